@@ -1,0 +1,230 @@
+#include "runtime.h"
+
+#include <chrono>
+#include <exception>
+
+#include "headless.h"
+
+namespace rt {
+
+namespace {
+// Lets long-lived services hold one Random while tests swap the generator.
+class RandomProxy : public Random {
+ public:
+  explicit RandomProxy(Runtime& rt) : rt_(rt) {}
+  void seed(uint64_t s) override { rt_.random().seed(s); }
+  int64_t range(int64_t lo, int64_t hi) override { return rt_.random().range(lo, hi); }
+  double fraction() override { return rt_.random().fraction(); }
+
+ private:
+  Runtime& rt_;
+};
+
+struct DepthGuard {
+  int& d;
+  explicit DepthGuard(int& depth) : d(depth) { ++d; }
+  ~DepthGuard() { --d; }
+};
+
+int64_t frameTime(int64_t index) { return (index * 1000 + 59) / 60; }
+}  // namespace
+
+Runtime::Runtime(RuntimeConfig cfg, std::unique_ptr<Backend> backend)
+    : cfg_(std::move(cfg)),
+      backend_(backend ? std::move(backend) : std::make_unique<HeadlessBackend>()),
+      stage_(cfg_.contentWidth, cfg_.contentHeight) {
+  log_.echo = cfg_.logEcho;
+  random_ = std::make_unique<Random>();
+  uint64_t seed = cfg_.seed;
+  if (seed == 0)
+    seed = static_cast<uint64_t>(std::chrono::system_clock::now().time_since_epoch().count());
+  random_->seed(seed);
+  scenes_ = std::make_unique<Scenes>(*this);
+  audio_ = std::make_unique<Audio>(cfg_.resourceDir, &backend_->audioSink());
+  audio_->setClock(&now_);
+  storage_ = std::make_unique<Storage>(
+      cfg_.documentsDir.empty() ? defaultDocumentsDir() : cfg_.documentsDir, cfg_.resourceDir);
+  http_ = std::make_unique<Http>();
+  http_->setClock(&now_);
+  native_ = std::make_unique<Native>(*this);
+  native_->urlOpener = [this](const std::string& url) { backend_->openExternal(url); };
+  particleRandom_ = std::make_unique<RandomProxy>(*this);
+  particles_ = std::make_unique<Particles>(stage_.effects(), *particleRandom_, cfg_.contentWidth,
+                                           cfg_.contentHeight);
+  push_ = std::make_unique<Push>(*this);
+  gameNetwork_ = std::make_unique<GameNetwork>(*this);
+  store_ = std::make_unique<Store>(*this);
+  ads_ = std::make_unique<Ads>(*this);
+}
+
+Runtime::~Runtime() {
+  // Services may hold callbacks into objects that go first.
+  timers_.cancelAll();
+  transitions_.cancelAll();
+}
+
+void Runtime::setRandom(std::unique_ptr<Random> r) {
+  if (r) random_ = std::move(r);
+}
+
+void Runtime::guard(const std::function<void()>& fn) {
+  DepthGuard d(depth_);
+  std::string err;
+  try {
+    fn();
+    return;
+  } catch (const std::exception& e) {
+    err = e.what();
+  } catch (...) {
+    err = "unknown error";
+  }
+  errors_.push_back(err);
+  bool handled = false;
+  if (errorListener_) {
+    try {
+      handled = errorListener_(err);
+    } catch (...) {
+    }
+  }
+  if (!handled) log_.line("runtime error: " + err);
+}
+
+void Runtime::post(std::function<void()> fn) {
+  if (!fn) return;
+  if (depth_ > 0) {
+    posted_.push_back(std::move(fn));
+  } else {
+    guard(fn);
+    runPosted();
+  }
+}
+
+void Runtime::runPosted() {
+  if (depth_ > 0) return;
+  while (!posted_.empty()) {
+    auto fn = std::move(posted_.front());
+    posted_.erase(posted_.begin());
+    guard(fn);
+  }
+}
+
+int Runtime::addFrameListener(std::function<void(int64_t)> fn) {
+  int id = nextListenerId_++;
+  frameListeners_.emplace_back(id, std::move(fn));
+  return id;
+}
+
+void Runtime::removeFrameListener(int id) {
+  std::erase_if(frameListeners_, [&](auto& p) { return p.first == id; });
+}
+
+void Runtime::cancelOwner(OwnerId o) {
+  timers_.cancelOwner(o);
+  transitions_.cancelOwner(o);
+}
+
+void Runtime::advance(int64_t ms) {
+  const int64_t target = now_ + std::max<int64_t>(0, ms);
+  auto g = [this](const std::function<void()>& fn) { guard(fn); };
+  for (;;) {
+    int64_t next = target;
+    int64_t due = timers_.nextDue();
+    if (due >= 0 && due < next) next = due;
+    if (nextFrame_ < next) next = nextFrame_;
+    if (next < now_) next = now_;
+    now_ = next;
+    timers_.setNow(now_);
+    transitions_.setNow(now_);
+    transitions_.update(now_, g);
+    timers_.fireDue(g);
+    runPosted();
+    if (now_ >= nextFrame_) {
+      ++frameCount_;
+      nextFrame_ = frameTime(frameCount_);
+      forEachInDrawOrder(stage_.root(), [&](DisplayObject& o) {
+        if (o.kind() == ObjectKind::Sprite) static_cast<Sprite&>(o).update(now_);
+      });
+      auto listeners = frameListeners_;
+      for (auto& [id, fn] : listeners) guard([&] { fn(now_); });
+      if (particles_->updating()) guard([&] { particles_->update(now_); });
+      http_->poll(g);
+      runPosted();
+    }
+    if (now_ >= target) {
+      int64_t d = timers_.nextDue();
+      if (d < 0 || d > now_) break;
+    }
+  }
+}
+
+bool Runtime::touch(const std::string& phase, float x, float y, int id) {
+  TouchEvent e;
+  e.phase = phase;
+  e.x = x;
+  e.y = y;
+  e.id = id;
+  if (phase == "began") touchStarts_[id] = {x, y};
+  auto st = touchStarts_.find(id);
+  if (st != touchStarts_.end()) {
+    e.xStart = st->second.x;
+    e.yStart = st->second.y;
+  }
+  bool handled = false;
+  {
+    DepthGuard d(depth_);
+    handled = stage_.dispatchTouch(e, [this](DisplayObject& o, TouchEvent& ev) {
+      bool r = false;
+      guard([&] { r = o.deliverTouch(ev); });
+      return r;
+    });
+  }
+  if (phase == "ended" || phase == "cancelled") touchStarts_.erase(id);
+  runPosted();
+  return handled;
+}
+
+bool Runtime::dispatchTouch(DisplayObject& target, TouchEvent e) {
+  e.stage = &stage_;
+  bool r = false;
+  guard([&] { r = target.deliverTouch(e); });
+  runPosted();
+  return r;
+}
+
+bool Runtime::key(const std::string& keyName, const std::string& phase) {
+  KeyEvent e{keyName, phase};
+  bool handled = false;
+  auto listeners = keyListeners_;
+  for (auto it = listeners.rbegin(); it != listeners.rend() && !handled; ++it)
+    guard([&] { handled = it->second(e); });
+  runPosted();
+  return handled;
+}
+
+int Runtime::addKeyListener(KeyListener l) {
+  int id = nextListenerId_++;
+  keyListeners_.emplace_back(id, std::move(l));
+  return id;
+}
+
+void Runtime::removeKeyListener(int id) {
+  std::erase_if(keyListeners_, [&](auto& p) { return p.first == id; });
+}
+
+void Runtime::addSystemListener(std::function<void(const SystemEvent&)> l) {
+  systemListeners_.push_back(std::move(l));
+}
+
+void Runtime::systemEvent(const std::string& type) {
+  SystemEvent e{type};
+  auto ls = systemListeners_;
+  for (auto& l : ls) guard([&] { l(e); });
+  runPosted();
+}
+
+bool Runtime::networkConnection() {
+  if (probeOverride) return probeOverride();
+  return tcpProbe(probeHost, probePort, 2000);
+}
+
+}  // namespace rt

@@ -1,0 +1,163 @@
+// The runtime: one object per app (two apps can run side by side in a test).
+// It owns the clock, the loop, the display stage and every service. Every
+// callback runs behind one guard: an exception is reported to the error
+// listener and the loop goes on.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "audio.h"
+#include "backend.h"
+#include "button.h"
+#include "display.h"
+#include "http.h"
+#include "native.h"
+#include "particles.h"
+#include "scenes.h"
+#include "services.h"
+#include "stage.h"
+#include "storage.h"
+#include "timers.h"
+#include "transitions.h"
+#include "util.h"
+
+namespace rt {
+
+struct KeyEvent {
+  std::string keyName;  // "back", "volumeUp", "volumeDown", ...
+  std::string phase;    // "down" or "up"
+};
+using KeyListener = std::function<bool(const KeyEvent&)>;
+
+struct SystemEvent {
+  std::string type;  // "applicationStart", "applicationSuspend", "applicationResume", "applicationExit"
+};
+
+struct RuntimeConfig {
+  std::string documentsDir;  // empty: defaultDocumentsDir()
+  std::string resourceDir;
+  float contentWidth = 480, contentHeight = 320;
+  uint64_t seed = 0;       // 0: from the clock
+  bool logEcho = true;     // log lines also go to stderr
+  std::string environment = "device";  // or "simulator"
+  std::string model = "Desktop";
+  int pixelHeight = 640;
+};
+
+class Runtime {
+ public:
+  // backend may be null: a headless backend is made.
+  explicit Runtime(RuntimeConfig cfg, std::unique_ptr<Backend> backend = nullptr);
+  ~Runtime();
+  Runtime(const Runtime&) = delete;
+  Runtime& operator=(const Runtime&) = delete;
+
+  const RuntimeConfig& config() const { return cfg_; }
+
+  // --- clock and loop
+  int64_t now() const { return now_; }
+  // Moves the clock on by ms, running everything due in time order: timers at
+  // their due time, and at every frame (60 a second) transitions, sprite
+  // sequences, frame listeners, particles and network replies.
+  void advance(int64_t ms);
+  // Runs fn through the guard (exceptions reported, not thrown).
+  void guard(const std::function<void()>& fn);
+  bool inHandler() const { return depth_ > 0; }
+  // Runs fn after the current handler returns (at once when in none).
+  void post(std::function<void()> fn);
+  void runPosted();
+  int addFrameListener(std::function<void(int64_t now)> fn);
+  void removeFrameListener(int id);
+  // Error listener: told the message of every exception a handler threw.
+  void setErrorListener(std::function<bool(const std::string&)> l) { errorListener_ = std::move(l); }
+  const std::vector<std::string>& errors() const { return errors_; }
+
+  // --- input
+  // A touch at content coordinates; returns true when something took it.
+  bool touch(const std::string& phase, float x, float y, int id = 0);
+  // Sends an event of the program's own phase to one object, synchronously.
+  bool dispatchTouch(DisplayObject& target, TouchEvent e);
+  bool key(const std::string& keyName, const std::string& phase);
+  int addKeyListener(KeyListener l);
+  void removeKeyListener(int id);
+  void addSystemListener(std::function<void(const SystemEvent&)> l);
+  void systemEvent(const std::string& type);
+
+  // --- objects and services
+  Stage& stage() { return stage_; }
+  Timers& timers() { return timers_; }
+  Transitions& transitions() { return transitions_; }
+  Scenes& scenes() { return *scenes_; }
+  Audio& audio() { return *audio_; }
+  Storage& storage() { return *storage_; }
+  Http& http() { return *http_; }
+  Native& native() { return *native_; }
+  Particles& particles() { return *particles_; }
+  Random& random() { return *random_; }
+  void setRandom(std::unique_ptr<Random> r);
+  Log& log() { return log_; }
+  Push& push() { return *push_; }
+  GameNetwork& gameNetwork() { return *gameNetwork_; }
+  Store& store() { return *store_; }
+  Ads& ads() { return *ads_; }
+  Backend& backend() { return *backend_; }
+  OwnerId newOwner() { return nextOwner_++; }
+  // Cancels every timer and transition of an owner.
+  void cancelOwner(OwnerId o);
+
+  // Convenience: one-shot timer and tween.
+  TimerId after(int64_t ms, std::function<void()> fn, OwnerId owner = 0) {
+    return timers_.after(ms, std::move(fn), owner);
+  }
+  TransitionId to(const ObjectPtr& obj, Tween t) { return transitions_.to(obj, std::move(t)); }
+
+  // TCP probe target, and whether to fake it (tests).
+  std::string probeHost = "example.com";
+  int probePort = 80;
+  std::function<bool()> probeOverride;
+  bool networkConnection();
+
+  bool quitRequested() const { return native_->exitRequested(); }
+  bool isSimulator() const { return cfg_.environment == "simulator"; }
+
+ private:
+  void stepTo(int64_t t);
+  RuntimeConfig cfg_;
+  std::unique_ptr<Backend> backend_;
+  int64_t now_ = 0;
+  int64_t nextFrame_ = 0;
+  int64_t frameCount_ = 0;
+  int depth_ = 0;
+  Stage stage_;
+  Timers timers_;
+  Transitions transitions_;
+  Log log_;
+  std::unique_ptr<Random> random_;
+  std::unique_ptr<Random> particleRandom_;
+  std::map<int, Point> touchStarts_;
+  std::unique_ptr<Scenes> scenes_;
+  std::unique_ptr<Audio> audio_;
+  std::unique_ptr<Storage> storage_;
+  std::unique_ptr<Http> http_;
+  std::unique_ptr<Native> native_;
+  std::unique_ptr<Particles> particles_;
+  std::unique_ptr<Push> push_;
+  std::unique_ptr<GameNetwork> gameNetwork_;
+  std::unique_ptr<Store> store_;
+  std::unique_ptr<Ads> ads_;
+  std::vector<std::function<void()>> posted_;
+  std::vector<std::pair<int, std::function<void(int64_t)>>> frameListeners_;
+  std::vector<std::pair<int, KeyListener>> keyListeners_;
+  std::vector<std::function<void(const SystemEvent&)>> systemListeners_;
+  std::function<bool(const std::string&)> errorListener_;
+  std::vector<std::string> errors_;
+  int nextListenerId_ = 1;
+  OwnerId nextOwner_ = 1;
+};
+
+}  // namespace rt

@@ -1,0 +1,82 @@
+// The headless script driver: one command a line, run against a Runtime.
+//   advance MS | touch PHASE X Y | tap X Y | drag X1 Y1 X2 Y2 ... |
+//   key NAME PHASE | alert N | texts | screenshot FILE | quit |
+//   push-token TOKEN | push-message TEXT... | signin signedIn|signedOut|error
+// Blank lines and lines starting with '#' are skipped. Later code adds its
+// own commands (store, advert and match events) through addCommand.
+#pragma once
+
+#include <functional>
+#include <iosfwd>
+#include <map>
+#include <memory>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+namespace rt {
+
+class Runtime;
+class FontRegistry;
+
+// Thrown by a command for bad arguments; the driver names the line and stops.
+struct ScriptError : std::runtime_error {
+  using std::runtime_error::runtime_error;
+};
+
+struct ScriptLine {
+  int number = 0;
+  std::string command;
+  std::vector<std::string> args;
+  std::string rest;  // the raw text after the command word
+};
+
+class ScriptDriver {
+ public:
+  using Command = std::function<void(ScriptDriver&, const ScriptLine&)>;
+
+  // fonts may be null: screenshots then use a registry of the driver's own.
+  ScriptDriver(Runtime& rt, FontRegistry* fonts, std::ostream& out, std::ostream& err);
+  ~ScriptDriver();
+
+  void addCommand(const std::string& name, Command c);
+  bool hasCommand(const std::string& name) const { return commands_.count(name) > 0; }
+
+  // Runs every line; returns the exit status (0, or 2 for a bad line).
+  int run(std::istream& in);
+  // Runs one line; false when the script is over (quit, exit request or error).
+  bool runLine(const std::string& text, int number);
+  int status() const { return status_; }
+
+  Runtime& runtime() { return rt_; }
+  std::ostream& out() { return out_; }
+  FontRegistry& fonts();
+
+  // Argument helpers for commands: throw ScriptError with a clear message.
+  static double number(const ScriptLine& l, size_t i, const char* what);
+  static long long whole(const ScriptLine& l, size_t i, const char* what);
+  static void expectArgs(const ScriptLine& l, size_t n, const char* usage);
+
+  // Real-time budget for HTTP replies after each command.
+  long httpWaitMs = 1500;
+  // Pixels between moved events of a drag, and ms between them.
+  float dragStep = 4;
+  int dragFrameMs = 16;
+
+  // "TEXT x y \"...\"" with quotes, backslashes and newlines escaped.
+  static std::string formatText(const std::string& text, float x, float y);
+
+ private:
+  void settle();
+  void addBuiltins();
+  Runtime& rt_;
+  FontRegistry* fonts_;
+  std::unique_ptr<FontRegistry> ownFonts_;
+  std::ostream& out_;
+  std::ostream& err_;
+  std::map<std::string, Command> commands_;
+  bool quit_ = false;
+  int status_ = 0;
+};
+
+}  // namespace rt

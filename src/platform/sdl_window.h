@@ -1,0 +1,30 @@
+// The SDL2 window backend: a 480 x 320 logical window, letterboxed and
+// centred, resizable; the mouse is the finger, Escape the back key.
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "backend.h"
+
+namespace rt {
+
+class FontRegistry;
+
+class SdlWindowBackend : public Backend {
+ public:
+  SdlWindowBackend(int contentW, int contentH, bool mute);
+  ~SdlWindowBackend() override;
+  AudioSink& audioSink() override;
+  void present(Runtime& rt) override;
+  void openExternal(const std::string& url) override;
+  bool isHeadless() const override { return false; }
+  // Runs the loop at 60 frames a second until quit or the exit request.
+  void run(Runtime& rt, FontRegistry& fonts);
+
+ private:
+  struct Impl;
+  std::unique_ptr<Impl> impl_;
+};
+
+}  // namespace rt

@@ -1,0 +1,215 @@
+#include "services.h"
+
+#include <algorithm>
+
+#include "runtime.h"
+
+namespace rt {
+
+bool ServiceBase::called(const std::string& what) const {
+  return std::any_of(calls_.begin(), calls_.end(), [&](const ServiceCall& c) { return c.what == what; });
+}
+
+void ServiceBase::deliver(ServiceListener l, ServiceEvent e) {
+  if (!l) return;
+  rt_.post([l = std::move(l), e = std::move(e)] { l(e); });
+}
+
+// ------------------------------------------------------------------ Push
+
+void Push::injectToken(const std::string& token) {
+  ServiceEvent e;
+  e.name = "notification";
+  e.type = "remoteRegistration";
+  e.data = {{"token", token}};
+  deliver(listener_, std::move(e));
+}
+
+void Push::injectMessage(const std::string& alert, nlohmann::json custom) {
+  ServiceEvent e;
+  e.name = "notification";
+  e.type = "remote";
+  e.data = {{"alert", alert}, {"custom", std::move(custom)}};
+  deliver(listener_, std::move(e));
+}
+
+// ----------------------------------------------------------- GameNetwork
+
+void GameNetwork::answer(const std::string& what, ServiceListener l, ServiceEvent e) {
+  if (!l) return;
+  if (e.name.empty()) e.name = what;
+  if (autoAnswer)
+    deliver(std::move(l), std::move(e));
+  else
+    pending_.emplace_back(std::move(l), std::move(e));
+}
+
+void GameNetwork::init(const std::string& provider, ServiceListener l) {
+  record("init", {{"provider", provider}});
+  provider_ = provider;
+  initListener_ = l;
+  ServiceEvent e;
+  e.name = "init";
+  e.data = initSucceeds;
+  e.isError = !initSucceeds;
+  if (!initSucceeds) e.errorMessage = "The game network could not start.";
+  answer("init", std::move(l), std::move(e));
+}
+
+void GameNetwork::login(bool userInitiated, ServiceListener l) {
+  record("login", {{"userInitiated", userInitiated}});
+  ServiceEvent e;
+  e.name = "login";
+  e.isError = !loginSucceeds;
+  if (loginSucceeds) {
+    e.data = localPlayer;
+  } else {
+    e.errorMessage = "Sign-in failed.";
+  }
+  // The connection holds once the answer would arrive; a failed sign-in drops it.
+  if (autoAnswer) connected = loginSucceeds;
+  answer("login", std::move(l), std::move(e));
+}
+
+void GameNetwork::logout() {
+  record("logout");
+  connected = false;
+}
+
+void GameNetwork::request(const std::string& what, const nlohmann::json& params, ServiceListener l) {
+  record(what, params);
+  ServiceEvent e;
+  e.name = what;
+  if (what == "loadLocalPlayer") e.data = localPlayer;
+  answer(what, std::move(l), std::move(e));
+}
+
+void GameNetwork::show(const std::string& view, const nlohmann::json& params, ServiceListener l) {
+  record("show", {{"view", view}, {"params", params}});
+  // A view answers when the player acts in it: always the test's choice.
+  if (l) {
+    ServiceEvent e;
+    e.name = view;
+    pending_.emplace_back(std::move(l), std::move(e));
+  }
+}
+
+bool GameNetwork::answerPending(const ServiceEvent& e) {
+  if (pending_.empty()) return false;
+  auto [l, waiting] = std::move(pending_.front());
+  pending_.erase(pending_.begin());
+  ServiceEvent out = e;
+  if (out.name.empty()) out.name = waiting.name;
+  if (out.name == "login" && !out.isError) connected = true;
+  deliver(std::move(l), std::move(out));
+  return true;
+}
+
+void GameNetwork::injectInitEvent(const ServiceEvent& e) { deliver(initListener_, e); }
+
+void GameNetwork::injectSignIn(const std::string& outcome) {
+  connected = outcome == "signedIn";
+  ServiceEvent e;
+  e.name = "login";
+  e.type = outcome;
+  e.isError = outcome == "error";
+  if (connected) e.data = localPlayer;
+  // A sign-in that waits for its answer gets it; otherwise the init listener hears.
+  auto it = std::find_if(pending_.begin(), pending_.end(),
+                         [](const auto& p) { return p.second.name == "login"; });
+  if (it != pending_.end()) {
+    auto l = std::move(it->first);
+    pending_.erase(it);
+    deliver(std::move(l), std::move(e));
+    return;
+  }
+  deliver(initListener_, std::move(e));
+}
+
+// ----------------------------------------------------------------- Store
+
+void Store::init(const std::string& storeName, ServiceListener transactionListener) {
+  record("init", {{"store", storeName}});
+  storeName_ = storeName;
+  started_ = true;
+  listener_ = std::move(transactionListener);
+}
+
+void Store::loadProducts(const std::vector<std::string>& ids, ServiceListener l) {
+  record("loadProducts", ids);
+  ServiceEvent e;
+  e.name = "productList";
+  if (!canLoad) {
+    e.isError = true;
+    e.errorMessage = "Products could not be loaded.";
+    deliver(std::move(l), std::move(e));
+    return;
+  }
+  nlohmann::json products = nlohmann::json::array(), invalid = nlohmann::json::array();
+  for (const auto& id : ids) {
+    auto it = std::find_if(catalogue.begin(), catalogue.end(),
+                           [&](const StoreProduct& p) { return p.productIdentifier == id; });
+    if (it == catalogue.end()) {
+      invalid.push_back(id);
+      continue;
+    }
+    products.push_back({{"productIdentifier", it->productIdentifier},
+                        {"title", it->title},
+                        {"description", it->description},
+                        {"localizedPrice", it->localizedPrice},
+                        {"price", it->price}});
+  }
+  e.data = {{"products", products}, {"invalidProducts", invalid}};
+  deliver(std::move(l), std::move(e));
+}
+
+void Store::purchase(const std::string& productId) {
+  record("purchase", {{"productIdentifier", productId}});
+  // The outcome comes from the store later: a test injects it.
+}
+
+void Store::consumePurchase(const std::string& productId, ServiceListener l) {
+  record("consumePurchase", {{"productIdentifier", productId}});
+  ServiceEvent e;
+  e.name = "storeTransaction";
+  e.data = {{"transaction", {{"state", "consumed"}, {"productIdentifier", productId}}}};
+  deliver(l ? std::move(l) : listener_, std::move(e));
+}
+
+void Store::finishTransaction(const nlohmann::json& transaction) { record("finishTransaction", transaction); }
+
+void Store::restore() { record("restore"); }
+
+void Store::injectTransaction(const std::string& state, const std::string& productId,
+                              nlohmann::json extra) {
+  nlohmann::json t = {{"state", state}, {"productIdentifier", productId}};
+  if (extra.is_object())
+    for (auto& [k, v] : extra.items()) t[k] = v;
+  ServiceEvent e;
+  e.name = "storeTransaction";
+  e.data = {{"transaction", std::move(t)}};
+  e.isError = state == "failed";
+  deliver(listener_, std::move(e));
+}
+
+// ------------------------------------------------------------------- Ads
+
+void Ads::init(const std::string& provider, const std::string& appId, ServiceListener l) {
+  record("init", {{"provider", provider}, {"appId", appId}});
+  started_ = true;
+  listener_ = std::move(l);
+}
+
+void Ads::show(const std::string& adType) { record("show", {{"adType", adType}}); }
+
+void Ads::hide() { record("hide"); }
+
+void Ads::injectEvent(const std::string& type, bool isError) {
+  ServiceEvent e;
+  e.name = "adsRequest";
+  e.type = type;
+  e.isError = isError;
+  deliver(listener_, std::move(e));
+}
+
+}  // namespace rt

@@ -1,0 +1,153 @@
+// Device services that have no desktop counterpart: the store, the advert
+// service, the game networks and push. Each is a scriptable stand-in: calls
+// are recorded, answers come when a test (or the script driver) gives them,
+// or at once from the configured defaults. Answers are always delivered
+// through Runtime::post, never inside the call that asked.
+#pragma once
+
+#include <functional>
+#include <map>
+#include <string>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+namespace rt {
+
+class Runtime;
+
+// A generic service event: mirrors what the game's listeners read.
+struct ServiceEvent {
+  std::string name;          // "init", "login", "loadLocalPlayer", "storeTransaction", ...
+  std::string type;          // sub-type, e.g. "showSignIn", "remoteRegistration"
+  nlohmann::json data;       // payload (null: none)
+  bool isError = false;
+  int errorCode = 0;
+  std::string errorMessage;
+};
+using ServiceListener = std::function<void(const ServiceEvent&)>;
+
+struct ServiceCall {  // what the game asked for
+  std::string what;
+  nlohmann::json params;
+};
+
+class ServiceBase {
+ public:
+  explicit ServiceBase(Runtime& rt) : rt_(rt) {}
+  virtual ~ServiceBase() = default;
+  const std::vector<ServiceCall>& calls() const { return calls_; }
+  bool called(const std::string& what) const;
+  void clearCalls() { calls_.clear(); }
+
+ protected:
+  void record(const std::string& what, nlohmann::json params = nullptr) {
+    calls_.push_back({what, std::move(params)});
+  }
+  // Hands an event to a listener after the current handler.
+  void deliver(ServiceListener l, ServiceEvent e);
+  Runtime& rt_;
+  std::vector<ServiceCall> calls_;
+};
+
+// Push notifications.
+class Push : public ServiceBase {
+ public:
+  using ServiceBase::ServiceBase;
+  void setListener(ServiceListener l) { listener_ = std::move(l); }
+  bool hasListener() const { return static_cast<bool>(listener_); }
+  // Test side: the device got a token / a message arrived.
+  void injectToken(const std::string& token);
+  void injectMessage(const std::string& alert, nlohmann::json custom = nullptr);
+
+ private:
+  ServiceListener listener_;
+};
+
+// Game Center / Google Play Game Services.
+class GameNetwork : public ServiceBase {
+ public:
+  using ServiceBase::ServiceBase;
+  // Scripted answers (defaults: init succeeds, login succeeds, player below).
+  bool initSucceeds = true;
+  bool loginSucceeds = true;
+  bool autoAnswer = true;  // false: requests wait for answerPending()
+  nlohmann::json localPlayer = {{"playerID", "P-LOCAL-1"}, {"alias", "Player"}};
+  bool connected = false;  // what isConnected() reports
+
+  void init(const std::string& provider, ServiceListener l);
+  void login(bool userInitiated, ServiceListener l);
+  void logout();
+  bool isConnected() const { return connected; }
+  void request(const std::string& what, const nlohmann::json& params, ServiceListener l);
+  void show(const std::string& view, const nlohmann::json& params, ServiceListener l);
+
+  // Test side.
+  size_t pendingCount() const { return pending_.size(); }
+  // Answers the oldest waiting request with the given event.
+  bool answerPending(const ServiceEvent& e);
+  // Sends an event to the init listener (e.g. Game Center's later events).
+  void injectInitEvent(const ServiceEvent& e);
+  // Result of a sign-in attempt from outside ("signedIn", "signedOut", "error").
+  void injectSignIn(const std::string& outcome);
+
+ private:
+  void answer(const std::string& what, ServiceListener l, ServiceEvent e);
+  std::string provider_;
+  ServiceListener initListener_;
+  std::vector<std::pair<ServiceListener, ServiceEvent>> pending_;
+};
+
+// The device's store.
+struct StoreProduct {
+  std::string productIdentifier, title, description, localizedPrice;
+  double price = 0;
+};
+
+class Store : public ServiceBase {
+ public:
+  using ServiceBase::ServiceBase;
+  bool canLoad = true;
+  bool canPurchase = true;
+  std::vector<StoreProduct> catalogue;  // answered by loadProducts
+
+  void init(const std::string& storeName, ServiceListener transactionListener);
+  bool started() const { return started_; }
+  const std::string& storeName() const { return storeName_; }
+  bool canLoadProducts() const { return canLoad; }
+  bool canMakePurchases() const { return canPurchase; }
+  void loadProducts(const std::vector<std::string>& ids, ServiceListener l);
+  void purchase(const std::string& productId);
+  void consumePurchase(const std::string& productId, ServiceListener l);
+  void finishTransaction(const nlohmann::json& transaction);
+  void restore();
+
+  // Test side: a transaction event to the store's listener.
+  // state: "purchased", "restored", "refunded", "revoked", "cancelled", "failed"
+  void injectTransaction(const std::string& state, const std::string& productId,
+                         nlohmann::json extra = nullptr);
+
+ private:
+  std::string storeName_;
+  bool started_ = false;
+  ServiceListener listener_;
+};
+
+// The video advert network.
+class Ads : public ServiceBase {
+ public:
+  using ServiceBase::ServiceBase;
+  bool available = false;
+  void init(const std::string& provider, const std::string& appId, ServiceListener l);
+  bool isAdAvailable() const { return available; }
+  void show(const std::string& adType);
+  void hide();
+  void injectEvent(const std::string& type, bool isError = false);
+  bool started() const { return started_; }
+
+ private:
+  bool started_ = false;
+  ServiceListener listener_;
+};
+
+}  // namespace rt

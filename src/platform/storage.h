@@ -1,0 +1,51 @@
+// JSON files in the documents folder, resource text files.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+namespace rt {
+
+enum class LoadStatus { Ok, Missing, Unreadable };
+
+struct LoadResult {
+  LoadStatus status = LoadStatus::Missing;
+  nlohmann::json value;  // null unless Ok
+  std::string error;     // why it was unreadable
+  bool ok() const { return status == LoadStatus::Ok; }
+};
+
+// The documents folder of the desktop: $XDG_DATA_HOME/tazzerin, else
+// ~/.local/share/tazzerin.
+std::string defaultDocumentsDir();
+
+class Storage {
+ public:
+  Storage(std::string documentsDir, std::string resourceDir);
+  const std::string& documentsDir() const { return docs_; }
+  const std::string& resourceDir() const { return res_; }
+  // A plain file name: no path separator, no "..", not empty.
+  static bool validName(const std::string& name);
+  // Writes the whole value atomically (temp file in the folder, flush, rename).
+  bool save(const std::string& name, const nlohmann::json& value);
+  LoadResult load(const std::string& name) const;  // never throws
+  bool remove(const std::string& name);
+  bool exists(const std::string& name) const;
+  // Renames a documents file (used to keep an unreadable file aside).
+  bool rename(const std::string& from, const std::string& to);
+  std::string documentPath(const std::string& name) const;
+  // Resource paths may have folders ("PNG/x.png") but never "..".
+  std::string resourcePath(const std::string& rel) const;
+  // Lines of a resource text file, trailing CR and blanks stripped;
+  // nullopt when missing.
+  std::optional<std::vector<std::string>> readResourceLines(const std::string& rel) const;
+  std::optional<std::string> readResourceText(const std::string& rel) const;
+
+ private:
+  std::string docs_, res_;
+};
+
+}  // namespace rt

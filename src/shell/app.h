@@ -1,0 +1,204 @@
+// The application object: every global record of a run lives here, so a test
+// can build a fresh app with its own build flags, documents folder and
+// settings. Every module gets the App.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <optional>
+#include <memory>
+#include <string>
+#include <unordered_set>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "platform/runtime.h"
+#include "platform/wordset.h"
+
+namespace tz {
+
+using Step = std::function<void()>;
+using json = nlohmann::json;
+
+enum class StoreBuild { Apple, Google, Kindle };
+enum class Edition { Standard, Pro, Deluxe };
+
+struct BuildFlags {
+  bool isApple = false, isGoogle = true, isKindle = false, isAndroid = true;
+  bool isIAP = true, isPro = false, isDeluxe = false, isReleaseBuild = false;
+  bool hasAdverts = true;  // a build without adverts starts with isAdsOn false
+  static BuildFlags make(StoreBuild store, Edition edition, bool purchases, bool release);
+  // The defaults the program was configured with (CMake options).
+  static BuildFlags defaults();
+};
+
+// Build-time settings, read from a JSON settings file with defaults.
+struct Settings {
+  std::string dataURL = "http://127.0.0.1:8765/tazzerin/";
+  std::string emailVorn = "support@vornwick.example";
+  std::string productWebAddress = "https://www.vornwick.example/tazzerin";
+  std::string makerSiteAddress = "https://www.vornwick.example";
+  std::string privacyPageAddress = "https://www.vornwick.example/privacy";
+  std::string appStoreId = "000000000";
+  std::string googlePackage = "com.vornwick.tazzerin";
+  std::vector<std::string> sisterAppStoreIds;
+  std::vector<std::string> sisterSiteAddresses;
+  std::map<std::string, std::string> advertAppIds;  // "apple", "google"
+  std::vector<std::string> googlePlayAchievementIds;  // 18, in achievement order
+  std::vector<std::string> googlePlayLeaderboardIds;  // 6, in leaderboard order
+  std::string pushSenderNumber = "000000000000";
+  std::string probeHost = "example.com";  // the connectivity probe's host
+  int probePort = 80;
+  // Loads a settings file over the defaults; unknown keys are ignored and a
+  // bad file leaves the defaults (with a log line).
+  static Settings load(const std::string& path, rt::Log* log);
+};
+
+class App;
+
+// The player record: one JSON object of 45 keys stored as "data.json".
+// Typed reads fall back to the key's default when the stored value has the
+// wrong type, so a damaged record never crashes the game.
+class PlayerRecord {
+ public:
+  json& raw() { return j_; }
+  const json& raw() const { return j_; }
+  int64_t num(const std::string& key) const;   // whole numbers
+  double real(const std::string& key) const;   // numbers (SP may hold 0.5)
+  bool flag(const std::string& key) const;
+  std::string str(const std::string& key) const;
+  void set(const std::string& key, json v) { j_[key] = std::move(v); }
+  bool has(const std::string& key) const { return j_.is_object() && j_.contains(key); }
+  // The stored value, first replaced by the key's default when it is missing
+  // or of the wrong type: for the lists and the GCA record changed in place.
+  json& ref(const std::string& key);
+  // A flag of the achievement record data.GCA (false when missing).
+  bool achievement(const std::string& flag) const;
+  void setAchievement(const std::string& flag, bool on);
+
+ private:
+  json j_ = json::object();
+};
+
+// myDevice
+struct Device {
+  bool isSimulator = false;
+  std::string model = "Desktop";
+  std::function<bool()> networkConnection;  // blocking TCP probe with a time-out
+};
+
+// myFont
+struct Fonts {
+  std::string name[4];  // 1..3 used
+  int size = 10;
+};
+
+// myMatch
+struct MatchInfo {
+  std::string userID, userAlias;
+  bool isMatch = false;
+  bool newGame = false;
+  json extra = json::object();  // the rest a lobby hands to the game scene
+};
+
+// sceneState: the scene manager's shared state, with typed fields.
+struct SceneState {
+  bool loadFirstTime = true;
+  std::map<std::string, rt::SoundHandle> sounds;  // by handle name, e.g. "goodWordAudio"
+  Step temp;                 // run when the gem store or the powerup help closes
+  std::string scene;         // who opened the gem store: "menu", "game", "topSpin"
+  rt::GroupPtr localGroup;   // the view group an offer hides
+};
+
+// myIAP: the store record.
+struct IAPRecord {
+  bool checkAtLaunch = false;
+  std::vector<rt::StoreProduct> validProducts;
+  std::vector<std::string> invalidProducts;
+  std::vector<std::string> productsForSale;
+  int productNum = 11;
+  int productBought = 0;  // 0: none
+  std::string isPaid = "no";
+  bool processingStore[12] = {};  // 1..11
+  bool buy = false;
+  std::optional<bool> bought60min;  // nullopt: no value
+  Step tileS, buy60Min, resumeTimer, restoreAction;
+  std::vector<json> kindleProducts;
+  bool filled = false;  // the start values were set
+};
+
+// Module instances are owned by the App; each module file defines its class.
+class Popup;
+class Menu;
+struct GameModules;  // the game scene's module-wide tables (board/)
+class Shop;
+class ShowAds;
+class TopSpin;
+class Stats;
+class Tips;
+
+class App {
+ public:
+  App(rt::Runtime& rt, BuildFlags flags, Settings settings);
+  ~App();
+  App(const App&) = delete;
+  App& operator=(const App&) = delete;
+
+  rt::Runtime& rt;
+  BuildFlags flags;
+  Settings settings;
+
+  // Global records.
+  PlayerRecord data;
+  Device myDevice;
+  Fonts myFont;
+  rt::WordSet myDict;
+  MatchInfo myMatch;
+  SceneState sceneState;
+  std::function<bool()> doNext;  // the back key's pending step
+  IAPRecord myIAP;
+  bool isAdsOn = true, initAds = false, iPhone5 = false, GNInit = false;
+  bool isOtherAudioPlaying = false;
+  rt::SoundHandle themeAudio;
+  std::string boost = "-";
+
+  // Saves "data.json" now; false (with a log line) on failure.
+  bool saveData();
+  // Saves "data.json" from a one-shot timer ms later.
+  void saveDataLater(int64_t ms);
+  // Debug output (nothing in a release build).
+  void log(const std::string& s);
+
+  // Modules (created on first use).
+  Popup& popup();
+  Menu& menu();
+  GameModules& game();
+  Shop& shop();
+  ShowAds& showAds();
+  TopSpin& topSpin();
+  Stats& stats();
+  Tips& tips();
+
+ private:
+  std::unique_ptr<Popup> popup_;
+  std::unique_ptr<Menu> menu_;
+  std::unique_ptr<GameModules> game_;
+  std::unique_ptr<Shop> shop_;
+  std::unique_ptr<ShowAds> showAds_;
+  std::unique_ptr<TopSpin> topSpin_;
+  std::unique_ptr<Stats> stats_;
+  std::unique_ptr<Tips> tips_;
+};
+
+// Start-up: runs once per launch, in its fixed order, and opens the menu.
+void runMain(App& app);
+// Registers every scene of the game with the scene manager.
+void registerScenes(App& app);
+// The game scene "game" (board/).
+void registerGameScene(App& app);
+// Does nothing and returns true (the idle doNext; defined with the game tables).
+bool doNothing();
+
+}  // namespace tz

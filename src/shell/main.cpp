@@ -1,0 +1,260 @@
+#include "shell/main.h"
+
+#include <chrono>
+
+#include "extras/tips.h"
+#include "match/stats.h"
+#include "shell/menu.h"
+#include "shell/qex_init.h"
+#include "store/store.h"
+#include "store/store_scenes.h"
+
+namespace tz {
+
+namespace {
+
+bool hasData(const rt::ServiceEvent& e) {
+  return !e.isError && !e.data.is_null() && e.data != json(false);
+}
+
+// Asks the network for the local player; an answer with data signs the
+// player in.
+void loadLocalPlayer(App& app, bool markGameCenter) {
+  app.rt.gameNetwork().request("loadLocalPlayer", json::object(),
+                               [&app, markGameCenter](const rt::ServiceEvent& e) {
+                                 if (!hasData(e) || !e.data.is_object()) return;
+                                 app.myMatch.userID = e.data.value("playerID", std::string());
+                                 app.myMatch.userAlias = e.data.value("alias", std::string());
+                                 if (markGameCenter) app.data.set("GCON", true);
+                                 app.GNInit = true;
+                               });
+}
+
+void showBanner(App& app, const std::string& alert) {
+  if (alert.empty()) return;  // nothing to tell
+  rt::Stage& st = app.rt.stage();
+  const float cx = st.contentWidth() / 2;
+  auto g = rt::newGroup(&st.overlays());
+  g->name = "pushBanner";
+  auto bar = rt::newImageRect(g.get(), "PNG/black_long.png", 10, 28);
+  auto text = rt::newText(g.get(), alert, cx + 10, 20, "DISTROB", 14);
+  bar->setSize(text->width() + 45, 28);
+  bar->x = cx;
+  bar->y = 20;
+  auto icon = rt::newImageRect(g.get(), "icon_push.png", 24, 24);
+  icon->x = text->x - text->width() / 2 - 18;
+  icon->y = 20;
+  g->toFront();
+  app.rt.after(3000, [g] { g->removeSelf(); });
+}
+
+}  // namespace
+
+bool onUnhandledError(App& app, const std::string& message) {
+  app.log("runtime error: " + message);
+  return true;
+}
+
+void onSystemEvent(App& app, const rt::SystemEvent& event) {
+  if (app.flags.isApple) {
+    if (event.type == "applicationStart" && app.data.flag("GCON"))
+      app.rt.gameNetwork().init("gamecenter",
+                                [&app](const rt::ServiceEvent& e) { initCallback(app, e); });
+  } else if (app.flags.isGoogle) {
+    if (event.type == "applicationSuspend") app.rt.audio().stop(0);
+  }
+}
+
+// GNInit becomes true only with a signed-in local player, not on every event.
+void initCallback(App& app, const rt::ServiceEvent& e) {
+  if (e.type == "showSignIn") return;
+  if (hasData(e)) {
+    loadLocalPlayer(app, true);
+    return;
+  }
+  app.GNInit = false;
+}
+
+void googleInitListener(App& app, const rt::ServiceEvent& e) {
+  if (e.isError) {
+    app.GNInit = false;
+    return;
+  }
+  if (hasData(e))
+    app.rt.gameNetwork().login(false,
+                               [&app](const rt::ServiceEvent& l) { googleLoginListener(app, l); });
+}
+
+void googleLoginListener(App& app, const rt::ServiceEvent& e) {
+  if (e.isError) {
+    app.GNInit = false;
+    return;
+  }
+  loadLocalPlayer(app, false);
+}
+
+std::string pushTokenPath(const BuildFlags& f) {
+  if (f.isApple) return f.isPro ? "saveAppleDevicePro.php" : "saveAppleDevice.php";
+  if (f.isGoogle) return "saveAndroidDevice.php";
+  return "";
+}
+
+// Form decoding turns "+" into a space, so the base64 text is percent-encoded.
+std::string pushTokenBody(const std::string& token) {
+  return "&device_token=" + rt::percentEncode(rt::base64Encode(token));
+}
+
+void onNotification(App& app, const rt::ServiceEvent& e) {
+  if (e.type == "remoteRegistration") {
+    std::string token;
+    if (e.data.is_object() && e.data.contains("token") && e.data["token"].is_string())
+      token = e.data["token"].get<std::string>();
+    else if (e.data.is_string())
+      token = e.data.get<std::string>();
+    if (token.empty()) return;
+    const std::string sent = app.data.str("DT");
+    if (sent != "-" && sent == token) return;
+    const std::string path = pushTokenPath(app.flags);
+    if (path.empty()) return;
+    rt::HttpRequest req;
+    req.url = app.settings.dataURL + path;
+    req.headers = {{"Content-Type", "application/x-www-form-urlencoded"},
+                   {"Accept-Language", "en-US"}};
+    req.body = pushTokenBody(token);
+    // The token counts as sent only once the service took it.
+    app.rt.http().post(req, [&app, token](const rt::HttpReply& r) {
+      if (r.isError || r.status < 200 || r.status >= 300) {
+        app.log("push token: not sent (" + (r.error.empty() ? std::to_string(r.status) : r.error) +
+                ")");
+        return;
+      }
+      app.data.set("DT", token);
+      app.saveData();
+    });
+    app.saveDataLater(500);
+    return;
+  }
+  if (app.flags.isGoogle) {
+    std::string alert;
+    if (e.data.is_object() && e.data.contains("alert") && e.data["alert"].is_string())
+      alert = e.data["alert"].get<std::string>();
+    showBanner(app, alert);
+  }
+}
+
+std::string soundPath(const BuildFlags& f, const std::string& stem) {
+  return f.isApple ? "SND/aac" + stem + ".aac" : "SND/ogg" + stem + ".ogg";
+}
+
+void showFirstScene(App& app) {
+  rt::Stage& st = app.rt.stage();
+  auto bg = rt::newImageRect(&st.background(), "PNG/bg_mountain.png", 570, 380);
+  bg->x = st.contentWidth() / 2;
+  bg->y = st.contentHeight() / 2;
+  bg->name = "background";
+  bg->toBack();
+  const bool signInPanel = app.flags.isGoogle && app.data.real("SP") == 0 &&
+                           !app.rt.gameNetwork().isConnected();
+  app.rt.scenes().gotoScene("menu", rt::SceneEffect::Fade, signInPanel ? 5 : 400);
+}
+
+void registerScenes(App& app) {
+  rt::Scenes& sc = app.rt.scenes();
+  sc.define("menu", [&app] { return app.menu().makeScene(); });
+  registerStoreScenes(app);
+  registerMatchScenes(app);
+  registerExtrasScenes(app);
+  registerGameScene(app);
+}
+
+void runMain(App& app) {
+  rt::Runtime& rt = app.rt;
+  // 1
+  if (rt.config().seed == 0)
+    rt.random().seed(static_cast<uint64_t>(
+        std::chrono::system_clock::now().time_since_epoch().count()));
+  // 2
+  rt.scenes().purgeOnSceneChange = true;
+  app.sceneState = SceneState{};
+  // 3
+  const BuildFlags& f = app.flags;
+  app.myMatch = MatchInfo{};
+  app.isAdsOn = f.hasAdverts;
+  app.initAds = false;
+  app.iPhone5 = rt.config().model.rfind("iP", 0) == 0 && rt.config().model.rfind("iPad", 0) != 0 &&
+                rt.config().pixelHeight > 960;
+  app.boost = "-";
+  app.doNext = doNothing;
+  app.myIAP = IAPRecord{};
+  app.myIAP.checkAtLaunch = false;
+  app.GNInit = false;
+  // 4
+  rt.setErrorListener([&app](const std::string& m) { return onUnhandledError(app, m); });
+  // 5
+  rt.log().enabled = !f.isReleaseBuild;
+  // 6
+  app.myDevice.isSimulator = rt.isSimulator();
+  app.myDevice.model = rt.config().model;
+  app.myDevice.networkConnection = [&rt] { return rt.networkConnection(); };
+  // 7
+  if (f.isApple) app.isOtherAudioPlaying = rt.audio().otherAudioIsPlaying();
+  // 8
+  if (!app.myDevice.isSimulator) {
+    if (f.isApple) {
+      rt.addSystemListener([&app](const rt::SystemEvent& e) { onSystemEvent(app, e); });
+    } else if (f.isGoogle) {
+      rt.gameNetwork().init("google",
+                            [&app](const rt::ServiceEvent& e) { googleInitListener(app, e); });
+      rt.addSystemListener([&app](const rt::SystemEvent& e) { onSystemEvent(app, e); });
+    }
+  }
+  // 9
+  if (!QEX_init::loadData(app)) {
+    app.data.raw() = QEX_init::userData();
+    QEX_init::soloTiles(app);
+    if (f.isApple && f.isPro) {
+      app.data.set("GLD", 1000);
+      app.data.set("GF1", true);
+    }
+  }
+  // 10
+  {
+    json& d = app.data.raw();
+    if (!d.contains("SP") || !d["SP"].is_number() || d["SP"].get<double>() < 1) d["SP"] = 0;
+  }
+  // 11
+  if (!app.isAdsOn) app.data.set("ADP", 1);
+  if (app.data.num("ADP") == 1) app.isAdsOn = false;
+  // 12: a record without MFX starts no theme this time.
+  app.themeAudio = rt.audio().loadStream(soundPath(f, "Theme"));
+  const json& d = app.data.raw();
+  const bool music = d.contains("MFX") && d["MFX"].is_boolean() && d["MFX"].get<bool>();
+  if (music && !app.isOtherAudioPlaying && app.themeAudio && app.themeAudio->data)
+    rt.audio().play(app.themeAudio, 1, -1);
+  // 13
+  QEX_init::validate(app);
+  // 14
+  if (f.isApple || app.myDevice.isSimulator) {
+    app.myFont.name[1] = "Coaster";
+    app.myFont.name[2] = "Fat Freddie Contour";
+    app.myFont.name[3] = "Distro-Bold";
+  } else {
+    app.myFont.name[1] = "Coaster";
+    app.myFont.name[2] = "FatFreddieContour";
+    app.myFont.name[3] = "DISTROB";
+  }
+  app.myDict.clear();
+  app.myFont.size = 10;
+  app.sceneState.loadFirstTime = true;
+  // 15
+  if (f.isApple || f.isGoogle)
+    rt.push().setListener([&app](const rt::ServiceEvent& e) { onNotification(app, e); });
+  // 16
+  if (f.isIAP) fillStoreRecord(app);
+  // 17
+  startStore(app);
+  // 18
+  showFirstScene(app);
+}
+
+}  // namespace tz

@@ -1,0 +1,135 @@
+#include "shell/popup.h"
+
+#include <algorithm>
+
+namespace tz {
+
+namespace {
+constexpr float kCoverW = 480, kCoverH = 360;
+}
+
+Popup::Popup(App& app) : app_(app) {
+  OK.p_ = this;
+  YesNo.p_ = this;
+}
+
+void Popup::makeBody(rt::Group& g, float w, float h, const std::string& s,
+                     std::shared_ptr<rt::ImageRect>& box, std::shared_ptr<rt::Text>& text) {
+  rt::Stage& st = app_.rt.stage();
+  const float cx = st.contentWidth() / 2, cy = st.contentHeight() / 2;
+  box = rt::newImageRect(&g, "PNG/helpBox310x230.png", w, h);
+  box->x = cx;
+  box->y = cy;
+  box->name = "popupBox";
+  const float left = cx - w / 2, top = cy - h / 2;
+  text = rt::newText(&g, s, left + 35, top + 45, app_.myFont.name[3], app_.myFont.size + 10);
+  text->anchorX = 0;
+  text->anchorY = 0;
+  text->setWrapBox(0.8f * w, 0.8f * h);
+  text->color = rt::Color::rgb(0.35f, 0, 0.35f);
+}
+
+std::shared_ptr<rt::Rect> Popup::makeCover(rt::Group& g) {
+  rt::Stage& st = app_.rt.stage();
+  // The cover takes every tap on the content area, also on a 568-wide screen.
+  const float w = std::max(kCoverW, st.contentWidth()), h = std::max(kCoverH, st.contentHeight());
+  return rt::newHitRect(&g, st.contentWidth() / 2, st.contentHeight() / 2, w, h);
+}
+
+void Popup::OKBox::show(float width, float height, const std::string& s, Step onClose) {
+  if (isShowing) return;
+  Popup& p = *p_;
+  rt::Group& layer = p.app_.rt.stage().overlays();
+  group = rt::newGroup(&layer);
+  group->name = "popupOK";
+  p.makeBody(*group, width, height, s, box, text);
+  cover = p.makeCover(*group);
+  cover->setTouchListener([&p](rt::TouchEvent& e) {
+    if (e.phase == "ended") p.tapOK();
+    return true;
+  });
+  onClose_ = std::move(onClose);
+  isShowing = true;
+  group->toFront();
+}
+
+void Popup::tapOK() {
+  if (!OK.isShowing) return;
+  Step step = std::move(OK.onClose_);
+  closeOK();
+  if (step) step();
+}
+
+void Popup::closeOK() {
+  if (!OK.isShowing) return;
+  // The box may be closed from its own handler: keep it alive until that returns.
+  app_.rt.post([keep = OK.group] {});
+  if (OK.group) OK.group->removeSelf();
+  OK.group.reset();
+  OK.box.reset();
+  OK.text.reset();
+  OK.cover.reset();
+  OK.onClose_ = nullptr;
+  OK.isShowing = false;
+}
+
+void Popup::YesNoBox::show(float width, float height, const std::string& s, int kind, Step onYes,
+                           Step onNo) {
+  if (isShowing) return;
+  Popup& p = *p_;
+  App& app = p.app_;
+  rt::Stage& st = app.rt.stage();
+  const float cx = st.contentWidth() / 2, cy = st.contentHeight() / 2;
+  sheet = rt::newImageSheet("PNG/btnYesNo.png", 80, 45, 2);
+  group = rt::newGroup(&st.overlays());
+  group->name = "popupYesNo";
+  group->toFront();
+  blocker = p.makeCover(*group);
+  blocker->setTouchListener([](rt::TouchEvent&) { return block(); });
+  p.makeBody(*group, width, height, s, box, text);
+
+  const float buttonY = cy + height / 2 - 48;
+  auto look = [&](const std::string& label, float size) {
+    rt::ButtonLook l;
+    l.sheet = sheet;
+    l.upFrame = 1;
+    l.overFrame = 2;
+    l.width = 80;
+    l.height = 45;
+    l.label = label;
+    l.font = app.myFont.name[3];
+    l.fontSize = size;
+    l.emboss = true;
+    return l;
+  };
+  yes = rt::newButton(group.get(), look("YES", app.myFont.size + 12), cx - 38, buttonY,
+                      [onYes](rt::Button&) {
+                        if (onYes) onYes();
+                      });
+  const bool isNo = kind == 1;
+  no = rt::newButton(group.get(),
+                     look(isNo ? "NO" : "CANCEL", app.myFont.size + (isNo ? 12 : 5)), cx + 38,
+                     buttonY, [&p, onNo](rt::Button&) {
+                       if (onNo) onNo();
+                       else p.closeYesNo();
+                     });
+  yes->xScale = yes->yScale = 0.75f;
+  no->xScale = no->yScale = 0.75f;
+  isShowing = true;
+}
+
+void Popup::closeYesNo() {
+  if (!YesNo.isShowing) return;
+  app_.rt.post([keep = YesNo.group] {});
+  if (YesNo.group) YesNo.group->removeSelf();
+  YesNo.group.reset();
+  YesNo.blocker.reset();
+  YesNo.box.reset();
+  YesNo.text.reset();
+  YesNo.yes.reset();
+  YesNo.no.reset();
+  YesNo.sheet.reset();
+  YesNo.isShowing = false;
+}
+
+}  // namespace tz

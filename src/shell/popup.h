@@ -1,0 +1,68 @@
+// The two message boxes every screen uses: the information box (closes on a
+// tap) and the question box (YES and NO/CANCEL). One of each kind for the
+// whole app; both are drawn over every scene and belong to none.
+#pragma once
+
+#include <string>
+
+#include "shell/app.h"
+
+namespace tz {
+
+class Popup {
+ public:
+  explicit Popup(App& app);
+
+  class OKBox {
+   public:
+    // A further show while a box is up does nothing.
+    void show(float width, float height, const std::string& text, Step onClose = nullptr);
+    bool isShowing = false;
+    rt::GroupPtr group;
+    std::shared_ptr<rt::ImageRect> box;
+    std::shared_ptr<rt::Text> text;
+    std::shared_ptr<rt::Rect> cover;
+
+   private:
+    friend class Popup;
+    Popup* p_ = nullptr;
+    Step onClose_;
+  };
+
+  class YesNoBox {
+   public:
+    // kind 1: second button "NO"; otherwise "CANCEL".
+    void show(float width, float height, const std::string& text, int kind, Step onYes = nullptr,
+              Step onNo = nullptr);
+    bool isShowing = false;
+    // The tap blocker's release action: takes the tap, does nothing.
+    static bool block() { return true; }
+    rt::GroupPtr group;
+    std::shared_ptr<rt::Rect> blocker;
+    std::shared_ptr<rt::ImageRect> box;
+    std::shared_ptr<rt::Text> text;
+    rt::ButtonPtr yes, no;
+    rt::SheetPtr sheet;
+
+   private:
+    friend class Popup;
+    Popup* p_ = nullptr;
+  };
+
+  OKBox OK;
+  YesNoBox YesNo;
+
+  // Close without running any callback; nothing when the box is not up.
+  void closeOK();
+  void closeYesNo();
+
+ private:
+  // The box image and its text, shared by both kinds.
+  void makeBody(rt::Group& g, float w, float h, const std::string& s,
+                std::shared_ptr<rt::ImageRect>& box, std::shared_ptr<rt::Text>& text);
+  std::shared_ptr<rt::Rect> makeCover(rt::Group& g);
+  void tapOK();
+  App& app_;
+};
+
+}  // namespace tz

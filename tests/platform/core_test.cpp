@@ -1,0 +1,478 @@
+// The runtime core the game relies on: touch dispatch, buttons, timers,
+// transitions, scenes and the error guard.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "platform/runtime.h"
+
+namespace {
+
+rt::RuntimeConfig testConfig() {
+  rt::RuntimeConfig c;
+  c.documentsDir = (std::filesystem::temp_directory_path() / "tz_core_test").string();
+  c.resourceDir = TZ_TEST_RESOURCES;
+  c.seed = 7;
+  c.logEcho = false;
+  return c;
+}
+
+struct Core : ::testing::Test {
+  rt::Runtime rt{testConfig()};
+  std::vector<std::string> log;
+
+  std::shared_ptr<rt::Rect> target(const std::string& name, float x, float y, float w, float h,
+                                    bool takes = true) {
+    auto r = rt::newRect(&rt.stage().scenes(), x, y, w, h);
+    r->name = name;
+    r->setTouchListener([this, name, takes](rt::TouchEvent& e) {
+      log.push_back(name + ":" + e.phase);
+      return takes;
+    });
+    return r;
+  }
+};
+
+// ---------------------------------------------------------------- touch
+
+TEST_F(Core, TopmostVisibleObjectTakesTheTouch) {
+  auto below = target("below", 100, 100, 50, 50);
+  auto above = target("above", 100, 100, 50, 50);
+  rt.touch("began", 100, 100);
+  EXPECT_EQ(log, (std::vector<std::string>{"above:began"}));
+}
+
+TEST_F(Core, HitEligibilityByAlphaVisibilityAndHitTestable) {
+  struct Case {
+    float alpha;
+    bool visible;
+    bool hitTestable;
+    bool parentVisible;
+    std::string expect;
+  } cases[] = {
+      {1, true, false, true, "above"},
+      {0, true, false, true, "below"},     // fully transparent: not hit
+      {1, false, false, true, "below"},    // hidden: not hit
+      {0, true, true, true, "above"},      // hit-testable though transparent
+      {1, false, true, true, "above"},     // hit-testable though hidden
+      {1, true, false, false, "below"},    // hidden parent hides it
+  };
+  for (const auto& c : cases) {
+    rt::Runtime r(testConfig());
+    std::vector<std::string> got;
+    auto mk = [&](rt::Group* parent, const std::string& name) {
+      auto o = rt::newRect(parent, 60, 60, 40, 40);
+      o->setTouchListener([&got, name](rt::TouchEvent&) {
+        got.push_back(name);
+        return true;
+      });
+      return o;
+    };
+    mk(&r.stage().scenes(), "below");
+    auto g = rt::newGroup(&r.stage().scenes());
+    g->isVisible = c.parentVisible;
+    auto a = mk(g.get(), "above");
+    a->alpha = c.alpha;
+    a->isVisible = c.visible;
+    a->isHitTestable = c.hitTestable;
+    r.touch("began", 60, 60);
+    ASSERT_EQ(got.size(), 1u);
+    EXPECT_EQ(got[0], c.expect) << "alpha " << c.alpha << " visible " << c.visible << " hit "
+                                << c.hitTestable << " parent " << c.parentVisible;
+  }
+}
+
+TEST_F(Core, EffectiveAlphaMultipliesThroughParents) {
+  auto g = rt::newGroup(&rt.stage().scenes());
+  g->alpha = 0;  // a hidden scene view
+  auto inner = rt::newRect(g.get(), 10, 10, 20, 20);
+  inner->setTouchListener([this](rt::TouchEvent&) {
+    log.push_back("inner");
+    return true;
+  });
+  rt.touch("began", 10, 10);
+  EXPECT_TRUE(log.empty());
+}
+
+TEST_F(Core, ListenerReturningFalsePassesTheTouchOn) {
+  auto below = target("below", 100, 100, 50, 50, true);
+  auto above = target("above", 100, 100, 50, 50, false);
+  EXPECT_TRUE(rt.touch("began", 100, 100));
+  EXPECT_EQ(log, (std::vector<std::string>{"above:began", "below:began"}));
+  log.clear();
+  below->setTouchListener([this](rt::TouchEvent&) {
+    log.push_back("below");
+    return false;
+  });
+  EXPECT_FALSE(rt.touch("began", 100, 100));
+}
+
+TEST_F(Core, DragAcrossThreeTargetsDeliversMovedToEach) {
+  target("a", 50, 100, 40, 40);
+  target("b", 100, 100, 40, 40);
+  target("c", 150, 100, 40, 40);
+  rt.touch("began", 50, 100);
+  for (float x = 55; x <= 150; x += 5) rt.touch("moved", x, 100);
+  rt.touch("ended", 150, 100);
+  auto has = [&](const std::string& s) { return std::count(log.begin(), log.end(), s) > 0; };
+  EXPECT_TRUE(has("a:began"));
+  EXPECT_TRUE(has("a:moved"));
+  EXPECT_TRUE(has("b:moved"));
+  EXPECT_TRUE(has("c:moved"));
+  EXPECT_TRUE(has("c:ended"));
+  EXPECT_FALSE(has("a:ended"));  // nothing keeps the finger to itself
+}
+
+TEST_F(Core, RotatedSquareHitsLikeADiamond) {
+  // 50x50 turned 45 degrees: points ~35.4 px from the centre.
+  auto d = rt::newHitRect(&rt.stage().scenes(), 200, 150, 50, 50, true);
+  d->setTouchListener([this](rt::TouchEvent&) {
+    log.push_back("d");
+    return true;
+  });
+  EXPECT_TRUE(rt.touch("began", 200 + 34, 150));  // near the right point
+  rt.touch("ended", 200 + 34, 150);
+  EXPECT_FALSE(rt.touch("began", 200 + 24, 150 - 24));  // the square's old corner
+  EXPECT_FALSE(rt.touch("began", 200 + 37, 150));
+}
+
+TEST_F(Core, SyntheticPhaseGoesToOneObjectSynchronously) {
+  auto a = target("a", 0, 0, 10, 10);
+  rt::TouchEvent e;
+  e.phase = "iCancelled";
+  EXPECT_TRUE(rt.dispatchTouch(*a, e));
+  EXPECT_EQ(log, (std::vector<std::string>{"a:iCancelled"}));
+}
+
+TEST_F(Core, ObjectRemovedInsideItsOwnHandlerIsSafe) {
+  auto a = rt::newRect(&rt.stage().scenes(), 20, 20, 10, 10);
+  std::weak_ptr<rt::DisplayObject> weak = a;
+  int calls = 0;
+  a->setTouchListener([&](rt::TouchEvent& e) {
+    ++calls;
+    e.target->removeSelf();
+    return true;
+  });
+  a.reset();  // only the parent holds it now
+  rt.touch("began", 20, 20);
+  EXPECT_EQ(calls, 1);
+  EXPECT_TRUE(weak.expired());
+  rt.touch("began", 20, 20);
+  EXPECT_EQ(calls, 1);
+}
+
+// ---------------------------------------------------------------- buttons
+
+struct ButtonTest : Core {
+  int released = 0;
+  rt::ButtonPtr button;
+  void SetUp() override {
+    rt::ButtonLook look;
+    look.upFile = "PNG/btnBlue120x40.png";
+    look.overFile = "PNG/btnBlue120x40.png";
+    look.width = 100;
+    look.height = 40;
+    look.label = "PLAY";
+    button = rt::newButton(&rt.stage().scenes(), look, 240, 160, [this](rt::Button&) { ++released; });
+  }
+};
+
+TEST_F(ButtonTest, ReleaseFiresOnlyWhenTheTouchEndsOnIt) {
+  rt.touch("began", 240, 160);
+  EXPECT_TRUE(button->pressed());
+  rt.touch("moved", 400, 300);
+  EXPECT_FALSE(button->pressed());  // looks up when the finger left it
+  rt.touch("ended", 400, 300);
+  EXPECT_EQ(released, 0);
+
+  rt.touch("began", 240, 160);
+  rt.touch("moved", 400, 300);
+  rt.touch("moved", 245, 165);
+  rt.touch("ended", 245, 165);
+  EXPECT_EQ(released, 1);
+}
+
+TEST_F(ButtonTest, SlideThatBeganElsewhereDoesNotPress) {
+  auto under = target("under", 60, 160, 60, 60);
+  rt.touch("began", 60, 160);
+  rt.touch("moved", 240, 160);
+  rt.touch("ended", 240, 160);
+  EXPECT_EQ(released, 0);
+  EXPECT_FALSE(button->pressed());
+}
+
+TEST_F(ButtonTest, ButtonKeepsItsTouchFromObjectsAbove) {
+  rt.touch("began", 240, 160);
+  auto cover = target("cover", 240, 160, 200, 200);  // appears mid-press
+  rt.touch("ended", 240, 160);
+  EXPECT_EQ(released, 1);
+  EXPECT_TRUE(log.empty());
+}
+
+TEST_F(ButtonTest, ReleaseActionCanBeReplacedAndCanRemoveTheButton) {
+  button->onRelease = [this](rt::Button& b) {
+    released += 10;
+    b.removeSelf();
+  };
+  rt.touch("began", 240, 160);
+  rt.touch("ended", 240, 160);
+  EXPECT_EQ(released, 10);
+  EXPECT_TRUE(button->removed());
+  rt.touch("began", 240, 160);
+  rt.touch("ended", 240, 160);
+  EXPECT_EQ(released, 10);
+}
+
+// ---------------------------------------------------------------- timers
+
+TEST_F(Core, TimersFireInDueOrderAndRepeat) {
+  rt.after(300, [&] { log.push_back("c300"); });
+  rt.after(100, [&] { log.push_back("a100"); });
+  rt.after(100, [&] { log.push_back("b100"); });
+  rt.timers().start(
+      150, [&](const rt::TimerEvent& e) { log.push_back("r" + std::to_string(e.count)); }, 3);
+  rt.advance(500);
+  EXPECT_EQ(log, (std::vector<std::string>{"a100", "b100", "r1", "c300", "r2", "r3"}));
+  EXPECT_EQ(rt.timers().count(), 0u);
+}
+
+TEST_F(Core, TimerSeesTheClockAtItsDueTime) {
+  int64_t at = -1;
+  rt.after(1234, [&] { at = rt.now(); });
+  rt.advance(5000);
+  EXPECT_EQ(at, 1234);
+}
+
+TEST_F(Core, RepeatingTimerCancelsItselfFromItsCallback) {
+  int n = 0;
+  rt.timers().start(
+      100,
+      [&](const rt::TimerEvent& e) {
+        if (++n == 2) rt.timers().cancel(e.id);
+      },
+      0);
+  rt.advance(1000);
+  EXPECT_EQ(n, 2);
+}
+
+TEST_F(Core, PausedTimerKeepsItsRemainingTime) {
+  int64_t at = -1;
+  auto id = rt.after(1000, [&] { at = rt.now(); });
+  rt.advance(400);
+  rt.timers().pause(id);
+  rt.advance(5000);
+  EXPECT_EQ(at, -1);
+  rt.timers().resume(id);
+  rt.advance(600);
+  EXPECT_EQ(at, 6000);
+}
+
+TEST_F(Core, OwnerCancelStopsItsTimersAndTweensOnly) {
+  auto owner = rt.newOwner();
+  int mine = 0, other = 0;
+  rt.after(100, [&] { ++mine; }, owner);
+  rt.after(100, [&] { ++other; });
+  auto r = rt::newRect(&rt.stage().scenes(), 0, 0, 10, 10);
+  rt::Tween t;
+  t.time = 100;
+  t.x = 50;
+  t.owner = owner;
+  rt.to(r, t);
+  rt.cancelOwner(owner);
+  rt.advance(200);
+  EXPECT_EQ(mine, 0);
+  EXPECT_EQ(other, 1);
+  EXPECT_EQ(r->x, 0);
+}
+
+// ---------------------------------------------------------------- transitions
+
+TEST_F(Core, TransitionValuesMidwayAndAtTheEnd) {
+  auto r = rt::newRect(&rt.stage().scenes(), 0, 100, 10, 10);
+  r->alpha = 1;
+  int done = 0;
+  rt::Tween t;
+  t.time = 1000;
+  t.delay = 200;
+  t.x = 100;
+  t.alpha = 0;
+  t.xScale = 3;
+  t.onComplete = [&](rt::DisplayObject& o) {
+    ++done;
+    EXPECT_EQ(&o, r.get());
+  };
+  rt.to(r, t);
+  rt.advance(200);
+  EXPECT_FLOAT_EQ(r->x, 0);
+  rt.advance(500);  // halfway through the tween
+  EXPECT_NEAR(r->x, 50, 0.01);
+  EXPECT_NEAR(r->alpha, 0.5, 0.001);
+  EXPECT_NEAR(r->xScale, 2, 0.001);
+  EXPECT_FLOAT_EQ(r->y, 100);  // untouched
+  rt.advance(600);
+  EXPECT_FLOAT_EQ(r->x, 100);
+  EXPECT_FLOAT_EQ(r->alpha, 0);
+  EXPECT_EQ(done, 1);
+}
+
+TEST_F(Core, TransitionOnRemovedObjectDoesNothing) {
+  auto r = rt::newRect(&rt.stage().scenes(), 0, 0, 10, 10);
+  int done = 0;
+  rt::Tween t;
+  t.time = 100;
+  t.x = 100;
+  t.onComplete = [&](rt::DisplayObject&) { ++done; };
+  rt.to(r, t);
+  rt.advance(50);
+  r->removeSelf();
+  rt.advance(100);
+  EXPECT_EQ(done, 0);
+  EXPECT_LT(r->x, 100);
+  EXPECT_EQ(rt.transitions().count(), 0u);
+}
+
+TEST_F(Core, TransitionResizesRects) {
+  auto r = rt::newRect(&rt.stage().scenes(), 0, 0, 10, 20);
+  rt::Tween t;
+  t.time = 100;
+  t.width = 30;
+  rt.to(r, t);
+  rt.advance(50);
+  EXPECT_NEAR(r->width(), 20, 0.01);
+  rt.advance(60);
+  EXPECT_FLOAT_EQ(r->width(), 30);
+  EXPECT_FLOAT_EQ(r->height(), 20);
+}
+
+// ---------------------------------------------------------------- guard
+
+TEST_F(Core, ExceptionInAHandlerIsReportedAndTheLoopGoesOn) {
+  std::vector<std::string> reported;
+  rt.setErrorListener([&](const std::string& m) {
+    reported.push_back(m);
+    return true;
+  });
+  int later = 0;
+  rt.after(10, [] { throw std::runtime_error("boom"); });
+  rt.after(20, [&] { ++later; });
+  auto a = target("a", 5, 5, 10, 10);
+  a->setTouchListener([](rt::TouchEvent&) -> bool { throw std::logic_error("touch boom"); });
+  rt.advance(100);
+  rt.touch("began", 5, 5);
+  EXPECT_EQ(later, 1);
+  EXPECT_EQ(reported, (std::vector<std::string>{"boom", "touch boom"}));
+  rt.after(10, [&] { ++later; });
+  rt.advance(10);
+  EXPECT_EQ(later, 2);
+}
+
+TEST_F(Core, PostedWorkRunsAfterTheHandler) {
+  rt.after(10, [&] {
+    rt.post([&] { log.push_back("posted"); });
+    log.push_back("handler");
+  });
+  rt.advance(10);
+  EXPECT_EQ(log, (std::vector<std::string>{"handler", "posted"}));
+}
+
+// ---------------------------------------------------------------- keys
+
+TEST_F(Core, KeysGoToTheNewestListenerFirstUntilHandled) {
+  rt.addKeyListener([&](const rt::KeyEvent& e) {
+    log.push_back("old:" + e.keyName);
+    return true;
+  });
+  int id = rt.addKeyListener([&](const rt::KeyEvent& e) {
+    log.push_back("new:" + e.keyName + ":" + e.phase);
+    return e.keyName == "back";
+  });
+  EXPECT_TRUE(rt.key("back", "down"));
+  EXPECT_TRUE(rt.key("volumeUp", "down"));
+  rt.removeKeyListener(id);
+  rt.key("back", "up");
+  EXPECT_EQ(log, (std::vector<std::string>{"new:back:down", "new:volumeUp:down", "old:volumeUp",
+                                           "old:back"}));
+}
+
+// ---------------------------------------------------------------- scenes
+
+struct Recorder : rt::Scene {
+  std::vector<std::string>* log;
+  std::string id;
+  std::function<void(Recorder&)> onEnter;
+  Recorder(std::vector<std::string>* l, std::string n) : log(l), id(std::move(n)) {}
+  void create(rt::Group& view) override {
+    log->push_back(id + ".create");
+    rt::newRect(&view, 10, 10, 5, 5);
+  }
+  void enter() override {
+    log->push_back(id + ".enter");
+    if (onEnter) onEnter(*this);
+  }
+  void exit() override { log->push_back(id + ".exit"); }
+  void didExit() override { log->push_back(id + ".didExit"); }
+  void destroy() override { log->push_back(id + ".destroy"); }
+};
+
+TEST_F(Core, SceneEventOrderPurgeAndCrossFade) {
+  int created = 0;
+  rt.scenes().define("a", [&] {
+    ++created;
+    return std::make_unique<Recorder>(&log, "a");
+  });
+  rt.scenes().define("b", [&] { return std::make_unique<Recorder>(&log, "b"); });
+  rt.scenes().gotoScene("a", rt::SceneEffect::None);
+  EXPECT_EQ(rt.scenes().current(), "a");
+  rt::Group* aView = &rt.scenes().currentScene()->view();
+  log.clear();
+
+  rt.scenes().gotoScene("b", rt::SceneEffect::CrossFade, 400);
+  EXPECT_EQ(log, (std::vector<std::string>{"b.create", "a.exit"}));
+  rt.advance(200);
+  EXPECT_NEAR(aView->alpha, 0.5, 0.05);
+  EXPECT_NEAR(rt.scenes().currentScene()->view().alpha, 0.5, 0.05);
+  EXPECT_TRUE(rt.stage().inputBlocked);
+  rt.advance(200);
+  EXPECT_EQ(log, (std::vector<std::string>{"b.create", "a.exit", "a.didExit", "a.destroy",
+                                           "b.enter"}));
+  EXPECT_FALSE(rt.stage().inputBlocked);
+  EXPECT_EQ(rt.stage().scenes().numChildren(), 1u);  // the old view is gone
+
+  rt.scenes().gotoScene("a", rt::SceneEffect::Fade, 400);
+  rt.advance(400);
+  EXPECT_EQ(created, 2);  // purged, so built anew
+}
+
+TEST_F(Core, SceneChangeInsideAHandlerWaitsForIt) {
+  rt.scenes().define("a", [&] {
+    auto s = std::make_unique<Recorder>(&log, "a");
+    s->onEnter = [this](Recorder&) {
+      rt.scenes().gotoScene("b", rt::SceneEffect::None);
+      log.push_back("a.after-goto");
+    };
+    return s;
+  });
+  rt.scenes().define("b", [&] { return std::make_unique<Recorder>(&log, "b"); });
+  rt.after(1, [&] { rt.scenes().gotoScene("a", rt::SceneEffect::None); });
+  rt.advance(5);
+  EXPECT_EQ(log, (std::vector<std::string>{"a.create", "a.enter", "a.after-goto", "b.create",
+                                           "a.exit", "a.didExit", "a.destroy", "b.enter"}));
+}
+
+TEST_F(Core, LeavingASceneCancelsItsTimers) {
+  int fired = 0;
+  rt.scenes().define("a", [&] {
+    auto s = std::make_unique<Recorder>(&log, "a");
+    s->onEnter = [&](Recorder& me) { rt.after(1000, [&] { ++fired; }, me.owner()); };
+    return s;
+  });
+  rt.scenes().define("b", [&] { return std::make_unique<Recorder>(&log, "b"); });
+  rt.scenes().gotoScene("a", rt::SceneEffect::None);
+  rt.scenes().gotoScene("b", rt::SceneEffect::None);
+  rt.advance(2000);
+  EXPECT_EQ(fired, 0);
+}
+
+}  // namespace

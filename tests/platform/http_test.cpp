@@ -1,0 +1,170 @@
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <mutex>
+
+#include "platform/http.h"
+#include "support/local_server.h"
+
+namespace {
+
+using rt::Http;
+using rt::HttpReply;
+using rt::HttpRequest;
+
+struct Seen {
+  std::mutex m;
+  std::string method, path, body, contentType, language;
+  int count = 0;
+};
+
+class HttpTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    auto& s = server_.server();
+    s.Post("/ok", [this](const httplib::Request& req, httplib::Response& res) {
+      std::lock_guard<std::mutex> l(seen_.m);
+      seen_.method = req.method;
+      seen_.path = req.path;
+      seen_.body = req.body;
+      seen_.contentType = req.get_header_value("Content-Type");
+      seen_.language = req.get_header_value("Accept-Language");
+      ++seen_.count;
+      res.set_content("saved 1", "text/plain");
+    });
+    s.Post("/fail", [](const httplib::Request&, httplib::Response& res) {
+      res.status = 500;
+      res.set_content("database down", "text/plain");
+    });
+    s.Post("/slow", [](const httplib::Request&, httplib::Response& res) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(600));
+      res.set_content("late", "text/plain");
+    });
+    ASSERT_TRUE(server_.start());
+  }
+
+  // Sends one request and waits (real time) for its reply.
+  HttpReply send(HttpRequest req) {
+    HttpReply got;
+    int calls = 0;
+    http_.post(req, [&](const HttpReply& r) {
+      got = r;
+      ++calls;
+    });
+    EXPECT_EQ(calls, 0) << "the reply must not arrive inside post()";
+    EXPECT_TRUE(http_.waitIdle(10000, nullptr));
+    EXPECT_EQ(calls, 1);
+    return got;
+  }
+
+  tztest::LocalServer server_;
+  Http http_;
+  Seen seen_;
+};
+
+TEST_F(HttpTest, PostSendsHeadersAndBodyAsGivenAndReturnsTheBody) {
+  HttpRequest req;
+  req.url = server_.url("/ok");
+  req.headers = {{"Content-Type", "application/x-www-form-urlencoded"}, {"Accept-Language", "en-US"}};
+  req.body = "&device_token=QUJD+/=";  // sent as is, not URL-encoded
+  HttpReply r = send(req);
+  EXPECT_FALSE(r.isError) << r.error;
+  EXPECT_EQ(r.status, 200);
+  EXPECT_EQ(r.body, "saved 1");
+  std::lock_guard<std::mutex> l(seen_.m);
+  EXPECT_EQ(seen_.count, 1);
+  EXPECT_EQ(seen_.method, "POST");
+  EXPECT_EQ(seen_.path, "/ok");
+  EXPECT_EQ(seen_.body, "&device_token=QUJD+/=");
+  EXPECT_EQ(seen_.contentType, "application/x-www-form-urlencoded");
+  EXPECT_EQ(seen_.language, "en-US");
+  ASSERT_EQ(http_.sent().size(), 1u);
+  EXPECT_EQ(http_.sent()[0].request.body, req.body);
+}
+
+TEST_F(HttpTest, ServerErrorIsAnErrorWithStatusAndBody) {
+  HttpRequest req;
+  req.url = server_.url("/fail");
+  HttpReply r = send(req);
+  EXPECT_TRUE(r.isError);
+  EXPECT_EQ(r.status, 500);
+  EXPECT_EQ(r.body, "database down");
+}
+
+TEST_F(HttpTest, TimeOutIsATransportError) {
+  HttpRequest req;
+  req.url = server_.url("/slow");
+  req.timeoutMs = 100;
+  HttpReply r = send(req);
+  EXPECT_TRUE(r.isError);
+  EXPECT_EQ(r.status, 0);
+  EXPECT_FALSE(r.error.empty());
+  EXPECT_TRUE(r.body.empty());
+}
+
+TEST_F(HttpTest, RefusedPortIsATransportError) {
+  int port = tztest::closedPort();
+  ASSERT_GT(port, 0);
+  HttpRequest req;
+  req.url = "http://127.0.0.1:" + std::to_string(port) + "/ok";
+  HttpReply r = send(req);
+  EXPECT_TRUE(r.isError);
+  EXPECT_EQ(r.status, 0);
+  EXPECT_FALSE(r.error.empty());
+}
+
+TEST_F(HttpTest, OnlyWebAddressesAreFetched) {
+  for (std::string url : {"file:///etc/hostname", "ftp://127.0.0.1/x", "not a url"}) {
+    HttpRequest req;
+    req.url = url;
+    HttpReply r = send(req);
+    EXPECT_TRUE(r.isError) << url;
+    EXPECT_TRUE(r.body.empty()) << url;
+  }
+}
+
+TEST_F(HttpTest, RepliesComeThroughDeliverAndMayStartAnotherRequest) {
+  std::vector<std::string> order;
+  int delivered = 0;
+  auto deliver = [&](const std::function<void()>& fn) {
+    ++delivered;
+    fn();
+  };
+  HttpRequest first;
+  first.url = server_.url("/ok");
+  http_.post(first, [&](const HttpReply& r) {
+    order.push_back("first " + r.body);
+    HttpRequest second;
+    second.url = server_.url("/fail");
+    http_.post(second, [&](const HttpReply& r2) { order.push_back("second " + std::to_string(r2.status)); });
+  });
+  EXPECT_EQ(http_.pending(), 1u);
+  ASSERT_TRUE(http_.waitIdle(10000, deliver));
+  EXPECT_EQ(order, (std::vector<std::string>{"first saved 1", "second 500"}));
+  EXPECT_EQ(delivered, 2);
+  EXPECT_EQ(http_.pending(), 0u);
+}
+
+TEST_F(HttpTest, DestroyedWithATransferPendingCallsNothing) {
+  bool called = false;
+  {
+    Http local;
+    HttpRequest req;
+    req.url = server_.url("/ok");
+    local.post(req, [&](const HttpReply&) { called = true; });
+  }
+  EXPECT_FALSE(called);
+}
+
+TEST(TcpProbe, ConnectsToAListeningPortOnly) {
+  tztest::LocalServer server;
+  ASSERT_TRUE(server.start());
+  EXPECT_TRUE(rt::tcpProbe("127.0.0.1", server.port(), 2000));
+  int closed = tztest::closedPort();
+  ASSERT_GT(closed, 0);
+  EXPECT_FALSE(rt::tcpProbe("127.0.0.1", closed, 2000));
+  EXPECT_FALSE(rt::tcpProbe("127.0.0.1", 0, 2000));
+  EXPECT_FALSE(rt::tcpProbe("", 80, 2000));
+}
+
+}  // namespace

@@ -1,0 +1,261 @@
+// Screenshots of small scenes, checked by pixel samples.
+#include "platform/render.h"
+
+#include <SDL.h>
+#include <SDL_image.h>
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "platform/display.h"
+#include "platform/stage.h"
+#include "platform/util.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+struct Rgb {
+  int r, g, b;
+};
+
+class RenderTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dir_ = fs::temp_directory_path() /
+           ("tz_render_" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
+    fs::remove_all(dir_);
+    fs::create_directories(dir_ / "PNG");
+    fonts_.mapGameFonts(dir_.string());
+    rt::installTextMeasurer(fonts_);
+  }
+  void TearDown() override {
+    if (shot_) SDL_FreeSurface(shot_);
+    fs::remove_all(dir_);
+  }
+
+  // A PNG of colour columns (or rows), each `cell` pixels, in the resource folder.
+  void writeStrip(const std::string& rel, const std::vector<Rgb>& colors, int cell, bool rows) {
+    int w = rows ? cell : cell * int(colors.size()), h = rows ? cell * int(colors.size()) : cell;
+    SDL_Surface* s = SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, SDL_PIXELFORMAT_ARGB8888);
+    ASSERT_NE(s, nullptr);
+    for (size_t i = 0; i < colors.size(); ++i) {
+      SDL_Rect rc = rows ? SDL_Rect{0, int(i) * cell, cell, cell} : SDL_Rect{int(i) * cell, 0, cell, cell};
+      SDL_FillRect(s, &rc, SDL_MapRGBA(s->format, Uint8(colors[i].r), Uint8(colors[i].g),
+                                       Uint8(colors[i].b), 255));
+    }
+    ASSERT_EQ(IMG_SavePNG(s, (dir_ / rel).string().c_str()), 0);
+    SDL_FreeSurface(s);
+  }
+
+  void shoot() {
+    std::string png = (dir_ / "shot.png").string();
+    ASSERT_TRUE(rt::saveScreenshot(stage_, dir_.string(), fonts_, png, &log_));
+    SDL_Surface* raw = IMG_Load(png.c_str());
+    ASSERT_NE(raw, nullptr);
+    shot_ = SDL_ConvertSurfaceFormat(raw, SDL_PIXELFORMAT_ARGB8888, 0);
+    SDL_FreeSurface(raw);
+    ASSERT_EQ(shot_->w, 480);
+    ASSERT_EQ(shot_->h, 320);
+  }
+
+  Rgb at(int x, int y) const {
+    auto* row = reinterpret_cast<const Uint32*>(static_cast<const Uint8*>(shot_->pixels) + y * shot_->pitch);
+    Uint32 p = row[x];
+    return {int((p >> 16) & 255), int((p >> 8) & 255), int(p & 255)};
+  }
+
+  static bool near(Rgb a, Rgb b, int tol = 8) {
+    return std::abs(a.r - b.r) <= tol && std::abs(a.g - b.g) <= tol && std::abs(a.b - b.b) <= tol;
+  }
+
+  fs::path dir_;
+  rt::FontRegistry fonts_;
+  rt::Stage stage_{480, 320};
+  rt::Log log_;
+  SDL_Surface* shot_ = nullptr;
+};
+
+#define EXPECT_PIXEL(x, y, ...)                                                     \
+  do {                                                                              \
+    Rgb want_ = __VA_ARGS__, got_ = at(x, y);                                       \
+    EXPECT_TRUE(near(got_, want_)) << "pixel (" << x << "," << y << ") is " << got_.r \
+                                   << "," << got_.g << "," << got_.b << " not "      \
+                                   << want_.r << "," << want_.g << "," << want_.b;    \
+  } while (0)
+
+const Rgb kBlack{0, 0, 0}, kRed{255, 0, 0}, kGreen{0, 255, 0}, kBlue{0, 0, 255};
+
+TEST_F(RenderTest, RectLandsWhereItsAnchorSaysAndHitRectsStayUndrawn) {
+  auto r = rt::newRect(&stage_.scenes(), 100, 50, 40, 20);  // centred at (100, 50)
+  r->fill = rt::Color::rgb(1, 0, 0);
+  auto corner = rt::newRect(&stage_.scenes(), 300, 200, 10, 10);
+  corner->anchorX = 0, corner->anchorY = 0;
+  corner->fill = rt::Color::rgb(0, 1, 0);
+  rt::newHitRect(&stage_.scenes(), 240, 160, 100, 100);
+  shoot();
+  EXPECT_PIXEL(82, 42, kRed);
+  EXPECT_PIXEL(117, 58, kRed);
+  EXPECT_PIXEL(77, 50, kBlack);
+  EXPECT_PIXEL(100, 38, kBlack);
+  EXPECT_PIXEL(301, 201, kGreen);
+  EXPECT_PIXEL(298, 201, kBlack);
+  EXPECT_PIXEL(240, 160, kBlack);  // the invisible hit rect
+}
+
+TEST_F(RenderTest, AlphaMultipliesThroughParentsAndBlends) {
+  auto red = rt::newRect(&stage_.background(), 240, 160, 200, 100);
+  red->fill = rt::Color::rgb(1, 0, 0);
+  auto outer = rt::newGroup(&stage_.scenes());
+  outer->alpha = 0.5f;
+  auto inner = rt::newGroup(outer.get());
+  auto white = rt::newRect(inner.get(), 200, 160, 40, 40);
+  white->fill = rt::Color::rgb(1, 1, 1);
+  auto quarter = rt::newRect(inner.get(), 280, 160, 40, 40);
+  quarter->fill = rt::Color::rgb(0, 0, 1);
+  quarter->alpha = 0.5f;  // 0.5 * 0.5 = 0.25 over red
+  auto hidden = rt::newGroup(&stage_.scenes());
+  hidden->isVisible = false;
+  rt::newRect(hidden.get(), 240, 160, 20, 20)->fill = rt::Color::rgb(0, 1, 0);
+  shoot();
+  EXPECT_PIXEL(200, 160, (Rgb{255, 128, 128}));
+  EXPECT_PIXEL(280, 160, (Rgb{191, 0, 64}));
+  EXPECT_PIXEL(240, 160, kRed);  // hidden group draws nothing
+}
+
+TEST_F(RenderTest, MirroredAndRotatedObjects) {
+  writeStrip("PNG/gb.png", {kGreen, kBlue}, 20, false);  // green left, blue right
+  auto plain = rt::newImageRect(&stage_.scenes(), "PNG/gb.png", 40, 20);
+  plain->x = 60, plain->y = 40;
+  auto mirrored = rt::newImageRect(&stage_.scenes(), "PNG/gb.png", 40, 20);
+  mirrored->x = 160, mirrored->y = 40;
+  mirrored->xScale = -1;
+  // Mirrored through the parent, scaled twice as tall.
+  auto flipper = rt::newGroup(&stage_.scenes());
+  flipper->x = 260, flipper->y = 40;
+  flipper->yScale = -2;
+  writeStrip("PNG/rows.png", {kRed, kGreen}, 10, true);  // red top, green bottom
+  rt::newImageRect(flipper.get(), "PNG/rows.png", 10, 20);
+  // A 60 x 10 bar turned a quarter clockwise stands upright.
+  auto bar = rt::newRect(&stage_.scenes(), 100, 200, 60, 10);
+  bar->fill = rt::Color::rgb(1, 1, 0);
+  bar->rotation = 90;
+  // An image turned a half: blue now on the left.
+  auto turned = rt::newImageRect(&stage_.scenes(), "PNG/gb.png", 40, 20);
+  turned->x = 300, turned->y = 200;
+  turned->rotation = 180;
+  shoot();
+  EXPECT_PIXEL(50, 40, kGreen);
+  EXPECT_PIXEL(70, 40, kBlue);
+  EXPECT_PIXEL(150, 40, kBlue);
+  EXPECT_PIXEL(170, 40, kGreen);
+  EXPECT_PIXEL(260, 28, kGreen);  // what was the bottom is on top
+  EXPECT_PIXEL(260, 52, kRed);
+  EXPECT_PIXEL(100, 175, (Rgb{255, 255, 0}));
+  EXPECT_PIXEL(100, 225, (Rgb{255, 255, 0}));
+  EXPECT_PIXEL(120, 200, kBlack);
+  EXPECT_PIXEL(80, 200, kBlack);
+  EXPECT_PIXEL(290, 200, kBlue);
+  EXPECT_PIXEL(310, 200, kGreen);
+}
+
+TEST_F(RenderTest, RotatedRectIsADiamond) {
+  auto d = rt::newRect(&stage_.scenes(), 240, 160, 40, 40);
+  d->fill = rt::Color::rgb(0, 1, 0);
+  d->rotation = 45;
+  shoot();
+  EXPECT_PIXEL(240, 160, kGreen);
+  EXPECT_PIXEL(240, 135, kGreen);  // the top point reaches 28 px up
+  EXPECT_PIXEL(222, 142, kBlack);  // the square's own corner is cut away
+  EXPECT_PIXEL(258, 178, kBlack);
+}
+
+TEST_F(RenderTest, SpriteShowsItsFrame) {
+  writeStrip("PNG/sheet.png", {kRed, kGreen, kBlue}, 10, false);
+  auto sheet = rt::newImageSheet("PNG/sheet.png", 10, 10, 3);
+  auto s = rt::newSprite(&stage_.scenes(), sheet);
+  s->x = 50, s->y = 50;
+  s->setFrame(2);
+  auto t = rt::newSprite(&stage_.scenes(), sheet);
+  t->x = 80, t->y = 50;
+  t->setFrame(3);
+  shoot();
+  EXPECT_PIXEL(50, 50, kGreen);
+  EXPECT_PIXEL(80, 50, kBlue);
+}
+
+TEST_F(RenderTest, MissingImageIsAMagentaBoxLoggedOnce) {
+  auto a = rt::newImageRect(&stage_.scenes(), "PNG/nothing_here.png", 60, 40);
+  a->x = 100, a->y = 100;
+  auto b = rt::newImageRect(&stage_.scenes(), "PNG/nothing_here.png", 60, 40);
+  b->x = 300, b->y = 100;
+  shoot();
+  EXPECT_PIXEL(70, 100, (Rgb{255, 0, 255}));   // left edge of the outline
+  EXPECT_PIXEL(100, 100, (Rgb{255, 0, 255}));  // the cross
+  EXPECT_PIXEL(85, 90, (Rgb{89, 0, 89}));      // translucent fill
+  EXPECT_PIXEL(330, 100, (Rgb{255, 0, 255}));
+  int logged = 0;
+  for (const auto& l : log_.lines()) logged += l.find("PNG/nothing_here.png") != std::string::npos;
+  EXPECT_EQ(logged, 1);
+  shoot();  // a second screenshot does not log it again
+  logged = 0;
+  for (const auto& l : log_.lines()) logged += l.find("PNG/nothing_here.png") != std::string::npos;
+  EXPECT_EQ(logged, 1);
+}
+
+TEST_F(RenderTest, TextColourGradientAndMeasuredSize) {
+  // Full blocks fill the glyph box, so colours can be sampled.
+  auto t = rt::newText(&stage_.scenes(), "\u2588\u2588", 120, 160, "Coaster", 60);
+  t->color = rt::Color::rgb(1, 0, 0);
+  t->gradientBottom = rt::Color::rgb(0, 0, 1);
+  auto plain = rt::newText(&stage_.scenes(), "\u2588", 360, 160, "Distro-Bold", 40);
+  plain->color = rt::Color::rgb(0, 1, 0);
+  EXPECT_GT(t->width(), 50);
+  EXPECT_GT(t->height(), 50);
+  EXPECT_GT(plain->width(), 15);
+  shoot();
+  // The block spans most of the line: sample a little above and below the middle.
+  Rgb top = at(120, 160 - int(t->height() * 0.25f));
+  Rgb bottom = at(120, 160 + int(t->height() * 0.25f));
+  EXPECT_GT(top.r, top.b) << "top should lean red";
+  EXPECT_GT(bottom.b, bottom.r) << "bottom should lean blue";
+  EXPECT_PIXEL(360, 160, kGreen);
+}
+
+TEST_F(RenderTest, WrapBoxBreaksLinesAndAlignsThem) {
+  float w1 = 0, h1 = 0, w2 = 0, h2 = 0;
+  fonts_.measure("Coaster", 20, "alpha beta gamma delta", 0, w1, h1);
+  fonts_.measure("Coaster", 20, "alpha beta gamma delta", 90, w2, h2);
+  EXPECT_LE(w2, 90);
+  EXPECT_GE(h2, h1 * 3);  // at least three lines
+  float w3 = 0, h3 = 0;
+  fonts_.measure("Coaster", 20, "one\ntwo", 0, w3, h3);
+  EXPECT_GT(h3, h1 * 1.5f);
+  // A word longer than the box is broken rather than overflowing it.
+  float w4 = 0, h4 = 0;
+  fonts_.measure("Coaster", 20, "WWWWWWWWWWWW", 50, w4, h4);
+  EXPECT_LE(w4, 50);
+
+  // Right-aligned in a 200-wide box: ink sits at the right end.
+  auto t = rt::newText(&stage_.scenes(), "\u2588", 0, 100, "Coaster", 30);
+  t->setWrapBox(200, 0);
+  t->align = rt::TextAlign::Right;
+  t->anchorX = 0;
+  t->color = rt::Color::rgb(1, 1, 1);
+  shoot();
+  EXPECT_PIXEL(195, 100, (Rgb{255, 255, 255}));
+  EXPECT_PIXEL(20, 100, kBlack);
+}
+
+TEST_F(RenderTest, UnknownFontNamesFallBackToTheDefault) {
+  EXPECT_EQ(fonts_.fileFor("No Such Font"), rt::FontRegistry::defaultFontFile());
+  // The game fonts' files are absent in this resource folder: default too.
+  EXPECT_EQ(fonts_.fileFor("DISTROB"), rt::FontRegistry::defaultFontFile());
+  fs::create_directories(dir_ / "fonts");
+  fs::copy_file(rt::FontRegistry::defaultFontFile(), dir_ / "fonts" / "distrob.ttf");
+  EXPECT_EQ(fonts_.fileFor("DISTROB"), (dir_ / "fonts" / "distrob.ttf").string());
+  EXPECT_EQ(fonts_.fileFor("Distro-Bold"), (dir_ / "fonts" / "distrob.ttf").string());
+  EXPECT_NE(fonts_.font("Fat Freddie Contour", 12), nullptr);
+}
+
+}  // namespace

@@ -1,0 +1,168 @@
+#include "platform/storage.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// A fresh folder per test, removed afterwards.
+class StorageTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    root_ = fs::temp_directory_path() /
+            ("tz_storage_" + std::to_string(::getpid()) + "_" +
+             ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    fs::remove_all(root_);
+    docs_ = root_ / "docs";
+    res_ = root_ / "res";
+    fs::create_directories(res_ / "PNG");
+  }
+  void TearDown() override { fs::remove_all(root_); }
+
+  void writeDoc(const std::string& name, const std::string& bytes) {
+    std::ofstream(docs_ / name, std::ios::binary) << bytes;
+  }
+  std::vector<std::string> docFiles() const {
+    std::vector<std::string> out;
+    for (auto& e : fs::directory_iterator(docs_)) out.push_back(e.path().filename().string());
+    std::sort(out.begin(), out.end());
+    return out;
+  }
+
+  fs::path root_, docs_, res_;
+};
+
+TEST_F(StorageTest, CreatesTheDocumentsFolderWhenMissing) {
+  fs::path nested = root_ / "a" / "b" / "docs";
+  rt::Storage s(nested.string(), res_.string());
+  EXPECT_TRUE(fs::is_directory(nested));
+  EXPECT_TRUE(s.save("data.json", {{"GLD", 5}}));
+}
+
+TEST_F(StorageTest, SaveReplacesTheWholeFileAndLeavesNoTempFile) {
+  rt::Storage s(docs_.string(), res_.string());
+  nlohmann::json big = {{"CLTT", std::vector<int>(200, 7)}, {"MSG", std::string(5000, 'x')}};
+  ASSERT_TRUE(s.save("tileSet.json", big));
+  nlohmann::json small = {{"MT", 3}};
+  ASSERT_TRUE(s.save("tileSet.json", small));
+  EXPECT_EQ(docFiles(), std::vector<std::string>{"tileSet.json"});
+  auto r = s.load("tileSet.json");
+  ASSERT_EQ(r.status, rt::LoadStatus::Ok) << r.error;
+  EXPECT_EQ(r.value, small);
+}
+
+TEST_F(StorageTest, SaveKeepsTheOldFileWhenTheValueCannotBeWritten) {
+  rt::Storage s(docs_.string(), res_.string());
+  ASSERT_TRUE(s.save("data.json", {{"GLD", 5}}));
+  nlohmann::json bad = {{"name", std::string("\xff\xfe")}};  // not UTF-8: dump() throws
+  EXPECT_FALSE(s.save("data.json", bad));
+  EXPECT_EQ(s.load("data.json").value, (nlohmann::json{{"GLD", 5}}));
+  EXPECT_EQ(docFiles(), std::vector<std::string>{"data.json"});
+}
+
+TEST_F(StorageTest, LoadTellsMissingFromUnreadable) {
+  rt::Storage s(docs_.string(), res_.string());
+  EXPECT_EQ(s.load("data.json").status, rt::LoadStatus::Missing);
+  EXPECT_TRUE(s.load("data.json").value.is_null());
+
+  struct Case {
+    const char* what;
+    std::string bytes;
+  } cases[] = {
+      {"empty", ""},
+      {"only blanks", " \r\n\t "},
+      {"not JSON", "hello"},
+      {"cut short", "{\"GLD\": 5, \"CN\": "},
+      {"two values", "{} {}"},
+      {"binary", std::string("\0\x01\x02", 3)},
+  };
+  for (const auto& c : cases) {
+    writeDoc("data.json", c.bytes);
+    rt::LoadResult r;
+    EXPECT_NO_THROW(r = s.load("data.json")) << c.what;
+    EXPECT_EQ(r.status, rt::LoadStatus::Unreadable) << c.what;
+    EXPECT_FALSE(r.error.empty()) << c.what;
+    EXPECT_TRUE(r.value.is_null()) << c.what;
+  }
+  fs::create_directory(docs_ / "dir.json");
+  EXPECT_EQ(s.load("dir.json").status, rt::LoadStatus::Unreadable);
+}
+
+TEST_F(StorageTest, RefusesNamesThatLeaveTheFolder) {
+  rt::Storage s(docs_.string(), res_.string());
+  std::ofstream(root_ / "outside.json") << "{\"a\":1}";
+  for (std::string name : {"", ".", "..", "../outside.json", "a/b.json", "a\\b.json", "/tmp/x.json",
+                           "x..json"}) {
+    EXPECT_FALSE(rt::Storage::validName(name)) << name;
+    EXPECT_FALSE(s.save(name, {{"a", 2}})) << name;
+    EXPECT_FALSE(s.load(name).ok()) << name;
+    EXPECT_FALSE(s.exists(name)) << name;
+    EXPECT_FALSE(s.remove(name)) << name;
+    EXPECT_FALSE(s.rename("data.json", name)) << name;
+    EXPECT_EQ(s.documentPath(name), "") << name;
+  }
+  EXPECT_TRUE(fs::exists(root_ / "outside.json"));
+  EXPECT_TRUE(docFiles().empty());
+  EXPECT_TRUE(rt::Storage::validName("data.json"));
+  EXPECT_TRUE(rt::Storage::validName(".hidden"));
+}
+
+TEST_F(StorageTest, RemoveExistsAndRename) {
+  rt::Storage s(docs_.string(), res_.string());
+  ASSERT_TRUE(s.save("data.json", {{"SP", 1}}));
+  EXPECT_TRUE(s.exists("data.json"));
+  ASSERT_TRUE(s.rename("data.json", "data.json.bad"));
+  EXPECT_FALSE(s.exists("data.json"));
+  EXPECT_EQ(s.load("data.json.bad").value, (nlohmann::json{{"SP", 1}}));
+  EXPECT_TRUE(s.remove("data.json.bad"));
+  EXPECT_FALSE(s.remove("data.json.bad"));
+  EXPECT_FALSE(s.exists("data.json.bad"));
+}
+
+TEST_F(StorageTest, ResourcePathsMayHaveFoldersButNeverGoUp) {
+  rt::Storage s(docs_.string(), res_.string());
+  EXPECT_EQ(s.resourcePath("PNG/coin.png"), res_.string() + "/PNG/coin.png");
+  EXPECT_EQ(s.resourcePath("wordlist.txt"), res_.string() + "/wordlist.txt");
+  for (std::string rel : {"", "..", "../secret", "PNG/../../secret", "PNG/..", "/etc/passwd", "a\\b"})
+    EXPECT_EQ(s.resourcePath(rel), "") << rel;
+  std::ofstream(root_ / "secret") << "no";
+  EXPECT_FALSE(s.readResourceText("../secret"));
+  EXPECT_FALSE(s.readResourceLines("PNG/../../secret"));
+}
+
+TEST_F(StorageTest, ResourceLinesLoseTrailingCarriageReturnsAndBlanks) {
+  rt::Storage s(docs_.string(), res_.string());
+  std::ofstream(res_ / "words.txt", std::ios::binary) << "CAT\r\nDOG  \r\n  BIRD\t\n\r\nEMU";
+  auto lines = s.readResourceLines("words.txt");
+  ASSERT_TRUE(lines);
+  EXPECT_EQ(*lines, (std::vector<std::string>{"CAT", "DOG", "  BIRD", "", "EMU"}));
+  EXPECT_FALSE(s.readResourceLines("missing.txt"));
+  EXPECT_FALSE(s.readResourceLines("PNG"));  // a folder is not a text file
+  std::ofstream(res_ / "empty.txt");
+  auto none = s.readResourceLines("empty.txt");
+  ASSERT_TRUE(none);
+  EXPECT_TRUE(none->empty());
+}
+
+TEST(DefaultDocumentsDir, FollowsXdgDataHomeElseHome) {
+  const char* oldXdg = std::getenv("XDG_DATA_HOME");
+  const char* oldHome = std::getenv("HOME");
+  std::string keepXdg = oldXdg ? oldXdg : "", keepHome = oldHome ? oldHome : "";
+  ::setenv("XDG_DATA_HOME", "/data/xdg", 1);
+  EXPECT_EQ(rt::defaultDocumentsDir(), "/data/xdg/tazzerin");
+  ::setenv("HOME", "/home/pat", 1);
+  ::unsetenv("XDG_DATA_HOME");
+  EXPECT_EQ(rt::defaultDocumentsDir(), "/home/pat/.local/share/tazzerin");
+  ::setenv("XDG_DATA_HOME", "relative/dir", 1);  // not absolute: ignored
+  EXPECT_EQ(rt::defaultDocumentsDir(), "/home/pat/.local/share/tazzerin");
+  if (oldXdg) ::setenv("XDG_DATA_HOME", keepXdg.c_str(), 1); else ::unsetenv("XDG_DATA_HOME");
+  if (oldHome) ::setenv("HOME", keepHome.c_str(), 1); else ::unsetenv("HOME");
+}
+
+}  // namespace

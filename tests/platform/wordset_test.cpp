@@ -1,0 +1,104 @@
+#include "platform/wordset.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <set>
+
+namespace {
+
+class WordSetTest : public ::testing::Test {
+ protected:
+  std::string write(const std::string& content) {
+    auto dir = std::filesystem::temp_directory_path() /
+               ("tz_wordset_" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) +
+                "_" + ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    std::filesystem::create_directories(dir);
+    path_ = (dir / "words.txt").string();
+    std::ofstream(path_, std::ios::binary) << content;
+    return path_;
+  }
+  void TearDown() override {
+    if (!path_.empty()) std::filesystem::remove_all(std::filesystem::path(path_).parent_path());
+  }
+  std::string path_;
+};
+
+TEST_F(WordSetTest, StripsCrAndBlanksAndSkipsEmptyLines) {
+  rt::WordSet w;
+  ASSERT_TRUE(w.loadFile(write("CAT\r\nDOG  \n\n\r\n   \nBIRD\t\r\nEMU")));
+  EXPECT_EQ(w.size(), 4u);
+  for (const char* word : {"CAT", "DOG", "BIRD", "EMU"}) EXPECT_TRUE(w.contains(word)) << word;
+  EXPECT_FALSE(w.contains("CAT\r"));
+  EXPECT_FALSE(w.contains("DOG "));
+  EXPECT_FALSE(w.contains(""));
+}
+
+TEST_F(WordSetTest, DuplicatesCountOnce) {
+  rt::WordSet w;
+  ASSERT_TRUE(w.loadFile(write("TEA\nTEA\r\nTEA  \nTEN\n")));
+  EXPECT_EQ(w.size(), 2u);
+  w.insert("TEN");
+  w.insert("TENT");
+  EXPECT_EQ(w.size(), 3u);
+  EXPECT_TRUE(w.contains("TENT"));
+}
+
+TEST_F(WordSetTest, PrefixesAndExtensionsAreNotWords) {
+  rt::WordSet w;
+  ASSERT_TRUE(w.loadFile(write("STAR\nSTARLING\n")));
+  EXPECT_TRUE(w.contains("STAR"));
+  EXPECT_TRUE(w.contains("STARLING"));
+  for (const char* absent : {"STA", "STARS", "STARLIN", "STARLINGS", "star", "TARS"})
+    EXPECT_FALSE(w.contains(absent)) << absent;
+}
+
+TEST_F(WordSetTest, EmptyFileLoadsEmptyAndMissingFileFails) {
+  rt::WordSet w;
+  ASSERT_TRUE(w.loadFile(write("")));
+  EXPECT_TRUE(w.empty());
+  EXPECT_FALSE(w.contains("A"));
+  w.insert("KEEP");
+  EXPECT_FALSE(w.loadFile(path_ + ".missing"));
+  // A failed load leaves what was there.
+  EXPECT_TRUE(w.contains("KEEP"));
+}
+
+TEST_F(WordSetTest, ReloadReplacesContents) {
+  rt::WordSet w;
+  ASSERT_TRUE(w.loadFile(write("OLD\n")));
+  ASSERT_TRUE(w.loadFile(write("NEW\n")));
+  EXPECT_FALSE(w.contains("OLD"));
+  EXPECT_TRUE(w.contains("NEW"));
+  EXPECT_EQ(w.size(), 1u);
+}
+
+TEST_F(WordSetTest, ManyWordsAllFoundThroughGrowth) {
+  // Enough words to force several table growths, with words of every length
+  // around the 8-byte block the hash reads.
+  std::string content;
+  std::set<std::string> words;
+  for (int i = 0; i < 20000; ++i) {
+    std::string s;
+    for (int n = i; ; n /= 26) {
+      s += char('A' + n % 26);
+      if (n < 26) break;
+    }
+    s += std::string(i % 11, 'Q');
+    words.insert(s);
+    content += s + "\n";
+  }
+  rt::WordSet w;
+  ASSERT_TRUE(w.loadFile(write(content)));
+  EXPECT_EQ(w.size(), words.size());
+  for (const auto& s : words) ASSERT_TRUE(w.contains(s)) << s;
+  EXPECT_FALSE(w.contains("ZZZZZZZZZZZZZZZZ"));
+
+  rt::WordSet grown;
+  for (const auto& s : words) grown.insert(s);
+  EXPECT_EQ(grown.size(), words.size());
+  for (const auto& s : words) ASSERT_TRUE(grown.contains(s)) << s;
+}
+
+}  // namespace
