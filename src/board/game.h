@@ -321,6 +321,7 @@ struct ShowMessage {
       invalidWord;
   std::function<void(Step next)> boost, reviewRequest, help;
   bool boostShowing = false, reviewOn = false, giftOn = false;
+  bool popup = false;  // a question or box of the scene is up; doNext closes it
 };
 
 struct TouchGroup {
@@ -351,7 +352,7 @@ struct ScoreFx {
   std::function<void()> pcCreate;
   std::function<void(const std::string& word, int64_t points, int64_t bonus)> showWord;
   std::function<void(int64_t)> showCoins, showBonus;
-  std::function<void()> showWordCount;
+  int showWordCount = 0;  // word and bonus popups on screen
   rt::GroupPtr group;
 };
 
@@ -370,6 +371,24 @@ struct SoloGame {
   bool timerOn = false;
   // Steps parked while the extend screen is up; each runs once, in order.
   std::deque<Step> nextAction;
+  rt::TimerId checkTime = 0;  // the 1000 ms tick, 0 when none runs
+  bool showInvite = false;    // the extend screen carries the invite button
+  rt::GroupPtr extendGroup;
+  rt::ObjectPtr extendNow1, extendNow2, extendNow3;  // the invite cover
+  // Runs a step now, or parks it behind the earlier ones while the extend
+  // screen is up.
+  void runOrPark(Step s) {
+    if (!s) return;
+    if (extendOn) nextAction.push_back(std::move(s));
+    else s();
+  }
+  // Runs every parked step once, oldest first.
+  void runParked() {
+    std::deque<Step> q;
+    q.swap(nextAction);
+    for (auto& s : q)
+      if (s) s();
+  }
   std::function<void()> pauseTimer, resumeTimer, startTimer, cancelTimer, showTime,
       checkNow, createScreen, removeExtend, endNow, getNow, showOver;
 };
@@ -471,11 +490,14 @@ struct GameModules {
 // "1234567" -> "1,234,567"; a leading minus stays in front.
 std::string formatCommas(int64_t n);
 std::string formatCommas(const std::string& decimal);
-// doNothing() (the back key's idle step) is in shell/app.h.
+// doNothing(): declared in shell/app.h, defined with these helpers; does
+// nothing and returns true (the back key's idle step).
 
 // The scene's create event: builds the board, touch geometry, counters,
 // message line, dots, game buttons and particle settings into `view`, and
-// loads "tileSet.json". The scene class (flow) calls it from create() with
+// loads "tileSet.json" (a missing, corrupt or unsound file leaves the
+// first-run record, CGS false). It also fills helpBox, setupTiles and
+// spinGroup.spinAnim. The scene class (flow) calls it from create() with
 // its own owner so that leaving the scene cancels every timer it armed.
 void createGameBoard(App& app, GameModules& g, rt::Group& view, rt::OwnerId owner);
 

@@ -1,5 +1,7 @@
 // The game scene's tables, small shared helpers and its create event.
 #include "board/game.h"
+#include "board/getTiles.h"
+#include "board/spin.h"
 
 namespace tz {
 
@@ -12,6 +14,8 @@ GameModules::GameModules() {
   const char* order = "AEIOUBCDFGHJKLMNPQRSTVWXYZ";
   for (int n = 1; n <= 26; ++n) letters[n] = std::string(1, order[n - 1]);
 }
+
+bool doNothing() { return true; }
 
 std::string formatCommas(const std::string& decimal) {
   // Digits of the whole part, after an optional minus; the rest stays as is.
@@ -364,6 +368,8 @@ void createGameBoard(App& app, GameModules& g, rt::Group& view, rt::OwnerId owne
   const std::string font = app.myFont.name[3];
   const float fontSize = float(app.myFont.size + 10);
   initHelpBox(app, g);
+  getTiles::initGetTiles(app, g);
+  initSpin(app, g);
 
   // 1. The view.
   g.localGroup.group = std::static_pointer_cast<rt::Group>(view.self());
@@ -584,6 +590,17 @@ void createGameBoard(App& app, GameModules& g, rt::Group& view, rt::OwnerId owne
   g.tileGroup->x = W / 2 - 234;
   g.tileGroup->y = H / 2 - 95;
   view.insert(g.tileGroup);
+  // Stacking on the right: the board, then the button column, then the
+  // right-hand outer zone. The corner squares of the board's right edge
+  // reach under the buttons' left side; with the buttons above them a tap
+  // there still presses the button. The zone on top makes a finger leaving
+  // the board to the right always end the trace, and its listener passes
+  // the touch on to the buttons beneath.
+  for (const Row& r : rows) {
+    view.insert(r.b->button);
+    view.insert(*r.icon);
+  }
+  view.insert(g.outerZone[2].rect);
 
   // 16.
   fillParticleSpec(g.particleSpec);

@@ -101,7 +101,7 @@ std::string usageText(const std::string& program) {
          "  --version              show the version and exit\n"
          "  --documents DIR        folder for saved games and records\n"
          "  --resources DIR        folder with the images, sounds, fonts and word list\n"
-         "  --seed N               seed of the random generator (default: the clock)\n"
+         "  --seed N               seed of the random generator (0 or none: the clock)\n"
          "  --store NAME           store build: apple, google or kindle\n"
          "  --edition NAME         edition: standard, pro or deluxe\n"
          "  --no-purchases         build without in-app purchases\n"

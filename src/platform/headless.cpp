@@ -28,6 +28,7 @@ void collectTexts(const DisplayObject& o, float parentAlpha, std::vector<Visible
   }
   if (o.kind() != ObjectKind::Text) return;
   const auto& t = static_cast<const Text&>(o);
+  if (t.text().empty()) return;  // draws nothing
   Point p = t.localToContent({t.anchorX * t.width(), t.anchorY * t.height()});
   out.push_back({t.text(), p.x, p.y});
 }

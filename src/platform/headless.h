@@ -34,7 +34,8 @@ class HeadlessBackend : public Backend {
   NullAudioSink sink_;
 };
 
-// Lists every visible text of the stage with its content position.
+// Lists every visible, non-empty text of the stage (alpha above 0 through
+// its parents) with the content position of its anchor point, in drawing order.
 struct VisibleText {
   std::string text;
   float x, y;

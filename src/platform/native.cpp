@@ -191,7 +191,10 @@ void Native::showSms(const SmsDraft& s) {
   std::string url = "sms:";
   for (size_t i = 0; i < s.to.size(); ++i) {
     if (i) url += ',';
-    url += encodeAddress(s.to[i], "0123456789+");
+    std::string number;
+    for (char c : s.to[i])
+      if (std::string(" -.()").find(c) == std::string::npos) number += c;  // visual separators
+    url += encodeAddress(number, "0123456789+");
   }
   url += "?body=" + percentEncode(s.body);
   if (urlOpener) urlOpener(url);

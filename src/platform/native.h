@@ -44,8 +44,10 @@ class Native {
   void setActivityIndicator(bool on);
   bool activityIndicator() const { return indicator_ != nullptr; }
 
+  // Drafts are recorded and handed to urlOpener as mailto:/sms: addresses.
   void showMail(const MailDraft& m);
   void showSms(const SmsDraft& s);
+  // Recorded; only web, mail, SMS and store addresses reach urlOpener.
   void openURL(const std::string& url);
   const std::vector<MailDraft>& mails() const { return mails_; }
   const std::vector<SmsDraft>& smses() const { return smses_; }

@@ -24,13 +24,20 @@ void Particles::setTypeStartColor(const std::string& name, Color c) {
 }
 
 void Particles::createEmitter(const std::string& name, float x, float y, float rotation,
-                              bool looping, Group* parent) {
-  if (emitters_.count(name)) return;
+                              bool looping, Group* parent, bool removeWhenDone) {
+  auto old = emitters_.find(name);
+  if (old != emitters_.end()) {
+    // A name stays taken while its emitter can still draw; one whose group
+    // went with a purged scene is as good as gone and may be made again.
+    if (old->second.group && !old->second.group->removed()) return;
+    emitters_.erase(old);
+  }
   Emitter e;
   e.x = x;
   e.y = y;
   e.rotation = rotation;
   e.looping = looping;
+  e.removeWhenDone = removeWhenDone;
   e.group = newGroup(parent ? parent : &layer_);
   e.group->name = "particles:" + name;
   emitters_.emplace(name, std::move(e));
@@ -56,11 +63,20 @@ void Particles::start(const std::string& emitter) {
   for (auto& a : e.attached) a.owed = kFirstOwed;
 }
 
+void Particles::startOnce(const std::string& emitter) {
+  auto it = emitters_.find(emitter);
+  if (it == emitters_.end()) return;
+  it->second.running = true;
+  it->second.startPending = false;
+  it->second.burstPending = true;
+}
+
 void Particles::stop(const std::string& emitter) {
   auto it = emitters_.find(emitter);
   if (it == emitters_.end()) return;
   it->second.running = false;
   it->second.startPending = false;
+  it->second.burstPending = false;
 }
 
 void Particles::setRate(const std::string& emitter, const std::string& type, float ratePerSecond) {
@@ -84,6 +100,7 @@ bool Particles::running(const std::string& emitter) const {
 size_t Particles::liveParticles() const {
   size_t n = 0;
   for (const auto& [name, e] : emitters_) n += e.live.size();
+  for (const auto& e : finished_) n += e.live.size();
   return n;
 }
 
@@ -92,7 +109,10 @@ void Particles::cleanUp() {
     if (e.group) e.group->removeSelf();
     e.live.clear();
   }
+  for (auto& e : finished_)
+    if (e.group) e.group->removeSelf();
   emitters_.clear();
+  finished_.clear();
   types_.clear();
   updating_ = false;
   last_ = -1;
@@ -112,19 +132,43 @@ void Particles::update(int64_t nowMs) {
   int64_t step = last_ < 0 ? 0 : std::clamp<int64_t>(nowMs - last_, 0, kMaxStepMs);
   last_ = nowMs;
   float dt = float(step) / 1000.f;
-  for (auto& [name, e] : emitters_) {
-    if (!e.group || e.group->removed()) {
-      // Its parent went (a purged scene): nothing left to draw into.
-      e.live.clear();
+  for (auto it = emitters_.begin(); it != emitters_.end();) {
+    Emitter& e = it->second;
+    if (!moveParticles(e, nowMs, dt)) {
       e.running = false;
+      ++it;
       continue;
     }
-    moveParticles(e, nowMs, dt);
+    bool wasRunning = e.running;
     if (e.running) advanceEmission(e, nowMs);
+    if (wasRunning && !e.running && e.removeWhenDone) {
+      finished_.push_back(std::move(e));
+      it = emitters_.erase(it);
+      continue;
+    }
+    ++it;
+  }
+  for (size_t i = 0; i < finished_.size();) {
+    Emitter& e = finished_[i];
+    if (!moveParticles(e, nowMs, dt) || e.live.empty()) {
+      if (e.group) e.group->removeSelf();
+      finished_.erase(finished_.begin() + long(i));
+      continue;
+    }
+    ++i;
   }
 }
 
 void Particles::advanceEmission(Emitter& e, int64_t now) {
+  if (e.burstPending) {
+    e.burstPending = false;
+    for (const auto& a : e.attached) {
+      int n = int(std::lround(a.rate));
+      for (int i = 0; i < n; ++i) emit(e, a.type, now);
+    }
+    e.running = false;
+    return;
+  }
   if (e.startPending) {
     e.startPending = false;
     e.startedAt = now;
@@ -197,7 +241,17 @@ void Particles::emit(Emitter& e, const std::string& type, int64_t now) {
   e.live.push_back(std::move(q));
 }
 
-void Particles::moveParticles(Emitter& e, int64_t now, float dt) {
+bool Particles::moveParticles(Emitter& e, int64_t now, float dt) {
+  if (!e.group || e.group->removed()) {
+    // Its parent went (a purged scene): nothing left to draw into.
+    e.live.clear();
+    return false;
+  }
+  // The group's frame in content terms, once per frame rather than per particle.
+  Point o = e.group->localToContent({0, 0});
+  Point ex = e.group->localToContent({1, 0}), ey = e.group->localToContent({0, 1});
+  ex = {ex.x - o.x, ex.y - o.y};
+  ey = {ey.x - o.x, ey.y - o.y};
   auto dead = [&](Particle& q) {
     const ParticleProps& p = *q.type;
     int64_t age = now - q.born;
@@ -233,13 +287,20 @@ void Particles::moveParticles(Emitter& e, int64_t now, float dt) {
     img.alpha = q.alpha;
     img.xScale = img.yScale = q.scale;
     img.rotation = q.rotation;
-    if (p.colorEnd) {
+    if (p.colorEnd || p.colorChange != Color{0, 0, 0, 0}) {
       float t = std::clamp(float(age) / float(std::max<int64_t>(1, p.lifeMs)), 0.f, 1.f);
-      img.tint = {lerp(q.color.r, p.colorEnd->r, t), lerp(q.color.g, p.colorEnd->g, t),
-                  lerp(q.color.b, p.colorEnd->b, t), lerp(q.color.a, p.colorEnd->a, t)};
+      Color c = q.color;
+      if (p.colorEnd)
+        c = {lerp(c.r, p.colorEnd->r, t), lerp(c.g, p.colorEnd->g, t), lerp(c.b, p.colorEnd->b, t),
+             lerp(c.a, p.colorEnd->a, t)};
+      float s = float(age) / 1000.f;
+      img.tint = {std::clamp(c.r + p.colorChange.r * s, 0.f, 1.f),
+                  std::clamp(c.g + p.colorChange.g * s, 0.f, 1.f),
+                  std::clamp(c.b + p.colorChange.b * s, 0.f, 1.f),
+                  std::clamp(c.a + p.colorChange.a * s, 0.f, 1.f)};
     }
     if (p.killOutsideScreen) {
-      Point c = e.group->localToContent({q.x, q.y});
+      Point c{o.x + ex.x * q.x + ey.x * q.y, o.y + ex.y * q.x + ey.y * q.y};
       float margin = std::max(p.w, p.h) * std::fabs(q.scale);
       if (c.x < -margin || c.y < -margin || c.x > sw_ + margin || c.y > sh_ + margin) return true;
     }
@@ -256,6 +317,7 @@ void Particles::moveParticles(Emitter& e, int64_t now, float dt) {
     }
   }
   live.resize(keep);
+  return true;
 }
 
 }  // namespace rt

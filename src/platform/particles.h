@@ -43,6 +43,7 @@ struct ParticleProps {
   bool ignoreEmitterRotation = true;     // the particle's own turn ignores the emitter's
   Color colorStart = {1, 1, 1, 1};
   std::optional<Color> colorEnd;         // tint at the end of life (none: colorStart throughout)
+  Color colorChange = {0, 0, 0, 0};      // added to the tint per s (after colorEnd), kept in [0, 1]
 };
 
 struct Particle {
@@ -66,15 +67,21 @@ class Particles {
   void setTypeStartColor(const std::string& name, Color c);
   // Emitters point straight up at rotation 0 (degrees, clockwise). Its
   // particles live in a group of its own inserted into parent (default: the
-  // layer given at construction); x, y are in that parent's frame.
+  // layer given at construction); x, y are in that parent's frame. With
+  // removeWhenDone a run that ends (not looping) deletes the emitter's name;
+  // its particles in flight fly on. An emitter whose parent was removed no
+  // longer holds its name.
   void createEmitter(const std::string& name, float x, float y, float rotation, bool looping,
-                     Group* parent = nullptr);
+                     Group* parent = nullptr, bool removeWhenDone = false);
   bool hasEmitter(const std::string& name) const { return emitters_.count(name) > 0; }
   void attach(const std::string& emitter, const std::string& type, float ratePerSecond,
               int64_t durationMs, int64_t delayMs = 0);
   // Runs from the next frame: each attached type emits at its rate for its
   // duration after its delay; a running one starts afresh.
   void start(const std::string& emitter);
+  // One burst on the next frame: each attached type releases its rate's number
+  // of particles at once; then the emitter stops.
+  void startOnce(const std::string& emitter);
   void stop(const std::string& emitter);  // particles in flight fly on
   void setRate(const std::string& emitter, const std::string& type, float ratePerSecond);
   struct EmitterView {
@@ -108,6 +115,8 @@ class Particles {
     bool looping;
     bool running = false;
     bool startPending = false;  // start() asked; the run begins on the next frame
+    bool burstPending = false;  // startOnce() asked
+    bool removeWhenDone = false;
     int64_t startedAt = 0;
     int64_t elapsed = 0;        // ms into the current run
     std::vector<Attachment> attached;
@@ -116,13 +125,15 @@ class Particles {
   };
   void emit(Emitter& e, const std::string& type, int64_t now);
   void advanceEmission(Emitter& e, int64_t now);
-  void moveParticles(Emitter& e, int64_t now, float dt);
+  // False when the particles' group is gone (nothing left to draw into).
+  bool moveParticles(Emitter& e, int64_t now, float dt);
   static int64_t runLength(const Emitter& e);  // -1: endless
   float frac() { return std::uniform_real_distribution<float>(0.f, 1.f)(eng_); }
   Group& layer_;
   float sw_, sh_;
   std::map<std::string, ParticleProps> types_;
   std::map<std::string, Emitter> emitters_;
+  std::vector<Emitter> finished_;  // deleted emitters whose particles still fly
   bool updating_ = false;
   int64_t last_ = -1;
   std::minstd_rand eng_{20260101};

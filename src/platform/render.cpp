@@ -244,6 +244,28 @@ struct Painter::Impl {
   FontRegistry& fonts;
   Log* log;
   std::unordered_map<std::string, SDL_Texture*> images;  // null: missing
+  // Images without a single see-through pixel: drawn at full alpha they are
+  // copied without blending, which the software renderer does much faster.
+  std::set<SDL_Texture*> opaque;
+
+  static bool isOpaque(SDL_Surface* s) {
+    if (!s->format->Amask) return true;
+    SDL_Surface* c = SDL_ConvertSurfaceFormat(s, SDL_PIXELFORMAT_ARGB8888, 0);
+    if (!c) return false;
+    bool all = true;
+    SDL_LockSurface(c);
+    for (int y = 0; y < c->h && all; ++y) {
+      auto* row = reinterpret_cast<const Uint32*>(static_cast<const Uint8*>(c->pixels) + y * c->pitch);
+      for (int x = 0; x < c->w; ++x)
+        if ((row[x] >> 24) != 0xff) {
+          all = false;
+          break;
+        }
+    }
+    SDL_UnlockSurface(c);
+    SDL_FreeSurface(c);
+    return all;
+  }
 
   struct TextTex {
     SDL_Texture* tex = nullptr;
@@ -272,8 +294,11 @@ struct Painter::Impl {
     if (file.find("..") == std::string::npos) {
       if (SDL_Surface* s = IMG_Load(path.c_str())) {
         tex = SDL_CreateTextureFromSurface(r, s);
+        if (tex) {
+          SDL_SetTextureBlendMode(tex, SDL_BLENDMODE_BLEND);
+          if (isOpaque(s)) opaque.insert(tex);
+        }
         SDL_FreeSurface(s);
-        if (tex) SDL_SetTextureBlendMode(tex, SDL_BLENDMODE_BLEND);
       }
     }
     if (!tex) {
@@ -323,6 +348,9 @@ struct Painter::Impl {
     SDL_SetTextureColorMod(tex, mod.r, mod.g, mod.b);
     SDL_SetTextureAlphaMod(tex, mod.a);
     if (axisAligned(m)) {
+      // Rotated copies need blending for their see-through corners.
+      SDL_SetTextureBlendMode(tex, mod.a == 255 && opaque.count(tex) ? SDL_BLENDMODE_NONE
+                                                                      : SDL_BLENDMODE_BLEND);
       SDL_FPoint p0 = m.apply(0, 0), p1 = m.apply(w, h);
       int flip = SDL_FLIP_NONE;
       if (p1.x < p0.x) flip |= SDL_FLIP_HORIZONTAL;
@@ -335,6 +363,7 @@ struct Painter::Impl {
         SDL_RenderCopyExF(r, tex, src, &dst, 0, nullptr, static_cast<SDL_RendererFlip>(flip));
       return;
     }
+    SDL_SetTextureBlendMode(tex, SDL_BLENDMODE_BLEND);
     // Rotation (and scale) without shear: one rotated copy about the centre.
     float angle = std::atan2(m.b, m.a);
     float cs = std::cos(angle), sn = std::sin(angle);
@@ -373,7 +402,7 @@ struct Painter::Impl {
     fillQuad(m, 0, 0, w, h, SDL_Color{255, 0, 255, to8(0.35f * alpha)});
     strokeBox(m, w, h, 2, SDL_Color{255, 0, 255, to8(alpha)});
     // A cross makes it unmistakable.
-    float t = std::max(1.0f, std::min(w, h) * 0.04f);
+    float t = std::max(2.0f, std::min(w, h) * 0.04f);
     fillQuad(m, w / 2 - t / 2, 0, w / 2 + t / 2, h, SDL_Color{255, 0, 255, to8(alpha)});
     fillQuad(m, 0, h / 2 - t / 2, w, h / 2 + t / 2, SDL_Color{255, 0, 255, to8(alpha)});
   }

@@ -119,9 +119,9 @@ struct SdlWindowBackend::Impl {
 SdlWindowBackend::SdlWindowBackend(int contentW, int contentH, bool mute)
     : impl_(std::make_unique<Impl>()) {
   impl_->contentW = contentW, impl_->contentH = contentH;
-  // Dragging out of the window must end in a "cancelled" touch, so the mouse
-  // is not captured while a button is held.
-  SDL_SetHint(SDL_HINT_MOUSE_AUTO_CAPTURE, "0");
+  // Dragging out of the window ends in a "cancelled" touch: the mouse stays
+  // captured while a button is held so that motion is seen.
+  SDL_SetHint(SDL_HINT_MOUSE_AUTO_CAPTURE, "1");
   SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "0");  // no antialiasing
   if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0)
     throw std::runtime_error(std::string("SDL video: ") + SDL_GetError());
@@ -169,6 +169,15 @@ void SdlWindowBackend::run(Runtime& rt, FontRegistry& fonts) {
   bool pressed = false, quit = false;
   float lastX = 0, lastY = 0;
 
+  // While a button is held SDL captures the mouse, so motion outside the
+  // window still arrives (in content coordinates); map it back to tell.
+  auto outsideWindow = [this](float x, float y) {
+    int wx = 0, wy = 0, ww = 0, wh = 0;
+    SDL_RenderLogicalToWindow(impl_->renderer, x, y, &wx, &wy);
+    SDL_GetWindowSize(impl_->window, &ww, &wh);
+    return wx < 0 || wy < 0 || wx >= ww || wy >= wh;
+  };
+
   while (!quit && !rt.quitRequested()) {
     Uint64 frameStart = SDL_GetPerformanceCounter();
     SDL_Event ev;
@@ -184,6 +193,12 @@ void SdlWindowBackend::run(Runtime& rt, FontRegistry& fonts) {
           break;
         case SDL_MOUSEMOTION:
           if (pressed) {
+            if (outsideWindow(float(ev.motion.x), float(ev.motion.y))) {
+              // The finger left the screen: the touch is lost, not ended.
+              pressed = false;
+              rt.touch("cancelled", lastX, lastY);
+              break;
+            }
             lastX = float(ev.motion.x), lastY = float(ev.motion.y);
             rt.touch("moved", lastX, lastY);
           }

@@ -12,7 +12,9 @@ bool ServiceBase::called(const std::string& what) const {
 
 void ServiceBase::deliver(ServiceListener l, ServiceEvent e) {
   if (!l) return;
-  rt_.post([l = std::move(l), e = std::move(e)] { l(e); });
+  // A zero-delay timer, not post(): post() runs at once outside a handler,
+  // and an answer must never arrive inside the call that asked.
+  rt_.after(0, [l = std::move(l), e = std::move(e)] { l(e); });
 }
 
 // ------------------------------------------------------------------ Push

@@ -1,8 +1,8 @@
 // Device services that have no desktop counterpart: the store, the advert
 // service, the game networks and push. Each is a scriptable stand-in: calls
 // are recorded, answers come when a test (or the script driver) gives them,
-// or at once from the configured defaults. Answers are always delivered
-// through Runtime::post, never inside the call that asked.
+// or from the configured defaults. Answers always arrive on the runtime's
+// next step (a zero-delay timer), never inside the call that asked.
 #pragma once
 
 #include <functional>
@@ -44,7 +44,7 @@ class ServiceBase {
   void record(const std::string& what, nlohmann::json params = nullptr) {
     calls_.push_back({what, std::move(params)});
   }
-  // Hands an event to a listener after the current handler.
+  // Hands an event to a listener on the runtime's next step.
   void deliver(ServiceListener l, ServiceEvent e);
   Runtime& rt_;
   std::vector<ServiceCall> calls_;
@@ -56,7 +56,9 @@ class Push : public ServiceBase {
   using ServiceBase::ServiceBase;
   void setListener(ServiceListener l) { listener_ = std::move(l); }
   bool hasListener() const { return static_cast<bool>(listener_); }
-  // Test side: the device got a token / a message arrived.
+  // Test side: the device got a token (event "notification", type
+  // "remoteRegistration", data.token) / a message arrived (type "remote",
+  // data.alert and data.custom).
   void injectToken(const std::string& token);
   void injectMessage(const std::string& alert, nlohmann::json custom = nullptr);
 
@@ -79,7 +81,9 @@ class GameNetwork : public ServiceBase {
   void login(bool userInitiated, ServiceListener l);
   void logout();
   bool isConnected() const { return connected; }
+  // Answered under its own name; "loadLocalPlayer" answers with localPlayer.
   void request(const std::string& what, const nlohmann::json& params, ServiceListener l);
+  // A view answers when the player acts in it: it always waits for answerPending().
   void show(const std::string& view, const nlohmann::json& params, ServiceListener l);
 
   // Test side.
@@ -116,13 +120,16 @@ class Store : public ServiceBase {
   const std::string& storeName() const { return storeName_; }
   bool canLoadProducts() const { return canLoad; }
   bool canMakePurchases() const { return canPurchase; }
+  // Event "productList": data.products (catalogue entries asked for) and
+  // data.invalidProducts (ids not in the catalogue); an error when !canLoad.
   void loadProducts(const std::vector<std::string>& ids, ServiceListener l);
-  void purchase(const std::string& productId);
+  void purchase(const std::string& productId);  // the outcome is injected
   void consumePurchase(const std::string& productId, ServiceListener l);
   void finishTransaction(const nlohmann::json& transaction);
   void restore();
 
-  // Test side: a transaction event to the store's listener.
+  // Test side: a transaction event to the store's listener: event
+  // "storeTransaction", data.transaction {state, productIdentifier, extra...}.
   // state: "purchased", "restored", "refunded", "revoked", "cancelled", "failed"
   void injectTransaction(const std::string& state, const std::string& productId,
                          nlohmann::json extra = nullptr);
@@ -142,6 +149,7 @@ class Ads : public ServiceBase {
   bool isAdAvailable() const { return available; }
   void show(const std::string& adType);
   void hide();
+  // Event "adsRequest" of the given type ("adStart", "adEnd", ...).
   void injectEvent(const std::string& type, bool isError = false);
   bool started() const { return started_; }
 

@@ -12,7 +12,8 @@ namespace rt {
 class WordSet {
  public:
   // Replaces the contents with the file's lines (CR and trailing blanks
-  // stripped, empty lines skipped). False when the file can't be read.
+  // stripped, empty lines and lines over 255 bytes skipped). False when the
+  // file can't be read (the contents are then left as they were).
   bool loadFile(const std::string& path);
   void insert(std::string_view word);
   bool contains(std::string_view word) const;
@@ -23,14 +24,16 @@ class WordSet {
  private:
   void rehash(size_t buckets);
   void place(uint32_t off, uint32_t len, uint64_t h);
+  size_t find(std::string_view word, uint64_t h, bool& found) const;
   std::string buf_;  // words back to back
+  // 8 bytes a slot keeps the table small enough to stay in cache.
   struct Slot {
-    uint32_t off = 0, len = 0;  // len 0: empty
-    uint32_t hash = 0;
+    uint32_t off = 0;
+    uint32_t meta = 0;  // length in the low 8 bits (0: empty), hash tag above
   };
+  static constexpr size_t kMaxWordLength = 255;  // longer lines are not words
   std::vector<Slot> slots_;
   size_t count_ = 0;
-  std::vector<std::string> extra_;  // words inserted after load
 };
 
 }  // namespace rt

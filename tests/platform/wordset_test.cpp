@@ -101,4 +101,37 @@ TEST_F(WordSetTest, ManyWordsAllFoundThroughGrowth) {
   for (const auto& s : words) ASSERT_TRUE(grown.contains(s)) << s;
 }
 
+TEST_F(WordSetTest, OneChangedLetterAnywhereIsAnotherWord) {
+  // Every length around the 4- and 8-byte reads, every position changed.
+  std::string content;
+  std::vector<std::string> words;
+  for (size_t n = 1; n <= 20; ++n) {
+    std::string w;
+    for (size_t i = 0; i < n; ++i) w += char('A' + (i * 7 + n) % 26);
+    words.push_back(w);
+    content += w + "\n";
+  }
+  rt::WordSet set;
+  ASSERT_TRUE(set.loadFile(write(content)));
+  for (const auto& w : words) {
+    ASSERT_TRUE(set.contains(w)) << w;
+    for (size_t i = 0; i < w.size(); ++i) {
+      std::string changed = w;
+      changed[i] = changed[i] == 'Z' ? 'Y' : char(changed[i] + 1);
+      EXPECT_FALSE(set.contains(changed)) << w << " -> " << changed;
+    }
+    EXPECT_FALSE(set.contains(w.substr(1))) << w;
+  }
+}
+
+TEST_F(WordSetTest, OverlongLinesAreNotWords) {
+  std::string longLine(300, 'X');
+  rt::WordSet w;
+  ASSERT_TRUE(w.loadFile(write("OK\n" + longLine + "\n")));
+  EXPECT_EQ(w.size(), 1u);
+  EXPECT_FALSE(w.contains(longLine));
+  w.insert(longLine);
+  EXPECT_EQ(w.size(), 1u);
+}
+
 }  // namespace

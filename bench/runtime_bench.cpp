@@ -1,0 +1,201 @@
+// Word list load and lookups (ours beside a plain baseline), and one frame
+// of update plus software render of a busy screen.
+#include <SDL.h>
+#include <benchmark/benchmark.h>
+
+#include <filesystem>
+#include <fstream>
+#include <random>
+#include <string>
+#include <unordered_set>
+#include <vector>
+
+#include "platform/render.h"
+#include "platform/runtime.h"
+#include "platform/wordset.h"
+
+namespace {
+
+const std::string kResources = TZ_BENCH_RESOURCES;
+const std::string kWordList = kResources + "/wordlist.txt";
+
+// The baseline: getline into a std::unordered_set<std::string>.
+void baselineLoad(std::unordered_set<std::string>& set) {
+  set.clear();
+  std::ifstream in(kWordList);
+  std::string line;
+  while (std::getline(in, line)) {
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    if (!line.empty()) set.insert(line);
+  }
+}
+
+std::vector<std::string> readWords() {
+  std::unordered_set<std::string> set;
+  baselineLoad(set);
+  std::vector<std::string> v(set.begin(), set.end());
+  std::sort(v.begin(), v.end());
+  return v;
+}
+
+// Half present words, half absent ones (present words with a letter changed
+// or added), shuffled.
+std::vector<std::string> lookupMix() {
+  std::vector<std::string> words = readWords(), mix;
+  std::mt19937 rng(12345);
+  std::uniform_int_distribution<size_t> pick(0, words.empty() ? 0 : words.size() - 1);
+  for (int i = 0; i < 4096 && !words.empty(); ++i) {
+    std::string w = words[pick(rng)];
+    if (i % 2) w += (i % 4 == 1) ? "Q" : "XZ";
+    mix.push_back(w);
+  }
+  std::shuffle(mix.begin(), mix.end(), rng);
+  return mix;
+}
+
+void BM_WordListLoad_WordSet(benchmark::State& state) {
+  if (!std::filesystem::exists(kWordList)) return state.SkipWithError("no wordlist.txt built");
+  rt::WordSet set;
+  for (auto _ : state) {
+    set.loadFile(kWordList);
+    benchmark::DoNotOptimize(set.size());
+  }
+  state.counters["words"] = double(set.size());
+}
+BENCHMARK(BM_WordListLoad_WordSet)->Unit(benchmark::kMillisecond);
+
+void BM_WordListLoad_Baseline(benchmark::State& state) {
+  if (!std::filesystem::exists(kWordList)) return state.SkipWithError("no wordlist.txt built");
+  std::unordered_set<std::string> set;
+  for (auto _ : state) {
+    baselineLoad(set);
+    benchmark::DoNotOptimize(set.size());
+  }
+  state.counters["words"] = double(set.size());
+}
+BENCHMARK(BM_WordListLoad_Baseline)->Unit(benchmark::kMillisecond);
+
+void BM_WordLookup_WordSet(benchmark::State& state) {
+  if (!std::filesystem::exists(kWordList)) return state.SkipWithError("no wordlist.txt built");
+  rt::WordSet set;
+  set.loadFile(kWordList);
+  std::vector<std::string> mix = lookupMix();
+  std::vector<std::string_view> views(mix.begin(), mix.end());
+  size_t found = 0;
+  for (auto _ : state) {
+    for (std::string_view w : views) found += set.contains(w);
+    benchmark::DoNotOptimize(found);
+  }
+  state.SetItemsProcessed(int64_t(state.iterations()) * int64_t(views.size()));
+}
+BENCHMARK(BM_WordLookup_WordSet);
+
+void BM_WordLookup_Baseline(benchmark::State& state) {
+  if (!std::filesystem::exists(kWordList)) return state.SkipWithError("no wordlist.txt built");
+  std::unordered_set<std::string> set;
+  baselineLoad(set);
+  std::vector<std::string> mix = lookupMix();
+  size_t found = 0;
+  for (auto _ : state) {
+    for (const std::string& w : mix) found += set.count(w);
+    benchmark::DoNotOptimize(found);
+  }
+  state.SetItemsProcessed(int64_t(state.iterations()) * int64_t(mix.size()));
+}
+BENCHMARK(BM_WordLookup_Baseline);
+
+// A board-like screen: background, 20 tiles with letters and gems, counters
+// and labels, rects, up to 200 objects, and 20 emitters running.
+void buildBusyScreen(rt::Runtime& rt) {
+  rt::Group& layer = rt.stage().scenes();
+  auto bg = rt::newImageRect(&rt.stage().background(), "PNG/bg_mountain.png", 570, 380);
+  bg->x = 240, bg->y = 160;
+  auto tiles = rt::newImageSheet("PNG/tile.png", 80, 60, 2);
+  auto letters = rt::newImageSheet("PNG/letter.png", 40, 40, 27);
+  auto gems = rt::newImageSheet("PNG/combo.png", 80, 60, 6);
+  int made = 1;
+  for (int i = 0; i < 20; ++i) {
+    auto g = rt::newGroup(&layer);
+    g->x = 60.0f + float(i % 5) * 90, g->y = 50.0f + float(i / 5) * 70;
+    auto t = rt::newSprite(g.get(), tiles);
+    t->setFrame(1 + i % 2);
+    auto l = rt::newSprite(g.get(), letters);
+    l->setFrame(1 + i % 27);
+    auto c = rt::newSprite(g.get(), gems);
+    c->setFrame(1 + i % 6);
+    c->xScale = c->yScale = 0.4f, c->x = 25, c->y = -18;
+    auto hit = rt::newHitRect(g.get(), 0, 0, 50, 50, true);
+    (void)hit;
+    made += 5;  // group, three sprites, hit shape
+  }
+  for (int i = 0; made < 200; ++i, ++made) {
+    if (i % 3 == 0) {
+      auto t = rt::newText(&layer, std::to_string(1000 + i * 37), 20.0f + float(i % 10) * 45,
+                           300, "Coaster", 14);
+      t->color = rt::Color::rgb(1, 0.9f, 0.2f);
+      if (i % 2) t->gradientBottom = rt::Color::rgb(1, 0.4f, 0);
+    } else if (i % 3 == 1) {
+      auto r = rt::newRect(&layer, float(i * 7 % 480), float(i * 13 % 320), 20, 12);
+      r->fill = rt::Color::rgb(0.1f, 0.2f, 0.6f, 0.5f);
+      r->rotation = float(i * 11 % 90);
+    } else {
+      auto im = rt::newImageRect(&layer, "PNG/coin.png", 16, 16);
+      im->x = float(i * 17 % 480), im->y = float(i * 29 % 320);
+      im->alpha = 0.8f;
+    }
+  }
+  rt::Particles& p = rt.particles();
+  rt::ParticleProps star;
+  star.image = "PNG/p_star.png";
+  star.w = star.h = 12;
+  star.lifeMs = 800;
+  star.speed = 120, star.speedVariation = 40;
+  star.directionSpread = 60;
+  star.fadeOutSpeed = -1.2f;
+  star.weight = 0.3f;
+  star.colorStart = rt::Color::rgb(1, 0.9f, 0.4f);
+  p.createType("star", star);
+  for (int i = 0; i < 20; ++i) {
+    std::string name = "burst" + std::to_string(i);
+    p.createEmitter(name, 24.0f + float(i) * 22, 160, 0, true);
+    p.attach(name, "star", 25, 1000);
+    p.start(name);
+  }
+  p.startUpdate();
+}
+
+void BM_FrameUpdateAndSoftwareRender(benchmark::State& state) {
+  rt::RuntimeConfig cfg;
+  cfg.resourceDir = kResources;
+  cfg.documentsDir = (std::filesystem::temp_directory_path() / "tz_bench_docs").string();
+  cfg.seed = 1;
+  cfg.logEcho = false;
+  rt::Runtime rt(cfg);
+  rt::FontRegistry fonts;
+  fonts.mapGameFonts(kResources);
+  rt::installTextMeasurer(fonts);
+  buildBusyScreen(rt);
+
+  SDL_Surface* surf = SDL_CreateRGBSurfaceWithFormat(0, 480, 320, 32, SDL_PIXELFORMAT_ARGB8888);
+  SDL_Renderer* r = SDL_CreateSoftwareRenderer(surf);
+  {
+    rt::Painter painter(r, kResources, fonts, &rt.log());
+    // Warm up: textures loaded, emitters filled to their steady state.
+    for (int i = 0; i < 90; ++i) {
+      rt.advance(16);
+      painter.draw(rt.stage());
+    }
+    for (auto _ : state) {
+      rt.advance(16);
+      painter.draw(rt.stage());
+      SDL_RenderPresent(r);
+    }
+    state.counters["drawn"] = double(painter.drawnObjects());
+    state.counters["particles"] = double(rt.particles().liveParticles());
+  }
+  SDL_DestroyRenderer(r);
+  SDL_FreeSurface(surf);
+}
+BENCHMARK(BM_FrameUpdateAndSoftwareRender)->Unit(benchmark::kMillisecond);
+
+}  // namespace

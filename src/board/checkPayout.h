@@ -1,0 +1,23 @@
+// The best-payouts table and the word milestones. Pure functions.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "board/game.h"
+
+namespace tz::checkPayout {
+
+// Enters [payout, gameNumber] into the table (changed in place and
+// returned): the game's earlier row goes, the new row goes below every row
+// of an equal payout, row 11 keeps the row last pushed out of row 10.
+PayoutTable& checkPayout(int64_t payout, int64_t gameNumber, PayoutTable& table);
+
+// "no", "letterbonus" or "special" for a count of valid words.
+std::string checkWordBonus(int64_t count);
+// Coins per letter of the letter bonus: 500 .. 1000.
+int64_t letterBonus(int64_t count);
+// Mark after the word-count dots: "T" (a chest ends this group) or "+".
+std::string xNext(int64_t count);
+
+}  // namespace tz::checkPayout

@@ -1,0 +1,454 @@
+// Milestone overlays. They live in the stage's overlay layer, above the
+// scene's blocker, so they keep their taps while board input is off.
+#include "board/milestones.h"
+
+#include <algorithm>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "board/checkPayout.h"
+
+namespace tz {
+
+namespace {
+
+void play(App& app, const rt::SoundHandle& s) {
+  if (s) app.rt.audio().play(s);
+}
+
+void after(App& app, GameModules& g, int64_t ms, std::function<void()> fn) {
+  app.rt.timers().after(ms, std::move(fn), g.owner);
+}
+
+void setAlpha(const rt::ObjectPtr& o, float a) {
+  if (o) o->alpha = a;
+}
+
+void pauseClock(GameModules& g) {
+  if (g.matchGame.isOn)
+    call(g.matchGame.pauseTimer);
+  else
+    call(g.soloGame.pauseTimer);
+}
+
+bool matchRunningOut(GameModules& g) {
+  return g.matchGame.isOn && g.matchGame.time && *g.matchGame.time <= 2;
+}
+
+void endMatchGame(App& app, GameModules& g) {
+  if (app.flags.isGoogle)
+    call(g.matchGame.gpgs.showOver);
+  else
+    call(g.matchGame.gc.gameOver);
+}
+
+// The board and HUD shown again without resuming the clock or input, for a
+// close while another award or overlay is still counted.
+void showBoardOnly(GameModules& g) {
+  setAlpha(g.gfx.coinsGroup, 1);
+  setAlpha(g.gfx.payoutGroup, 1);
+  setAlpha(g.gfx.dotGroup, 1);
+  setAlpha(g.txt.timeLeft, 1);
+  for (GameButton* b : {&g.btn.spin, &g.btn.powerUp, &g.btn.showStats, &g.btn.menu})
+    setAlpha(b->button, 1);
+  for (SpritePtr* s : {&g.gfx.spin, &g.gfx.powerUp, &g.gfx.showStats, &g.gfx.menu}) setAlpha(*s, 1);
+  for (int i = 1; i <= 20; ++i) {
+    setAlpha(g.tiles[i].tile, 1);
+    setAlpha(g.tiles[i].combo, 0.85f);
+    setAlpha(g.tiles[i].letter, 1);
+  }
+  setAlpha(g.tileGroup, 1);
+}
+
+// showAll resumes the clock and input: only when nothing else is counted.
+void showBoardAfterOverlay(GameModules& g, int remaining) {
+  if (remaining == 0)
+    call(g.touchGroup.showAll);
+  else
+    showBoardOnly(g);
+}
+
+TextPtr text(App& app, rt::Group* parent, const std::string& s, float x, float y, int font,
+             int offset) {
+  auto t = rt::newText(parent, s, x, y, app.myFont.name[font], float(app.myFont.size + offset));
+  t->align = rt::TextAlign::Center;
+  return t;
+}
+
+rt::ButtonPtr transparentButton(rt::Group* parent, float x, float y, float w, float h,
+                                std::function<void(rt::Button&)> release) {
+  rt::ButtonLook look;
+  look.upFile = "PNG/transparent.png";
+  look.overFile = "PNG/transparent.png";
+  look.width = w;
+  look.height = h;
+  return rt::newButton(parent, look, x, y, std::move(release));
+}
+
+std::string levelText(GameModules& g) { return "Level " + std::to_string(g.word.validCount / 5); }
+
+// Coins won in a chest are kept at once: player record and board record.
+void payPrize(App& app, GameModules& g, int64_t prize) {
+  g.coins.total += prize;
+  g.coins.currentPayout += prize;
+  g.word.pointsEarned += prize;
+  call(g.showMessage.updateCoins);
+  setAlpha(g.gfx.messageGroup, 0);
+  setAlpha(g.gfx.payoutGroup, 0);
+  setAlpha(g.txt.noWord, 0);
+  app.data.set("CN", g.coins.total);
+  app.saveData();
+  if (g.matchGame.isOn)
+    call(g.matchGame.gc.saveNow);
+  else
+    call(g.saveTileSet);
+}
+
+// ---------------------------------------------------------------- chests
+
+struct ChestMember {
+  int chests;
+  std::vector<float> xs, ys;  // from the screen centre
+  float size;                 // closed chest, square
+  std::vector<int> prizes;    // times validCount (multi-pick members)
+  int picks;
+  float levelY;   // from the top of the screen
+  float caption2; // caption below the Level text on later picks
+};
+
+const ChestMember& member(int m) {
+  static const ChestMember members[5] = {
+      {},
+      {3, {-110, 0, 110}, {60, 60, 60}, 100, {}, 1, 65, 55},
+      {4, {-130, -45, 45, 130}, {60, 60, 60, 60}, 80, {5, 50, 50, 100}, 2, 65, 65},
+      {5, {-120, 0, 130, -60, 60}, {20, 20, 20, 90, 90}, 80, {5, 50, 50, 50, 100}, 3, 50, 55},
+      {6, {-120, -20, 80, -80, 20, 120}, {20, 20, 20, 100, 100, 100}, 80, {5, 50, 50, 50, 50, 100},
+       4, 50, 55},
+  };
+  return members[m];
+}
+
+struct ChestOverlay {
+  int m = 1;
+  int k = 1;  // chest picture
+  int picksDone = 0;
+  std::vector<rt::ButtonPtr> chests;
+  std::vector<int64_t> awardAmount;
+  std::vector<bool> isPicked;
+  TextPtr level, prizeText;
+  SpritePtr caption;
+  rt::ButtonPtr full, panelButton;
+  rt::ObjectPtr openChest, pile;
+  bool closed = false;
+};
+
+// The chest overlay that is up, per scene (at most one).
+std::map<const GameModules*, std::shared_ptr<ChestOverlay>>& chestsUp() {
+  static std::map<const GameModules*, std::shared_ptr<ChestOverlay>> m;
+  return m;
+}
+
+void stopChestEmitters(App& app) {
+  for (const char* e : {"CHEST_1", "CHEST_2", "CHEST_3"}) app.rt.particles().stop(e);
+}
+
+void closeChest(App& app, GameModules& g, const std::shared_ptr<ChestOverlay>& c) {
+  if (c->closed) return;
+  c->closed = true;
+  stopChestEmitters(app);
+  if (g.showAward.bonusGroup) g.showAward.bonusGroup->removeSelf();
+  g.showAward.bonusGroup = nullptr;
+  g.gfx.pickSheet = nullptr;
+  g.gfx.pickData.clear();
+  g.txt.chestEvent = false;
+  if (chestsUp()[&g] == c) chestsUp().erase(&g);
+  app.doNext = doNothing;
+
+  const int remaining = std::max(0, g.touchGroup.awardCount - 1);
+  if (!matchRunningOut(g)) {
+    showBoardAfterOverlay(g, remaining);
+    auto it = g.word.word.find(g.word.count);
+    call(g.showMessage.wordCreated, it == g.word.word.end() ? std::string() : it->second);
+    // The saved message line now holds the coins with the prizes.
+    if (!g.matchGame.isOn) call(g.saveTileSet);
+  }
+  call(g.touchGroup.endTouchNow);
+  call(g.showMessage.dotsAfterTC);
+  g.touchGroup.awardCount = remaining;
+  after(app, g, 10, [&app, &g] {
+    if (g.touchGroup.awardCount != 0) return;
+    if (g.matchGame.isOn) {
+      if (!matchRunningOut(g)) {
+        call(g.matchGame.resumeTimer);
+        call(g.touchGroup.resumeTouchNow);
+        call(g.touchGroup.showTimer);
+        if (app.flags.isGoogle) call(g.matchGame.gpgs.sendScore);
+      } else {
+        endMatchGame(app, g);
+      }
+    } else {
+      call(g.soloGame.resumeTimer);
+      call(g.touchGroup.resumeTouchNow);
+      call(g.touchGroup.showTimer);
+    }
+  });
+}
+
+// Shows a prize that the player just opened; `size` 1 small, 2 average, 3 largest.
+void showPrize(App& app, GameModules& g, ChestOverlay& c, int64_t prize, int size,
+               const std::string& smallText) {
+  const float W = g.screen.W, H = g.screen.H;
+  rt::Group* grp = g.showAward.bonusGroup.get();
+  setAlpha(c.level, 0);
+  if (c.caption) c.caption->alpha = 0;
+  for (auto& ch : c.chests) ch->isVisible = false;
+  const int pic = c.m == 1 ? 1 : c.m == 2 ? 3 : c.m == 3 ? 2 : c.k;
+  c.openChest = rt::newImageRect(grp, "PNG/chestOpen" + std::to_string(pic) + ".png", 180, 160);
+  c.openChest->x = W / 2 + 80;
+  c.openChest->y = H / 2;
+  const float pileH[4] = {0, 50, 100, 150};
+  c.pile = rt::newImageRect(grp, "PNG/coins" + std::to_string(size) + ".png", 140, pileH[size]);
+  c.pile->x = W / 2 - 90;
+  c.pile->y = H / 2;
+  const float levelY = member(c.m).levelY;
+  std::string s = formatCommas(prize);
+  float y = levelY;
+  if (size == 1) {
+    s += smallText;
+    app.rt.particles().start("CHEST_1");
+  } else if (size == 2) {
+    s += " Coins! (average)";
+    app.rt.particles().start("CHEST_2");
+  } else {
+    s += " Coins! (largest)";
+    play(app, g.sounds.tadaAudio);
+    app.rt.particles().start("CHEST_3");
+    if (c.caption) {
+      c.caption->setFrame(3);
+      c.caption->y = levelY;
+      c.caption->alpha = 1;
+      c.caption->toFront();
+    }
+    y = levelY + 55;
+  }
+  c.prizeText = text(app, grp, s, W / 2, y, 3, 14);
+  payPrize(app, g, prize);
+}
+
+void nextPick(App& app, GameModules& g, const std::shared_ptr<ChestOverlay>& c) {
+  stopChestEmitters(app);
+  const float W = g.screen.W;
+  if (c->level) {
+    c->level->toFront();
+    c->level->alpha = 1;
+  }
+  if (c->caption) {
+    c->caption->setFrame(2);
+    c->caption->x = W / 2;
+    c->caption->y = member(c->m).levelY + member(c->m).caption2;
+    c->caption->alpha = 1;
+  }
+  if (c->full) c->full->onRelease = [](rt::Button&) {};
+  for (size_t i = 0; i < c->chests.size(); ++i) {
+    c->chests[i]->isVisible = true;
+    c->chests[i]->alpha = c->isPicked[i] ? 0.5f : 1.f;
+    c->chests[i]->toFront();
+  }
+  for (rt::ObjectPtr* o : {&c->openChest, &c->pile}) {
+    if (*o) (*o)->removeSelf();
+    *o = nullptr;
+  }
+  if (c->prizeText) c->prizeText->removeSelf();
+  c->prizeText = nullptr;
+}
+
+void pickChest(App& app, GameModules& g, const std::shared_ptr<ChestOverlay>& c, size_t i) {
+  if (c->closed || c->prizeText) return;
+  if (c->m == 1) {
+    play(app, g.sounds.treasureAudio);
+    // The prize is drawn after the tap: which chest was tapped does not matter.
+    const int r = int(app.rt.random().range(1, 3));
+    const int64_t times[4] = {0, 5, 50, 100};
+    showPrize(app, g, *c, times[r] * g.word.validCount, r, " Coins! (small)");
+    c->panelButton = transparentButton(g.showAward.bonusGroup.get(), g.screen.W / 2,
+                                       g.screen.H / 2, 400, 290,
+                                       [&app, &g, c](rt::Button&) { closeChest(app, g, c); });
+    return;
+  }
+  if (c->isPicked[i]) return;
+  c->isPicked[i] = true;
+  ++c->picksDone;
+  play(app, g.sounds.treasureAudio);
+  const int64_t prize = c->awardAmount[i];
+  const int64_t n = g.word.validCount;
+  const int size = prize == 5 * n ? 1 : prize == 100 * n ? 3 : 2;
+  showPrize(app, g, *c, prize, size, " coins! (small)");
+  if (c->full) {
+    c->full->toFront();
+    if (c->picksDone >= member(c->m).picks)
+      c->full->onRelease = [&app, &g, c](rt::Button&) { closeChest(app, g, c); };
+    else
+      c->full->onRelease = [&app, &g, c](rt::Button&) { nextPick(app, g, c); };
+  }
+}
+
+void openChest(App& app, GameModules& g, int m) {
+  ShowAward& a = g.showAward;
+  bool* pending[5] = {nullptr, &a.showSpecialOne, &a.showSpecialTwo, &a.showSpecialThree,
+                      &a.showSpecialFour};
+  *pending[m] = false;
+  g.txt.chestEvent = true;
+  auto c = std::make_shared<ChestOverlay>();
+  c->m = m;
+  if (m == 4) c->k = int(app.rt.random().range(1, 3));
+  play(app, g.sounds.bonusAudio);
+  pauseClock(g);
+  call(g.touchGroup.hideTimer);
+  ++g.touchGroup.awardCount;
+  call(g.touchGroup.endTouchNow);
+  g.gfx.pickSheet = rt::newImageSheet("PNG/pick_chest.png", 350, 50, 3, 350, 150);
+  rt::Sequence seq;
+  seq.name = "pickData";
+  seq.frames = {1, 2, 3};
+  g.gfx.pickData = {seq};
+
+  const float W = g.screen.W, H = g.screen.H;
+  const ChestMember& mem = member(m);
+  if (a.bonusGroup) a.bonusGroup->removeSelf();
+  a.bonusGroup = rt::newGroup(&app.rt.stage().overlays());
+  a.bonusGroup->name = "chestOverlay";
+  rt::Group* grp = a.bonusGroup.get();
+  auto panel = rt::newImageRect(grp, "PNG/darkblue400x290.png", 400, 290);
+  panel->x = W / 2;
+  panel->y = H / 2;
+  panel->alpha = 0.5f;
+  if (m > 1)
+    c->full = transparentButton(grp, W / 2, H / 2, 480, 360, [](rt::Button&) {});
+  c->level = text(app, grp, levelText(g), W / 2, mem.levelY, 3, 30);
+  c->caption = rt::newSprite(grp, g.gfx.pickSheet, g.gfx.pickData);
+  c->caption->setFrame(1);
+  c->caption->x = W / 2;
+  c->caption->y = mem.levelY + 55;
+  const std::string closed =
+      m == 1 ? "PNG/chest1.png" : m == 2 ? "PNG/chest3.png" : m == 3 ? "PNG/chest2.png"
+                                                            : "PNG/chest" + std::to_string(c->k) + ".png";
+  for (int i = 0; i < mem.chests; ++i) {
+    rt::ButtonLook look;
+    look.upFile = closed;
+    look.overFile = closed;
+    look.width = mem.size;
+    look.height = mem.size;
+    const size_t idx = size_t(i);
+    auto b = rt::newButton(grp, look, W / 2 + mem.xs[idx], H / 2 + mem.ys[idx],
+                           [&app, &g, c, idx](rt::Button&) { pickChest(app, g, c, idx); });
+    b->name = "chest" + std::to_string(i + 1);
+    c->chests.push_back(b);
+  }
+  c->isPicked.assign(size_t(mem.chests), false);
+  chestsUp()[&g] = c;
+  app.doNext = [&app, &g, c] {
+    closeChest(app, g, c);
+    return true;
+  };
+  if (m > 1) {
+    // Fisher-Yates over the prize positions.
+    std::vector<int> order(size_t(mem.chests) + 1);
+    for (int i = 1; i <= mem.chests; ++i) order[size_t(i)] = i;
+    for (int i = mem.chests; i >= 2; --i)
+      std::swap(order[size_t(i)], order[size_t(app.rt.random().range(1, i))]);
+    for (int i = 1; i <= mem.chests; ++i)
+      c->awardAmount.push_back(int64_t(mem.prizes[size_t(order[size_t(i)] - 1)]) *
+                               g.word.validCount);
+  }
+  call(g.touchGroup.hideAll);
+}
+
+// ---------------------------------------------------------------- letter bonus
+
+void closeLetterBonus(App& app, GameModules& g) {
+  if (!g.txt.bonusGroup) return;
+  g.txt.bonusGroup = false;
+  if (g.showAward.bonusGroup) g.showAward.bonusGroup->removeSelf();
+  g.showAward.bonusGroup = nullptr;
+  app.doNext = doNothing;
+  const int remaining = std::max(0, g.touchGroup.awardCount - 1);
+  if (!matchRunningOut(g)) showBoardAfterOverlay(g, remaining);
+  g.touchGroup.awardCount = remaining;
+  if (remaining != 0) return;
+  call(g.touchGroup.showTimer);
+  if (!g.matchGame.isOn) {
+    after(app, g, 10, [&g] { call(g.soloGame.resumeTimer); });
+  } else if (!matchRunningOut(g)) {
+    after(app, g, 10, [&g] { call(g.matchGame.resumeTimer); });
+  } else {
+    after(app, g, 15, [&app, &g] { endMatchGame(app, g); });
+  }
+  after(app, g, 11, [&g] { call(g.touchGroup.resumeTouchNow); });
+}
+
+void openLetterBonus(App& app, GameModules& g) {
+  g.showAward.letterbonusShowing = false;
+  g.txt.bonusGroup = true;
+  call(g.touchGroup.hideTimer);
+  play(app, g.sounds.bonusAudio);
+  pauseClock(g);
+  ++g.touchGroup.awardCount;
+  call(g.touchGroup.endTouchNow);
+
+  const float W = g.screen.W, H = g.screen.H;
+  ShowAward& a = g.showAward;
+  if (a.bonusGroup) a.bonusGroup->removeSelf();
+  a.bonusGroup = rt::newGroup(&app.rt.stage().overlays());
+  a.bonusGroup->name = "letterBonusOverlay";
+  rt::Group* grp = a.bonusGroup.get();
+  auto panel = rt::newImageRect(grp, "PNG/darkblue400x290.png", 400, 290);
+  panel->x = W / 2;
+  panel->y = H / 2;
+  panel->alpha = 0.5f;
+  text(app, grp, levelText(g), W / 2, H / 2 - 85, 3, 38);
+  const int64_t amount = checkPayout::letterBonus(g.word.validCount);
+  auto fig = text(app, grp, std::to_string(amount), W / 2, H / 2 + 20, 2, amount == 1000 ? 80 : 100);
+  fig->color = rt::Color::rgb(1, 1, 0);
+  fig->gradientBottom = rt::Color::rgb(1, 0.5f, 0);
+  auto plus = text(app, grp, "+", 0, H / 2 + 20, 3, 40);
+  plus->color = rt::Color::rgb(1, 0.78f, 0);
+  plus->x = fig->x - fig->width() / 2 - plus->width() / 2;
+  text(app, grp, "for each letter in your next word!", W / 2, H / 2 + 90, 3, 10);
+  auto b = transparentButton(grp, W / 2, H / 2, 480, 360,
+                             [&app, &g](rt::Button&) { closeLetterBonus(app, g); });
+  b->name = "letterBonusClose";
+
+  app.doNext = [&app, &g] {
+    closeLetterBonus(app, g);
+    return true;
+  };
+  call(g.touchGroup.hideAll);
+  if (g.matchGame.isOn && app.flags.isGoogle) call(g.matchGame.gpgs.sendScore);
+}
+
+}  // namespace
+
+void removeMilestoneOverlay(App& app, GameModules& g) {
+  stopChestEmitters(app);
+  auto it = chestsUp().find(&g);
+  if (it != chestsUp().end()) {
+    it->second->closed = true;
+    chestsUp().erase(it);
+  }
+  if (g.showAward.bonusGroup) g.showAward.bonusGroup->removeSelf();
+  g.showAward.bonusGroup = nullptr;
+  g.gfx.pickSheet = nullptr;
+  g.txt.bonusGroup = false;
+  g.txt.chestEvent = false;
+}
+
+void initMilestones(App& app, GameModules& g) {
+  g.showAward.letterbonus = [&app, &g] { openLetterBonus(app, g); };
+  g.showAward.specialOne = [&app, &g] { openChest(app, g, 1); };
+  g.showAward.specialTwo = [&app, &g] { openChest(app, g, 2); };
+  g.showAward.specialThree = [&app, &g] { openChest(app, g, 3); };
+  g.showAward.specialFour = [&app, &g] { openChest(app, g, 4); };
+}
+
+}  // namespace tz

@@ -1,0 +1,544 @@
+#include "shell/menu.h"
+
+#include <cmath>
+
+#include "extras/tips.h"
+#include "match/stats.h"
+#include "shell/main.h"
+#include "shell/popup.h"
+#include "store/show_ads.h"
+
+namespace tz {
+
+namespace {
+
+const char* const kNotConnected =
+    "It appears that you are\nnot connected to the\nInternet at this time.\nPlease try again later.";
+
+struct SoundEntry {
+  const char* handle;
+  const char* stem;
+};
+const SoundEntry kSounds[19] = {
+    {"goodWordAudio", "Prip"},  {"usedWordAudio", "Poip"},  {"badWordAudio", "Tap"},
+    {"spinAudio", "Bless"},     {"comboAudio", "Goodness"}, {"bonusAudio", "Good"},
+    {"multiAudio", "Freeze"},   {"treasureAudio", "Gliss"}, {"poAudio", "Pwa"},
+    {"buyAudio", "Kaching"},    {"starAudio", "Ching"},     {"tingAudio", "Ting"},
+    {"boostAudio", "Boost"},    {"tapAudio", "Tap"},        {"fireworksAudio", "Fireworks"},
+    {"lossAudio", "Loss"},      {"pipAudio", "Pop"},        {"tadaAudio", "Tada"},
+    {"bigAudio", "Bigwin"}};
+
+// Steps of 0.1 that stay on the grid and within 0 and 1.
+float stepVolume(float v, int dir) {
+  float n = std::round((v + 0.1f * static_cast<float>(dir)) * 10.f) / 10.f;
+  return std::min(1.f, std::max(0.f, n));
+}
+
+}  // namespace
+
+class MenuScene : public rt::Scene {
+ public:
+  explicit MenuScene(Menu& m) : m_(m) {}
+  void create(rt::Group& v) override { m_.create(*this, v); }
+  void enter() override {
+    if (m_.scene_ == this) m_.enter();
+  }
+  void exit() override {
+    if (m_.scene_ == this) m_.exit();
+  }
+
+ private:
+  Menu& m_;
+};
+
+std::unique_ptr<rt::Scene> Menu::makeScene() { return std::make_unique<MenuScene>(*this); }
+
+// ------------------------------------------------------------ first load
+
+void Menu::loadDictionary() {
+  const std::string path = app_.rt.storage().resourcePath("wordlist.txt");
+  if (!app_.myDict.loadFile(path)) {
+    app_.myDict.clear();
+    app_.log("wordlist.txt could not be read; every word will be rejected");
+  }
+}
+
+void Menu::loadSounds() {
+  for (const auto& s : kSounds)
+    app_.sceneState.sounds[s.handle] = app_.rt.audio().loadSound(soundPath(app_.flags, s.stem));
+}
+
+void Menu::firstLoad() {
+  app_.sceneState.loadFirstTime = false;
+  loadDictionary();
+  loadSounds();
+  app_.saveData();
+  if (!app_.initAds) app_.showAds().startAds();
+}
+
+// ------------------------------------------------------------ scene events
+
+bool Menu::signInPanelDue() const {
+  return app_.flags.isGoogle && app_.data.real("SP") == 0 && !app_.rt.gameNetwork().isConnected();
+}
+
+void Menu::create(rt::Scene& scene, rt::Group& sceneView) {
+  scene_ = &scene;
+  if (app_.sceneState.loadFirstTime) firstLoad();
+  // The scene manager fades the scene's own view; the menu hides this one.
+  view = rt::newGroup(&sceneView);
+  view->name = "menuView";
+  buildButtons(*view);
+  if (signInPanelDue()) {
+    view->alpha = 0;
+    buildFriend();
+  }
+}
+
+void Menu::enter() {
+  if (app_.flags.isAndroid && !keyListener_)
+    keyListener_ = app_.rt.addKeyListener([this](const rt::KeyEvent& e) { return onKeyEvent(e); });
+  if (app_.flags.isApple || app_.flags.isGoogle) {
+    app_.myMatch.isMatch = false;
+    app_.myMatch.newGame = false;
+  }
+  app_.doNext = doNothing;
+  if (signInPanelDue()) {
+    if (view) view->alpha = 0;
+    if (!friendPanel.group) buildFriend();
+    friendPanel.isActive = true;
+    friendPanel.group->isVisible = true;
+    friendPanel.group->toFront();
+  } else if (friendPanel.group) {
+    hideFriend();
+  }
+}
+
+void Menu::exit() {
+  if (keyListener_) app_.rt.removeKeyListener(keyListener_);
+  keyListener_ = 0;
+  mainButtons.clear();
+  iconButtons.clear();
+  iconImages.clear();
+  if (friendPanel.skipButton && !friendPanel.isActive) {
+    friendPanel.skipButton->removeSelf();
+    friendPanel.skipButton.reset();
+  }
+  removeStatsSubMenu();
+  statsMenuOpen = false;
+  if (view) view->removeSelf();
+  view.reset();
+  rectSheet_.reset();
+  menuSheet_.reset();
+  googleSheet_.reset();
+  scene_ = nullptr;
+}
+
+// ------------------------------------------------------------ layout
+
+void Menu::buildButtons(rt::Group& v) {
+  rt::Stage& st = app_.rt.stage();
+  const float cx = st.contentWidth() / 2, cy = st.contentHeight() / 2;
+  const BuildFlags& f = app_.flags;
+  rectSheet_ = rt::newImageSheet("PNG/btnBlueRect.png", 200, 60, 2);
+  menuSheet_ = rt::newImageSheet("PNG/btnMenu.png", 60, 60, 9);
+
+  struct Main {
+    std::string label;
+    std::function<void()> action;
+  };
+  const bool tipsLabel = app_.data.real("SP") < 10;
+  std::vector<Main> mains = {
+      {f.isKindle ? "PLAY GAME" : "PLAY SOLO", [this] { game(); }},
+      {f.isKindle ? "FRIENDS SCORES" : "PLAY MATCH",
+       f.isKindle ? std::function<void()>() : [this] { matchmenu(); }},
+      {"STORE", [this] { store(); }},
+      {tipsLabel ? "TIPS & MORE" : "MORE", [this] { more(); }}};
+  mainButtons.clear();
+  for (size_t i = 0; i < mains.size(); ++i) {
+    rt::ButtonLook look;
+    look.sheet = rectSheet_;
+    look.width = 200;
+    look.height = 60;
+    look.label = mains[i].label;
+    look.font = app_.myFont.name[1];
+    look.fontSize = app_.myFont.size + 8;
+    look.emboss = true;
+    auto action = mains[i].action;
+    auto b = rt::newButton(&v, look, cx, cy - 115 + 60 * static_cast<float>(i),
+                           [action](rt::Button&) {
+                             if (action) action();
+                           });
+    b->name = "menu:" + mains[i].label;
+    mainButtons.push_back(b);
+  }
+
+  struct Icon {
+    std::string key;
+    int frame;
+    std::function<void()> action;
+    float appleX, googleX;
+  };
+  std::vector<Icon> icons = {
+      {f.isApple ? "gamecenter" : "quit", f.isApple ? 4 : 3,
+       f.isApple ? std::function<void()>([this] { openGameCenter(); })
+                 : std::function<void()>([this] { quitGame(); }),
+       -120, -90},
+      {"mail", 7, [this] { shareByMail(); }, -60, -30},
+      {"stats", 6, [this] { showStats(); }, 0, 30},
+      {"sms", 8, [this] { shareBySMS(); }, 60, 60},
+      {"settings", 5, [this] { setting(); }, 120, 90}};
+  iconButtons.clear();
+  iconImages.clear();
+  for (auto& ic : icons) {
+    const bool smsHidden = f.isGoogle && ic.key == "sms";
+    const float x = cx + (f.isGoogle ? ic.googleX : ic.appleX), y = cy + 125;
+    rt::ButtonLook look;
+    look.sheet = menuSheet_;
+    look.width = 60;
+    look.height = 60;
+    auto action = smsHidden ? std::function<void()>() : ic.action;
+    auto b = rt::newButton(&v, look, x, y, [action](rt::Button&) {
+      if (action) action();
+    });
+    b->name = "icon:" + ic.key;
+    auto img = rt::newSprite(&v, menuSheet_);
+    img->setSize(60, 60);
+    img->setFrame(ic.frame);
+    img->x = x;
+    img->y = y;
+    img->name = "iconImage:" + ic.key;
+    if (smsHidden) {
+      b->alpha = 0;
+      img->alpha = 0;
+    }
+    iconButtons[ic.key] = b;
+    iconImages[ic.key] = img;
+  }
+}
+
+void Menu::showMenuButtons() {
+  if (!scene_) return;
+  for (auto& b : mainButtons) b->alpha = 1;
+  const bool google = app_.flags.isGoogle;
+  for (auto& [k, b] : iconButtons) b->alpha = google && k == "sms" ? 0 : 1;
+  for (auto& [k, o] : iconImages) o->alpha = google && k == "sms" ? 0 : 1;
+}
+
+void Menu::hideMenuButtons() {
+  for (auto& b : mainButtons) b->alpha = 0;
+  for (auto& [k, b] : iconButtons) b->alpha = 0;
+  for (auto& [k, o] : iconImages) o->alpha = 0;
+}
+
+// ------------------------------------------------------------ actions
+
+void Menu::changeScene(const std::string& name) {
+  app_.rt.scenes().gotoScene(name, rt::SceneEffect::CrossFade, 400);
+}
+
+void Menu::game() {
+  app_.rt.audio().stop(0);
+  app_.myMatch.isMatch = false;
+  changeScene("game");
+}
+
+void Menu::matchmenu() {
+  app_.myMatch.isMatch = true;
+  if (app_.flags.isApple)
+    changeScene(app_.rt.storage().exists("matchSet.json") ? "game" : "matchGC");
+  else if (app_.flags.isGoogle)
+    changeScene("matchGPGS");
+}
+
+void Menu::setting() { changeScene("acOption"); }
+void Menu::store() { changeScene("menu_store"); }
+void Menu::gamecenter() { changeScene("menu_gc"); }
+
+void Menu::more() {
+  if (app_.data.real("SP") < 6) {
+    if (view) view->alpha = 0;
+    app_.tips().showNow([this] { changeScene("more"); });
+  } else {
+    changeScene("more");
+  }
+}
+
+void Menu::quitGame() {
+  rt::Native& n = app_.rt.native();
+  for (const auto& a : n.openAlerts())
+    if (a.id == exitAlert_) return;  // the question is up already
+  exitAlert_ = n.showAlert("Exit Game?", "Are you sure you want to exit this game?", {"Yes", "No"},
+                           [this](int button) {
+                             exitAlert_ = 0;
+                             if (button == 1) app_.rt.native().requestExit();
+                           });
+}
+
+void Menu::notConnectedBox() { app_.popup().OK.show(260, 190, kNotConnected); }
+
+void Menu::openGameCenter() {
+  if (app_.myDevice.isSimulator || !app_.myDevice.networkConnection()) {
+    notConnectedBox();
+    return;
+  }
+  if (!app_.GNInit && app_.data.flag("GCON"))
+    app_.rt.gameNetwork().init("gamecenter",
+                               [this](const rt::ServiceEvent& e) { initCallback(app_, e); });
+  gamecenter();
+}
+
+void Menu::shareBySMS() {
+  if (!app_.myDevice.networkConnection()) {
+    notConnectedBox();
+  } else if (app_.myDevice.isSimulator) {
+    app_.popup().OK.show(230, 180, "Sorry, this feature is not available on Simulator.");
+  } else {
+    rt::SmsDraft sms;
+    sms.body = "I found this really interesting game called Tazzerin: " +
+               app_.settings.productWebAddress + "  Let's play together!";
+    app_.rt.native().showSms(sms);
+  }
+}
+
+void Menu::shareByMail() {
+  if (!app_.myDevice.networkConnection()) {
+    notConnectedBox();
+  } else if (app_.myDevice.isSimulator) {
+    app_.popup().OK.show(230, 180, "Sorry, this feature is not available on Simulator.");
+  } else {
+    rt::MailDraft mail;
+    mail.subject = "Let's play Tazzerin!";
+    mail.body = "I found this really interesting game called Tazzerin:\n\n" +
+                app_.settings.productWebAddress + "\n\nLet's play together!";
+    app_.rt.native().showMail(mail);
+  }
+}
+
+void Menu::showStats() {
+  hideMenuButtons();
+  if (app_.flags.isGoogle) {
+    statsMenuOpen = true;
+    buildStatsSubMenu();
+  } else {
+    app_.stats().show(0, [this] { showMenuButtons(); });
+  }
+}
+
+void Menu::buildStatsSubMenu() {
+  removeStatsSubMenu();
+  rt::Stage& st = app_.rt.stage();
+  const float cx = st.contentWidth() / 2, cy = st.contentHeight() / 2;
+  googleSheet_ = rt::newImageSheet("PNG/btnGoogle.png", 60, 60, 9);
+  if (!rectSheet_) rectSheet_ = rt::newImageSheet("PNG/btnBlueRect.png", 200, 60, 2);
+  if (!menuSheet_) menuSheet_ = rt::newImageSheet("PNG/btnMenu.png", 60, 60, 9);
+  statsSubMenu = rt::newGroup(&st.overlays());
+  statsSubMenu->name = "statsSubMenu";
+  rt::Group* g = statsSubMenu.get();
+  auto back = rt::newImageRect(g, "PNG/darkblue320x140.png", 300, 180);
+  back->x = cx;
+  back->y = cy;
+  back->alpha = 0.45f;
+
+  statsMenuClose = [this] {
+    removeStatsSubMenu();
+    statsMenuOpen = false;
+    showMenuButtons();
+  };
+  rt::ButtonLook closeLook;
+  closeLook.sheet = googleSheet_;
+  closeLook.width = 60;
+  closeLook.height = 60;
+  auto close = rt::newButton(g, closeLook, cx + 125, cy - 65, [this](rt::Button&) {
+    if (statsMenuClose) statsMenuClose();
+  });
+  close->alpha = 0.85f;
+  close->name = "statsSubMenu:close";
+  auto x = rt::newSprite(g, googleSheet_);
+  x->setSize(60, 60);
+  x->setFrame(3);
+  x->x = cx + 125;
+  x->y = cy - 65;
+
+  auto returnStep = [this] {
+    if (statsSubMenu) statsSubMenu->alpha = 1;
+    statsMenuOpen = true;
+  };
+  auto addRow = [&](const std::string& label, float y, rt::SheetPtr iconSheet, int frame,
+                    std::function<void()> action) {
+    rt::ButtonLook look;
+    look.sheet = rectSheet_;
+    look.width = 200;
+    look.height = 60;
+    look.label = label;
+    look.font = app_.myFont.name[1];
+    look.fontSize = app_.myFont.size + 8;
+    look.emboss = true;
+    auto b = rt::newButton(g, look, cx, y, [action](rt::Button&) { action(); });
+    b->name = "statsSubMenu:" + label;
+    auto icon = rt::newSprite(g, iconSheet);
+    icon->setSize(60, 60);
+    icon->setFrame(frame);
+    icon->x = cx - 70;
+    icon->y = y;
+  };
+  addRow("MY STATS", cy - 35, menuSheet_, 6, [this, returnStep] {
+    if (statsSubMenu) statsSubMenu->alpha = 0;
+    app_.stats().show(0, returnStep);
+  });
+  addRow("GOOGLE PLAY", cy + 35, googleSheet_, 5, [this, returnStep] {
+    if (statsSubMenu) statsSubMenu->alpha = 0;
+    app_.stats().choice(0, returnStep);
+  });
+}
+
+void Menu::removeStatsSubMenu() {
+  if (!statsSubMenu) return;
+  app_.rt.post([keep = statsSubMenu] {});  // may be closing from its own button
+  statsSubMenu->removeSelf();
+  statsSubMenu.reset();
+}
+
+// ------------------------------------------------------------ sign-in panel
+
+void Menu::buildFriend() {
+  if (friendPanel.group) {
+    app_.rt.post([keep = friendPanel.group] {});
+    friendPanel.group->removeSelf();
+  }
+  friendPanel = FriendPanel{};
+  rt::Stage& st = app_.rt.stage();
+  const float cx = st.contentWidth() / 2, cy = st.contentHeight() / 2;
+  friendPanel.group = rt::newGroup(&st.overlays());
+  friendPanel.group->name = "friend";
+  rt::Group* g = friendPanel.group.get();
+  friendPanel.back = rt::newImageRect(g, "PNG/darkblue400x290.png", 400, 290);
+  friendPanel.back->x = cx;
+  friendPanel.back->y = cy;
+  friendPanel.back->alpha = 0.5f;
+  auto welcome = rt::newImageRect(g, "PNG/welcome.png", 280, 100);
+  welcome->x = cx;
+  welcome->y = cy - 60;
+
+  rt::ButtonLook in;
+  in.sheet = rt::newImageSheet("PNG/btnBlue120x40.png", 120, 40, 2);
+  in.width = 120;
+  in.height = 40;
+  in.label = "SIGN IN";
+  in.font = app_.myFont.name[3];
+  in.fontSize = app_.myFont.size + 13;
+  in.emboss = true;
+  friendPanel.signInButton = rt::newButton(g, in, cx, cy + 45, [this](rt::Button&) {
+    if (friendPanel.isActive) signIn();
+  });
+  friendPanel.signInButton->xScale = friendPanel.signInButton->yScale = 1.3f;
+  friendPanel.signInButton->alpha = 0.9f;
+  friendPanel.signInButton->name = "friend:signIn";
+  auto gIcon = rt::newImageRect(g, "PNG/G_icon.png", 60, 60);
+  gIcon->x = cx - 48;
+  gIcon->y = cy + 45;
+
+  rt::ButtonLook skip;
+  skip.sheet = rt::newImageSheet("PNG/btnBlue56x34.png", 56, 34, 2);
+  skip.width = 56;
+  skip.height = 34;
+  skip.label = "SKIP";
+  skip.font = app_.myFont.name[3];
+  skip.fontSize = app_.myFont.size + 3;
+  friendPanel.skipButton =
+      rt::newButton(g, skip, cx + 155, cy + 120, [this](rt::Button&) { closeSignIn(); });
+  friendPanel.skipButton->alpha = 0.35f;
+  friendPanel.skipButton->name = "friend:skip";
+  friendPanel.group->toFront();
+}
+
+void Menu::hideFriend() {
+  friendPanel.isActive = false;
+  if (!friendPanel.group) return;
+  friendPanel.group->isVisible = false;
+  friendPanel.group->toBack();
+}
+
+void Menu::signIn() {
+  if (!friendPanel.isActive) return;
+  app_.rt.native().setActivityIndicator(true);
+  app_.rt.gameNetwork().login(true, [this](const rt::ServiceEvent& e) {
+    if (e.isError) {
+      app_.GNInit = false;
+      return;
+    }
+    app_.rt.gameNetwork().request("loadLocalPlayer", json::object(),
+                                  [this](const rt::ServiceEvent& p) {
+                                    if (p.isError || !p.data.is_object()) return;
+                                    app_.myMatch.userID = p.data.value("playerID", std::string());
+                                    app_.myMatch.userAlias = p.data.value("alias", std::string());
+                                    app_.GNInit = true;
+                                  });
+  });
+  // Closes whatever the outcome; dies with the scene once the menu is left.
+  rt::Scene* s = scene_;
+  app_.rt.after(
+      1000,
+      [this, s] {
+        if (scene_ && scene_ == s) closeSignIn();
+      },
+      scene_ ? scene_->owner() : 0);
+}
+
+void Menu::closeSignIn() {
+  app_.rt.native().setActivityIndicator(false);
+  if (view) view->alpha = 1;
+  hideFriend();
+  if (app_.data.real("SP") < 2) app_.data.set("SP", 0.5);
+  app_.doNext = doNothing;
+}
+
+// ------------------------------------------------------------ keys
+
+bool Menu::onKeyEvent(const rt::KeyEvent& e) {
+  if (e.phase != "down") return true;
+  rt::Audio& audio = app_.rt.audio();
+  if (e.keyName == "volumeUp") {
+    if (audio.volume() < 1) audio.setVolume(stepVolume(audio.volume(), +1));
+    return false;  // the device hears it too
+  }
+  if (e.keyName == "volumeDown") {
+    if (audio.volume() > 0) audio.setVolume(stepVolume(audio.volume(), -1));
+    return false;
+  }
+  if (e.keyName != "back") return true;
+
+  bool handled = false;
+  if (friendPanel.group && friendPanel.isActive) {
+    hideFriend();
+    app_.data.set("SP", 0.5);
+    handled = true;
+  }
+  Popup& p = app_.popup();
+  Stats& stats = app_.stats();
+  if (p.YesNo.isShowing) {
+    p.closeYesNo();
+    handled = true;
+  } else if (p.OK.isShowing) {
+    p.closeOK();
+    handled = true;
+  } else if (stats.statsOpen) {
+    stats.removeStats();
+    showMenuButtons();
+    handled = true;
+  } else if (stats.choiceOpen) {
+    stats.removeChoice();
+    if (statsSubMenu) statsSubMenu->alpha = 1;
+    handled = true;
+  } else if (statsMenuOpen) {
+    if (statsMenuClose) statsMenuClose();
+    handled = true;
+  }
+  if (view) view->alpha = 1;
+  Tips& tips = app_.tips();
+  if (tips.isOpen) tips.removeTips();
+  else if (!handled) quitGame();
+  return true;
+}
+
+}  // namespace tz

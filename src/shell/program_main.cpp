@@ -1,0 +1,157 @@
+// The tazzerin program: options, the runtime and its backend, the app, and
+// then the window loop or the headless script.
+#include <chrono>
+#include <csignal>
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <thread>
+
+#include "platform/cli.h"
+#include "platform/render.h"
+#include "platform/runtime.h"
+#include "platform/script.h"
+#include "platform/sdl_window.h"
+#include "shell/app.h"
+
+namespace {
+
+volatile std::sig_atomic_t g_stop = 0;
+void onSignal(int) { g_stop = 1; }
+
+tz::StoreBuild storeFrom(const std::string& s) {
+  if (s == "apple") return tz::StoreBuild::Apple;
+  if (s == "kindle") return tz::StoreBuild::Kindle;
+  return tz::StoreBuild::Google;
+}
+
+tz::Edition editionFrom(const std::string& s) {
+  if (s == "pro") return tz::Edition::Pro;
+  if (s == "deluxe") return tz::Edition::Deluxe;
+  return tz::Edition::Standard;
+}
+
+tz::BuildFlags flagsFrom(const rt::ProgramOptions& o) {
+  if (!o.store && !o.edition && !o.noPurchases) return tz::BuildFlags::defaults();
+  return tz::BuildFlags::make(storeFrom(o.store.value_or(TZ_DEFAULT_STORE)),
+                              editionFrom(o.edition.value_or(TZ_DEFAULT_EDITION)),
+                              TZ_DEFAULT_PURCHASES && !o.noPurchases, TZ_DEFAULT_RELEASE);
+}
+
+// Headless without a script: the clock runs in real time until the app asks
+// to exit or the process is told to stop.
+void runHeadless(rt::Runtime& rt) {
+  std::signal(SIGINT, onSignal);
+  std::signal(SIGTERM, onSignal);
+  auto last = std::chrono::steady_clock::now();
+  while (!g_stop && !rt.quitRequested()) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(16));
+    auto now = std::chrono::steady_clock::now();
+    auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(now - last).count();
+    if (ms > 0) {
+      rt.advance(std::min<int64_t>(ms, 250));
+      last += std::chrono::milliseconds(ms);
+    }
+  }
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const std::string program = "tazzerin";
+  std::vector<std::string> args(argv + 1, argv + argc);
+  rt::ParsedOptions parsed = rt::parseOptions(args);
+  if (!parsed.ok) {
+    std::cerr << program << ": " << parsed.error << "\nTry '" << program << " --help'.\n";
+    return 2;
+  }
+  const rt::ProgramOptions& opts = parsed.options;
+  if (opts.help) {
+    std::cout << rt::usageText(program);
+    return 0;
+  }
+  if (opts.version) {
+    std::cout << program << " " << TZ_VERSION << "\n";
+    return 0;
+  }
+
+  rt::RuntimeConfig cfg;
+  cfg.resourceDir = opts.resourceDir.empty() ? std::string(TZ_RESOURCE_DIR) : opts.resourceDir;
+  cfg.documentsDir = opts.documentsDir.empty() ? rt::defaultDocumentsDir() : opts.documentsDir;
+  cfg.seed = opts.seed.value_or(0);
+  const bool headless = opts.headless || opts.script.has_value();
+
+  std::error_code ec;
+  if (!std::filesystem::is_directory(cfg.resourceDir, ec)) {
+    std::cerr << program << ": resource folder '" << cfg.resourceDir << "' not found\n";
+    return 1;
+  }
+  std::filesystem::create_directories(cfg.documentsDir, ec);
+  if (!std::filesystem::is_directory(cfg.documentsDir, ec)) {
+    std::cerr << program << ": cannot use documents folder '" << cfg.documentsDir << "'\n";
+    return 1;
+  }
+
+  // Open the script before anything starts, so a bad path fails cleanly.
+  std::ifstream scriptFile;
+  std::istream* script = nullptr;
+  if (opts.script) {
+    if (*opts.script == "-") {
+      script = &std::cin;
+    } else {
+      scriptFile.open(*opts.script);
+      if (!scriptFile) {
+        std::cerr << program << ": cannot read script '" << *opts.script << "'\n";
+        return 2;
+      }
+      script = &scriptFile;
+    }
+  }
+
+  rt::FontRegistry fonts;
+  fonts.mapGameFonts(cfg.resourceDir);
+  rt::installTextMeasurer(fonts);
+
+  std::unique_ptr<rt::Backend> backend;
+  rt::SdlWindowBackend* window = nullptr;
+  if (!headless) {
+    try {
+      auto w = std::make_unique<rt::SdlWindowBackend>(static_cast<int>(cfg.contentWidth),
+                                                      static_cast<int>(cfg.contentHeight), opts.mute);
+      window = w.get();
+      backend = std::move(w);
+    } catch (const std::exception& e) {
+      std::cerr << program << ": " << e.what() << " (try --headless)\n";
+      return 1;
+    }
+  }
+
+  int status = 0;
+  {
+    rt::Runtime rt(cfg, std::move(backend));
+    tz::Settings settings = opts.settingsFile.empty()
+                                ? tz::Settings{}
+                                : tz::Settings::load(opts.settingsFile, &rt.log());
+    rt.probeHost = settings.probeHost;
+    rt.probePort = settings.probePort;
+
+    tz::App app(rt, flagsFrom(opts), settings);
+    tz::registerScenes(app);
+    tz::runMain(app);
+    rt.runPosted();
+    rt.systemEvent("applicationStart");
+    rt.runPosted();
+
+    if (script) {
+      rt::ScriptDriver driver(rt, &fonts, std::cout, std::cerr);
+      status = driver.run(*script);
+    } else if (window) {
+      window->run(rt, fonts);
+    } else {
+      runHeadless(rt);
+    }
+    rt.systemEvent("applicationExit");
+    rt.runPosted();
+  }
+  return status;
+}

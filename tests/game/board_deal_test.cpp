@@ -1,0 +1,344 @@
+#include <gtest/gtest.h>
+
+#include <set>
+
+#include "board/getTiles.h"
+#include "board_fixture.h"
+
+namespace tz {
+namespace {
+
+using nlohmann::json;
+using testing::BoardFixture;
+namespace gt = getTiles;
+
+constexpr int A = 1, E = 2, I = 3, O = 4, U = 5, C = 7, J = 12, K = 13, Q = 18, S = 20, T = 21,
+              V = 22, W = 23, X = 24, Z = 26;
+
+TEST(BoardDeal, ScriptedDrawsFollowTheRules) {
+  rt::ScriptedRandom rnd;
+  // Spots: the first remaining tile eight times -> tiles 1..8.
+  for (int k = 0; k < 8; ++k) rnd.ranges.push_back(1);
+  auto tile = [&](std::initializer_list<int64_t> draws) {
+    for (auto d : draws) rnd.ranges.push_back(d);
+  };
+  tile({6, I, 1});          // 1: I
+  tile({6, I, 2});          // 2: I
+  tile({6, I, 3, 3});       // 3: third I -> common vowel 3 -> O
+  tile({6, U, 4});          // 4: U
+  tile({6, U, 5});          // 5: U
+  tile({6, U, 1, 1});       // 6: third U -> A
+  tile({6, E, 2});          // 7: E
+  tile({6, A, 3});          // 8: A
+  tile({J, 4});             // 9: J
+  tile({J, 12, 7, 5});      // 10: second J -> common consonant J -> C
+  tile({Q, 1});             // 11: Q
+  tile({Q, 18, 13, 2});     // 12: second Q -> Q again -> K
+  tile({Z, 3});             // 13: Z
+  tile({Z, V, T, 4});       // 14: second Z -> V -> T
+  for (int i = 15; i <= 20; ++i) tile({S, 5});
+  rnd.ranges.push_back(7);  // one E: tile 7 shows E, drawn again
+  rnd.ranges.push_back(9);  // -> tile 9
+  VowelSet spots;
+  gt::Board b = gt::dealTiles(rnd, spots);
+  const int want[21] = {0, I, I, O, U, U, A, E, A, E, C, Q, K, Z, T, S, S, S, S, S, S};
+  for (int i = 1; i <= 20; ++i) EXPECT_EQ(b.letters[size_t(i)], want[i]) << "tile " << i;
+  EXPECT_EQ(b.gems[1], 1);
+  EXPECT_EQ(b.gems[3], 3);
+  EXPECT_EQ(b.gems[12], 2);
+  EXPECT_EQ(b.gems[20], 5);
+  for (int k = 1; k <= 8; ++k) EXPECT_EQ(spots.set[size_t(k)], k);
+}
+
+TEST(BoardDeal, NoEGetsTileEightAndOneMore) {
+  rt::ScriptedRandom rnd;
+  for (int k = 0; k < 8; ++k) rnd.ranges.push_back(13);  // tiles 13..20
+  for (int i = 1; i <= 12; ++i) rnd.ranges.insert(rnd.ranges.end(), {S, 1});
+  for (int i = 13; i <= 20; ++i) rnd.ranges.insert(rnd.ranges.end(), {6, A, 1});
+  rnd.ranges.insert(rnd.ranges.end(), {8, 8, 3});  // tile 8 already E twice, then 3
+  VowelSet spots;
+  gt::Board b = gt::dealTiles(rnd, spots);
+  EXPECT_EQ(b.letters[8], E);
+  EXPECT_EQ(b.letters[3], E);
+  int es = 0;
+  for (int i = 1; i <= 20; ++i) es += b.letters[size_t(i)] == E;
+  EXPECT_EQ(es, 2);
+}
+
+TEST(BoardDeal, ManySeedsKeepCapsSpotsAndVowels) {
+  rt::Random rnd;
+  for (uint64_t seed = 1; seed <= 3000; ++seed) {
+    rnd.seed(seed);
+    VowelSet spots;
+    int wild = seed % 3 == 0 ? int(7 + (seed / 3) % 14) : 0;
+    gt::Board b = gt::dealTiles(rnd, spots, wild);
+    std::array<int, 27> n{};
+    int vowels = 0, wilds = 0;
+    for (int i = 1; i <= 20; ++i) {
+      int l = b.letters[size_t(i)];
+      ASSERT_GE(l, 1);
+      ASSERT_LE(l, 26);
+      ASSERT_GE(b.gems[size_t(i)], 1);
+      ASSERT_LE(b.gems[size_t(i)], 6);
+      ++n[size_t(l)];
+      vowels += l <= 5;
+      wilds += b.gems[size_t(i)] == 6;
+    }
+    std::set<int> s(spots.set.begin() + 1, spots.set.begin() + 9);
+    ASSERT_EQ(s.size(), 8u) << seed;
+    for (int t : s) {
+      ASSERT_GE(t, 1);
+      ASSERT_LE(t, 20);
+    }
+    ASSERT_GE(n[E], 2) << seed;
+    ASSERT_LE(n[I], 2) << seed;
+    ASSERT_LE(n[U], 2) << seed;
+    ASSERT_LE(n[J], 1) << seed;
+    ASSERT_LE(n[Q], 1) << seed;
+    ASSERT_LE(n[X], 1) << seed;
+    ASSERT_LE(n[Z], 1) << seed;
+    ASSERT_LE(n[V], 2) << seed;
+    ASSERT_LE(n[W], 3) << seed;
+    ASSERT_GE(vowels, 8) << seed;
+    ASSERT_LE(vowels, 10) << seed;
+    ASSERT_EQ(wilds, wild ? 1 : 0) << seed;
+  }
+}
+
+TEST(BoardDeal, CommonPicks) {
+  rt::Random rnd;
+  rnd.seed(3);
+  const std::set<int> consonants = {6, 7, 8, 9, 10, 11, 13, 14, 15, 16, 17, 19, 20, 21, 25};
+  std::set<int> seenV, seenC;
+  for (int k = 0; k < 2000; ++k) {
+    int v = gt::pickCommonVowel(rnd);
+    ASSERT_TRUE(v == A || v == E || v == O);
+    seenV.insert(v);
+    int c = gt::pickCommonConsonant(rnd);
+    ASSERT_TRUE(consonants.count(c)) << c;
+    seenC.insert(c);
+  }
+  EXPECT_EQ(seenV.size(), 3u);
+  EXPECT_EQ(seenC, consonants);
+}
+
+TEST(BoardDeal, BoardValidation) {
+  std::vector<int> L(20, 5), G(20, 3);
+  EXPECT_TRUE(validBoard(L, G));
+  EXPECT_TRUE(validBoard(json(L), json(G)));
+  struct Case {
+    json letters, gems;
+  } bad[] = {
+      {json(std::vector<int>(19, 5)), json(G)},
+      {json(L), json(std::vector<int>(21, 3))},
+      {[&] { json j = L; j[4] = 27; return j; }(), json(G)},
+      {[&] { json j = L; j[4] = 0; return j; }(), json(G)},
+      {[&] { json j = L; j[4] = 2.5; return j; }(), json(G)},
+      {[&] { json j = L; j[4] = "A"; return j; }(), json(G)},
+      {json(L), [&] { json j = G; j[0] = 7; return j; }()},
+      {json(L), [&] { json j = G; j[0] = 6; j[1] = 6; return j; }()},
+      {json("x"), json(G)},
+      {json(), json()},
+  };
+  for (auto& c : bad) EXPECT_FALSE(validBoard(c.letters, c.gems)) << c.letters << c.gems;
+  json oneWild = G;
+  oneWild[3] = 6;
+  EXPECT_TRUE(validBoard(json(L), oneWild));
+}
+
+TEST(BoardDeal, StartPromptRule) {
+  struct Case {
+    double SP;
+    int64_t NTS, GF2;
+    gt::StartPrompt want;
+  } cases[] = {
+      {7, 1, 0, gt::StartPrompt::Boost},   {6, 3, 0, gt::StartPrompt::Board},
+      {15, 0, 0, gt::StartPrompt::Review}, {15, 3, 0, gt::StartPrompt::Boost},
+      {15, 0, -1, gt::StartPrompt::Review}, {20, 0, 0, gt::StartPrompt::Board},
+      {20, 0, -1, gt::StartPrompt::Board}, {21, 0, 0, gt::StartPrompt::Review},
+      {35, 0, 15, gt::StartPrompt::Board}, {36, 0, 15, gt::StartPrompt::Review},
+      {100, 0, -1, gt::StartPrompt::Board},
+  };
+  for (auto& c : cases)
+    EXPECT_EQ(gt::startPrompt(c.SP, c.NTS, c.GF2), c.want) << c.SP << " " << c.NTS << " " << c.GF2;
+}
+
+TEST(BoardDeal, MatchDealsResetTheRightFields) {
+  rt::Random rnd;
+  rnd.seed(5);
+  MatchSetRecord m;
+  m.ID = "match-1";
+  m.OPA = "Bob";
+  m.OPS = 900;
+  m.CPO = 1234;
+  m.CWT = {"CAT"};
+  gt::resetGoogleSet(m);
+  EXPECT_EQ(m.ID, "match-1");
+  EXPECT_EQ(m.OPA, "Bob");
+  EXPECT_EQ(m.OPS, 900);
+  EXPECT_EQ(m.CPO, 0);
+  EXPECT_TRUE(m.CWT.empty());
+  gt::resetAppleSet(m);
+  EXPECT_EQ(m.ID, "-");
+  EXPECT_EQ(m.OPA, "TBD");
+  EXPECT_EQ(m.OPS, 0);
+}
+
+class BoardSetup : public BoardFixture {};
+
+// Answers the fixed-board pick with one chosen offset; everything else
+// comes from the seeded generator.
+class PickRandom : public rt::Random {
+ public:
+  int64_t lo = -1, offset = 0;
+  int64_t range(int64_t a, int64_t b) override {
+    if (a == lo && b == lo + 2) return lo + offset;
+    return Random::range(a, b);
+  }
+};
+
+TEST_F(BoardSetup, EachFixedBoardIsDealtInItsGame) {
+  for (int board = 1; board <= 18; ++board) {
+    makeApp();
+    GameModules& g = create();
+    const int game = (board + 2) / 3;
+    app->data.set("SP", game - 1);
+    app->data.set("NTS", 0);
+    auto pick = std::make_unique<PickRandom>();
+    pick->seed(board);
+    pick->lo = 3 * game - 2;
+    pick->offset = (board - 1) % 3;
+    rt->setRandom(std::move(pick));
+    g.setupTiles();
+    const gt::Board& want = gt::fixedBoard(board);
+    for (int i = 1; i <= 20; ++i) {
+      ASSERT_EQ(g.tiles[size_t(i)].letterFrame, want.letters[size_t(i)]) << board << " " << i;
+      ASSERT_EQ(g.tiles[size_t(i)].comboFrame, want.gems[size_t(i)]) << board << " " << i;
+      ASSERT_EQ(g.tiles[size_t(i)].letter->frame(), want.letters[size_t(i)]);
+      ASSERT_EQ(g.tileSet.CLTTN[size_t(i - 1)], want.letters[size_t(i)]);
+      ASSERT_EQ(g.tileSet.CCB[size_t(i - 1)], want.gems[size_t(i)]);
+    }
+    EXPECT_EQ(app->data.real("SP"), game);
+    EXPECT_FALSE(app->data.flag("SV"));
+    EXPECT_EQ(g.tileSet.MPO, 0);
+    EXPECT_EQ(g.tileSet.MMT, 120);
+    EXPECT_EQ(g.soloGame.time, 120);
+    EXPECT_TRUE(g.word.initTiles);
+    EXPECT_TRUE(g.userStats.tileReady);
+    EXPECT_TRUE(g.localGroup.special);
+  }
+}
+
+TEST_F(BoardSetup, FirstBoardSpellsItsLetters) {
+  const gt::Board& b = gt::fixedBoard(1);
+  GameModules g;
+  std::string s;
+  for (int i = 1; i <= 20; ++i) s += g.letters[size_t(b.letters[size_t(i)])];
+  EXPECT_EQ(s, "TUIMAESEIGWAHTVOCLZH");
+}
+
+TEST_F(BoardSetup, SeventhGameIsRandomAndReproducible) {
+  auto deal = [&](uint64_t seed) {
+    makeApp(seed);
+    GameModules& g = create();
+    app->data.set("SP", 6);
+    app->data.set("NTS", 0);
+    g.setupTiles();
+    EXPECT_TRUE(app->data.flag("SV"));
+    EXPECT_EQ(app->data.real("SP"), 7);
+    return std::make_pair(g.tileSet.CLTT, g.tileSet.CCB);
+  };
+  auto a = deal(11), b = deal(11), c = deal(12);
+  EXPECT_EQ(a, b);
+  EXPECT_NE(a, c);
+  EXPECT_TRUE(validBoard(a.first, a.second));
+}
+
+TEST_F(BoardSetup, BoostsAreCharged) {
+  struct Case {
+    const char* boost;
+    int64_t nts, cost;
+  } cases[] = {{"double", 3, 300}, {"two", 4, 500}, {"wild", 5, 200}, {"-", 0, 0}};
+  for (auto& c : cases) {
+    makeApp(99);
+    GameModules& g = create();
+    app->data.set("SP", 20);
+    app->data.set("NTS", 0);
+    app->data.set("GLD", 1000);
+    app->boost = c.boost;
+    g.setupTiles();
+    EXPECT_EQ(app->data.num("NTS"), c.nts) << c.boost;
+    EXPECT_EQ(app->data.num("GLD"), 1000 - c.cost) << c.boost;
+    EXPECT_EQ(app->boost, "-");
+    int wild = 0, where = 0;
+    for (int i = 1; i <= 20; ++i)
+      if (g.tiles[size_t(i)].comboFrame == 6) ++wild, where = i;
+    if (c.nts == 5) {
+      EXPECT_EQ(wild, 1);
+      EXPECT_TRUE((where >= 7 && where <= 9) || (where >= 12 && where <= 14)) << where;
+    } else {
+      EXPECT_EQ(wild, 0);
+    }
+  }
+}
+
+class BoardTopBoard : public BoardFixture {
+ protected:
+  GameModules& topDeal(const json* newSet) {
+    if (newSet) rt->storage().save("newSet.json", *newSet);
+    GameModules& g = create();
+    g.tileSet.CLTT = std::vector<int>(20, 9);
+    g.tileSet.CCB = std::vector<int>(20, 4);
+    g.tileSet.CLTTN = std::vector<int>(20, 10);
+    g.tileSet.MPO = 77;
+    app->data.set("SP", 12);
+    app->data.set("NTS", 1);
+    app->data.set("GLD", 50);
+    g.setupTiles();
+    rt->advance(100);
+    return g;
+  }
+  void expectConsumedFile() {
+    auto r = rt->storage().load("newSet.json");
+    ASSERT_TRUE(r.ok());
+    EXPECT_EQ(r.value, gt::consumedTopBoard());
+  }
+};
+
+TEST_F(BoardTopBoard, ValidFileIsPlayedOnceThenConsumed) {
+  std::vector<int> L(20), G(20);
+  for (int i = 0; i < 20; ++i) L[size_t(i)] = 1 + (i * 7) % 26, G[size_t(i)] = 1 + i % 5;
+  G[10] = 6;
+  json set = {{"MPO", 54321}, {"CLTT", L}, {"CCB", G}};
+  GameModules& g = topDeal(&set);
+  EXPECT_EQ(g.tileSet.CLTT, L);
+  EXPECT_EQ(g.tileSet.CLTTN, L);
+  EXPECT_EQ(g.tileSet.CCBN, G);
+  EXPECT_EQ(g.tileSet.MPO, 54321);
+  for (int i = 1; i <= 20; ++i) EXPECT_EQ(g.tiles[size_t(i)].letterFrame, L[size_t(i - 1)]);
+  EXPECT_EQ(app->data.num("GLD"), 50);  // paid at the download
+  EXPECT_EQ(app->data.num("NTS"), 1);
+  expectConsumedFile();
+}
+
+TEST_F(BoardTopBoard, MissingInvalidOrConsumedFileKeepsTheSavedBoard) {
+  json consumed = gt::consumedTopBoard();
+  json badGems = {{"MPO", 5}, {"CLTT", std::vector<int>(20, 3)}, {"CCB", std::vector<int>(20, 6)}};
+  json shortList = {{"MPO", 5}, {"CLTT", std::vector<int>(19, 3)}, {"CCB", std::vector<int>(20, 1)}};
+  json notObject = json::array({1, 2});
+  const json* files[] = {nullptr, &consumed, &badGems, &shortList, &notObject};
+  for (const json* f : files) {
+    makeApp();
+    if (!f) rt->storage().remove("newSet.json");
+    GameModules& g = topDeal(f);
+    EXPECT_EQ(g.tileSet.CLTT, std::vector<int>(20, 9)) << (f ? f->dump() : "missing");
+    EXPECT_EQ(g.tileSet.CLTTN, std::vector<int>(20, 10));
+    EXPECT_EQ(g.tileSet.MPO, 77);
+    EXPECT_EQ(g.tiles[5].letterFrame, 9);
+    EXPECT_EQ(g.tiles[5].comboFrame, 4);
+    expectConsumedFile();
+  }
+}
+
+}  // namespace
+}  // namespace tz

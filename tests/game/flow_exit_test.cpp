@@ -1,0 +1,118 @@
+// Entering and leaving the game scene: the state a visit starts from, and
+// nothing of a visit that goes on after it.
+#include "flow_fixture.h"
+#include "store/shop.h"
+
+namespace tz::testing {
+namespace {
+
+class FlowExit : public FlowFixture {};
+
+TEST_F(FlowExit, NothingTicksAfterTheSceneIsLeft) {
+  struct Case {
+    const char* when;
+    int64_t settleMs;  // time in the scene before leaving
+  };
+  // Mid-intro (block and flight under way), mid-play, and with the extend
+  // screen and its invite cover timer up.
+  for (const Case& c : {Case{"during the intro", 1200}, Case{"while playing", 6000},
+                        Case{"extend screen", 9000}}) {
+    SCOPED_TRACE(c.when);
+    makeApp(BuildFlags::make(StoreBuild::Google, Edition::Standard, true, false), 14);
+    auto ts = knownTileSet(5, 60);
+    ts["MMT"] = 300;
+    writeTileSet(ts);
+    const size_t timersBefore = rt->timers().count();
+    enterGame();
+    advance(c.settleMs);
+    GameModules& g = game();
+    if (g.soloGame.extendOn) {
+      online = true;
+      ASSERT_TRUE(tap(find("invite")));  // arms the 5000 ms cover step
+    }
+    const int64_t seconds = g.soloGame.time;
+    bool fired = false;
+    rt->timers().after(100, [&] { fired = true; }, g.owner);
+    leaveGame();
+    EXPECT_EQ(rt->timers().count(), timersBefore) << "every timer of the visit is gone";
+    EXPECT_EQ(rt->transitions().count(), 0u);
+    advance(20'000);
+    EXPECT_FALSE(fired);
+    EXPECT_EQ(g.soloGame.time, seconds) << "no clock ticks on the menu";
+    EXPECT_FALSE(g.soloGame.timerOn);
+    EXPECT_FALSE(g.touchGroup.timerOn);
+    EXPECT_TRUE(rt->errors().empty());
+    // A late resume finds no buttons and does nothing.
+    g.touchGroup.resumeTouchNow();
+    EXPECT_FALSE(g.btn.menu.isActive);
+  }
+}
+
+TEST_F(FlowExit, TheMenuButtonSavesTheClockAndLeaves) {
+  makeApp();
+  writeTileSet(knownTileSet(60, 60));
+  enterAndSettle();
+  advance(4000);
+  GameModules& g = game();
+  const int64_t left = g.soloGame.time;
+  app->data.set("SP", 5);
+  ASSERT_TRUE(tap(g.btn.menu.button));
+  EXPECT_TRUE(g.txt.sceneChange);
+  EXPECT_TRUE(g.word.usedWords.empty());
+  EXPECT_EQ(readDoc("tileSet.json")["MT"], left);
+  advance(1000);
+  EXPECT_EQ(rt->scenes().current(), "menu");
+}
+
+TEST_F(FlowExit, EnterResetsTheStateOfTheLastVisit) {
+  makeApp();
+  writeTileSet(knownTileSet(60, 60));
+  enterAndSettle();
+  GameModules& g = game();
+  g.soloGame.extendOn = true;
+  g.soloGame.nextAction.push_back([] {});
+  g.touchGroup.awardCount = 3;
+  g.txt.sceneChange = true;
+  g.word.usedWords.push_back("ZZZ");
+  g.showAward.showSpecialTwo = true;
+  leaveGame();
+  enterGame();
+  EXPECT_FALSE(g.soloGame.extendOn);
+  EXPECT_TRUE(g.soloGame.nextAction.empty());
+  EXPECT_EQ(g.touchGroup.awardCount, 0);
+  EXPECT_FALSE(g.txt.sceneChange);
+  EXPECT_FALSE(g.showAward.showSpecialTwo);
+  EXPECT_EQ(g.word.usedWords, std::vector<std::string>{"CAT"}) << "only the saved words return";
+}
+
+TEST_F(FlowExit, SoundsAreTakenOnlyWithSoundEffectsOn) {
+  for (bool sfx : {true, false}) {
+    SCOPED_TRACE(sfx);
+    makeApp();
+    app->data.set("SFX", sfx);
+    app->sceneState.sounds["goodWordAudio"] = std::make_shared<rt::Sound>();
+    writeTileSet(knownTileSet(60, 60));
+    enterGame();
+    EXPECT_EQ(game().sounds.goodWordAudio != nullptr, sfx);
+    leaveGame();
+  }
+}
+
+TEST_F(FlowExit, FirstGameShowsTheHelpThenDealsTheFirstBoard) {
+  makeApp(BuildFlags::make(StoreBuild::Google, Edition::Standard, true, false), 0);
+  writeDoc("tileSet.json", QEX_init::soloTilesRecord().dump());
+  enterGame();
+  // The tutorial is up (over a hidden scene) until its close.
+  GameModules& g = game();
+  EXPECT_TRUE(g.txt.helpAtStart || app->data.real("SP") == 1);
+  advance(5000);
+  EXPECT_FALSE(g.txt.helpAtStart);
+  EXPECT_EQ(app->data.real("SP"), 1);
+  EXPECT_EQ(g.localGroup.alpha(), 1);
+  EXPECT_TRUE(g.userStats.tileReady);
+  EXPECT_EQ(readDoc("tileSet.json")["CGS"], true);
+  EXPECT_TRUE(inputOn());
+}
+
+}  // namespace
+}  // namespace tz::testing

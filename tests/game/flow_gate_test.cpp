@@ -1,0 +1,199 @@
+// The input gate's timed block and refusals, the counters, dots and the
+// message line.
+#include "flow_fixture.h"
+
+namespace tz::testing {
+namespace {
+
+class FlowGate : public FlowFixture {
+ protected:
+  void SetUp() override {
+    makeApp();
+    writeTileSet(knownTileSet(120, 60));
+    enterAndSettle();
+    ASSERT_TRUE(inputOn()) << "the resumed board should be playable after its intro";
+  }
+};
+
+TEST_F(FlowGate, TimedBlockGivesInputBackOnTheTickAfterItRunsOut) {
+  for (int64_t n : {100, 600, 2600}) {
+    SCOPED_TRACE(n);
+    GameModules& g = game();
+    g.touchGroup.count = n;
+    g.touchGroup.startTimer();
+    // Tick by tick the block holds input off, also against a resume.
+    for (int64_t t = 100; t <= n; t += 100) {
+      advance(100);
+      g.touchGroup.resumeTouchNow();
+      ASSERT_FALSE(inputOn()) << "at " << t << " ms";
+    }
+    advance(99);
+    EXPECT_FALSE(inputOn());
+    advance(1);  // n + 100 ms
+    EXPECT_TRUE(inputOn());
+    EXPECT_FALSE(g.touchGroup.timerOn);
+    EXPECT_EQ(g.touchGroup.count, 0);
+  }
+}
+
+TEST_F(FlowGate, CancelledBlockLeavesInputOff) {
+  GameModules& g = game();
+  g.touchGroup.count = 1000;
+  g.touchGroup.startTimer();
+  advance(300);
+  g.touchGroup.cancelTimer();
+  advance(2000);
+  EXPECT_FALSE(inputOn());
+  EXPECT_EQ(g.touchGroup.count, 0);
+  g.touchGroup.resumeTouchNow();
+  EXPECT_TRUE(inputOn());
+}
+
+TEST_F(FlowGate, ResumeIsRefusedWhileTheExtendScreenIsUp) {
+  GameModules& g = game();
+  g.touchGroup.endTouchNow();
+  g.soloGame.extendOn = true;
+  g.touchGroup.resumeTouchNow();
+  EXPECT_FALSE(inputOn());
+  g.soloGame.extendOn = false;
+  g.touchGroup.resumeTouchNow();
+  EXPECT_TRUE(inputOn());
+}
+
+TEST_F(FlowGate, EndTouchDoesNothingWhileTheSceneIsLeft) {
+  GameModules& g = game();
+  g.txt.sceneChange = true;
+  g.touchGroup.endTouchNow();
+  EXPECT_TRUE(inputOn());
+  g.txt.sceneChange = false;
+  g.txt.onBackCalled = true;
+  g.touchGroup.endTouchNow();
+  EXPECT_TRUE(inputOn());
+}
+
+TEST_F(FlowGate, FirstResumeOfAMatchSetsItsClock) {
+  GameModules& g = game();
+  g.touchGroup.endTouchNow();
+  g.matchGame.isOn = true;
+  g.matchGame.time.reset();
+  const int64_t solo = g.soloGame.time;
+  g.touchGroup.resumeTouchNow();
+  EXPECT_EQ(g.matchGame.time, 180);
+  EXPECT_EQ(g.soloGame.time, solo);
+}
+
+TEST_F(FlowGate, DotsAndMarkFollowTheValidCount) {
+  struct Case {
+    int64_t count;
+    int lit;
+    const char* mark;
+  };
+  for (const Case& c : {Case{0, 0, "+"}, Case{5, 5, "+"}, Case{21, 1, "T"}, Case{25, 5, "T"},
+                        Case{26, 1, "+"}, Case{49, 4, "T"}}) {
+    SCOPED_TRACE(c.count);
+    GameModules& g = game();
+    g.word.validCount = c.count;
+    g.showMessage.updateDots();
+    int lit = 0;
+    for (int i = 1; i <= 5; ++i) {
+      const float a = g.gfx.wordCount[i]->alpha;
+      EXPECT_TRUE(a == 1.f || a == 0.25f);
+      if (a == 1.f) {
+        ++lit;
+        EXPECT_EQ(lit, i) << "lit dots come first";
+      }
+    }
+    EXPECT_EQ(lit, c.lit);
+    EXPECT_EQ(g.txt.wordCount->text(), c.mark);
+  }
+}
+
+TEST_F(FlowGate, BestPayoutsTakeOnlyAPayoutAboveARow) {
+  GameModules& g = game();
+  PayoutTable t{};
+  for (int r = 1; r <= 11; ++r) t[r] = {int64_t(1200 - 100 * r), r};  // lowest row 100
+  g.coins.bestPayout = t;
+  g.coins.currentPayout = 100;
+  g.showMessage.updateCoins();
+  EXPECT_EQ(g.coins.bestPayout, t) << "a payout equal to the lowest row changes nothing";
+
+  g.coins.currentPayout = 101;
+  g.showMessage.updateCoins();
+  EXPECT_NE(g.coins.bestPayout, t);
+  EXPECT_EQ(payoutTableFromJson(app->data.raw()["BPT"]), g.coins.bestPayout);
+  EXPECT_EQ(g.txt.payout->text(), "101");
+}
+
+TEST_F(FlowGate, MatchUnderDoubleChangesNoBestPayout) {
+  GameModules& g = game();
+  app->data.set("NTS", 3);
+  app->data.set("BP", 10);
+  app->data.set("BPD", 10);
+  g.matchGame.isOn = true;
+  g.coins.currentPayout = 5000;
+  g.showMessage.updateCoins();
+  EXPECT_EQ(app->data.num("BP"), 10);
+  EXPECT_EQ(app->data.num("BPD"), 10);
+  g.matchGame.isOn = false;
+  g.showMessage.updateCoins();
+  EXPECT_EQ(app->data.num("BPD"), 5000);
+  EXPECT_EQ(app->data.num("BP"), 10);
+}
+
+TEST_F(FlowGate, CountersShowThousandsCommas) {
+  GameModules& g = game();
+  g.coins.total = 1234567;
+  g.coins.currentPayout = 32000;
+  g.showMessage.updateCoins();
+  EXPECT_EQ(g.txt.coins->text(), "1,234,567");
+  EXPECT_EQ(g.txt.payout->text(), "32,000");
+}
+
+TEST_F(FlowGate, MessageLineShowsOneVerdictAtATime) {
+  GameModules& g = game();
+  g.word.pointsEarned = 60;
+  g.showMessage.wordCreated("CAT");
+  EXPECT_TRUE(showsText("CAT (60 coins)"));
+
+  g.txt.inProgress = false;
+  g.showMessage.hidePrevWord();
+  EXPECT_FALSE(showsText("CAT (60 coins)"));
+  g.showMessage.alreadyUsed("CAT");
+  EXPECT_TRUE(showsText("CAT is already used."));
+
+  g.showMessage.done();
+  g.showMessage.invalidWord("CTA");
+  EXPECT_TRUE(showsText("CTA is not a valid word."));
+  EXPECT_FALSE(showsText("CAT is already used."));
+
+  g.showMessage.done();
+  g.showMessage.noJump();
+  EXPECT_TRUE(showsText("Jumping over tiles is not allowed."));
+
+  // A cascade step raises the word's coins on the line.
+  g.showMessage.done();
+  g.word.count = 1;
+  g.word.word[1] = "CAT";
+  g.word.pointsEarned = 2060;
+  g.showMessage.coinsPostComboAward();
+  EXPECT_TRUE(showsText("CAT (2060 coins)"));
+}
+
+TEST_F(FlowGate, HideAllAndShowAllTakeTheBoardAwayAndBack) {
+  GameModules& g = game();
+  g.touchGroup.hideAll();
+  EXPECT_FALSE(inputOn());
+  EXPECT_EQ(g.tileGroup->alpha, 0);
+  EXPECT_EQ(g.gfx.coinsGroup->alpha, 0);
+  EXPECT_EQ(g.btn.menu.button->alpha, 0);
+  g.soloGame.pauseTimer();
+  g.touchGroup.showAll();
+  EXPECT_TRUE(inputOn());
+  EXPECT_TRUE(g.soloGame.timerOn) << "showAll resumes the clock";
+  EXPECT_EQ(g.tileGroup->alpha, 1);
+  EXPECT_FLOAT_EQ(g.tiles[7].combo->alpha, 0.85f);
+  EXPECT_EQ(g.tiles[7].letter->alpha, 1);
+}
+
+}  // namespace
+}  // namespace tz::testing

@@ -1,0 +1,226 @@
+// Save and resume of the solo board, across visits and across launches, and
+// what a missing or broken "tileSet.json" leads to.
+#include "flow_fixture.h"
+
+namespace tz::testing {
+namespace {
+
+class FlowResume : public FlowFixture {};
+
+std::vector<int> lettersOf(GameModules& g) {
+  std::vector<int> v;
+  for (int i = 1; i <= 20; ++i) v.push_back(g.tiles[i].letterFrame);
+  return v;
+}
+std::vector<int> gemsOf(GameModules& g) {
+  std::vector<int> v;
+  for (int i = 1; i <= 20; ++i) v.push_back(g.tiles[i].comboFrame);
+  return v;
+}
+
+TEST_F(FlowResume, LeavingAndComingBackResumesTheSameGame) {
+  makeApp();
+  writeTileSet(knownTileSet(120, 0));
+  enterAndSettle();
+  advance(3000);  // the spin of a board without payout has settled too
+  GameModules& g = game();
+  ASSERT_TRUE(inputOn());
+  const auto letters = lettersOf(g);
+  const auto gems = gemsOf(g);
+
+  // A word as the word end leaves it: counted, paid, on the line, saved.
+  g.word.validCount = 1;
+  g.word.count = 1;
+  g.word.usedWords = {"CATS"};
+  g.coins.currentPayout = 80;
+  g.coins.total += 80;
+  g.word.pointsEarned = 80;
+  g.showMessage.wordCreated("CATS");
+  g.saveTileSet();
+  advance(10'000);
+  const int64_t secondsLeft = g.soloGame.time;
+  ASSERT_LT(secondsLeft, 120);
+
+  // Leave by the menu button: the exit saves the seconds left.
+  app->data.set("SP", 5);  // no advert on the way out
+  ASSERT_TRUE(tap(g.btn.menu.button));
+  advance(500);
+  ASSERT_EQ(rt->scenes().current(), "menu");
+  advance(5000);
+
+  auto check = [&](const char* when) {
+    SCOPED_TRACE(when);
+    GameModules& h = game();
+    EXPECT_EQ(lettersOf(h), letters);
+    EXPECT_EQ(gemsOf(h), gems);
+    EXPECT_EQ(h.coins.currentPayout, 80);
+    EXPECT_EQ(h.word.validCount, 1);
+    EXPECT_EQ(h.word.usedWords, std::vector<std::string>{"CATS"});
+    EXPECT_EQ(h.soloGame.time, secondsLeft);
+    EXPECT_TRUE(showsText("CATS (80 coins)"));
+    EXPECT_TRUE(showsText(clockText(secondsLeft)));
+    EXPECT_TRUE(h.word.initTiles);
+  };
+  enterAndSettle();
+  check("same app");
+
+  // Quitting and starting again reads the same file.
+  leaveGame();
+  makeApp();
+  enterAndSettle();
+  check("fresh app");
+}
+
+TEST_F(FlowResume, SaveWritesTheRecordOnlyForABoardOfThisVisit) {
+  makeApp();
+  writeTileSet(knownTileSet(90, 60));
+  enterAndSettle();
+  GameModules& g = game();
+  g.word.initTiles = false;
+  g.coins.currentPayout = 999;
+  g.saveTileSet();
+  EXPECT_EQ(readDoc("tileSet.json")["CPO"], 60);
+  g.word.initTiles = true;
+  g.showMessage.done();
+  g.saveTileSet();
+  auto saved = readDoc("tileSet.json");
+  EXPECT_EQ(saved["CPO"], 999);
+  EXPECT_EQ(saved["CMSG"], " ") << "a hidden line saves a blank";
+  EXPECT_EQ(saved["CGS"], true);
+  EXPECT_EQ(saved["CLTTN"], knownTileSet()["CLTTN"]) << "the board as dealt is kept";
+}
+
+TEST_F(FlowResume, UsedWordsAreACopyCappedByTheCount) {
+  makeApp();
+  auto ts = knownTileSet(100, 60);
+  ts["CWC"] = 2;
+  ts["CWT"] = {"CAT", "DOG", "SNEAKED"};
+  writeTileSet(ts);
+  enterAndSettle();
+  GameModules& g = game();
+  EXPECT_EQ(g.word.usedWords, (std::vector<std::string>{"CAT", "DOG"}));
+  g.word.usedWords.push_back("RAT");
+  EXPECT_EQ(g.tileSet.CWT.size(), 3u) << "the record is not changed through the word list";
+
+  // More counted than listed: all that is there, and the count stands.
+  makeApp();
+  ts["CWC"] = 5;
+  ts["CWT"] = {"CAT"};
+  writeTileSet(ts);
+  enterAndSettle();
+  EXPECT_EQ(game().word.usedWords, std::vector<std::string>{"CAT"});
+  EXPECT_EQ(game().word.validCount, 5);
+}
+
+TEST_F(FlowResume, IntroShowsTheTimeLeftInBigDigits) {
+  struct Case {
+    int64_t mt;
+    const char* digits;
+  };
+  for (const Case& c : {Case{75, "01:15"}, Case{3660, "61:00"}, Case{0, "00:00"}}) {
+    SCOPED_TRACE(c.mt);
+    makeApp();
+    writeTileSet(knownTileSet(c.mt, 60));
+    enterGame();
+    ASSERT_TRUE(game().pos.timeLimit);
+    EXPECT_EQ(game().pos.timeLimit->text(), c.digits);
+    EXPECT_FALSE(inputOn()) << "input waits for the intro";
+    advance(2599);
+    EXPECT_FALSE(game().soloGame.timerOn);
+    advance(1);
+    EXPECT_TRUE(game().soloGame.timerOn) << "the clock starts 2600 ms after the intro began";
+    EXPECT_FALSE(game().pos.timeLimit);
+    leaveGame();
+  }
+}
+
+TEST_F(FlowResume, IntroStartsNothingWhileTheExtendScreenIsUp) {
+  makeApp();
+  writeTileSet(knownTileSet(50, 60));
+  enterGame();
+  game().soloGame.extendOn = true;
+  advance(5000);
+  EXPECT_FALSE(game().soloGame.timerOn);
+  EXPECT_FALSE(inputOn());
+}
+
+TEST_F(FlowResume, ShortMessagesAreNotRestored) {
+  makeApp();
+  auto ts = knownTileSet(100, 60);
+  ts["CMSG"] = "HELLO";  // five characters
+  writeTileSet(ts);
+  enterAndSettle();
+  EXPECT_FALSE(showsText("HELLO"));
+  EXPECT_EQ(game().gfx.messageGroup->alpha, 0);
+}
+
+TEST_F(FlowResume, BoardWithoutPayoutSpinsAndOneWithPayoutFadesIn) {
+  makeApp();
+  writeTileSet(knownTileSet(100, 0));
+  enterGame();
+  EXPECT_TRUE(game().localGroup.special);
+  EXPECT_TRUE(game().spinGroup.spinOn);
+  leaveGame();
+
+  makeApp();
+  writeTileSet(knownTileSet(100, 60));
+  enterGame();
+  EXPECT_FALSE(game().spinGroup.spinOn);
+  advance(1500);
+  EXPECT_FLOAT_EQ(game().tiles[4].combo->alpha, 0.85f);
+  EXPECT_FLOAT_EQ(game().tiles[4].letter->alpha, 1.f);
+}
+
+// Every record that cannot be resumed leads to a new, sound board.
+TEST_F(FlowResume, BrokenOrMissingRecordGivesANewBoard) {
+  auto withBoard = [](const char* key, nlohmann::json v) {
+    auto ts = knownTileSet();
+    ts[key] = std::move(v);
+    return ts.dump();
+  };
+  std::vector<int> letters27(20, 3), twoWild(20, 1), gem0(20, 1), short19(19, 1);
+  letters27[4] = 27;
+  twoWild[3] = twoWild[9] = 6;
+  gem0[0] = 0;
+  auto mixed = knownTileSet()["CLTT"];
+  mixed[2] = "A";
+  struct Case {
+    const char* what;
+    std::string text;  // empty: no file
+  };
+  const std::vector<Case> cases = {
+      {"missing", ""},
+      {"not JSON", "{\"MT\": 12, \"CLTT\": [1,2"},
+      {"not an object", "[1,2,3]"},
+      {"letter 27", withBoard("CLTT", letters27)},
+      {"two wild gems", withBoard("CCB", twoWild)},
+      {"gem 0", withBoard("CCB", gem0)},
+      {"19 tiles", withBoard("CLTT", short19)},
+      {"a text among the letters", withBoard("CLTT", mixed)},
+      {"fractional letter", withBoard("CLTT", nlohmann::json::array({1.5, 2, 3, 4, 5, 6, 7, 8, 9,
+                                                                     10, 11, 12, 13, 14, 15, 16,
+                                                                     17, 18, 19, 20}))},
+  };
+  for (const Case& c : cases) {
+    for (double sp : {0.0, 7.0}) {
+      SCOPED_TRACE(std::string(c.what) + ", games played " + std::to_string(sp));
+      std::filesystem::remove(std::filesystem::path(docs()) / "data.json");
+      std::filesystem::remove(std::filesystem::path(docs()) / "tileSet.json");
+      makeApp(BuildFlags::make(StoreBuild::Google, Edition::Standard, true, false), sp);
+      if (!c.text.empty()) writeDoc("tileSet.json", c.text);
+      enterAndSettle();
+      advance(5000);
+      EXPECT_TRUE(rt->errors().empty()) << (rt->errors().empty() ? "" : rt->errors().front());
+      EXPECT_EQ(app->data.real("SP"), sp + 1) << "a new game was counted and dealt";
+      auto saved = readDoc("tileSet.json");
+      ASSERT_TRUE(saved.is_object());
+      EXPECT_TRUE(validBoard(saved["CLTT"], saved["CCB"]));
+      EXPECT_EQ(saved["CGS"], true);
+      EXPECT_TRUE(game().word.initTiles);
+      leaveGame();
+    }
+  }
+}
+
+}  // namespace
+}  // namespace tz::testing

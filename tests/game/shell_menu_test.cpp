@@ -1,0 +1,476 @@
+#include <gtest/gtest.h>
+
+#include "extras/tips.h"
+#include "match/stats.h"
+#include "shell/menu.h"
+#include "shell/popup.h"
+#include "support/app_fixture.h"
+
+namespace {
+
+using tz::Edition;
+using tz::StoreBuild;
+using tztest::flagsFor;
+
+class MenuTest : public tztest::AppFixture {
+ protected:
+  // A started app on the menu; a record with SP 3 skips the sign-in panel.
+  tz::Menu& startMenu(tz::BuildFlags f, const char* record = R"({"SP": 3})") {
+    if (record) writeDoc("data.json", record);
+    makeApp(f);
+    start();
+    EXPECT_EQ(rt->scenes().current(), "menu");
+    return app->menu();
+  }
+  std::vector<std::string> mainLabels() {
+    std::vector<std::string> out;
+    for (auto& b : app->menu().mainButtons) out.push_back(b->label());
+    return out;
+  }
+  void leaveTo(const std::string& scene) {
+    rt->scenes().gotoScene(scene);
+    advance(500);
+  }
+};
+
+TEST_F(MenuTest, FirstLoadFillsTheWordListAndSoundsOnce) {
+  startMenu(flagsFor(StoreBuild::Google));
+  EXPECT_FALSE(app->sceneState.loadFirstTime);
+  EXPECT_GT(app->myDict.size(), 1000u);
+  ASSERT_EQ(app->sceneState.sounds.size(), 19u);
+  ASSERT_TRUE(app->sceneState.sounds["tapAudio"]);
+  EXPECT_EQ(app->sceneState.sounds["tapAudio"]->path, "SND/oggTap.ogg");
+  EXPECT_EQ(app->sceneState.sounds["badWordAudio"]->path, "SND/oggTap.ogg");
+  EXPECT_EQ(app->sceneState.sounds["bigAudio"]->path, "SND/oggBigwin.ogg");
+  EXPECT_TRUE(app->initAds);
+  EXPECT_TRUE(rt->ads().started());
+  EXPECT_EQ(rt->ads().calls()[0].params["provider"], "vungle");
+
+  // Coming back to the menu loads nothing again.
+  app->myDict.clear();
+  leaveTo("more");
+  leaveTo("menu");
+  EXPECT_TRUE(app->myDict.empty());
+}
+
+TEST_F(MenuTest, AppleSoundsAndKindleStartsNoAdverts) {
+  startMenu(flagsFor(StoreBuild::Apple));
+  EXPECT_EQ(app->sceneState.sounds["goodWordAudio"]->path, "SND/aacPrip.aac");
+  TearDown();
+  dir.clear();
+  startMenu(flagsFor(StoreBuild::Kindle));
+  EXPECT_TRUE(app->initAds);
+  EXPECT_FALSE(rt->ads().started());
+}
+
+TEST_F(MenuTest, MissingWordListLeavesTheDictionaryEmpty) {
+  writeDoc("data.json", R"({"SP": 3})");
+  makeApp(flagsFor(StoreBuild::Google), {}, [this](rt::RuntimeConfig& c) {
+    c.resourceDir = docs();  // no word list there
+  });
+  start();
+  EXPECT_TRUE(app->myDict.empty());
+  EXPECT_EQ(rt->scenes().current(), "menu");
+}
+
+TEST_F(MenuTest, LabelsFollowTheBuildAndGamesPlayed) {
+  struct Case {
+    StoreBuild store;
+    const char* record;
+    std::vector<std::string> labels;
+  } cases[] = {
+      {StoreBuild::Google, R"({"SP": 9})", {"PLAY SOLO", "PLAY MATCH", "STORE", "TIPS & MORE"}},
+      {StoreBuild::Apple, R"({"SP": 10})", {"PLAY SOLO", "PLAY MATCH", "STORE", "MORE"}},
+      {StoreBuild::Kindle, R"({"SP": 3})", {"PLAY GAME", "FRIENDS SCORES", "STORE", "TIPS & MORE"}},
+  };
+  for (const auto& c : cases) {
+    TearDown();
+    dir.clear();
+    startMenu(flagsFor(c.store), c.record);
+    EXPECT_EQ(mainLabels(), c.labels);
+    for (const auto& l : c.labels) EXPECT_TRUE(showsText(l)) << l;
+    auto& b = app->menu().mainButtons;
+    EXPECT_FLOAT_EQ(b[0]->y, 160 - 115);
+    EXPECT_FLOAT_EQ(b[3]->y, 160 - 115 + 180);
+    EXPECT_EQ(b[0]->labelText()->fontSize(), 18);
+  }
+}
+
+TEST_F(MenuTest, IconRowPerBuild) {
+  struct Case {
+    StoreBuild store;
+    std::map<std::string, float> xs;  // offsets from the centre; absent: hidden
+  } cases[] = {
+      {StoreBuild::Apple, {{"gamecenter", -120}, {"mail", -60}, {"stats", 0}, {"sms", 60}, {"settings", 120}}},
+      {StoreBuild::Kindle, {{"quit", -120}, {"mail", -60}, {"stats", 0}, {"sms", 60}, {"settings", 120}}},
+      {StoreBuild::Google, {{"quit", -90}, {"mail", -30}, {"stats", 30}, {"settings", 90}}},
+  };
+  for (const auto& c : cases) {
+    TearDown();
+    dir.clear();
+    tz::Menu& m = startMenu(flagsFor(c.store));
+    for (const auto& [key, off] : c.xs) {
+      ASSERT_TRUE(m.iconButtons.count(key)) << key;
+      EXPECT_FLOAT_EQ(m.iconButtons[key]->x, 240 + off) << key;
+      EXPECT_FLOAT_EQ(m.iconButtons[key]->y, 160 + 125) << key;
+      EXPECT_EQ(m.iconButtons[key]->alpha, 1) << key;
+    }
+    if (c.store == StoreBuild::Google) {
+      EXPECT_EQ(m.iconButtons["sms"]->alpha, 0);
+      tap(m.iconButtons["sms"]);
+      EXPECT_TRUE(rt->native().smses().empty());
+    }
+  }
+}
+
+TEST_F(MenuTest, ButtonsLeadWhereTheyLead) {
+  struct Case {
+    StoreBuild store;
+    int button;  // 0..3, or -1 for the settings icon
+    const char* record;
+    const char* scene;
+  } cases[] = {{StoreBuild::Google, 1, R"({"SP": 3})", "matchGPGS"},
+               {StoreBuild::Apple, 1, R"({"SP": 3})", "matchGC"},
+               {StoreBuild::Google, 2, R"({"SP": 3})", "menu_store"},
+               {StoreBuild::Google, 3, R"({"SP": 6})", "more"},
+               {StoreBuild::Google, 3, R"({"SP": 5})", "more"},  // through the tutorial
+               {StoreBuild::Kindle, 1, R"({"SP": 3})", "menu"},   // FRIENDS SCORES: nothing
+               {StoreBuild::Google, -1, R"({"SP": 3})", "acOption"}};
+  for (const auto& c : cases) {
+    TearDown();
+    dir.clear();
+    tz::Menu& m = startMenu(flagsFor(c.store), c.record);
+    tap(c.button >= 0 ? rt::ObjectPtr(m.mainButtons[c.button]) : rt::ObjectPtr(m.iconButtons["settings"]));
+    advance(600);
+    EXPECT_EQ(rt->scenes().current(), c.scene) << c.button << " " << c.record;
+    EXPECT_EQ(app->myMatch.isMatch, c.button == 1 && c.store != StoreBuild::Kindle);
+    // Every stand-in screen leads back to the menu.
+    if (std::string(c.scene) != "menu") {
+      tapAt(240, 160);
+      advance(600);
+      EXPECT_EQ(rt->scenes().current(), "menu");
+      EXPECT_FALSE(app->myMatch.isMatch);  // the menu's enter clears it
+    }
+  }
+}
+
+TEST_F(MenuTest, TipsAndMoreOpensTheTutorialFirstBelowSixGames) {
+  for (int sp : {5, 6}) {
+    TearDown();
+    dir.clear();
+    tz::Menu& m = startMenu(flagsFor(StoreBuild::Google), sp == 5 ? R"({"SP": 5})" : R"({"SP": 6})");
+    // The tutorial clears every particle effect when it closes.
+    rt->particles().createType("marker", rt::ParticleProps{});
+    tap(m.mainButtons[3]);
+    advance(600);
+    EXPECT_EQ(rt->scenes().current(), "more") << sp;
+    EXPECT_EQ(rt->particles().hasType("marker"), sp == 6) << sp;
+    EXPECT_FALSE(app->tips().isOpen);
+  }
+}
+
+TEST_F(MenuTest, PlaySoloStopsTheMusicAndEntersTheGame) {
+  tz::Menu& m = startMenu(flagsFor(StoreBuild::Google));
+  ASSERT_FALSE(rt->audio().playingChannels().empty());
+  app->myMatch.isMatch = true;
+  m.game();
+  EXPECT_TRUE(rt->audio().playingChannels().empty());
+  EXPECT_FALSE(app->myMatch.isMatch);
+  advance(600);
+  if (rt->scenes().defined("game")) EXPECT_EQ(rt->scenes().current(), "game");
+}
+
+TEST_F(MenuTest, PlayMatchOnAppleResumesASavedMatch) {
+  writeDoc("matchSet.json", R"({"MT": 100})");
+  tz::Menu& m = startMenu(flagsFor(StoreBuild::Apple));
+  std::string target;
+  m.matchmenu();
+  EXPECT_TRUE(app->myMatch.isMatch);
+  if (rt->scenes().defined("game")) {
+    advance(600);
+    EXPECT_EQ(rt->scenes().current(), "game");
+  }
+}
+
+TEST_F(MenuTest, InvitationsAndTheirGuards) {
+  tz::Settings s;
+  s.productWebAddress = "https://example.test/tz";
+  writeDoc("data.json", R"({"SP": 3})");
+  makeApp(flagsFor(StoreBuild::Apple), s);
+  start();
+  tz::Menu& m = app->menu();
+  tap(m.iconButtons["sms"]);
+  ASSERT_EQ(rt->native().smses().size(), 1u);
+  EXPECT_EQ(rt->native().smses()[0].body,
+            "I found this really interesting game called Tazzerin: https://example.test/tz  Let's "
+            "play together!");
+  EXPECT_TRUE(rt->native().smses()[0].to.empty());
+  tap(m.iconButtons["mail"]);
+  ASSERT_EQ(rt->native().mails().size(), 1u);
+  const auto& mail = rt->native().mails()[0];
+  EXPECT_TRUE(mail.to.empty());
+  EXPECT_EQ(mail.subject, "Let's play Tazzerin!");
+  EXPECT_EQ(mail.body,
+            "I found this really interesting game called Tazzerin:\n\nhttps://example.test/tz\n\n"
+            "Let's play together!");
+
+  // Offline: the not-connected box, and nothing is drafted.
+  online = false;
+  tap(m.iconButtons["mail"]);
+  EXPECT_TRUE(app->popup().OK.isShowing);
+  EXPECT_TRUE(showsText(
+      "It appears that you are\nnot connected to the\nInternet at this time.\nPlease try again later."));
+  EXPECT_EQ(app->popup().OK.box->width(), 260);
+  EXPECT_EQ(rt->native().mails().size(), 1u);
+}
+
+TEST_F(MenuTest, SimulatorHasNoInvitationsButOfflineWins) {
+  writeDoc("data.json", R"({"SP": 3})");
+  makeApp(flagsFor(StoreBuild::Kindle), {}, [](rt::RuntimeConfig& c) { c.environment = "simulator"; });
+  start();
+  tz::Menu& m = app->menu();
+  tap(m.iconButtons["sms"]);
+  EXPECT_TRUE(showsText("Sorry, this feature is not available on Simulator."));
+  EXPECT_EQ(app->popup().OK.box->width(), 230);
+  app->popup().closeOK();
+  online = false;
+  tap(m.iconButtons["mail"]);
+  EXPECT_EQ(app->popup().OK.box->width(), 260);
+  EXPECT_TRUE(rt->native().smses().empty());
+}
+
+TEST_F(MenuTest, GameCenterIconGuardsAndStartsGameCenter) {
+  writeDoc("data.json", R"({"SP": 3, "GCON": true})");
+  makeApp(flagsFor(StoreBuild::Apple));
+  rt->gameNetwork().initSucceeds = false;  // the start-up sign-in failed
+  start();
+  EXPECT_FALSE(app->GNInit);
+  online = false;
+  tap(app->menu().iconButtons["gamecenter"]);
+  EXPECT_TRUE(app->popup().OK.isShowing);
+  app->popup().closeOK();
+  online = true;
+  rt->gameNetwork().clearCalls();
+  rt->gameNetwork().initSucceeds = true;
+  tap(app->menu().iconButtons["gamecenter"]);
+  EXPECT_TRUE(rt->gameNetwork().called("init"));
+  advance(600);
+  EXPECT_EQ(rt->scenes().current(), "menu_gc");
+  EXPECT_TRUE(app->GNInit);
+}
+
+TEST_F(MenuTest, ExitQuestionOnBack) {
+  startMenu(flagsFor(StoreBuild::Kindle));
+  EXPECT_TRUE(key("back"));
+  auto alerts = rt->native().openAlerts();
+  ASSERT_EQ(alerts.size(), 1u);
+  EXPECT_EQ(alerts[0].title, "Exit Game?");
+  EXPECT_EQ(alerts[0].message, "Are you sure you want to exit this game?");
+  EXPECT_EQ(alerts[0].buttons, (std::vector<std::string>{"Yes", "No"}));
+  key("back");
+  EXPECT_EQ(rt->native().openAlerts().size(), 1u);  // not asked twice
+  rt->native().pressAlert(2);
+  rt->runPosted();
+  EXPECT_FALSE(rt->quitRequested());
+  key("back");
+  rt->native().pressAlert(1);
+  rt->runPosted();
+  EXPECT_TRUE(rt->quitRequested());
+}
+
+TEST_F(MenuTest, BackWithABoxOpenClosesOnlyTheBox) {
+  startMenu(flagsFor(StoreBuild::Google));
+  int ran = 0;
+  app->popup().OK.show(200, 150, "Info", [&] { ++ran; });
+  key("back");
+  EXPECT_FALSE(app->popup().OK.isShowing);
+  EXPECT_TRUE(rt->native().openAlerts().empty());
+  app->popup().YesNo.show(300, 200, "Q?", 1, [&] { ++ran; }, [&] { ++ran; });
+  app->popup().OK.show(200, 150, "Info");
+  key("back");  // the question first, one per press
+  EXPECT_FALSE(app->popup().YesNo.isShowing);
+  EXPECT_TRUE(app->popup().OK.isShowing);
+  key("back");
+  EXPECT_FALSE(app->popup().OK.isShowing);
+  EXPECT_EQ(ran, 0);
+  EXPECT_TRUE(rt->native().openAlerts().empty());
+  key("back", "up");  // other phases are only swallowed
+  EXPECT_TRUE(rt->native().openAlerts().empty());
+  key("back");
+  EXPECT_EQ(rt->native().openAlerts().size(), 1u);
+}
+
+TEST_F(MenuTest, AppleBuildsHaveNoKeyListener) {
+  startMenu(flagsFor(StoreBuild::Apple));
+  key("back");
+  EXPECT_TRUE(rt->native().openAlerts().empty());
+}
+
+TEST_F(MenuTest, VolumeStepsStayWithinZeroAndOne) {
+  startMenu(flagsFor(StoreBuild::Google));
+  rt->audio().setVolume(0.95f);
+  EXPECT_FALSE(key("volumeUp"));  // passed on to the device too
+  EXPECT_FLOAT_EQ(rt->audio().volume(), 1.0f);
+  key("volumeUp");
+  EXPECT_FLOAT_EQ(rt->audio().volume(), 1.0f);
+  for (int i = 0; i < 12; ++i) key("volumeDown");
+  EXPECT_FLOAT_EQ(rt->audio().volume(), 0.0f);
+  key("volumeUp");
+  key("volumeUp");
+  key("volumeUp");
+  EXPECT_NEAR(rt->audio().volume(), 0.3f, 1e-6);
+  EXPECT_TRUE(key("volumeUp", "up"));
+  EXPECT_NEAR(rt->audio().volume(), 0.3f, 1e-6);
+}
+
+TEST_F(MenuTest, GoogleStatsSubMenuAndTheBackKeyChain) {
+  tz::Menu& m = startMenu(flagsFor(StoreBuild::Google));
+  tap(m.iconButtons["stats"]);
+  EXPECT_TRUE(m.statsMenuOpen);
+  EXPECT_TRUE(showsText("MY STATS"));
+  EXPECT_TRUE(showsText("GOOGLE PLAY"));
+  EXPECT_EQ(m.mainButtons[0]->alpha, 0);
+  EXPECT_EQ(m.iconButtons["stats"]->alpha, 0);
+  // A panel is up (as the real one would be): back closes it, then the menu's
+  // buttons come back while the sub-menu stays open and hidden.
+  app->stats().statsOpen = true;
+  m.statsSubMenu->alpha = 0;
+  key("back");
+  EXPECT_FALSE(app->stats().statsOpen);
+  EXPECT_EQ(m.mainButtons[0]->alpha, 1);
+  EXPECT_TRUE(m.statsMenuOpen);
+  key("back");  // closes the hidden sub-menu
+  EXPECT_FALSE(m.statsMenuOpen);
+  EXPECT_FALSE(m.statsSubMenu);
+  EXPECT_TRUE(rt->native().openAlerts().empty());
+  key("back");
+  EXPECT_EQ(rt->native().openAlerts().size(), 1u);
+}
+
+TEST_F(MenuTest, GooglePlayPanelReturnsToTheSubMenu) {
+  tz::Menu& m = startMenu(flagsFor(StoreBuild::Google));
+  m.showStats();
+  ASSERT_TRUE(m.statsSubMenu);
+  // The stand-in panels close at once through their close button: the
+  // sub-menu comes back.
+  rt::ButtonPtr google;
+  for (auto& c : m.statsSubMenu->children())
+    if (c->name == "statsSubMenu:GOOGLE PLAY") google = std::static_pointer_cast<rt::Button>(c);
+  ASSERT_TRUE(google);
+  tap(google);
+  EXPECT_FALSE(app->stats().choiceOpen);
+  EXPECT_EQ(m.statsSubMenu->alpha, 1);
+  EXPECT_TRUE(m.statsMenuOpen);
+  // Back with the Google Play panel up shows the sub-menu again.
+  app->stats().choiceOpen = true;
+  m.statsSubMenu->alpha = 0;
+  key("back");
+  EXPECT_FALSE(app->stats().choiceOpen);
+  EXPECT_EQ(m.statsSubMenu->alpha, 1);
+  // Its close button brings back the menu.
+  rt::ButtonPtr close;
+  for (auto& c : m.statsSubMenu->children())
+    if (c->name == "statsSubMenu:close") close = std::static_pointer_cast<rt::Button>(c);
+  tap(close);
+  EXPECT_FALSE(m.statsMenuOpen);
+  EXPECT_EQ(m.mainButtons[1]->alpha, 1);
+  EXPECT_EQ(m.iconButtons["sms"]->alpha, 0);
+}
+
+TEST_F(MenuTest, OtherBuildsOpenTheStatsPanelStraightAway) {
+  tz::Menu& m = startMenu(flagsFor(StoreBuild::Apple));
+  tap(m.iconButtons["stats"]);
+  EXPECT_FALSE(m.statsSubMenu);
+  // The stand-in panel closed itself and ran the return step.
+  EXPECT_FALSE(app->stats().statsOpen);
+  EXPECT_EQ(m.mainButtons[0]->alpha, 1);
+  EXPECT_EQ(m.iconButtons["sms"]->alpha, 1);
+}
+
+class SignInPanelTest : public MenuTest {
+ protected:
+  // A first Google run whose silent sign-in did not connect.
+  void firstRun() {
+    makeApp(flagsFor(StoreBuild::Google));
+    rt->gameNetwork().initSucceeds = false;
+    start();
+  }
+};
+
+TEST_F(SignInPanelTest, FirstRunShowsOnlyThePanelAndSkipClosesIt) {
+  firstRun();
+  tz::Menu& m = app->menu();
+  ASSERT_TRUE(m.friendPanel.group);
+  EXPECT_TRUE(m.friendPanel.isActive);
+  EXPECT_TRUE(showsText("SIGN IN"));
+  EXPECT_TRUE(showsText("SKIP"));
+  EXPECT_FALSE(showsText("PLAY SOLO"));
+  tap(m.friendPanel.skipButton);
+  EXPECT_FALSE(m.friendPanel.isActive);
+  EXPECT_TRUE(showsText("PLAY SOLO"));
+  EXPECT_FALSE(showsText("SIGN IN"));
+  EXPECT_DOUBLE_EQ(app->data.real("SP"), 0.5);
+  // A later visit in the same run shows no panel.
+  leaveTo("more");
+  leaveTo("menu");
+  EXPECT_FALSE(app->menu().friendPanel.isActive);
+  EXPECT_TRUE(showsText("PLAY SOLO"));
+  EXPECT_FALSE(showsText("SIGN IN"));
+}
+
+TEST_F(SignInPanelTest, SignInClosesAfterASecondWhateverTheOutcome) {
+  for (bool ok : {true, false}) {
+    TearDown();
+    dir.clear();
+    firstRun();
+    rt->gameNetwork().loginSucceeds = ok;
+    tz::Menu& m = app->menu();
+    tap(m.friendPanel.signInButton);
+    EXPECT_TRUE(rt->native().activityIndicator());
+    ASSERT_TRUE(rt->gameNetwork().called("login"));
+    EXPECT_TRUE(rt->gameNetwork().calls().back().params.is_object());
+    advance(990);
+    EXPECT_TRUE(m.friendPanel.isActive);
+    advance(20);
+    EXPECT_FALSE(m.friendPanel.isActive);
+    EXPECT_FALSE(rt->native().activityIndicator());
+    EXPECT_EQ(app->GNInit, ok);
+    EXPECT_DOUBLE_EQ(app->data.real("SP"), 0.5);
+    EXPECT_TRUE(showsText("PLAY SOLO"));
+  }
+}
+
+TEST_F(SignInPanelTest, DelayedCloseDoesNothingOnceTheMenuIsLeft) {
+  firstRun();
+  tz::Menu& m = app->menu();
+  tap(m.friendPanel.signInButton);
+  rt->scenes().gotoScene("more");
+  advance(1500);
+  EXPECT_EQ(rt->scenes().current(), "more");
+  EXPECT_DOUBLE_EQ(app->data.real("SP"), 0);
+  EXPECT_TRUE(rt->errors().empty());
+}
+
+TEST_F(SignInPanelTest, BackClosesThePanelAndABoxOverItTogether) {
+  firstRun();
+  tz::Menu& m = app->menu();
+  app->popup().OK.show(200, 150, "Over the panel");
+  key("back");
+  EXPECT_FALSE(m.friendPanel.isActive);
+  EXPECT_FALSE(app->popup().OK.isShowing);
+  EXPECT_DOUBLE_EQ(app->data.real("SP"), 0.5);
+  EXPECT_TRUE(showsText("PLAY SOLO"));
+  EXPECT_TRUE(rt->native().openAlerts().empty());
+}
+
+TEST_F(SignInPanelTest, TutorialBackCloseDoesNotAsk) {
+  tz::Menu& m = startMenu(flagsFor(StoreBuild::Google));
+  app->tips().isOpen = true;
+  m.view->alpha = 0;
+  key("back");
+  EXPECT_FALSE(app->tips().isOpen);
+  EXPECT_EQ(m.view->alpha, 1);
+  EXPECT_TRUE(rt->native().openAlerts().empty());
+}
+
+}  // namespace

@@ -1,0 +1,174 @@
+#include "platform/script.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <sstream>
+
+#include "platform/render.h"
+#include "platform/runtime.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+class ScriptTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dir_ = fs::temp_directory_path() /
+           ("tz_script_" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
+    fs::remove_all(dir_);
+    fs::create_directories(dir_ / "docs");
+    rt::RuntimeConfig cfg;
+    cfg.documentsDir = (dir_ / "docs").string();
+    cfg.resourceDir = dir_.string();
+    cfg.seed = 7;
+    cfg.logEcho = false;
+    rt_ = std::make_unique<rt::Runtime>(cfg);
+    fonts_.mapGameFonts(dir_.string());
+    rt::installTextMeasurer(fonts_);
+  }
+  void TearDown() override {
+    rt_.reset();
+    fs::remove_all(dir_);
+  }
+  int run(const std::string& script, rt::ScriptDriver* driver = nullptr) {
+    std::istringstream in(script);
+    if (driver) return driver->run(in);
+    rt::ScriptDriver d(*rt_, &fonts_, out_, err_);
+    return d.run(in);
+  }
+
+  fs::path dir_;
+  rt::FontRegistry fonts_;
+  std::unique_ptr<rt::Runtime> rt_;
+  std::ostringstream out_, err_;
+};
+
+TEST_F(ScriptTest, TapsAButtonAndListsVisibleTexts) {
+  rt::ButtonLook look;
+  look.upFile = "PNG/up.png";
+  look.overFile = "PNG/down.png";
+  look.width = 100, look.height = 40;
+  look.label = "PLAY";
+  look.font = "Coaster";
+  look.fontSize = 16;
+  int released = 0;
+  rt::newButton(&rt_->stage().scenes(), look, 240, 160, [&](rt::Button&) { ++released; });
+  rt::newText(&rt_->stage().scenes(), "say \"hi\"\\\nbye", 100, 50, "Coaster", 12);
+  rt::newText(&rt_->stage().scenes(), "faded", 10, 10, "Coaster", 12)->alpha = 0;
+  auto hiddenGroup = rt::newGroup(&rt_->stage().scenes());
+  hiddenGroup->isVisible = false;
+  rt::newText(hiddenGroup.get(), "hidden", 10, 10, "Coaster", 12);
+
+  EXPECT_EQ(run("# a comment\n\n  tap 240 160\r\nadvance 100\ntexts\n"), 0) << err_.str();
+  EXPECT_EQ(released, 1);
+  std::string out = out_.str();
+  EXPECT_NE(out.find("TEXT 240 160 \"PLAY\"\n"), std::string::npos) << out;
+  EXPECT_NE(out.find("TEXT 100 50 \"say \\\"hi\\\"\\\\\\nbye\"\n"), std::string::npos) << out;
+  EXPECT_EQ(out.find("faded"), std::string::npos);
+  EXPECT_EQ(out.find("hidden"), std::string::npos);
+}
+
+TEST_F(ScriptTest, DragSendsMovedEventsAlongThePath) {
+  // Three targets in a row; the finger crosses all of them.
+  std::vector<std::vector<std::string>> seen(3);
+  for (int i = 0; i < 3; ++i) {
+    auto r = rt::newRect(&rt_->stage().scenes(), 100.0f + 100 * i, 160, 80, 80);
+    r->setTouchListener([&seen, i](rt::TouchEvent& e) {
+      seen[i].push_back(e.phase);
+      return true;
+    });
+  }
+  int64_t before = rt_->now();
+  EXPECT_EQ(run("drag 100 160 300 160 300 170\n"), 0) << err_.str();
+  EXPECT_EQ(seen[0].front(), "began");
+  for (int i = 0; i < 3; ++i)
+    EXPECT_GT(std::count(seen[i].begin(), seen[i].end(), "moved"), 2) << "target " << i;
+  EXPECT_EQ(seen[2].back(), "ended");
+  EXPECT_GT(rt_->now(), before);  // frames pass between the moves
+}
+
+TEST_F(ScriptTest, BadLinesStopWithStatusTwoAndNameTheLine) {
+  const std::vector<std::pair<std::string, std::string>> cases = {
+      {"frobnicate 3", "unknown command 'frobnicate'"},
+      {"advance soon", "not a whole number"},
+      {"advance -5", "negative"},
+      {"tap 10", "usage: tap X Y"},
+      {"touch sideways 1 2", "PHASE 'sideways'"},
+      {"touch began 1 two", "Y 'two' is not a number"},
+      {"drag 1 2", "two or more points"},
+      {"drag 1 2 3 4 5", "two or more points"},
+      {"key back sideways", "PHASE 'sideways'"},
+      {"alert 1", "no alert is open"},
+      {"signin maybe", "'maybe'"},
+      {"push-token", "usage: push-token TOKEN"},
+  };
+  for (const auto& [line, message] : cases) {
+    std::ostringstream out, err;
+    rt::ScriptDriver d(*rt_, &fonts_, out, err);
+    std::istringstream in("advance 1\n# fine so far\n" + line + "\nquit\n");
+    EXPECT_EQ(d.run(in), 2) << line;
+    EXPECT_NE(err.str().find("line 3"), std::string::npos) << err.str();
+    EXPECT_NE(err.str().find(message), std::string::npos) << line << " -> " << err.str();
+  }
+}
+
+TEST_F(ScriptTest, StopsAtQuitAndRunsNothingAfterAnError) {
+  int64_t t0 = rt_->now();
+  EXPECT_EQ(run("advance 100\nquit\nadvance 5000\n"), 0);
+  EXPECT_LT(rt_->now() - t0, 1000);
+  t0 = rt_->now();
+  EXPECT_EQ(run("bogus\nadvance 5000\n"), 2);
+  EXPECT_EQ(rt_->now(), t0);
+}
+
+TEST_F(ScriptTest, AnswersAlertsAndInjectsServiceEvents) {
+  int pressed = -1;
+  rt_->native().showAlert("Title", "Message", {"Yes", "No"}, [&](int b) { pressed = b; });
+  std::vector<std::string> push;
+  rt_->push().setListener([&](const rt::ServiceEvent& e) {
+    push.push_back(e.type + ":" + e.data.dump());
+  });
+  EXPECT_EQ(run("alert 3\n"), 2);  // only two buttons
+  EXPECT_NE(err_.str().find("buttons 1 to 2"), std::string::npos) << err_.str();
+  EXPECT_EQ(pressed, -1);
+  EXPECT_EQ(run("alert 2\npush-token abc123\npush-message You have  a turn\nsignin signedIn\n"), 0)
+      << err_.str();
+  EXPECT_EQ(pressed, 2);
+  ASSERT_EQ(push.size(), 2u);
+  EXPECT_NE(push[0].find("abc123"), std::string::npos);
+  EXPECT_NE(push[1].find("You have  a turn"), std::string::npos);
+  EXPECT_TRUE(rt_->gameNetwork().isConnected());
+}
+
+TEST_F(ScriptTest, LaterCodeAddsCommandsAndScreenshotsAreWritten) {
+  std::ostringstream out, err;
+  rt::ScriptDriver d(*rt_, &fonts_, out, err);
+  std::vector<std::string> got;
+  d.addCommand("store-event", [&](rt::ScriptDriver&, const rt::ScriptLine& l) {
+    rt::ScriptDriver::expectArgs(l, 2, "store-event STATE PRODUCT");
+    got.push_back(l.args[0] + "/" + l.args[1]);
+  });
+  rt::newRect(&rt_->stage().scenes(), 240, 160, 50, 50)->fill = rt::Color::rgb(1, 0, 0);
+  std::string png = (dir_ / "shot one.png").string();
+  std::istringstream in("store-event purchased gem5\nscreenshot " + png + "\n");
+  EXPECT_EQ(d.run(in), 0) << err.str();
+  EXPECT_EQ(got, std::vector<std::string>{"purchased/gem5"});
+  EXPECT_TRUE(fs::exists(png));
+
+  std::istringstream bad("store-event purchased\n");
+  rt::ScriptDriver d2(*rt_, &fonts_, out, err);
+  d2.addCommand("store-event", [](rt::ScriptDriver&, const rt::ScriptLine& l) {
+    rt::ScriptDriver::expectArgs(l, 2, "store-event STATE PRODUCT");
+  });
+  EXPECT_EQ(d2.run(bad), 2);
+  EXPECT_NE(err.str().find("line 1: store-event: usage"), std::string::npos) << err.str();
+}
+
+TEST_F(ScriptTest, UnwritableScreenshotIsAnError) {
+  EXPECT_EQ(run("screenshot " + (dir_ / "no" / "such" / "dir" / "x.png").string() + "\n"), 2);
+  EXPECT_NE(err_.str().find("could not write"), std::string::npos) << err_.str();
+}
+
+}  // namespace

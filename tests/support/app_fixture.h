@@ -1,0 +1,126 @@
+// A headless app for given build flags in its own temp documents folder,
+// with helpers to start it, move time on, find texts and tap objects.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <memory>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "platform/headless.h"
+#include "platform/runtime.h"
+#include "shell/app.h"
+
+namespace tztest {
+
+inline tz::BuildFlags flagsFor(tz::StoreBuild s, tz::Edition e = tz::Edition::Standard,
+                               bool purchases = true) {
+  return tz::BuildFlags::make(s, e, purchases, false);
+}
+
+class AppFixture : public ::testing::Test {
+ protected:
+  void TearDown() override {
+    app.reset();
+    rt.reset();
+    std::error_code ec;
+    if (!dir.empty()) std::filesystem::remove_all(dir, ec);
+  }
+
+  // The documents folder of this test (made on first use, kept across apps).
+  const std::string& docs() {
+    if (dir.empty()) {
+      std::random_device rd;
+      dir = (std::filesystem::temp_directory_path() /
+             ("tz_shell_" + std::to_string(rd()) + "_" + std::to_string(rd())))
+                .string();
+      std::filesystem::create_directories(dir);
+    }
+    return dir;
+  }
+
+  // A fresh runtime and app (an earlier one is dropped; the folder stays).
+  tz::App& makeApp(tz::BuildFlags flags, tz::Settings settings = {},
+                   const std::function<void(rt::RuntimeConfig&)>& tweak = nullptr) {
+    app.reset();
+    rt.reset();
+    rt::RuntimeConfig cfg;
+    cfg.documentsDir = docs();
+    cfg.resourceDir = TZ_TEST_RESOURCES;
+    cfg.seed = 11;
+    cfg.logEcho = false;
+    if (tweak) tweak(cfg);
+    rt = std::make_unique<rt::Runtime>(cfg);
+    rt->probeOverride = [this] { return online; };
+    app = std::make_unique<tz::App>(*rt, flags, std::move(settings));
+    return *app;
+  }
+
+  // Start-up as the program runs it, then time enough for the first scene.
+  void start(int64_t settleMs = 1000) {
+    tz::registerScenes(*app);
+    tz::runMain(*app);
+    rt->runPosted();
+    rt->systemEvent("applicationStart");
+    rt->runPosted();
+    rt->probeOverride = [this] { return online; };
+    advance(settleMs);
+  }
+
+  void advance(int64_t ms) { rt->advance(ms); }
+
+  std::vector<std::string> texts() const {
+    std::vector<std::string> out;
+    for (const auto& t : rt::visibleTexts(rt->stage())) out.push_back(t.text);
+    return out;
+  }
+  bool showsText(const std::string& s) const {
+    for (const auto& t : texts())
+      if (t == s) return true;
+    return false;
+  }
+
+  // A tap (began + ended) at a content point.
+  bool tapAt(float x, float y) {
+    bool a = rt->touch("began", x, y);
+    bool b = rt->touch("ended", x, y);
+    rt->runPosted();
+    return a || b;
+  }
+  // A tap on the centre of an object (buttons are centred on their position).
+  bool tap(const rt::ObjectPtr& o) {
+    rt::Point p = o->localToContent({0, 0});
+    if (o->kind() != rt::ObjectKind::Button) p = o->localToContent({o->width() / 2, o->height() / 2});
+    return tapAt(p.x, p.y);
+  }
+  bool key(const std::string& name, const std::string& phase = "down") {
+    bool r = rt->key(name, phase);
+    rt->runPosted();
+    return r;
+  }
+
+  nlohmann::json readDoc(const std::string& name) const {
+    std::ifstream in(std::filesystem::path(dir) / name);
+    if (!in) return nullptr;
+    return nlohmann::json::parse(in, nullptr, false);
+  }
+  void writeDoc(const std::string& name, const std::string& text) {
+    std::ofstream out(std::filesystem::path(docs()) / name, std::ios::binary);
+    out << text;
+  }
+  bool docExists(const std::string& name) const {
+    return std::filesystem::exists(std::filesystem::path(dir) / name);
+  }
+
+  bool online = true;  // what the connectivity probe answers
+  std::string dir;
+  std::unique_ptr<rt::Runtime> rt;
+  std::unique_ptr<tz::App> app;
+};
+
+}  // namespace tztest
