@@ -49,3 +49,73 @@ void BM_SetupTiles(benchmark::State& state) {
 BENCHMARK(BM_SetupTiles);
 
 }  // namespace
+
+// ---------------------------------------------------------------- word end
+
+#include "board/word_input.h"
+#include "flow/game_scene.h"
+#include "shell/qex_init.h"
+
+namespace {
+
+// A traced word from its tiles to the verdict and the payment, without the
+// effects and saves that follow (popups, rotation, files). Each round traces
+// C-A-T on tiles 1-2-3, judges it on the full word list and pays it.
+void BM_WordEnd(benchmark::State& state) {
+  auto dir = std::filesystem::temp_directory_path() / "tz_word_bench";
+  std::filesystem::create_directories(dir);
+  rt::RuntimeConfig cfg;
+  cfg.documentsDir = dir.string();
+  cfg.resourceDir = TZ_BENCH_RESOURCES;
+  cfg.seed = 42;
+  cfg.logEcho = false;
+  rt::Runtime r(cfg);
+  tz::App app(r, tz::BuildFlags::make(tz::StoreBuild::Google, tz::Edition::Standard, true, false),
+              tz::Settings{});
+  app.myDevice.networkConnection = [] { return false; };
+  app.data.raw() = tz::QEX_init::userData();
+  app.data.set("SP", 20);
+  app.myDict.loadFile(std::string(TZ_BENCH_RESOURCES) + "/wordlist.txt");
+  app.myDict.insert("CAT");
+  tz::GameModules& g = app.game();
+  auto view = rt::newGroup(&r.stage().scenes());
+  tz::initGameModules(app, g);
+  tz::initWords(app, g);
+  tz::createGameBoard(app, g, *view, r.newOwner());
+  g.scoreFx.pcCreate();
+  const char* letters = "CAT";
+  for (int i = 1; i <= 3; ++i) {
+    g.tiles[i].setLetter(int(std::string("AEIOUBCDFGHJKLMNPQRSTVWXYZ").find(letters[i - 1])) + 1);
+    g.tiles[i].setCombo(i);
+  }
+  const bool valid = state.range(0) == 1;
+  if (!valid) g.word.usedWords = {"DOG", "TEN", "CAT"};
+  rt::TouchEvent began, moved;
+  began.phase = "began";
+  moved.phase = "moved";
+  for (auto _ : state) {
+    tz::tileTouch(app, g, 1, began);
+    tz::tileTouch(app, g, 2, moved);
+    tz::tileTouch(app, g, 3, moved);
+    const std::string& text = g.word.word[g.word.count];
+    g.word.length = int64_t(text.size());
+    auto v = tz::judgeWord(app, g, text);
+    if (v == tz::Verdict::Valid) tz::payValidWord(app, g, text);
+    benchmark::DoNotOptimize(g.coins.total);
+    // Ready for the next round (the rotation would clear the selection).
+    g.combo.reset();
+    g.word.startNew = true;
+    g.word.longNum = 0;
+    g.word.points = 0;
+    g.currentTile = 0;
+    if (valid) {
+      g.word.usedWords.clear();
+      g.word.validCount = 0;
+    }
+  }
+  state.SetLabel(valid ? "valid word, paid" : "refused: already used");
+  std::filesystem::remove_all(dir);
+}
+BENCHMARK(BM_WordEnd)->Arg(1)->Arg(0);
+
+}  // namespace

@@ -110,9 +110,9 @@ void buildBusyScreen(rt::Runtime& rt) {
   rt::Group& layer = rt.stage().scenes();
   auto bg = rt::newImageRect(&rt.stage().background(), "PNG/bg_mountain.png", 570, 380);
   bg->x = 240, bg->y = 160;
-  auto tiles = rt::newImageSheet("PNG/tile.png", 80, 60, 2);
-  auto letters = rt::newImageSheet("PNG/letter.png", 40, 40, 27);
-  auto gems = rt::newImageSheet("PNG/combo.png", 80, 60, 6);
+  auto tiles = rt::newImageSheet("PNG/tile.png", 80, 60, 2, 80, 120);
+  auto letters = rt::newImageSheet("PNG/letter.png", 40, 40, 27, 200, 240);
+  auto gems = rt::newImageSheet("PNG/combo.png", 80, 60, 6, 160, 180);
   int made = 1;
   for (int i = 0; i < 20; ++i) {
     auto g = rt::newGroup(&layer);

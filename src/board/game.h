@@ -21,7 +21,10 @@
 //   board/getTiles.*       setupTiles, dealing, matchSet deals
 //   board/spin.*           spinGroup.spinAnim
 //   words (word input, combos, milestones, score effects): word, combo,
-//                          tileJumped, showAward, scoreFx
+//                          tileJumped, showAward, scoreFx; initWords() in
+//                          board/word_input.h fills them all, and
+//                          attachWordInput()/detachWordInput() put the board's
+//                          touch listeners on and off
 //   flow (input gate, message line, clock, save/resume, scene): touchGroup,
 //                          showMessage, soloGame, saveTileSet, resumeTileSet,
 //                          clockIntro, changeScene, the rt::Scene subclass

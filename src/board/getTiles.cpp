@@ -323,7 +323,13 @@ void setupTiles(App& app, GameModules& g) {
                                : "newSet.json missing: playing the saved board");
     }
     putBoard(g, ts.CLTT, ts.CCB);
-    app.rt.after(40, [&app] { app.rt.storage().save("newSet.json", consumedTopBoard()); }, g.owner);
+    // Not tied to the scene: a top board is used once even when the scene
+    // is left within these 40 ms.
+    rt::Runtime* run = &app.rt;
+    run->after(40, [run] {
+      if (!run->storage().save("newSet.json", consumedTopBoard()))
+        run->log().line("newSet.json: could not write the consumed board");
+    });
   }
   // 12.
   data.set("SV", true);
@@ -356,7 +362,7 @@ void setupTiles(App& app, GameModules& g) {
   }
   // 16.
   app.rt.after(20, [&g] { call(g.saveTileSet); }, g.owner);
-  app.rt.after(50, [&app] { app.saveData(); }, g.owner);
+  app.saveDataLater(50);
   app.showAds().nextActionNone();
   app.doNext = doNothing;
 }

@@ -1,5 +1,6 @@
-// Milestone overlays. They live in the stage's overlay layer, above the
-// scene's blocker, so they keep their taps while board input is off.
+// Milestone overlays. They live at the front of the scene's view, above the
+// blocker, so they keep their taps while board input is off and go with the
+// scene when it is left.
 #include "board/milestones.h"
 
 #include <algorithm>
@@ -84,6 +85,19 @@ rt::ButtonPtr transparentButton(rt::Group* parent, float x, float y, float w, fl
   look.width = w;
   look.height = h;
   return rt::newButton(parent, look, x, y, std::move(release));
+}
+
+rt::GroupPtr newOverlayGroup(App& app, GameModules& g, const char* name) {
+  rt::Group* parent =
+      g.localGroup.group ? g.localGroup.group.get() : &app.rt.stage().overlays();
+  auto grp = rt::newGroup(parent);
+  grp->name = name;
+  return grp;
+}
+
+// Input off raises the blocker: the overlay goes back above it.
+void overlayToFront(GameModules& g) {
+  if (g.showAward.bonusGroup) g.showAward.bonusGroup->toFront();
 }
 
 std::string levelText(GameModules& g) { return "Level " + std::to_string(g.word.validCount / 5); }
@@ -274,6 +288,7 @@ void pickChest(App& app, GameModules& g, const std::shared_ptr<ChestOverlay>& c,
     c->panelButton = transparentButton(g.showAward.bonusGroup.get(), g.screen.W / 2,
                                        g.screen.H / 2, 400, 290,
                                        [&app, &g, c](rt::Button&) { closeChest(app, g, c); });
+    c->panelButton->name = "chestPanel";
     return;
   }
   if (c->isPicked[i]) return;
@@ -316,15 +331,16 @@ void openChest(App& app, GameModules& g, int m) {
   const float W = g.screen.W, H = g.screen.H;
   const ChestMember& mem = member(m);
   if (a.bonusGroup) a.bonusGroup->removeSelf();
-  a.bonusGroup = rt::newGroup(&app.rt.stage().overlays());
-  a.bonusGroup->name = "chestOverlay";
+  a.bonusGroup = newOverlayGroup(app, g, "chestOverlay");
   rt::Group* grp = a.bonusGroup.get();
   auto panel = rt::newImageRect(grp, "PNG/darkblue400x290.png", 400, 290);
   panel->x = W / 2;
   panel->y = H / 2;
   panel->alpha = 0.5f;
-  if (m > 1)
+  if (m > 1) {
     c->full = transparentButton(grp, W / 2, H / 2, 480, 360, [](rt::Button&) {});
+    c->full->name = "chestTapAnywhere";
+  }
   c->level = text(app, grp, levelText(g), W / 2, mem.levelY, 3, 30);
   c->caption = rt::newSprite(grp, g.gfx.pickSheet, g.gfx.pickData);
   c->caption->setFrame(1);
@@ -362,6 +378,7 @@ void openChest(App& app, GameModules& g, int m) {
                                g.word.validCount);
   }
   call(g.touchGroup.hideAll);
+  overlayToFront(g);
 }
 
 // ---------------------------------------------------------------- letter bonus
@@ -399,8 +416,7 @@ void openLetterBonus(App& app, GameModules& g) {
   const float W = g.screen.W, H = g.screen.H;
   ShowAward& a = g.showAward;
   if (a.bonusGroup) a.bonusGroup->removeSelf();
-  a.bonusGroup = rt::newGroup(&app.rt.stage().overlays());
-  a.bonusGroup->name = "letterBonusOverlay";
+  a.bonusGroup = newOverlayGroup(app, g, "letterBonusOverlay");
   rt::Group* grp = a.bonusGroup.get();
   auto panel = rt::newImageRect(grp, "PNG/darkblue400x290.png", 400, 290);
   panel->x = W / 2;
@@ -424,6 +440,7 @@ void openLetterBonus(App& app, GameModules& g) {
     return true;
   };
   call(g.touchGroup.hideAll);
+  overlayToFront(g);
   if (g.matchGame.isOn && app.flags.isGoogle) call(g.matchGame.gpgs.sendScore);
 }
 

@@ -237,10 +237,12 @@ void payValidWord(App& app, GameModules& g, const std::string& text) {
   call(g.showMessage.updateCoins);
   app.data.set("CN", g.coins.total);
   // 12. Level achievements: level floor(n / 5) reaching 20, 30, 40, 50.
-  nlohmann::json& gca = sceneAchievements(app, g);
-  for (int N : {20, 30, 40, 50}) {
-    const std::string key = "L" + std::to_string(N);
-    if (!isFlag(gca, key.c_str()) && n > 5 * N - 1) gca[key + "_GN"] = true;
+  if (n >= 100) {
+    static const char* const posted[4] = {"L20", "L30", "L40", "L50"};
+    static const char* const earned[4] = {"L20_GN", "L30_GN", "L40_GN", "L50_GN"};
+    nlohmann::json& gca = sceneAchievements(app, g);
+    for (int k = 0; k < 4; ++k)
+      if (!isFlag(gca, posted[k]) && n > 5 * (20 + 10 * k) - 1) gca[earned[k]] = true;
   }
 }
 

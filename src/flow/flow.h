@@ -26,6 +26,14 @@ void initFlow(App& app, GameModules& g);
 // "h:mm:ss" when withHours is set and more than an hour is left.
 std::string clockText(int64_t seconds, bool withHours = false);
 
+// Removes an object once: one that went with an earlier view is only let go
+// (its group may be gone).
+template <typename P>
+inline void dropObject(P& o) {
+  if (o && !o->removed()) o->removeSelf();
+  o = nullptr;
+}
+
 // The plain-frame, unselected board that the extend screen leaves behind.
 void resetSelection(GameModules& g);
 

@@ -483,16 +483,12 @@ void GameScene::exit() {
   // 4. The tiles' images, tile 20 first.
   for (int i = 20; i >= 1; --i) {
     Tile& t = g.tiles[i];
-    for (SpritePtr* sp : {&t.tile, &t.combo, &t.letter}) {
-      if (*sp) (*sp)->removeSelf();
-      *sp = nullptr;
-    }
+    for (SpritePtr* sp : {&t.tile, &t.combo, &t.letter}) dropObject(*sp);
   }
 
   // 5. The marks and the sheets.
   for (int k = 1; k <= 5; ++k) {
-    if (g.gfx.wordCount[k]) g.gfx.wordCount[k]->removeSelf();
-    g.gfx.wordCount[k] = nullptr;
+    dropObject(g.gfx.wordCount[k]);
   }
   Gfx& gfx = g.gfx;
   for (rt::SheetPtr* sh : {&gfx.tileSheet, &gfx.letterSheet, &gfx.btnGameSheet, &gfx.btnSheet2,
@@ -503,18 +499,22 @@ void GameScene::exit() {
 
   // 6. Buttons and icons.
   for (GameButton* b : {&g.btn.spin, &g.btn.powerUp, &g.btn.showStats, &g.btn.menu}) {
-    if (b->button) b->button->removeSelf();
-    b->button = nullptr;
+    dropObject(b->button);
     b->isActive = false;
   }
-  for (SpritePtr* icon : {&gfx.spin, &gfx.powerUp, &gfx.showStats, &gfx.menu}) {
-    if (*icon) (*icon)->removeSelf();
-    *icon = nullptr;
-  }
-  if (g.btn.closePU) g.btn.closePU->removeSelf();
-  g.btn.closePU = nullptr;
-  if (g.txt.inputMsg) g.txt.inputMsg->removeSelf();
-  g.txt.inputMsg = nullptr;
+  for (SpritePtr* icon : {&gfx.spin, &gfx.powerUp, &gfx.showStats, &gfx.menu}) dropObject(*icon);
+  dropObject(g.btn.closePU);
+  dropObject(g.txt.inputMsg);
+  // What this visit's clock, intro and extend screen made goes with the view.
+  dropObject(g.txt.timeLeft);
+  dropObject(g.pos.timeBack);
+  dropObject(g.pos.timeLimit);
+  for (rt::ObjectPtr* o : {&g.soloGame.extendNow1, &g.soloGame.extendNow2,
+                           &g.soloGame.extendNow3})
+    dropObject(*o);
+  dropObject(g.soloGame.extendGroup);
+  for (auto& o : g.overlayElement) dropObject(o);
+  g.overlayElement.clear();
   g.showAward.comboGroup = nullptr;
   g.tileGroup = nullptr;
 

@@ -206,23 +206,17 @@ void initSoloClock(App& app, GameModules& g) {
       g.showAward.multiAudio = false;
     }
     app.popup().closeYesNo();
-    if (g.txt.timeLeft) g.txt.timeLeft->removeSelf();
-    g.txt.timeLeft = nullptr;
+    dropObject(g.txt.timeLeft);
     call(g.userStats.endGame, true);
   };
 
   sg.removeExtend = [&g] {
     for (size_t k = std::min<size_t>(g.overlayElement.size(), 20); k-- > 1;) {
-      if (g.overlayElement[k]) g.overlayElement[k]->removeSelf();
-      g.overlayElement[k] = nullptr;
+      dropObject(g.overlayElement[k]);
     }
     SoloGame& s = g.soloGame;
-    for (rt::ObjectPtr* o : {&s.extendNow1, &s.extendNow2, &s.extendNow3}) {
-      if (*o) (*o)->removeSelf();
-      *o = nullptr;
-    }
-    if (s.extendGroup) s.extendGroup->removeSelf();
-    s.extendGroup = nullptr;
+    for (rt::ObjectPtr* o : {&s.extendNow1, &s.extendNow2, &s.extendNow3}) dropObject(*o);
+    dropObject(s.extendGroup);
     resetSelection(g);
     s.extendOn = false;
   };

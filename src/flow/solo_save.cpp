@@ -29,10 +29,8 @@ void fadeTo(App& app, GameModules& g, const rt::ObjectPtr& o, float from, float 
 }
 
 void removeIntro(GameModules& g) {
-  if (g.pos.timeBack) g.pos.timeBack->removeSelf();
-  if (g.pos.timeLimit) g.pos.timeLimit->removeSelf();
-  g.pos.timeBack = nullptr;
-  g.pos.timeLimit = nullptr;
+  dropObject(g.pos.timeBack);
+  dropObject(g.pos.timeLimit);
 }
 
 }  // namespace
@@ -128,7 +126,7 @@ void initSoloSave(App& app, GameModules& g) {
     const std::string font = app.myFont.name[3];
 
     // 1. A new clock text, written by its clock.
-    if (g.txt.timeLeft) g.txt.timeLeft->removeSelf();
+    dropObject(g.txt.timeLeft);
     g.txt.timeLeft = rt::newText(view, "", W / 2 + 175, H / 2 - 141, font,
                                  float(app.myFont.size + 10));
     g.txt.timeLeft->anchorX = 0;

@@ -8,10 +8,8 @@
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
-#include <list>
 #include <unordered_map>
 
-#include "button.h"
 #include "display.h"
 #include "stage.h"
 #include "util.h"
@@ -247,6 +245,12 @@ struct Painter::Impl {
   // Images without a single see-through pixel: drawn at full alpha they are
   // copied without blending, which the software renderer does much faster.
   std::set<SDL_Texture*> opaque;
+  std::map<SDL_Texture*, SDL_Surface*> pixels;  // each image's pixels, ARGB
+  struct Baked {
+    SDL_Texture* tex;
+    uint64_t lastFrame;
+  };
+  std::map<std::pair<SDL_Texture*, uint32_t>, Baked> tinted;
 
   static bool isOpaque(SDL_Surface* s) {
     if (!s->format->Amask) return true;
@@ -280,6 +284,8 @@ struct Painter::Impl {
       : r(rr), resDir(std::move(dir)), fonts(f), log(l) {}
 
   ~Impl() {
+    for (auto& [k, b] : tinted) SDL_DestroyTexture(b.tex);
+    for (auto& [k, sf] : pixels) SDL_FreeSurface(sf);
     for (auto& [k, t] : images)
       if (t) SDL_DestroyTexture(t);
     for (auto& [k, t] : texts)
@@ -297,6 +303,9 @@ struct Painter::Impl {
         if (tex) {
           SDL_SetTextureBlendMode(tex, SDL_BLENDMODE_BLEND);
           if (isOpaque(s)) opaque.insert(tex);
+          // Kept for baking tinted copies (particles).
+          if (SDL_Surface* c = SDL_ConvertSurfaceFormat(s, SDL_PIXELFORMAT_ARGB8888, 0))
+            pixels[tex] = c;
         }
         SDL_FreeSurface(s);
       }
@@ -410,10 +419,57 @@ struct Painter::Impl {
   // ---- objects
 
   void drawImage(const ImageRect& o, const Affine& m, float alpha) {
-    if (SDL_Texture* t = image(o.file))
-      copy(t, nullptr, m, o.width(), o.height(), SDL_Color{255, 255, 255, to8(alpha)});
-    else
+    SDL_Texture* t = image(o.file);
+    if (!t) {
       missingBox(m, o.width(), o.height(), alpha);
+      return;
+    }
+    SDL_Color mod = toSdl(o.tint, alpha);
+    if (mod.r != 255 || mod.g != 255 || mod.b != 255) {
+      if (SDL_Texture* baked = tintedCopy(t, mod)) {
+        t = baked;
+        mod.r = mod.g = mod.b = 255;
+      }
+    }
+    copy(t, nullptr, m, o.width(), o.height(), mod);
+  }
+
+  // The software renderer's colour-modulated blits are slow, and particles
+  // are many copies of one image in a few colours: bake the colour into a
+  // cached copy (colours rounded to 5 bits a channel, the cache bounded).
+  SDL_Texture* tintedCopy(SDL_Texture* base, SDL_Color c) {
+    auto px = pixels.find(base);
+    if (px == pixels.end()) return nullptr;
+    uint32_t rgb = (uint32_t(c.r >> 3) << 10) | (uint32_t(c.g >> 3) << 5) | uint32_t(c.b >> 3);
+    auto key = std::make_pair(base, rgb);
+    auto it = tinted.find(key);
+    if (it != tinted.end()) {
+      it->second.lastFrame = frame;
+      return it->second.tex;
+    }
+    if (tinted.size() >= 512) return nullptr;
+    SDL_Surface* src = px->second;
+    SDL_Surface* copySurf = SDL_ConvertSurfaceFormat(src, SDL_PIXELFORMAT_ARGB8888, 0);
+    if (!copySurf) return nullptr;
+    const uint32_t qr = (rgb >> 10) & 31, qg = (rgb >> 5) & 31, qb = rgb & 31;
+    auto scale = [](uint32_t v, uint32_t q) { return v * (q * 255 / 31) / 255; };
+    SDL_LockSurface(copySurf);
+    for (int y = 0; y < copySurf->h; ++y) {
+      auto* row = reinterpret_cast<Uint32*>(static_cast<Uint8*>(copySurf->pixels) + y * copySurf->pitch);
+      for (int x = 0; x < copySurf->w; ++x) {
+        Uint32 p = row[x];
+        row[x] = (p & 0xff000000u) | (scale((p >> 16) & 255, qr) << 16) |
+                 (scale((p >> 8) & 255, qg) << 8) | scale(p & 255, qb);
+      }
+    }
+    SDL_UnlockSurface(copySurf);
+    SDL_Texture* tex = SDL_CreateTextureFromSurface(r, copySurf);
+    SDL_FreeSurface(copySurf);
+    if (!tex) return nullptr;
+    SDL_SetTextureBlendMode(tex, SDL_BLENDMODE_BLEND);
+    if (opaque.count(base)) opaque.insert(tex);
+    tinted[key] = Baked{tex, frame};
+    return tex;
   }
 
   void drawSprite(const Sprite& o, const Affine& m, float alpha) {
@@ -424,7 +480,16 @@ struct Painter::Impl {
       return;
     }
     int sx = 0, sy = 0;
-    o.sheet->frameRect(o.frame(), sx, sy);
+    if (o.sheet->sheetW <= 0 && o.sheet->frameW > 0) {
+      // No sheet size given: the frames wrap at the image's real width.
+      int tw = 0;
+      SDL_QueryTexture(t, nullptr, nullptr, &tw, nullptr);
+      ImageSheet sized = *o.sheet;
+      sized.sheetW = tw;
+      sized.frameRect(o.frame(), sx, sy);
+    } else {
+      o.sheet->frameRect(o.frame(), sx, sy);
+    }
     SDL_Rect src{sx, sy, o.sheet->frameW, o.sheet->frameH};
     copy(t, &src, m, o.width(), o.height(), SDL_Color{255, 255, 255, to8(alpha)});
   }
@@ -532,7 +597,7 @@ struct Painter::Impl {
     float alpha = parentAlpha * o.alpha;
     if (alpha <= 0) return;
     if (auto* g = dynamic_cast<const Group*>(&o)) {
-      // Copy: a draw never changes the tree, but keep it safe anyway.
+      // Buttons are groups too: their faces and label are plain children.
       for (const ObjectPtr& c : g->children())
         if (c) drawTree(*c, alpha);
       return;
@@ -550,6 +615,15 @@ struct Painter::Impl {
   }
 
   void evictUnusedTexts() {
+    for (auto it = tinted.begin(); it != tinted.end();) {
+      if (frame - it->second.lastFrame > 180) {
+        opaque.erase(it->second.tex);
+        SDL_DestroyTexture(it->second.tex);
+        it = tinted.erase(it);
+      } else {
+        ++it;
+      }
+    }
     // Texts not drawn for a few seconds (changing counters, old messages) go.
     for (auto it = texts.begin(); it != texts.end();) {
       if (frame - it->second.lastFrame > 180) {

@@ -11,9 +11,21 @@
 
 namespace rt {
 
+namespace {
+std::map<std::string, ScriptDriver::Command>& standardCommands() {
+  static std::map<std::string, ScriptDriver::Command> commands;
+  return commands;
+}
+}  // namespace
+
 ScriptDriver::ScriptDriver(Runtime& rt, FontRegistry* fonts, std::ostream& out, std::ostream& err)
     : rt_(rt), fonts_(fonts), out_(out), err_(err) {
   addBuiltins();
+  for (const auto& [name, c] : standardCommands()) commands_[name] = c;
+}
+
+void ScriptDriver::addStandardCommand(const std::string& name, Command c) {
+  standardCommands()[name] = std::move(c);
 }
 
 ScriptDriver::~ScriptDriver() = default;
@@ -81,11 +93,15 @@ std::string ScriptDriver::formatText(const std::string& text, float x, float y) 
 }
 
 void ScriptDriver::settle() {
+  // Posted work and zero-delay answers (service events) run now, without
+  // moving the clock; HTTP replies get a little real time.
   auto deliver = [this](const std::function<void()>& fn) { rt_.guard(fn); };
   rt_.runPosted();
+  rt_.advance(0);
   if (rt_.http().pending() > 0) {
     rt_.http().waitIdle(httpWaitMs, deliver);
     rt_.runPosted();
+    rt_.advance(0);
   }
 }
 

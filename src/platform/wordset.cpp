@@ -1,5 +1,6 @@
 #include "wordset.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 
@@ -115,10 +116,7 @@ bool WordSet::loadFile(const std::string& path) {
   const char* base = buf_.data();
   const char* end = base + buf_.size();
 
-  size_t lines = 1;
-  for (const char* p = base; (p = static_cast<const char*>(std::memchr(p, '\n', size_t(end - p))));
-       ++p)
-    ++lines;
+  const size_t lines = 1 + static_cast<size_t>(std::count(base, end, '\n'));
   slots_.assign(tableFor(lines), Slot{});
   const size_t mask = slots_.size() - 1;
 
@@ -152,8 +150,9 @@ bool WordSet::loadFile(const std::string& path) {
 
   const char* p = base;
   while (p < end) {
-    const char* nl = static_cast<const char*>(std::memchr(p, '\n', static_cast<size_t>(end - p)));
-    const char* lineEnd = nl ? nl : end;
+    // Lines are short: a plain scan beats a memchr call per line.
+    const char* lineEnd = p;
+    while (lineEnd < end && *lineEnd != '\n') ++lineEnd;
     const char* e = lineEnd;
     while (e > p && isBlank(e[-1])) --e;
     size_t len = static_cast<size_t>(e - p);

@@ -109,8 +109,10 @@ void Menu::enter() {
     friendPanel.isActive = true;
     friendPanel.group->isVisible = true;
     friendPanel.group->toFront();
-  } else if (friendPanel.group) {
-    hideFriend();
+  } else {
+    // The network may have connected since the create event hid the menu.
+    if (view) view->alpha = 1;
+    if (friendPanel.group) hideFriend();
   }
 }
 
@@ -140,8 +142,8 @@ void Menu::buildButtons(rt::Group& v) {
   rt::Stage& st = app_.rt.stage();
   const float cx = st.contentWidth() / 2, cy = st.contentHeight() / 2;
   const BuildFlags& f = app_.flags;
-  rectSheet_ = rt::newImageSheet("PNG/btnBlueRect.png", 200, 60, 2);
-  menuSheet_ = rt::newImageSheet("PNG/btnMenu.png", 60, 60, 9);
+  rectSheet_ = rt::newImageSheet("PNG/btnBlueRect.png", 200, 60, 2, 200, 120);
+  menuSheet_ = rt::newImageSheet("PNG/btnMenu.png", 60, 60, 9, 180, 180);
 
   struct Main {
     std::string label;
@@ -329,9 +331,9 @@ void Menu::buildStatsSubMenu() {
   removeStatsSubMenu();
   rt::Stage& st = app_.rt.stage();
   const float cx = st.contentWidth() / 2, cy = st.contentHeight() / 2;
-  googleSheet_ = rt::newImageSheet("PNG/btnGoogle.png", 60, 60, 9);
-  if (!rectSheet_) rectSheet_ = rt::newImageSheet("PNG/btnBlueRect.png", 200, 60, 2);
-  if (!menuSheet_) menuSheet_ = rt::newImageSheet("PNG/btnMenu.png", 60, 60, 9);
+  googleSheet_ = rt::newImageSheet("PNG/btnGoogle.png", 60, 60, 9, 180, 180);
+  if (!rectSheet_) rectSheet_ = rt::newImageSheet("PNG/btnBlueRect.png", 200, 60, 2, 200, 120);
+  if (!menuSheet_) menuSheet_ = rt::newImageSheet("PNG/btnMenu.png", 60, 60, 9, 180, 180);
   statsSubMenu = rt::newGroup(&st.overlays());
   statsSubMenu->name = "statsSubMenu";
   rt::Group* g = statsSubMenu.get();
@@ -376,10 +378,11 @@ void Menu::buildStatsSubMenu() {
     look.emboss = true;
     auto b = rt::newButton(g, look, cx, y, [action](rt::Button&) { action(); });
     b->name = "statsSubMenu:" + label;
+    b->labelText()->x += 18;  // room for the icon on the left
     auto icon = rt::newSprite(g, iconSheet);
-    icon->setSize(60, 60);
+    icon->setSize(40, 40);
     icon->setFrame(frame);
-    icon->x = cx - 70;
+    icon->x = cx - 76;
     icon->y = y;
   };
   addRow("MY STATS", cy - 35, menuSheet_, 6, [this, returnStep] {
@@ -421,7 +424,7 @@ void Menu::buildFriend() {
   welcome->y = cy - 60;
 
   rt::ButtonLook in;
-  in.sheet = rt::newImageSheet("PNG/btnBlue120x40.png", 120, 40, 2);
+  in.sheet = rt::newImageSheet("PNG/btnBlue120x40.png", 120, 40, 2, 120, 80);
   in.width = 120;
   in.height = 40;
   in.label = "SIGN IN";
@@ -439,7 +442,7 @@ void Menu::buildFriend() {
   gIcon->y = cy + 45;
 
   rt::ButtonLook skip;
-  skip.sheet = rt::newImageSheet("PNG/btnBlue56x34.png", 56, 34, 2);
+  skip.sheet = rt::newImageSheet("PNG/btnBlue56x34.png", 56, 34, 2, 56, 68);
   skip.width = 56;
   skip.height = 34;
   skip.label = "SKIP";

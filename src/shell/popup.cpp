@@ -80,7 +80,7 @@ void Popup::YesNoBox::show(float width, float height, const std::string& s, int 
   App& app = p.app_;
   rt::Stage& st = app.rt.stage();
   const float cx = st.contentWidth() / 2, cy = st.contentHeight() / 2;
-  sheet = rt::newImageSheet("PNG/btnYesNo.png", 80, 45, 2);
+  sheet = rt::newImageSheet("PNG/btnYesNo.png", 80, 45, 2, 80, 90);
   group = rt::newGroup(&st.overlays());
   group->name = "popupYesNo";
   group->toFront();

@@ -42,7 +42,7 @@ class BoardFixture : public ::testing::Test {
     rt = std::make_unique<rt::Runtime>(cfg);
     app = std::make_unique<App>(*rt, BuildFlags::make(StoreBuild::Google, Edition::Standard, true, false),
                                 Settings{});
-    app->myFont.name[3] = "DejaVuSans.ttf";
+    app->myFont.name[3] = "fonts/coaster.ttf";
     app->myDevice.networkConnection = [] { return false; };
   }
 

@@ -71,6 +71,49 @@ TEST_F(FlowResume, LeavingAndComingBackResumesTheSameGame) {
   check("fresh app");
 }
 
+// A word traced with the finger is saved at once; after leaving and coming
+// back it is paid for, on the line, and refused a second time.
+TEST_F(FlowResume, TracedWordSurvivesLeavingAndIsThenUsed) {
+  makeApp();
+  app->myDict.insert("CAT");
+  auto ts = knownTileSet(100, 60);
+  ts["CWT"] = {"SEA"};
+  ts["CMSG"] = "SEA (60 coins)";
+  writeTileSet(ts);
+  enterAndSettle();
+  auto trace = [&](std::vector<int> tiles) {
+    GameModules& g = game();
+    auto at = [&](int i) {
+      return g.tileGroup->localToContent({tileCenterX(i), tileCenterY(i)});
+    };
+    rt::Point p = at(tiles[0]);
+    rt->touch("began", p.x, p.y);
+    for (size_t k = 1; k < tiles.size(); ++k) {
+      rt::Point a = at(tiles[k - 1]), b = at(tiles[k]);
+      for (int s = 1; s <= 10; ++s)
+        rt->touch("moved", a.x + (b.x - a.x) * float(s) / 10, a.y + (b.y - a.y) * float(s) / 10);
+    }
+    p = at(tiles.back());
+    rt->touch("ended", p.x, p.y);
+    rt->runPosted();
+    advance(3000);
+  };
+  trace({1, 2, 3});
+  ASSERT_TRUE(showsText("CAT (60 coins)"));
+  auto saved = readDoc("tileSet.json");
+  EXPECT_EQ(saved["CPO"], 120);
+  EXPECT_EQ(saved["CWT"], nlohmann::json::array({"SEA", "CAT"}));
+  EXPECT_EQ(saved["CWC"], 2);
+
+  leaveGame();
+  enterAndSettle();
+  EXPECT_EQ(game().coins.currentPayout, 120);
+  EXPECT_TRUE(showsText("CAT (60 coins)"));
+  trace({1, 2, 3});
+  EXPECT_TRUE(showsText("CAT is already used."));
+  EXPECT_EQ(game().coins.currentPayout, 120);
+}
+
 TEST_F(FlowResume, SaveWritesTheRecordOnlyForABoardOfThisVisit) {
   makeApp();
   writeTileSet(knownTileSet(90, 60));
@@ -132,6 +175,23 @@ TEST_F(FlowResume, IntroShowsTheTimeLeftInBigDigits) {
     EXPECT_FALSE(game().pos.timeLimit);
     leaveGame();
   }
+}
+
+TEST_F(FlowResume, TurnBasedIntroShowsHoursAndStartsTheMatchClock) {
+  makeApp();
+  writeTileSet(knownTileSet(100, 60));
+  enterAndSettle();
+  GameModules& g = game();
+  int matchStarts = 0;
+  g.matchGame.startTimer = [&] { ++matchStarts; };
+  g.matchGame.time = 3660;
+  g.clockIntro("turnbased");
+  ASSERT_TRUE(g.pos.timeLimit);
+  EXPECT_EQ(g.pos.timeLimit->text(), "1:01:00");
+  EXPECT_EQ(g.pos.timeBack->height(), 130);
+  advance(2600);
+  EXPECT_EQ(matchStarts, 1);
+  EXPECT_FALSE(g.soloGame.timerOn) << "the solo clock is cancelled";
 }
 
 TEST_F(FlowResume, IntroStartsNothingWhileTheExtendScreenIsUp) {

@@ -2,6 +2,7 @@
 
 #include "extras/tips.h"
 #include "match/stats.h"
+#include "shell/main.h"
 #include "shell/menu.h"
 #include "shell/popup.h"
 #include "support/app_fixture.h"
@@ -15,7 +16,7 @@ using tztest::flagsFor;
 class MenuTest : public tztest::AppFixture {
  protected:
   // A started app on the menu; a record with SP 3 skips the sign-in panel.
-  tz::Menu& startMenu(tz::BuildFlags f, const char* record = R"({"SP": 3})") {
+  tz::Menu& startMenu(tz::BuildFlags f, const char* record = R"({"SP": 3, "MFX": true})") {
     if (record) writeDoc("data.json", record);
     makeApp(f);
     start();
@@ -55,7 +56,9 @@ TEST_F(MenuTest, FirstLoadFillsTheWordListAndSoundsOnce) {
 
 TEST_F(MenuTest, AppleSoundsAndKindleStartsNoAdverts) {
   startMenu(flagsFor(StoreBuild::Apple));
-  EXPECT_EQ(app->sceneState.sounds["goodWordAudio"]->path, "SND/aacPrip.aac");
+  // Apple builds ask for the "aac" files (not shipped here: empty handles).
+  EXPECT_EQ(app->sceneState.sounds.size(), 19u);
+  EXPECT_EQ(tz::soundPath(app->flags, "Prip"), "SND/aacPrip.aac");
   TearDown();
   dir.clear();
   startMenu(flagsFor(StoreBuild::Kindle));
@@ -169,27 +172,40 @@ TEST_F(MenuTest, TipsAndMoreOpensTheTutorialFirstBelowSixGames) {
   }
 }
 
+// Stands in for the game scene: records that it was entered.
+class EnteredScene : public rt::Scene {
+ public:
+  explicit EnteredScene(int& n) : n_(n) {}
+  void enter() override { ++n_; }
+
+ private:
+  int& n_;
+};
+
 TEST_F(MenuTest, PlaySoloStopsTheMusicAndEntersTheGame) {
   tz::Menu& m = startMenu(flagsFor(StoreBuild::Google));
+  int entered = 0;
+  rt->scenes().define("game", [&] { return std::make_unique<EnteredScene>(entered); });
   ASSERT_FALSE(rt->audio().playingChannels().empty());
   app->myMatch.isMatch = true;
-  m.game();
+  tap(m.mainButtons[0]);
   EXPECT_TRUE(rt->audio().playingChannels().empty());
   EXPECT_FALSE(app->myMatch.isMatch);
   advance(600);
-  if (rt->scenes().defined("game")) EXPECT_EQ(rt->scenes().current(), "game");
+  EXPECT_EQ(rt->scenes().current(), "game");
+  EXPECT_EQ(entered, 1);
 }
 
 TEST_F(MenuTest, PlayMatchOnAppleResumesASavedMatch) {
   writeDoc("matchSet.json", R"({"MT": 100})");
   tz::Menu& m = startMenu(flagsFor(StoreBuild::Apple));
-  std::string target;
-  m.matchmenu();
+  int entered = 0;
+  rt->scenes().define("game", [&] { return std::make_unique<EnteredScene>(entered); });
+  tap(m.mainButtons[1]);
+  advance(600);
   EXPECT_TRUE(app->myMatch.isMatch);
-  if (rt->scenes().defined("game")) {
-    advance(600);
-    EXPECT_EQ(rt->scenes().current(), "game");
-  }
+  EXPECT_EQ(rt->scenes().current(), "game");
+  EXPECT_EQ(entered, 1);
 }
 
 TEST_F(MenuTest, InvitationsAndTheirGuards) {

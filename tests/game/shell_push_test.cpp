@@ -80,7 +80,7 @@ TEST_F(PushTokenTest, TokenArrivesWithTheExactPathHeadersAndBody) {
     dir.clear();
     startApp(c.flags, server.url("/svc/"));
     rt->push().injectToken(token);
-    rt->runPosted();
+    advance(1);
     waitReplies();
     ASSERT_EQ(count(), ++n) << c.path;
     std::lock_guard<std::mutex> l(seen.m);
@@ -96,16 +96,16 @@ TEST_F(PushTokenTest, TokenArrivesWithTheExactPathHeadersAndBody) {
 TEST_F(PushTokenTest, SameTokenIsNotSentAgainButANewOneIs) {
   startApp(flagsFor(StoreBuild::Google), server.url("/svc/"));
   rt->push().injectToken(token);
-  rt->runPosted();
+  advance(1);
   waitReplies();
   advance(600);
   EXPECT_EQ(readDoc("data.json")["DT"], token);
   rt->push().injectToken(token);
-  rt->runPosted();
+  advance(1);
   waitReplies();
   EXPECT_EQ(count(), 1u);
   rt->push().injectToken("another");
-  rt->runPosted();
+  advance(1);
   waitReplies();
   EXPECT_EQ(count(), 2u);
   EXPECT_EQ(app->data.str("DT"), "another");
@@ -126,7 +126,7 @@ TEST_F(PushTokenTest, FailedPostLeavesTheTokenUnsent) {
                  : server.url("/svc/");
     startApp(flagsFor(StoreBuild::Google), base);
     rt->push().injectToken(token);
-    rt->runPosted();
+    advance(1);
     waitReplies();
     advance(600);
     EXPECT_EQ(app->data.str("DT"), "-") << c.name;
@@ -134,7 +134,7 @@ TEST_F(PushTokenTest, FailedPostLeavesTheTokenUnsent) {
     // The next registration tries again.
     const size_t before = count();
     rt->push().injectToken(token);
-    rt->runPosted();
+    advance(1);
     waitReplies();
     EXPECT_EQ(count(), before + (c.closed ? 0 : 1)) << c.name;
   }
@@ -145,7 +145,7 @@ TEST_F(PushTokenTest, RecordIsSaved500msAfterTheRequest) {
            "http://127.0.0.1:" + std::to_string(tztest::closedPort()) + "/svc/");
   std::filesystem::remove(std::filesystem::path(dir) / "data.json");
   rt->push().injectToken(token);
-  rt->runPosted();
+  advance(1);
   advance(490);
   EXPECT_FALSE(docExists("data.json"));
   advance(20);
@@ -160,7 +160,7 @@ TEST_F(PushTokenTest, KindleListensForNoNotifications) {
 TEST_F(PushTokenTest, GoogleShowsABannerForThreeSeconds) {
   startApp(flagsFor(StoreBuild::Google), server.url("/svc/"));
   rt->push().injectMessage("Your friend played!");
-  rt->runPosted();
+  advance(1);
   EXPECT_TRUE(showsText("Your friend played!"));
   advance(2900);
   EXPECT_TRUE(showsText("Your friend played!"));
@@ -172,7 +172,7 @@ TEST_F(PushTokenTest, GoogleShowsABannerForThreeSeconds) {
   dir.clear();
   startApp(flagsFor(StoreBuild::Apple), server.url("/svc/"));
   rt->push().injectMessage("Apple says hi");
-  rt->runPosted();
+  advance(1);
   EXPECT_FALSE(showsText("Apple says hi"));
 }
 

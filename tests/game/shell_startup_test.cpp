@@ -5,6 +5,7 @@
 #include "shell/menu.h"
 #include "store/store.h"
 #include "support/app_fixture.h"
+#include "support/local_server.h"
 
 namespace {
 
@@ -39,7 +40,7 @@ TEST_P(StartupBuildTest, EveryBuildStartsInItsOwnWay) {
   EXPECT_EQ(a.myFont.name[2], apple ? "Fat Freddie Contour" : "FatFreddieContour");
   EXPECT_EQ(a.myFont.size, 10);
   EXPECT_EQ(a.boost, "-");
-  EXPECT_EQ(a.GNInit, c.store == StoreBuild::Google);  // the silent sign-in answered
+  EXPECT_FALSE(a.GNInit);  // answers come later
   EXPECT_TRUE(a.doNext());
   EXPECT_EQ(rt->push().hasListener(), !kindle);
 
@@ -125,15 +126,15 @@ TEST_F(StartupTest, GameCenterSignsInOnlyWithAPlayer) {
   rt::ServiceEvent showSignIn;
   showSignIn.type = "showSignIn";
   rt->gameNetwork().injectInitEvent(showSignIn);
-  rt->runPosted();
+  advance(1);
   EXPECT_FALSE(app->GNInit);
   ASSERT_TRUE(rt->gameNetwork().answerPending(rt::ServiceEvent{"init", "", true, false, 0, ""}));
-  rt->runPosted();
+  advance(1);
   EXPECT_FALSE(app->GNInit);
   ASSERT_EQ(rt->gameNetwork().pendingCount(), 1u);  // the local player request
   rt::ServiceEvent player{"loadLocalPlayer", "", {{"playerID", "A-1"}, {"alias", "Bo"}}, false, 0, ""};
   rt->gameNetwork().answerPending(player);
-  rt->runPosted();
+  advance(1);
   EXPECT_TRUE(app->GNInit);
   EXPECT_EQ(app->myMatch.userAlias, "Bo");
   // A later error signs the player out.
@@ -141,7 +142,7 @@ TEST_F(StartupTest, GameCenterSignsInOnlyWithAPlayer) {
   err.isError = true;
   err.errorCode = 3;
   rt->gameNetwork().injectInitEvent(err);
-  rt->runPosted();
+  advance(1);
   EXPECT_FALSE(app->GNInit);
 }
 
@@ -231,6 +232,25 @@ TEST_F(StartupTest, HandlerErrorsAreSwallowed) {
   rt->advance(10);
   EXPECT_TRUE(rt->log().contains("boom"));
   EXPECT_EQ(rt->scenes().current(), "menu");
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(StartupTest, ConnectionProbeUsesTheSettingsHost) {
+  tztest::LocalServer server;
+  ASSERT_TRUE(server.start());
+  tz::Settings s;
+  s.probeHost = "127.0.0.1";
+  s.probePort = server.port();
+  makeApp(flagsFor(StoreBuild::Kindle), s);
+  start();
+  rt->probeOverride = nullptr;
+  EXPECT_TRUE(app->myDevice.networkConnection());
+  app->settings.probePort = tztest::closedPort();
+  rt->probePort = app->settings.probePort;
+  EXPECT_FALSE(app->myDevice.networkConnection());
 }
 
 }  // namespace

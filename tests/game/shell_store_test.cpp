@@ -25,7 +25,8 @@ class StoreTest : public tztest::AppFixture {
   }
   void transaction(const std::string& state, int n, nlohmann::json extra = nullptr) {
     rt->store().injectTransaction(state, tz::productId(n), std::move(extra));
-    rt->runPosted();
+    advance(1);
+    for (const auto& e : rt->errors()) ADD_FAILURE() << e;
   }
   std::vector<rt::AlertInfo> alerts() { return rt->native().openAlerts(); }
 };
@@ -62,11 +63,11 @@ TEST_F(StoreTest, GrantsPutTheProductIntoTheRecord) {
     EXPECT_EQ(app->myIAP.isPaid, "yes") << c.n;
     EXPECT_FALSE(app->myIAP.processingStore[c.n]);
     EXPECT_EQ(readDoc("data.json")[c.key], c.value) << c.n;  // saved at once
+    EXPECT_EQ(app->isAdsOn, c.n != 1) << c.n;
     // Consumables are consumed on Google builds.
     const bool consumed = rt->store().called("consumePurchase");
     EXPECT_EQ(consumed, c.n >= 2 && c.n <= 6) << c.n;
   }
-  EXPECT_FALSE(app->isAdsOn || readDoc("data.json")["ADP"] != 0);
 }
 
 TEST_F(StoreTest, PurchaseAlertsByBuild) {
@@ -213,7 +214,7 @@ TEST_F(StoreTest, CancelsAndFailuresFreeTheStore) {
 TEST_F(StoreTest, UnknownProductChangesNothing) {
   startStore(StoreBuild::Kindle);
   rt->store().injectTransaction("refunded", "com.other.thing");
-  rt->runPosted();
+  advance(1);
   EXPECT_EQ(readDoc("data.json")["GLD"], 100000);
   EXPECT_TRUE(alerts().empty());
   EXPECT_TRUE(rt->store().called("finishTransaction"));

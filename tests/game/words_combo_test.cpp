@@ -124,6 +124,35 @@ TEST_F(Combos, FiveAwardCascadePaysFiveThousandAndSixty) {
   EXPECT_EQ(readDoc("data.json")["CN"], before + 5060);
 }
 
+TEST_F(Combos, BigWinSoundPlaysOncePerWord) {
+  GameModules& g = game();
+  g.sounds.bigAudio = rt->audio().loadSound("SND/oggBigwin.ogg");
+  ASSERT_TRUE(g.sounds.bigAudio);
+  // A nine-tile snake, every gem of kind 1: 64,000 at once.
+  const std::vector<int> snake = {1, 2, 3, 4, 5, 10, 9, 8, 7};
+  for (int t : snake) g.tiles[t].setCombo(1);
+  app->myDict.insert("CATSETNGO");
+  // The first re-deal brings nine of kind 1 again; the second pays nothing.
+  std::vector<int64_t> draws(9, 1);
+  for (int64_t k : {1, 2, 3, 4, 5, 1, 2, 3, 4}) draws.push_back(k);
+  script(draws);
+  auto bigWins = [&] {
+    int n = 0;
+    for (const auto& r : rt->audio().played()) n += r.path.find("Bigwin") != std::string::npos;
+    return n;
+  };
+  rt->audio().clearRecords();
+  drag(snake);
+  EXPECT_EQ(g.word.pointsEarned, 180 + 64000);
+  advance(50);
+  EXPECT_EQ(bigWins(), 0);
+  advance(60);
+  EXPECT_EQ(bigWins(), 1);
+  advance(2100);  // the second award, 64,000 more
+  EXPECT_EQ(g.word.pointsEarned, 180 + 128000);
+  EXPECT_EQ(bigWins(), 1);
+}
+
 TEST_F(Combos, DoubleBoostDoublesTheAwardAndStartsBoost) {
   GameModules& g = game();
   app->data.set("NTS", 3);

@@ -49,6 +49,7 @@ class RenderTest : public ::testing::Test {
   }
 
   void shoot() {
+    if (shot_) SDL_FreeSurface(shot_), shot_ = nullptr;
     std::string png = (dir_ / "shot.png").string();
     ASSERT_TRUE(rt::saveScreenshot(stage_, dir_.string(), fonts_, png, &log_));
     SDL_Surface* raw = IMG_Load(png.c_str());
@@ -159,6 +160,19 @@ TEST_F(RenderTest, MirroredAndRotatedObjects) {
   EXPECT_PIXEL(310, 200, kGreen);
 }
 
+TEST_F(RenderTest, TintMultipliesAnImagesColours) {
+  writeStrip("PNG/white.png", {{255, 255, 255}}, 20, false);
+  auto im = rt::newImageRect(&stage_.scenes(), "PNG/white.png", 20, 20);
+  im->x = 100, im->y = 100;
+  im->tint = rt::Color::rgb(1, 0.5f, 0);
+  auto faded = rt::newImageRect(&stage_.scenes(), "PNG/white.png", 20, 20);
+  faded->x = 200, faded->y = 100;
+  faded->tint = rt::Color::rgb(0, 0, 1, 0.5f);
+  shoot();
+  EXPECT_PIXEL(100, 100, (Rgb{255, 128, 0}));
+  EXPECT_PIXEL(200, 100, (Rgb{0, 0, 128}));
+}
+
 TEST_F(RenderTest, RotatedRectIsADiamond) {
   auto d = rt::newRect(&stage_.scenes(), 240, 160, 40, 40);
   d->fill = rt::Color::rgb(0, 1, 0);
@@ -179,9 +193,16 @@ TEST_F(RenderTest, SpriteShowsItsFrame) {
   auto t = rt::newSprite(&stage_.scenes(), sheet);
   t->x = 80, t->y = 50;
   t->setFrame(3);
+  // Frames in a column, the sheet's size not given: they wrap at the
+  // image's own width.
+  writeStrip("PNG/column.png", {kRed, kGreen, kBlue}, 10, true);
+  auto column = rt::newSprite(&stage_.scenes(), rt::newImageSheet("PNG/column.png", 10, 10, 3));
+  column->x = 110, column->y = 50;
+  column->setFrame(3);
   shoot();
   EXPECT_PIXEL(50, 50, kGreen);
   EXPECT_PIXEL(80, 50, kBlue);
+  EXPECT_PIXEL(110, 50, kBlue);
 }
 
 TEST_F(RenderTest, MissingImageIsAMagentaBoxLoggedOnce) {

@@ -70,6 +70,19 @@ TEST_F(ScriptTest, TapsAButtonAndListsVisibleTexts) {
   EXPECT_EQ(out.find("hidden"), std::string::npos);
 }
 
+TEST_F(ScriptTest, TextsReportTheAnchorPointInContentCoordinates) {
+  auto g = rt::newGroup(&rt_->stage().overlays());
+  g->x = 100, g->y = 40;
+  g->xScale = g->yScale = 2;
+  auto t = rt::newText(g.get(), "LEFT", 10, 5, "Coaster", 12);
+  t->anchorX = 0, t->anchorY = 0;
+  auto half = rt::newGroup(&rt_->stage().scenes());
+  half->alpha = 0.5f;
+  rt::newText(half.get(), "HALF", 300, 200, "Coaster", 12);
+  EXPECT_EQ(run("texts\n"), 0);
+  EXPECT_EQ(out_.str(), "TEXT 300 200 \"HALF\"\nTEXT 120 50 \"LEFT\"\n");
+}
+
 TEST_F(ScriptTest, DragSendsMovedEventsAlongThePath) {
   // Three targets in a row; the finger crosses all of them.
   std::vector<std::vector<std::string>> seen(3);
@@ -164,6 +177,20 @@ TEST_F(ScriptTest, LaterCodeAddsCommandsAndScreenshotsAreWritten) {
   });
   EXPECT_EQ(d2.run(bad), 2);
   EXPECT_NE(err.str().find("line 1: store-event: usage"), std::string::npos) << err.str();
+}
+
+TEST_F(ScriptTest, StandardCommandsReachEveryLaterDriver) {
+  // The registry outlives the test: the command keeps no reference to it.
+  static int calls = 0;
+  rt::ScriptDriver before(*rt_, &fonts_, out_, err_);
+  rt::ScriptDriver::addStandardCommand("match-message",
+                                       [](rt::ScriptDriver&, const rt::ScriptLine& l) {
+                                         calls += int(l.args.size());
+                                       });
+  EXPECT_EQ(run("match-message a b\n"), 0) << err_.str();
+  EXPECT_EQ(calls, 2);
+  std::istringstream in("match-message a\n");
+  EXPECT_EQ(before.run(in), 2);  // made before the command existed
 }
 
 TEST_F(ScriptTest, UnwritableScreenshotIsAnError) {

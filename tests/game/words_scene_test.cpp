@@ -1,0 +1,60 @@
+// A word traced on the real game scene: a known saved board is resumed,
+// a finger drags through the tile centres, and the word is paid and saved.
+#include <gtest/gtest.h>
+
+#include "flow_fixture.h"
+
+namespace tz::testing {
+namespace {
+
+class WordsOnScene : public FlowFixture {
+ protected:
+  rt::Point centre(int tile) {
+    GameModules& g = game();
+    return {g.screen.W / 2 - 234 + tileCenterX(tile), g.screen.H / 2 - 95 + tileCenterY(tile)};
+  }
+  void drag(const std::vector<int>& tiles) {
+    rt::Point p = centre(tiles.front());
+    rt->touch("began", p.x, p.y);
+    for (size_t k = 1; k < tiles.size(); ++k) {
+      rt::Point q = centre(tiles[k]);
+      for (int s = 1; s <= 16; ++s)
+        rt->touch("moved", p.x + (q.x - p.x) * float(s) / 16, p.y + (q.y - p.y) * float(s) / 16);
+      p = q;
+    }
+    rt->touch("ended", p.x, p.y);
+    rt->runPosted();
+  }
+};
+
+TEST_F(WordsOnScene, ResumedBoardTakesAWordAndSavesIt) {
+  writeTileSet(knownTileSet(/*mt=*/90, /*cpo=*/60));  // CAT used already, 60 paid
+  makeApp();
+  app->myDict.insert("CAT");
+  app->myDict.insert("DOG");
+  enterGame();
+  for (int k = 0; k < 100 && !inputOn(); ++k) advance(100);
+  ASSERT_TRUE(inputOn());
+  GameModules& g = game();
+  const int64_t coins = g.coins.total;
+
+  drag({1, 2, 3});  // CAT again
+  EXPECT_TRUE(showsText("CAT is already used."));
+  EXPECT_EQ(g.coins.total, coins);
+
+  // D O G: tiles 6, 7 and 8.
+  drag({6, 7, 8});
+  advance(1500);
+  EXPECT_TRUE(showsText("DOG (60 coins)"));
+  EXPECT_EQ(g.coins.total, coins + 60);
+  EXPECT_EQ(g.coins.currentPayout, 120);
+  auto saved = readDoc("tileSet.json");
+  EXPECT_EQ(saved["CPO"], 120);
+  EXPECT_EQ(saved["CWC"], 2);
+  EXPECT_EQ(saved["CWT"], nlohmann::json::array({"CAT", "DOG"}));
+  EXPECT_EQ(saved["CMSG"], "DOG (60 coins)");
+  EXPECT_EQ(readDoc("data.json")["CN"], coins + 60);
+}
+
+}  // namespace
+}  // namespace tz::testing
