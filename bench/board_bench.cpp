@@ -42,6 +42,7 @@ void BM_SetupTiles(benchmark::State& state) {
     g.setupTiles();
     state.PauseTiming();
     r.cancelOwner(g.owner);
+    r.timers().cancelAll();  // the record saves it armed
     state.ResumeTiming();
   }
   std::filesystem::remove_all(dir);
@@ -98,7 +99,6 @@ void BM_WordEnd(benchmark::State& state) {
     tz::tileTouch(app, g, 2, moved);
     tz::tileTouch(app, g, 3, moved);
     const std::string& text = g.word.word[g.word.count];
-    g.word.length = int64_t(text.size());
     auto v = tz::judgeWord(app, g, text);
     if (v == tz::Verdict::Valid) tz::payValidWord(app, g, text);
     benchmark::DoNotOptimize(g.coins.total);

@@ -143,8 +143,12 @@ const ChestMember& member(int m) {
   return members[m];
 }
 
+// What a tap anywhere does while a prize shows.
+enum class FullTap { Nothing, NextPick, Close };
+
 struct ChestOverlay {
   int m = 1;
+  FullTap fullAction = FullTap::Nothing;
   int k = 1;  // chest picture
   int picksDone = 0;
   std::vector<rt::ButtonPtr> chests;
@@ -167,7 +171,8 @@ void stopChestEmitters(App& app) {
   for (const char* e : {"CHEST_1", "CHEST_2", "CHEST_3"}) app.rt.particles().stop(e);
 }
 
-void closeChest(App& app, GameModules& g, const std::shared_ptr<ChestOverlay>& c) {
+// Takes its own reference: the step that calls it may be the one it drops.
+void closeChest(App& app, GameModules& g, std::shared_ptr<ChestOverlay> c) {
   if (c->closed) return;
   c->closed = true;
   stopChestEmitters(app);
@@ -250,7 +255,7 @@ void showPrize(App& app, GameModules& g, ChestOverlay& c, int64_t prize, int siz
   payPrize(app, g, prize);
 }
 
-void nextPick(App& app, GameModules& g, const std::shared_ptr<ChestOverlay>& c) {
+void nextPick(App& app, GameModules& g, std::shared_ptr<ChestOverlay> c) {
   stopChestEmitters(app);
   const float W = g.screen.W;
   if (c->level) {
@@ -263,7 +268,7 @@ void nextPick(App& app, GameModules& g, const std::shared_ptr<ChestOverlay>& c) 
     c->caption->y = member(c->m).levelY + member(c->m).caption2;
     c->caption->alpha = 1;
   }
-  if (c->full) c->full->onRelease = [](rt::Button&) {};
+  c->fullAction = FullTap::Nothing;
   for (size_t i = 0; i < c->chests.size(); ++i) {
     c->chests[i]->isVisible = true;
     c->chests[i]->alpha = c->isPicked[i] ? 0.5f : 1.f;
@@ -277,7 +282,7 @@ void nextPick(App& app, GameModules& g, const std::shared_ptr<ChestOverlay>& c) 
   c->prizeText = nullptr;
 }
 
-void pickChest(App& app, GameModules& g, const std::shared_ptr<ChestOverlay>& c, size_t i) {
+void pickChest(App& app, GameModules& g, std::shared_ptr<ChestOverlay> c, size_t i) {
   if (c->closed || c->prizeText) return;
   if (c->m == 1) {
     play(app, g.sounds.treasureAudio);
@@ -287,7 +292,9 @@ void pickChest(App& app, GameModules& g, const std::shared_ptr<ChestOverlay>& c,
     showPrize(app, g, *c, times[r] * g.word.validCount, r, " Coins! (small)");
     c->panelButton = transparentButton(g.showAward.bonusGroup.get(), g.screen.W / 2,
                                        g.screen.H / 2, 400, 290,
-                                       [&app, &g, c](rt::Button&) { closeChest(app, g, c); });
+                                       [&app, &g, w = std::weak_ptr<ChestOverlay>(c)](rt::Button&) {
+                                         if (auto c = w.lock()) closeChest(app, g, c);
+                                       });
     c->panelButton->name = "chestPanel";
     return;
   }
@@ -299,13 +306,8 @@ void pickChest(App& app, GameModules& g, const std::shared_ptr<ChestOverlay>& c,
   const int64_t n = g.word.validCount;
   const int size = prize == 5 * n ? 1 : prize == 100 * n ? 3 : 2;
   showPrize(app, g, *c, prize, size, " coins! (small)");
-  if (c->full) {
-    c->full->toFront();
-    if (c->picksDone >= member(c->m).picks)
-      c->full->onRelease = [&app, &g, c](rt::Button&) { closeChest(app, g, c); };
-    else
-      c->full->onRelease = [&app, &g, c](rt::Button&) { nextPick(app, g, c); };
-  }
+  if (c->full) c->full->toFront();
+  c->fullAction = c->picksDone >= member(c->m).picks ? FullTap::Close : FullTap::NextPick;
 }
 
 void openChest(App& app, GameModules& g, int m) {
@@ -338,7 +340,15 @@ void openChest(App& app, GameModules& g, int m) {
   panel->y = H / 2;
   panel->alpha = 0.5f;
   if (m > 1) {
-    c->full = transparentButton(grp, W / 2, H / 2, 480, 360, [](rt::Button&) {});
+    c->full = transparentButton(grp, W / 2, H / 2, 480, 360,
+                                [&app, &g, w = std::weak_ptr<ChestOverlay>(c)](rt::Button&) {
+                                  auto c = w.lock();
+                                  if (!c) return;
+                                  if (c->fullAction == FullTap::NextPick)
+                                    nextPick(app, g, c);
+                                  else if (c->fullAction == FullTap::Close)
+                                    closeChest(app, g, c);
+                                });
     c->full->name = "chestTapAnywhere";
   }
   c->level = text(app, grp, levelText(g), W / 2, mem.levelY, 3, 30);
@@ -357,7 +367,9 @@ void openChest(App& app, GameModules& g, int m) {
     look.height = mem.size;
     const size_t idx = size_t(i);
     auto b = rt::newButton(grp, look, W / 2 + mem.xs[idx], H / 2 + mem.ys[idx],
-                           [&app, &g, c, idx](rt::Button&) { pickChest(app, g, c, idx); });
+                           [&app, &g, w = std::weak_ptr<ChestOverlay>(c), idx](rt::Button&) {
+                             if (auto c = w.lock()) pickChest(app, g, c, idx);
+                           });
     b->name = "chest" + std::to_string(i + 1);
     c->chests.push_back(b);
   }

@@ -183,6 +183,7 @@ Verdict judgeWord(App& app, GameModules& g, const std::string& text) {
 
 void payValidWord(App& app, GameModules& g, const std::string& text) {
   Word& w = g.word;
+  w.length = int64_t(text.size());
   // 1.
   w.usedWords.push_back(text);
   w.validCount += 1;

@@ -128,6 +128,12 @@ bool DisplayObject::hitsPoint(Point content) const {
 
 // ---------------------------------------------------------------- Group
 
+Group::~Group() {
+  // Children that outlive the group must not point back at it.
+  for (auto& c : children_)
+    if (c->parent_ == this) c->parent_ = nullptr;
+}
+
 void Group::insert(const ObjectPtr& child) { insertAt(children_.size(), child); }
 
 void Group::insertAt(size_t index, const ObjectPtr& child) {

@@ -116,6 +116,7 @@ class Group : public DisplayObject {
     anchorX = 0;
     anchorY = 0;
   }
+  ~Group() override;
   // Insert at the top (drawn last); an object in another group moves here.
   void insert(const ObjectPtr& child);
   void insertAt(size_t index, const ObjectPtr& child);

@@ -128,7 +128,7 @@ void Menu::exit() {
   }
   removeStatsSubMenu();
   statsMenuOpen = false;
-  if (view) view->removeSelf();
+  // The view fades out with the scene and goes with its purge.
   view.reset();
   rectSheet_.reset();
   menuSheet_.reset();
@@ -436,6 +436,7 @@ void Menu::buildFriend() {
   });
   friendPanel.signInButton->xScale = friendPanel.signInButton->yScale = 1.3f;
   friendPanel.signInButton->alpha = 0.9f;
+  friendPanel.signInButton->labelText()->x += 23;  // clear of the G icon
   friendPanel.signInButton->name = "friend:signIn";
   auto gIcon = rt::newImageRect(g, "PNG/G_icon.png", 60, 60);
   gIcon->x = cx - 48;

@@ -162,6 +162,24 @@ TEST_F(PushTokenTest, GoogleShowsABannerForThreeSeconds) {
   rt->push().injectMessage("Your friend played!");
   advance(1);
   EXPECT_TRUE(showsText("Your friend played!"));
+  // Bar 45 wider than the text behind it, icon 18 left of the text's left edge.
+  rt::GroupPtr banner;
+  for (auto& o : rt->stage().overlays().children())
+    if (o->name == "pushBanner") banner = std::static_pointer_cast<rt::Group>(o);
+  ASSERT_TRUE(banner);
+  ASSERT_EQ(banner->numChildren(), 3u);
+  auto bar = std::static_pointer_cast<rt::ImageRect>(banner->children()[0]);
+  auto text = std::static_pointer_cast<rt::Text>(banner->children()[1]);
+  auto icon = std::static_pointer_cast<rt::ImageRect>(banner->children()[2]);
+  EXPECT_EQ(bar->file, "PNG/black_long.png");
+  EXPECT_FLOAT_EQ(bar->width(), text->width() + 45);
+  EXPECT_FLOAT_EQ(bar->height(), 28);
+  EXPECT_FLOAT_EQ(text->x, 250);
+  EXPECT_FLOAT_EQ(text->y, 20);
+  EXPECT_EQ(text->font(), "DISTROB");
+  EXPECT_EQ(text->fontSize(), 14);
+  EXPECT_EQ(icon->file, "icon_push.png");
+  EXPECT_FLOAT_EQ(icon->x, 250 - text->width() / 2 - 18);
   advance(2900);
   EXPECT_TRUE(showsText("Your friend played!"));
   advance(200);

@@ -225,6 +225,17 @@ TEST(SettingsFile, OverridesDefaultsAndSurvivesBadFiles) {
   std::filesystem::remove(path);
 }
 
+TEST_F(StartupTest, ReleaseBuildWritesNoDebugOutput) {
+  writeDoc("data.json", "not json");
+  makeApp(tz::BuildFlags::make(StoreBuild::Google, Edition::Standard, true, true));
+  start();
+  rt->post([] { throw std::runtime_error("boom"); });
+  advance(10);
+  EXPECT_TRUE(rt->log().lines().empty());
+  EXPECT_TRUE(docExists("data.json.corrupt"));  // still kept aside
+  EXPECT_EQ(rt->scenes().current(), "menu");
+}
+
 TEST_F(StartupTest, HandlerErrorsAreSwallowed) {
   makeApp(flagsFor(StoreBuild::Google));
   start();

@@ -163,6 +163,17 @@ TEST_F(Core, ObjectRemovedInsideItsOwnHandlerIsSafe) {
   EXPECT_EQ(calls, 1);
 }
 
+TEST_F(Core, ChildOutlivingItsGroupCanStillBeRemoved) {
+  std::shared_ptr<rt::Rect> kept;
+  {
+    auto g = rt::newGroup(nullptr);
+    kept = rt::newRect(g.get(), 0, 0, 5, 5);
+  }  // the group is gone; the child is still held
+  EXPECT_EQ(kept->parent(), nullptr);
+  kept->removeSelf();  // must not touch the freed group
+  EXPECT_TRUE(kept->removed());
+}
+
 // ---------------------------------------------------------------- buttons
 
 struct ButtonTest : Core {
