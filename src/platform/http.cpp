@@ -123,7 +123,6 @@ void Http::poll(const std::function<void(const std::function<void()>&)>& deliver
         curl_easy_getinfo(easy, CURLINFO_RESPONSE_CODE, &r.status);
         r.body = std::move(t->body);
         // A server error is a failed request, though the server answered.
-        fprintf(stderr, "DBG status %ld\n", r.status);
         if (r.status >= 400) {
           r.isError = true;
           r.error = "HTTP status " + std::to_string(r.status);

@@ -29,15 +29,20 @@ class Storage {
   const std::string& resourceDir() const { return res_; }
   // A plain file name: no path separator, no "..", not empty.
   static bool validName(const std::string& name);
-  // Writes the whole value atomically (temp file in the folder, flush, rename).
+  // Writes the whole value atomically (temp file in the folder, fsync,
+  // rename): a crash leaves the old file or the new one, never a mix. False
+  // (old file kept) for a refused name or any write failure.
   bool save(const std::string& name, const nlohmann::json& value);
-  LoadResult load(const std::string& name) const;  // never throws
-  bool remove(const std::string& name);
+  // Missing: no such file. Unreadable: empty, blank, not JSON, not a regular
+  // file, or a refused name; `error` says which. Never throws.
+  LoadResult load(const std::string& name) const;
+  bool remove(const std::string& name);  // true when a file was removed
   bool exists(const std::string& name) const;
   // Renames a documents file (used to keep an unreadable file aside).
   bool rename(const std::string& from, const std::string& to);
   std::string documentPath(const std::string& name) const;
-  // Resource paths may have folders ("PNG/x.png") but never "..".
+  // Resource paths may have folders ("PNG/x.png") but never "..", a leading
+  // "/" or "\\"; a refused path gives "". documentPath("") likewise.
   std::string resourcePath(const std::string& rel) const;
   // Lines of a resource text file, trailing CR and blanks stripped;
   // nullopt when missing.

@@ -282,6 +282,93 @@ TEST_F(BoardSetup, BoostsAreCharged) {
   }
 }
 
+TEST_F(BoardSetup, StartPromptComesBeforeTheBoardStarts) {
+  struct Case {
+    double SP;     // before the count
+    int64_t NTS, GF2;
+    const char* prompt;  // "boost", "review" or "" (at once)
+  } cases[] = {{14, 0, 0, "review"}, {14, 3, 0, "boost"}, {35, 0, 15, "review"},
+               {16, 0, -1, ""},     {3, 0, 0, ""},       {9, 1, 0, "boost"}};
+  for (auto& c : cases) {
+    makeApp();
+    GameModules& g = create();
+    app->data.set("SP", c.SP);
+    app->data.set("NTS", c.NTS);
+    app->data.set("GF2", c.GF2);
+    std::string shown;
+    Step next;
+    g.showMessage.boost = [&](Step n) { shown = "boost", next = std::move(n); };
+    g.showMessage.reviewRequest = [&](Step n) { shown = "review", next = std::move(n); };
+    int intros = 0;
+    g.clockIntro = [&](const std::string& v) { intros += v == "solo"; };
+    g.setupTiles();
+    EXPECT_EQ(shown, c.prompt) << c.SP;
+    if (*c.prompt) {
+      EXPECT_EQ(intros, 0) << c.SP;  // the board waits for the prompt's close
+      EXPECT_EQ(g.spinGroup.spinCount, 0);
+      ASSERT_TRUE(next);
+      next();
+    }
+    EXPECT_EQ(intros, 1) << c.SP;
+    EXPECT_EQ(g.spinGroup.spinCount, 5) << c.SP;
+    EXPECT_EQ(g.soloGame.time, 120);
+  }
+}
+
+TEST_F(BoardSetup, ANewGameStartsClean) {
+  GameModules& g = create();
+  app->data.set("SP", 0.5);  // the sign-in panel was closed
+  app->data.set("PO", json::array({2, 1, 3}));
+  app->data.set("POM", json::array({1, 1, 1}));
+  g.coins.currentPayout = 900;
+  g.word.validCount = 12;
+  g.word.usedWords = {"CAT"};
+  g.showAward.letterbonusShowing = true;
+  g.showAward.showSpecialThree = true;
+  g.soloGame.nextAction.push_back([] {});
+  g.touchZone.core[4].isSelected = true;
+  int saves = 0;
+  g.saveTileSet = [&] { ++saves; };
+  g.setupTiles();
+  EXPECT_EQ(app->data.real("SP"), 1);
+  EXPECT_EQ(app->data.raw()["PO"], json::array({0, 0, 0}));
+  EXPECT_EQ(app->data.raw()["POM"], json::array({0, 0, 0}));
+  EXPECT_EQ(g.coins.currentPayout, 0);
+  EXPECT_EQ(g.word.validCount, 0);
+  EXPECT_TRUE(g.word.usedWords.empty());
+  EXPECT_FALSE(g.showAward.letterbonusShowing);
+  EXPECT_FALSE(g.showAward.showSpecialThree);
+  EXPECT_TRUE(g.soloGame.nextAction.empty());
+  EXPECT_FALSE(g.touchZone.core[4].isSelected);
+  EXPECT_TRUE(g.btn.powerUp.isActive);
+  EXPECT_EQ(g.gfx.coinsGroup->alpha, 1);
+  EXPECT_EQ(saves, 0);
+  rt->advance(20);
+  EXPECT_EQ(saves, 1);  // the board is saved 20 ms after the deal
+  rt->advance(40);
+  EXPECT_TRUE(rt->storage().exists("data.json"));
+}
+
+TEST_F(BoardSetup, MatchDealFillsTheRecord) {
+  GameModules& g = create();
+  MatchSetRecord& a = getTiles::newAppleMatch(*app, g);
+  EXPECT_EQ(&a, &g.matchSet);
+  EXPECT_TRUE(validBoard(a.CLTT, a.CCB));
+  EXPECT_EQ(a.CLTT, a.CLTTN);
+  EXPECT_EQ(a.CCB, a.CCBN);
+  EXPECT_EQ(a.MMT, 180);
+  EXPECT_EQ(a.MT, 180);
+  auto first = a.CLTT;
+  g.matchSet.OPA = "Ann";
+  MatchSetRecord& b = getTiles::newGoogleMatch(*app, g);
+  EXPECT_EQ(&b, &a);
+  EXPECT_EQ(b.OPA, "Ann");
+  EXPECT_NE(b.CLTT, first);  // the second deal replaces the first
+  json j = b;
+  MatchSetRecord back = j.get<MatchSetRecord>();
+  EXPECT_EQ(json(back), j);
+}
+
 class BoardTopBoard : public BoardFixture {
  protected:
   GameModules& topDeal(const json* newSet) {
