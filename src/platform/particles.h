@@ -89,7 +89,8 @@ class Particles {
     float* y;
     float* rotation;
   };
-  // Fetch an emitter to move it; nullopt when missing.
+  // Fetch an emitter to move it; nullopt when missing. The pointers hold until
+  // the emitter is deleted (cleanUp, or its own removal when done).
   std::optional<EmitterView> emitter(const std::string& name);
   bool running(const std::string& emitter) const;
   size_t liveParticles() const;

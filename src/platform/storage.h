@@ -40,9 +40,9 @@ class Storage {
   bool exists(const std::string& name) const;
   // Renames a documents file (used to keep an unreadable file aside).
   bool rename(const std::string& from, const std::string& to);
-  std::string documentPath(const std::string& name) const;
+  std::string documentPath(const std::string& name) const;  // "" for a refused name
   // Resource paths may have folders ("PNG/x.png") but never "..", a leading
-  // "/" or "\\"; a refused path gives "". documentPath("") likewise.
+  // "/" or a backslash; a refused path gives "".
   std::string resourcePath(const std::string& rel) const;
   // Lines of a resource text file, trailing CR and blanks stripped;
   // nullopt when missing.
