@@ -178,9 +178,36 @@ std::vector<std::string> FontRegistry::layoutLines(TTF_Font* f, const std::strin
   return lines;
 }
 
+// Texts the game broke into lines itself were laid out for the original,
+// narrower fonts: shrink such a text (to 70% at most) until each of its own
+// lines fits the wrap box, rather than breaking them again mid-sentence.
+int FontRegistry::fittedSize(const std::string& name, int size, const std::string& text,
+                             float wrapWidth) {
+  if (wrapWidth <= 0 || text.find('\n') == std::string::npos) return size;
+  const int smallest = std::max(1, size * 7 / 10);
+  for (int s = size; s > smallest; --s) {
+    TTF_Font* f = font(name, s);
+    if (!f) return size;
+    bool fits = true;
+    size_t start = 0;
+    for (;;) {
+      size_t nl = text.find('\n', start);
+      std::string line = text.substr(start, nl == std::string::npos ? std::string::npos : nl - start);
+      if (textWidth(f, line) > wrapWidth) {
+        fits = false;
+        break;
+      }
+      if (nl == std::string::npos) break;
+      start = nl + 1;
+    }
+    if (fits) return s;
+  }
+  return smallest;
+}
+
 void FontRegistry::measure(const std::string& name, float size, const std::string& text,
                            float wrapWidth, float& w, float& h) {
-  TTF_Font* f = font(name, static_cast<int>(std::lround(size)));
+  TTF_Font* f = font(name, fittedSize(name, static_cast<int>(std::lround(size)), text, wrapWidth));
   if (!f) {
     TextMetrics m = roughMetrics(size, text, wrapWidth);
     w = m.w, h = m.h;
@@ -502,7 +529,8 @@ struct Painter::Impl {
 
   // White glyphs (or the gradient baked in) laid out in a box boxW wide.
   TextTex* textTexture(const Text& o, float boxW) {
-    int size = static_cast<int>(std::lround(o.fontSize()));
+    int size = fonts.fittedSize(o.font(), static_cast<int>(std::lround(o.fontSize())), o.text(),
+                                o.boxWidth());
     char head[160];
     std::snprintf(head, sizeof head, "%s|%d|%.2f|%.2f|%d|", o.font().c_str(), size,
                   o.boxWidth(), boxW, static_cast<int>(o.align));

@@ -29,6 +29,8 @@ class FontRegistry {
   void map(const std::string& name, const std::string& file);
   std::string fileFor(const std::string& name) const;  // falls back to a default
   TTF_Font* font(const std::string& name, int size);  // cached
+  // The size a text with its own line breaks is drawn at to fit its box.
+  int fittedSize(const std::string& name, int size, const std::string& text, float wrapWidth);
   // Text size in pixels; wraps at wrapWidth when above 0.
   void measure(const std::string& name, float size, const std::string& text, float wrapWidth,
                float& w, float& h);

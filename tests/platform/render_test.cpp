@@ -268,6 +268,21 @@ TEST_F(RenderTest, WrapBoxBreaksLinesAndAlignsThem) {
   EXPECT_PIXEL(20, 100, kBlack);
 }
 
+TEST_F(RenderTest, PreBrokenTextShrinksToKeepItsOwnLines) {
+  const std::string text = "It appears that you are\nnot connected to the";
+  float one = 0, lineH = 0;
+  fonts_.measure("DISTROB", 20, "It appears that you are", 0, one, lineH);
+  const float box = one * 0.85f;  // the first line is too wide at full size
+  float w = 0, h = 0;
+  fonts_.measure("DISTROB", 20, text, box, w, h);
+  EXPECT_LE(w, box);
+  EXPECT_LT(h, lineH * 2.5f) << "kept to its two lines, not wrapped again";
+  EXPECT_LT(fonts_.fittedSize("DISTROB", 20, text, box), 20);
+  // Text without its own breaks wraps at full size, and a fitting text keeps it.
+  EXPECT_EQ(fonts_.fittedSize("DISTROB", 20, "It appears that you are", box), 20);
+  EXPECT_EQ(fonts_.fittedSize("DISTROB", 20, text, one + 5), 20);
+}
+
 TEST_F(RenderTest, UnknownFontNamesFallBackToTheDefault) {
   EXPECT_EQ(fonts_.fileFor("No Such Font"), rt::FontRegistry::defaultFontFile());
   // The game fonts' files are absent in this resource folder: default too.
