@@ -19,7 +19,9 @@ TEST_F(PlayerRecordTest, FirstStartWritesTheDefaultsAndTheFirstBoard) {
   EXPECT_EQ(d.size(), 45u);
   for (const auto& k : tz::playerRecordKeys()) {
     ASSERT_TRUE(d.contains(k.key)) << k.key;
-    if (std::string(k.key) != "SP") EXPECT_EQ(d[k.key], k.value) << k.key;
+    if (std::string(k.key) != "SP") {
+      EXPECT_EQ(d[k.key], k.value) << k.key;
+    }
   }
   EXPECT_EQ(d["DT"], "-");
   EXPECT_EQ(d["T25"], 53000);

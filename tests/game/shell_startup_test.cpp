@@ -58,7 +58,9 @@ TEST_P(StartupBuildTest, EveryBuildStartsInItsOwnWay) {
     EXPECT_EQ(storeCalled("loadProducts"), kindle);
     advance(2);
     EXPECT_TRUE(storeCalled("loadProducts"));
-    if (kindle) EXPECT_EQ(a.myIAP.kindleProducts.size(), 11u);
+    if (kindle) {
+      EXPECT_EQ(a.myIAP.kindleProducts.size(), 11u);
+    }
   } else {
     advance(1500);
     EXPECT_FALSE(storeCalled("loadProducts"));
