@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
+#include <tuple>
 #include <unordered_map>
 
 #include "display.h"
@@ -278,6 +279,14 @@ struct Painter::Impl {
     uint64_t lastFrame;
   };
   std::map<std::pair<SDL_Texture*, uint32_t>, Baked> tinted;
+  // Images drawn smaller or larger than they are (particles, coins, gems):
+  // the software renderer re-samples them on every copy, so keep a copy
+  // already at the size drawn (same nearest sampling SDL would do).
+  // Key: texture, source rect, drawn size.
+  using SizeKey = std::tuple<SDL_Texture*, int, int, int, int, int, int>;
+  std::map<SizeKey, Baked> resized;
+  size_t resizedPixels = 0;
+  static constexpr size_t kResizedBudget = size_t(4) << 20;  // pixels, 16 MB
 
   static bool isOpaque(SDL_Surface* s) {
     if (!s->format->Amask) return true;
@@ -311,6 +320,7 @@ struct Painter::Impl {
       : r(rr), resDir(std::move(dir)), fonts(f), log(l) {}
 
   ~Impl() {
+    for (auto& [k, b] : resized) SDL_DestroyTexture(b.tex);
     for (auto& [k, b] : tinted) SDL_DestroyTexture(b.tex);
     for (auto& [k, sf] : pixels) SDL_FreeSurface(sf);
     for (auto& [k, t] : images)
@@ -393,9 +403,18 @@ struct Painter::Impl {
       if (p1.y < p0.y) flip |= SDL_FLIP_VERTICAL;
       SDL_FRect dst{std::min(p0.x, p1.x), std::min(p0.y, p1.y), std::fabs(p1.x - p0.x),
                     std::fabs(p1.y - p0.y)};
-      if (flip == SDL_FLIP_NONE)
+      if (flip == SDL_FLIP_NONE) {
+        if (SDL_Texture* sized = resizedCopy(tex, src, dst)) {
+          SDL_SetTextureColorMod(sized, mod.r, mod.g, mod.b);
+          SDL_SetTextureAlphaMod(sized, mod.a);
+          SDL_SetTextureBlendMode(sized, mod.a == 255 && opaque.count(tex) ? SDL_BLENDMODE_NONE
+                                                                          : SDL_BLENDMODE_BLEND);
+          dst.w = std::floor(dst.w), dst.h = std::floor(dst.h);
+          SDL_RenderCopyF(r, sized, nullptr, &dst);
+          return;
+        }
         SDL_RenderCopyF(r, tex, src, &dst);
-      else
+      } else
         SDL_RenderCopyExF(r, tex, src, &dst, 0, nullptr, static_cast<SDL_RendererFlip>(flip));
       return;
     }
@@ -491,12 +510,61 @@ struct Painter::Impl {
     }
     SDL_UnlockSurface(copySurf);
     SDL_Texture* tex = SDL_CreateTextureFromSurface(r, copySurf);
-    SDL_FreeSurface(copySurf);
-    if (!tex) return nullptr;
+    if (!tex) {
+      SDL_FreeSurface(copySurf);
+      return nullptr;
+    }
+    pixels[tex] = copySurf;  // kept for resized copies
     SDL_SetTextureBlendMode(tex, SDL_BLENDMODE_BLEND);
     if (opaque.count(base)) opaque.insert(tex);
     tinted[key] = Baked{tex, frame};
     return tex;
+  }
+
+  // A copy of src of tex at the whole-pixel size dst is drawn at; null when
+  // it is drawn at its own size or no copy can be made. (Baking alpha in too
+  // would be faster still, but SDL's unmodulated blend rounds differently and
+  // dense particle clusters then visibly darken.)
+  SDL_Texture* resizedCopy(SDL_Texture* tex, const SDL_Rect* src, const SDL_FRect& dst) {
+    // The renderer truncates the destination size to whole pixels.
+    const int w = static_cast<int>(dst.w), h = static_cast<int>(dst.h);
+    if (w <= 0 || h <= 0 || w > 4096 || h > 4096) return nullptr;
+    auto px = pixels.find(tex);
+    if (px == pixels.end()) return nullptr;
+    SDL_Surface* from = px->second;
+    SDL_Rect area = src ? *src : SDL_Rect{0, 0, from->w, from->h};
+    if (area.w == w && area.h == h) return nullptr;
+    // A scaled renderer (letterboxed window) scales again: leave it to SDL.
+    float scaleX = 1, scaleY = 1;
+    SDL_RenderGetScale(r, &scaleX, &scaleY);
+    if (scaleX != 1 || scaleY != 1) return nullptr;
+    SizeKey key{tex, area.x, area.y, area.w, area.h, w, h};
+    auto it = resized.find(key);
+    if (it != resized.end()) {
+      it->second.lastFrame = frame;
+      return it->second.tex;
+    }
+    const size_t cost = size_t(w) * size_t(h);
+    if (resized.size() >= 4096 || resizedPixels + cost > kResizedBudget) return nullptr;
+    SDL_Surface* to = SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, SDL_PIXELFORMAT_ARGB8888);
+    if (!to) return nullptr;
+    SDL_SetSurfaceBlendMode(from, SDL_BLENDMODE_NONE);
+    SDL_Rect whole{0, 0, w, h};
+    bool ok = SDL_BlitScaled(from, &area, to, &whole) == 0;
+    SDL_Texture* made = ok ? SDL_CreateTextureFromSurface(r, to) : nullptr;
+    SDL_FreeSurface(to);
+    if (!made) return nullptr;
+    if (opaque.count(tex)) opaque.insert(made);
+    resized[key] = Baked{made, frame};
+    resizedPixels += cost;
+    return made;
+  }
+
+  void dropResized(std::map<SizeKey, Baked>::iterator it) {
+    opaque.erase(it->second.tex);
+    SDL_DestroyTexture(it->second.tex);
+    resizedPixels -= size_t(std::get<5>(it->first)) * size_t(std::get<6>(it->first));
+    resized.erase(it);
   }
 
   void drawSprite(const Sprite& o, const Affine& m, float alpha) {
@@ -643,8 +711,24 @@ struct Painter::Impl {
   }
 
   void evictUnusedTexts() {
+    for (auto it = resized.begin(); it != resized.end();) {
+      auto next = std::next(it);
+      if (frame - it->second.lastFrame > 180) dropResized(it);
+      it = next;
+    }
     for (auto it = tinted.begin(); it != tinted.end();) {
       if (frame - it->second.lastFrame > 180) {
+        // Its resized copies go too (they were made from it).
+        for (auto rs = resized.begin(); rs != resized.end();) {
+          auto next = std::next(rs);
+          if (std::get<0>(rs->first) == it->second.tex) dropResized(rs);
+          rs = next;
+        }
+        auto px = pixels.find(it->second.tex);
+        if (px != pixels.end()) {
+          SDL_FreeSurface(px->second);
+          pixels.erase(px);
+        }
         opaque.erase(it->second.tex);
         SDL_DestroyTexture(it->second.tex);
         it = tinted.erase(it);

@@ -10,9 +10,7 @@ class FlowClock : public FlowFixture {
  protected:
   // Resumes a board with payout (no spin) and `mt` seconds, with the clock
   // running once this returns.
-  void startBoard(int64_t mt, int64_t mmt = 120, BuildFlags flags = BuildFlags::make(
-                                                     StoreBuild::Google, Edition::Standard, true,
-                                                     false)) {
+  void startBoard(int64_t mt, int64_t mmt = 120, BuildFlags flags = flagsFor(StoreBuild::Google)) {
     makeApp(flags);
     auto ts = knownTileSet(mt, 60);
     ts["MMT"] = mmt;
@@ -139,8 +137,8 @@ TEST_F(FlowClock, GemOffersNeedTheirPriceAndLeaveWhatIsLeft) {
 }
 
 TEST_F(FlowClock, OffersFollowTheTimeGivenAndTheBuild) {
-  const auto iap = BuildFlags::make(StoreBuild::Google, Edition::Standard, true, false);
-  const auto noIap = BuildFlags::make(StoreBuild::Google, Edition::Standard, false, false);
+  const auto iap = flagsFor(StoreBuild::Google);
+  const auto noIap = flagsFor(StoreBuild::Google, Edition::Standard, false);
   struct Case {
     int64_t mmt;
     bool purchases;
@@ -164,7 +162,7 @@ TEST_F(FlowClock, OffersFollowTheTimeGivenAndTheBuild) {
 }
 
 TEST_F(FlowClock, WithoutPurchasesALongBoardEndsStraightAway) {
-  startBoard(0, 2100, BuildFlags::make(StoreBuild::Google, Edition::Standard, false, false));
+  startBoard(0, 2100, flagsFor(StoreBuild::Google, Edition::Standard, false));
   runOut();
   EXPECT_FALSE(game().soloGame.extendOn);
   EXPECT_EQ(ended, 1);
@@ -276,7 +274,7 @@ TEST_F(FlowClock, BuyNowReturnsThroughTheStoredStepOnEveryOutcome) {
 }
 
 TEST_F(FlowClock, InviteShowsOnTheSeventhGameAfterOneExtension) {
-  makeApp(BuildFlags::make(StoreBuild::Google, Edition::Standard, true, false), 14);
+  makeApp(flagsFor(StoreBuild::Google), 14);
   auto ts = knownTileSet(0, 60);
   ts["MMT"] = 300;
   writeTileSet(ts);

@@ -18,7 +18,7 @@ TEST_F(FlowExit, NothingTicksAfterTheSceneIsLeft) {
   for (const Case& c : {Case{"during the intro", 1200}, Case{"while playing", 6000},
                         Case{"extend screen", 9000}}) {
     SCOPED_TRACE(c.when);
-    makeApp(BuildFlags::make(StoreBuild::Google, Edition::Standard, true, false), 14);
+    makeApp(flagsFor(StoreBuild::Google), 14);
     auto ts = knownTileSet(5, 60);
     ts["MMT"] = 300;
     writeTileSet(ts);
@@ -49,9 +49,7 @@ TEST_F(FlowExit, NothingTicksAfterTheSceneIsLeft) {
 }
 
 TEST_F(FlowExit, TheMenuButtonSavesTheClockAndLeaves) {
-  makeApp();
-  writeTileSet(knownTileSet(60, 60));
-  enterAndSettle();
+  resumeKnownBoard(60, 60);
   advance(4000);
   GameModules& g = game();
   const int64_t left = g.soloGame.time;
@@ -65,9 +63,7 @@ TEST_F(FlowExit, TheMenuButtonSavesTheClockAndLeaves) {
 }
 
 TEST_F(FlowExit, EnterResetsTheStateOfTheLastVisit) {
-  makeApp();
-  writeTileSet(knownTileSet(60, 60));
-  enterAndSettle();
+  resumeKnownBoard(60, 60);
   GameModules& g = game();
   g.soloGame.extendOn = true;
   g.soloGame.nextAction.push_back([] {});
@@ -99,7 +95,7 @@ TEST_F(FlowExit, SoundsAreTakenOnlyWithSoundEffectsOn) {
 }
 
 TEST_F(FlowExit, FirstGameShowsTheHelpThenDealsTheFirstBoard) {
-  makeApp(BuildFlags::make(StoreBuild::Google, Edition::Standard, true, false), 0);
+  makeApp(flagsFor(StoreBuild::Google), 0);
   writeDoc("tileSet.json", QEX_init::soloTilesRecord().dump());
   enterGame();
   // The tutorial is up (over a hidden scene) until its close.

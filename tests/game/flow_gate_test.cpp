@@ -8,9 +8,7 @@ namespace {
 class FlowGate : public FlowFixture {
  protected:
   void SetUp() override {
-    makeApp();
-    writeTileSet(knownTileSet(120, 60));
-    enterAndSettle();
+    resumeKnownBoard(120, 60);
     ASSERT_TRUE(inputOn()) << "the resumed board should be playable after its intro";
   }
 };

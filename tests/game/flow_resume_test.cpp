@@ -19,9 +19,7 @@ std::vector<int> gemsOf(GameModules& g) {
 }
 
 TEST_F(FlowResume, LeavingAndComingBackResumesTheSameGame) {
-  makeApp();
-  writeTileSet(knownTileSet(120, 0));
-  enterAndSettle();
+  resumeKnownBoard(120, 0);
   advance(3000);  // the spin of a board without payout has settled too
   GameModules& g = game();
   ASSERT_TRUE(inputOn());
@@ -115,9 +113,7 @@ TEST_F(FlowResume, TracedWordSurvivesLeavingAndIsThenUsed) {
 }
 
 TEST_F(FlowResume, SaveWritesTheRecordOnlyForABoardOfThisVisit) {
-  makeApp();
-  writeTileSet(knownTileSet(90, 60));
-  enterAndSettle();
+  resumeKnownBoard(90, 60);
   GameModules& g = game();
   g.word.initTiles = false;
   g.coins.currentPayout = 999;
@@ -178,9 +174,7 @@ TEST_F(FlowResume, IntroShowsTheTimeLeftInBigDigits) {
 }
 
 TEST_F(FlowResume, TurnBasedIntroShowsHoursAndStartsTheMatchClock) {
-  makeApp();
-  writeTileSet(knownTileSet(100, 60));
-  enterAndSettle();
+  resumeKnownBoard(100, 60);
   GameModules& g = game();
   int matchStarts = 0;
   g.matchGame.startTimer = [&] { ++matchStarts; };
@@ -266,7 +260,7 @@ TEST_F(FlowResume, BrokenOrMissingRecordGivesANewBoard) {
       SCOPED_TRACE(std::string(c.what) + ", games played " + std::to_string(sp));
       std::filesystem::remove(std::filesystem::path(docs()) / "data.json");
       std::filesystem::remove(std::filesystem::path(docs()) / "tileSet.json");
-      makeApp(BuildFlags::make(StoreBuild::Google, Edition::Standard, true, false), sp);
+      makeApp(flagsFor(StoreBuild::Google), sp);
       if (!c.text.empty()) writeDoc("tileSet.json", c.text);
       enterAndSettle();
       advance(5000);

@@ -7,10 +7,19 @@
 namespace tz::wordstest {
 namespace {
 
-using Milestones = WordsFixture;
-
 // The gem rotation (100 ms) hands over 1000 ms after it began.
 constexpr int64_t kHandOver = 1100;
+
+class Milestones : public WordsFixture {
+ protected:
+  // Makes CAT the n-th valid word of the board and waits for the award it
+  // opens.
+  void awardOfWord(int64_t n) {
+    madeWords(n - 1);
+    drag({1, 2, 3});
+    advance(kHandOver);
+  }
+};
 
 TEST_F(Milestones, LetterBonusAfterTheTenthWordPaysTheNextWord) {
   GameModules& g = game();
@@ -51,9 +60,7 @@ TEST_F(Milestones, LetterBonusAfterTheTenthWordPaysTheNextWord) {
 
 TEST_F(Milestones, LetterBonusCloseWaitsForOtherAwards) {
   GameModules& g = game();
-  madeWords(4);
-  drag({1, 2, 3});
-  advance(kHandOver);
+  awardOfWord(5);
   ASSERT_TRUE(g.txt.bonusGroup);
   ++g.touchGroup.awardCount;  // another overlay is still counted
   ASSERT_TRUE(app->doNext());  // the back key's close
@@ -103,10 +110,8 @@ TEST_F(Milestones, ChestPrizesAtTwentyFiveByDraw) {
     TearDown();
     SetUp();
     GameModules& g = game();
-    madeWords(24);
     script({1, 2, 3, 4, 5, c.draw});
-    drag({1, 2, 3});
-    advance(kHandOver);
+    awardOfWord(25);
     ASSERT_TRUE(tap(find("chest1")));
     EXPECT_TRUE(showsText(c.text));
     EXPECT_EQ(g.coins.currentPayout, 60 + c.prize);
@@ -115,12 +120,10 @@ TEST_F(Milestones, ChestPrizesAtTwentyFiveByDraw) {
 
 TEST_F(Milestones, ChestAtFiftyWordsTwoPicks) {
   GameModules& g = game();
-  madeWords(49);
   // Rotation, then the shuffle draws for i = 4, 3, 2: each keeps its place,
   // so chests 1..4 hold 250, 2,500, 2,500, 5,000.
   script({1, 2, 3, 4, 5, 4, 3, 2});
-  drag({1, 2, 3});
-  advance(kHandOver);
+  awardOfWord(50);
   ASSERT_TRUE(g.txt.chestEvent);
   EXPECT_TRUE(showsText("Level 10"));
   ASSERT_TRUE(tap(find("chest4")));
@@ -171,9 +174,7 @@ TEST_F(Milestones, ChestDueAfterACascadeStopsItsCoinBurst) {
 
 TEST_F(Milestones, BackKeyBeforeThePickPaysNothing) {
   GameModules& g = game();
-  madeWords(24);
-  drag({1, 2, 3});
-  advance(kHandOver);
+  awardOfWord(25);
   ASSERT_TRUE(g.txt.chestEvent);
   ASSERT_TRUE(app->doNext());
   EXPECT_FALSE(g.txt.chestEvent);

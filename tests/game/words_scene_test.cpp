@@ -9,22 +9,7 @@ namespace {
 
 class WordsOnScene : public FlowFixture {
  protected:
-  rt::Point centre(int tile) {
-    GameModules& g = game();
-    return {g.screen.W / 2 - 234 + tileCenterX(tile), g.screen.H / 2 - 95 + tileCenterY(tile)};
-  }
-  void drag(const std::vector<int>& tiles) {
-    rt::Point p = centre(tiles.front());
-    rt->touch("began", p.x, p.y);
-    for (size_t k = 1; k < tiles.size(); ++k) {
-      rt::Point q = centre(tiles[k]);
-      for (int s = 1; s <= 16; ++s)
-        rt->touch("moved", p.x + (q.x - p.x) * float(s) / 16, p.y + (q.y - p.y) * float(s) / 16);
-      p = q;
-    }
-    rt->touch("ended", p.x, p.y);
-    rt->runPosted();
-  }
+  void drag(const std::vector<int>& tiles) { tztest::dragThrough(*rt, game(), tiles); }
 };
 
 TEST_F(WordsOnScene, ResumedBoardTakesAWordAndSavesIt) {

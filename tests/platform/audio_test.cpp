@@ -1,13 +1,13 @@
 #include "platform/audio.h"
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <cmath>
 #include <filesystem>
 #include <fstream>
 
 #include "platform/headless.h"
+#include "support/temp_dir.h"
 
 namespace fs = std::filesystem;
 
@@ -37,8 +37,7 @@ class RecordingSink : public rt::AudioSink {
 class AudioTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    dir_ = fs::temp_directory_path() / ("tz_audio_" + std::to_string(::getpid()) + "_" +
-                                        ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    dir_ = tztest::freshTempDir("tz_audio_");
     fs::create_directories(dir_ / "SND");
     for (const char* f : {"SND/oggTap.ogg", "SND/oggTheme.ogg", "SND/oggbroken.ogg"})
       std::ofstream(dir_ / f) << "OggS";

@@ -1,27 +1,14 @@
 #include <gtest/gtest.h>
-#include <unistd.h>
-
-#include <filesystem>
 
 #include "platform/headless.h"
 #include "platform/runtime.h"
-
-namespace fs = std::filesystem;
+#include "support/temp_dir.h"
 
 namespace {
 
-class NativeTest : public ::testing::Test {
+class NativeTest : public tztest::TempRuntimeTest {
  protected:
-  NativeTest() : rt_(config()) {}
-  ~NativeTest() override { fs::remove_all(dir_); }
-  rt::RuntimeConfig config() {
-    dir_ = fs::temp_directory_path() / ("tz_native_" + std::to_string(::getpid()));
-    rt::RuntimeConfig c;
-    c.documentsDir = dir_.string();
-    c.logEcho = false;
-    c.seed = 1;
-    return c;
-  }
+  NativeTest() : TempRuntimeTest("tz_native_") {}
   rt::Native& native() { return rt_.native(); }
   // The content point at the centre of an alert's button n.
   rt::Point buttonCentre(int n) {
@@ -40,8 +27,6 @@ class NativeTest : public ::testing::Test {
     rt_.touch("ended", p.x, p.y);
   }
 
-  fs::path dir_;
-  rt::Runtime rt_;
 };
 
 TEST_F(NativeTest, PressingAButtonClosesTheAlertAndCallsTheListenerOnce) {

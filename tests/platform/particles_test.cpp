@@ -20,6 +20,13 @@ class ParticlesTest : public ::testing::Test {
     p.killOutsideScreen = false;
     return p;
   }
+  // Emitter "e" at the origin sending still particles of type "t" at 10 a
+  // second for `duration` ms.
+  void plainEmitter(bool looping, int64_t duration, const std::string& image = "PNG/p_star.png") {
+    fx_.createType("t", still(image));
+    fx_.createEmitter("e", 0, 0, 0, looping);
+    fx_.attach("e", "t", 10, duration);
+  }
   // Runs frames at 60 a second up to t (ms).
   void runTo(int64_t t) {
     while (now_ < t) {
@@ -82,9 +89,7 @@ TEST_F(ParticlesTest, LoopingEmitterStartsAgainUntilStopped) {
 }
 
 TEST_F(ParticlesTest, StartingARunningEmitterStartsItsDurationAfresh) {
-  fx_.createType("t", still());
-  fx_.createEmitter("e", 0, 0, 0, false);
-  fx_.attach("e", "t", 10, 500);
+  plainEmitter(false, 500);
   fx_.startUpdate();
   fx_.start("e");
   runTo(400);
@@ -229,9 +234,7 @@ TEST_F(ParticlesTest, EmittersDrawIntoTheirParentGroup) {
 }
 
 TEST_F(ParticlesTest, UpdateStoppedFreezesEverything) {
-  fx_.createType("t", still());
-  fx_.createEmitter("e", 0, 0, 0, true);
-  fx_.attach("e", "t", 10, 1000);
+  plainEmitter(true, 1000);
   fx_.start("e");
   runTo(1000);
   EXPECT_EQ(fx_.liveParticles(), 0u) << "no update started yet";
@@ -245,9 +248,7 @@ TEST_F(ParticlesTest, UpdateStoppedFreezesEverything) {
 }
 
 TEST_F(ParticlesTest, CleanUpDeletesParticlesTypesAndEmittersAndStopsTheUpdate) {
-  fx_.createType("t", still());
-  fx_.createEmitter("e", 0, 0, 0, true);
-  fx_.attach("e", "t", 10, 1000);
+  plainEmitter(true, 1000);
   fx_.startUpdate();
   fx_.start("e");
   runTo(500);
@@ -261,9 +262,7 @@ TEST_F(ParticlesTest, CleanUpDeletesParticlesTypesAndEmittersAndStopsTheUpdate) 
   EXPECT_EQ(layer_->numChildren(), 0u);
   for (const auto& img : imgs) EXPECT_TRUE(img->removed());
   // Everything can be built again under the same names.
-  fx_.createType("t", still("again.png"));
-  fx_.createEmitter("e", 0, 0, 0, false);
-  fx_.attach("e", "t", 10, 100);
+  plainEmitter(false, 100, "again.png");
   fx_.startUpdate();
   fx_.start("e");
   runTo(1000);

@@ -7,6 +7,7 @@
 
 #include "platform/render.h"
 #include "platform/runtime.h"
+#include "support/temp_dir.h"
 
 namespace fs = std::filesystem;
 
@@ -15,9 +16,7 @@ namespace {
 class ScriptTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    dir_ = fs::temp_directory_path() /
-           ("tz_script_" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
-    fs::remove_all(dir_);
+    dir_ = tztest::freshTempDir("tz_script_");
     fs::create_directories(dir_ / "docs");
     rt::RuntimeConfig cfg;
     cfg.documentsDir = (dir_ / "docs").string();

@@ -1,33 +1,18 @@
 #include <gtest/gtest.h>
-#include <unistd.h>
-
-#include <filesystem>
 
 #include "platform/runtime.h"
-
-namespace fs = std::filesystem;
+#include "support/temp_dir.h"
 
 namespace {
 
-class ServicesTest : public ::testing::Test {
+class ServicesTest : public tztest::TempRuntimeTest {
  protected:
-  ServicesTest() : rt_(config()) {}
-  ~ServicesTest() override { fs::remove_all(dir_); }
-  rt::RuntimeConfig config() {
-    dir_ = fs::temp_directory_path() / ("tz_services_" + std::to_string(::getpid()));
-    rt::RuntimeConfig c;
-    c.documentsDir = dir_.string();
-    c.logEcho = false;
-    c.seed = 1;
-    return c;
-  }
+  ServicesTest() : TempRuntimeTest("tz_services_") {}
   // Runs fn as a handler would, then lets the runtime step on.
   void inHandler(const std::function<void()>& fn) {
     rt_.guard(fn);
     rt_.advance(0);
   }
-  fs::path dir_;
-  rt::Runtime rt_;
   std::vector<rt::ServiceEvent> events_;
   rt::ServiceListener listen() {
     return [this](const rt::ServiceEvent& e) { events_.push_back(e); };

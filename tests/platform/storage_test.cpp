@@ -1,11 +1,12 @@
 #include "platform/storage.h"
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+
+#include "support/temp_dir.h"
 
 namespace fs = std::filesystem;
 
@@ -15,10 +16,7 @@ namespace {
 class StorageTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    root_ = fs::temp_directory_path() /
-            ("tz_storage_" + std::to_string(::getpid()) + "_" +
-             ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::remove_all(root_);
+    root_ = tztest::freshTempDir("tz_storage_");
     docs_ = root_ / "docs";
     res_ = root_ / "res";
     fs::create_directories(res_ / "PNG");

@@ -1,5 +1,6 @@
-// A headless app for given build flags in its own temp documents folder,
-// with helpers to start it, move time on, find texts and tap objects.
+// Headless apps in a test's own temp documents folder: the shared base (the
+// folder, a runtime and app on it, documents, stage texts, named objects and
+// taps) and the shell's fixture that starts the app as the program does.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -23,13 +24,15 @@ inline tz::BuildFlags flagsFor(tz::StoreBuild s, tz::Edition e = tz::Edition::St
   return tz::BuildFlags::make(s, e, purchases, false);
 }
 
-class AppFixture : public ::testing::Test {
+class HeadlessAppFixture : public ::testing::Test {
  protected:
+  // Drops the app and runtime, then the folder; the next use makes a new one.
   void TearDown() override {
     app.reset();
     rt.reset();
     std::error_code ec;
     if (!dir.empty()) std::filesystem::remove_all(dir, ec);
+    dir.clear();
   }
 
   // The documents folder of this test (made on first use, kept across apps).
@@ -37,42 +40,36 @@ class AppFixture : public ::testing::Test {
     if (dir.empty()) {
       std::random_device rd;
       dir = (std::filesystem::temp_directory_path() /
-             ("tz_shell_" + std::to_string(rd()) + "_" + std::to_string(rd())))
+             ("tz_test_" + std::to_string(rd()) + "_" + std::to_string(rd())))
                 .string();
       std::filesystem::create_directories(dir);
     }
     return dir;
   }
 
-  // A fresh runtime and app (an earlier one is dropped; the folder stays).
-  tz::App& makeApp(tz::BuildFlags flags, tz::Settings settings = {},
-                   const std::function<void(rt::RuntimeConfig&)>& tweak = nullptr) {
+  // A fresh runtime and app on the folder (an earlier one is dropped; the
+  // folder stays). `tweak` may change the runtime's config first.
+  tz::App& newApp(uint64_t seed, tz::BuildFlags flags, tz::Settings settings = {},
+                  const std::function<void(rt::RuntimeConfig&)>& tweak = nullptr) {
     app.reset();
     rt.reset();
     rt::RuntimeConfig cfg;
     cfg.documentsDir = docs();
     cfg.resourceDir = TZ_TEST_RESOURCES;
-    cfg.seed = 11;
+    cfg.seed = seed;
     cfg.logEcho = false;
     if (tweak) tweak(cfg);
     rt = std::make_unique<rt::Runtime>(cfg);
-    rt->probeOverride = [this] { return online; };
     app = std::make_unique<tz::App>(*rt, flags, std::move(settings));
     return *app;
   }
 
-  // Start-up as the program runs it, then time enough for the first scene.
-  void start(int64_t settleMs = 1000) {
-    tz::registerScenes(*app);
-    tz::runMain(*app);
-    rt->runPosted();
-    rt->systemEvent("applicationStart");
-    rt->runPosted();
-    rt->probeOverride = [this] { return online; };
-    advance(settleMs);
-  }
+  tz::GameModules& game() { return app->game(); }
 
-  void advance(int64_t ms) { rt->advance(ms); }
+  void advance(int64_t ms) {
+    rt->advance(ms);
+    rt->runPosted();
+  }
 
   std::vector<std::string> texts() const {
     std::vector<std::string> out;
@@ -85,6 +82,16 @@ class AppFixture : public ::testing::Test {
     return false;
   }
 
+  // Finds a named object anywhere on the stage.
+  rt::ObjectPtr find(const std::string& name) const {
+    rt::ObjectPtr found;
+    rt::forEachFrontToBack(rt->stage().root(), [&](rt::DisplayObject& o) {
+      if (!found && o.name == name && !o.removed()) found = o.self();
+      return found == nullptr;
+    });
+    return found;
+  }
+
   // A tap (began + ended) at a content point.
   bool tapAt(float x, float y) {
     bool a = rt->touch("began", x, y);
@@ -94,6 +101,7 @@ class AppFixture : public ::testing::Test {
   }
   // A tap on the centre of an object (buttons are centred on their position).
   bool tap(const rt::ObjectPtr& o) {
+    if (!o) return false;
     rt::Point p = o->localToContent({0, 0});
     if (o->kind() != rt::ObjectKind::Button) p = o->localToContent({o->width() / 2, o->height() / 2});
     return tapAt(p.x, p.y);
@@ -113,14 +121,40 @@ class AppFixture : public ::testing::Test {
     std::ofstream out(std::filesystem::path(docs()) / name, std::ios::binary);
     out << text;
   }
+  void writeTileSet(const nlohmann::json& j) { writeDoc("tileSet.json", j.dump()); }
   bool docExists(const std::string& name) const {
     return std::filesystem::exists(std::filesystem::path(dir) / name);
   }
 
-  bool online = true;  // what the connectivity probe answers
   std::string dir;
   std::unique_ptr<rt::Runtime> rt;
   std::unique_ptr<tz::App> app;
+};
+
+// The shell's app: the connectivity probe answers `online`, and start() runs
+// the program's start-up.
+class AppFixture : public HeadlessAppFixture {
+ protected:
+  // A fresh runtime and app (an earlier one is dropped; the folder stays).
+  tz::App& makeApp(tz::BuildFlags flags, tz::Settings settings = {},
+                   const std::function<void(rt::RuntimeConfig&)>& tweak = nullptr) {
+    newApp(11, flags, std::move(settings), tweak);
+    rt->probeOverride = [this] { return online; };
+    return *app;
+  }
+
+  // Start-up as the program runs it, then time enough for the first scene.
+  void start(int64_t settleMs = 1000) {
+    tz::registerScenes(*app);
+    tz::runMain(*app);
+    rt->runPosted();
+    rt->systemEvent("applicationStart");
+    rt->runPosted();
+    rt->probeOverride = [this] { return online; };
+    advance(settleMs);
+  }
+
+  bool online = true;  // what the connectivity probe answers
 };
 
 }  // namespace tztest
