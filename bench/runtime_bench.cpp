@@ -38,8 +38,8 @@ std::vector<std::string> readWords() {
   return v;
 }
 
-// Half present words, half absent ones (present words with a letter changed
-// or added), shuffled.
+// Half present words, half absent ones (present words with "Q" or "XZ"
+// added), shuffled.
 std::vector<std::string> lookupMix() {
   std::vector<std::string> words = readWords(), mix;
   std::mt19937 rng(12345);

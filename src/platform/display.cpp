@@ -115,6 +115,11 @@ bool DisplayObject::effectivelyVisible() const {
 
 Point DisplayObject::localToContent(Point p) const { return worldTransform(*this).apply(p); }
 
+Transform2D contentTransform(const DisplayObject& o) {
+  Affine m = worldTransform(o);
+  return {m.a, m.b, m.c, m.d, m.e, m.f};
+}
+
 Point DisplayObject::contentToLocal(Point p) const {
   Affine inv;
   if (!worldTransform(*this).invert(inv)) return {NAN, NAN};

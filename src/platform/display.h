@@ -272,6 +272,14 @@ std::shared_ptr<Rect> newHitRect(Group* parent, float x, float y, float w, float
 SheetPtr newImageSheet(const std::string& file, int frameW, int frameH, int count,
                        int sheetW = 0, int sheetH = 0);
 
+// The object's local-to-content transform as [a c e; b d f]: local (x, y)
+// lands at (a*x + c*y + e, b*x + d*y + f). One walk up the parents for
+// callers that map several points of one object.
+struct Transform2D {
+  float a = 1, b = 0, c = 0, d = 1, e = 0, f = 0;
+};
+Transform2D contentTransform(const DisplayObject& o);
+
 // Visits a tree front to back (topmost first), the order touches search.
 void forEachFrontToBack(const DisplayObject& root, const std::function<bool(DisplayObject&)>& fn);
 // Visits a tree in drawing order (back to front).

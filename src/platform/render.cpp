@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
+#include <optional>
 #include <tuple>
 #include <unordered_map>
 
@@ -242,9 +243,12 @@ struct Affine {
 };
 
 Affine affineOf(const DisplayObject& o) {
-  Point p0 = o.localToContent({0, 0});
-  Point px = o.localToContent({1, 0});
-  Point py = o.localToContent({0, 1});
+  // The same three mapped points as localToContent gives, from one walk.
+  const Transform2D w = contentTransform(o);
+  auto at = [&w](float x, float y) { return Point{w.a * x + w.c * y + w.e, w.b * x + w.d * y + w.f}; };
+  Point p0 = at(0, 0);
+  Point px = at(1, 0);
+  Point py = at(0, 1);
   Affine m;
   m.tx = p0.x, m.ty = p0.y;
   m.a = px.x - p0.x, m.b = px.y - p0.y;
@@ -277,6 +281,10 @@ struct Painter::Impl {
   struct Baked {
     SDL_Texture* tex;
     uint64_t lastFrame;
+    // Resized copies lose their see-through border (blending it changes
+    // nothing): the part kept starts at (x, y) of the drawn size, w x h.
+    int x = 0, y = 0, w = 0, h = 0;
+    size_t cost = 0;  // pixels counted against the budget
   };
   std::map<std::pair<SDL_Texture*, uint32_t>, Baked> tinted;
   // Images drawn smaller or larger than they are (particles, coins, gems):
@@ -316,11 +324,17 @@ struct Painter::Impl {
   uint64_t frame = 0;
   size_t drawn = 0;
 
+  bool software = false;
+
   Impl(SDL_Renderer* rr, std::string dir, FontRegistry& f, Log* l)
-      : r(rr), resDir(std::move(dir)), fonts(f), log(l) {}
+      : r(rr), resDir(std::move(dir)), fonts(f), log(l) {
+    SDL_RendererInfo info;
+    software = r && SDL_GetRendererInfo(r, &info) == 0 && (info.flags & SDL_RENDERER_SOFTWARE);
+  }
 
   ~Impl() {
-    for (auto& [k, b] : resized) SDL_DestroyTexture(b.tex);
+    for (auto& [k, b] : resized)
+      if (b.tex) SDL_DestroyTexture(b.tex);
     for (auto& [k, b] : tinted) SDL_DestroyTexture(b.tex);
     for (auto& [k, sf] : pixels) SDL_FreeSurface(sf);
     for (auto& [k, t] : images)
@@ -404,13 +418,17 @@ struct Painter::Impl {
       SDL_FRect dst{std::min(p0.x, p1.x), std::min(p0.y, p1.y), std::fabs(p1.x - p0.x),
                     std::fabs(p1.y - p0.y)};
       if (flip == SDL_FLIP_NONE) {
-        if (SDL_Texture* sized = resizedCopy(tex, src, dst)) {
-          SDL_SetTextureColorMod(sized, mod.r, mod.g, mod.b);
-          SDL_SetTextureAlphaMod(sized, mod.a);
-          SDL_SetTextureBlendMode(sized, mod.a == 255 && opaque.count(tex) ? SDL_BLENDMODE_NONE
-                                                                          : SDL_BLENDMODE_BLEND);
-          dst.w = std::floor(dst.w), dst.h = std::floor(dst.h);
-          SDL_RenderCopyF(r, sized, nullptr, &dst);
+        if (const Baked* sized = resizedCopy(tex, src, dst)) {
+          if (!sized->tex) return;  // nothing but see-through pixels
+          SDL_SetTextureColorMod(sized->tex, mod.r, mod.g, mod.b);
+          SDL_SetTextureAlphaMod(sized->tex, mod.a);
+          SDL_SetTextureBlendMode(sized->tex, mod.a == 255 && opaque.count(tex)
+                                                  ? SDL_BLENDMODE_NONE
+                                                  : SDL_BLENDMODE_BLEND);
+          // Whole pixels from where the renderer's truncation puts the corner.
+          SDL_FRect part{float(int(dst.x) + sized->x), float(int(dst.y) + sized->y),
+                         float(sized->w), float(sized->h)};
+          SDL_RenderCopyF(r, sized->tex, nullptr, &part);
           return;
         }
         SDL_RenderCopyF(r, tex, src, &dst);
@@ -521,11 +539,12 @@ struct Painter::Impl {
     return tex;
   }
 
-  // A copy of src of tex at the whole-pixel size dst is drawn at; null when
-  // it is drawn at its own size or no copy can be made. (Baking alpha in too
+  // A copy of src of tex at the whole-pixel size dst is drawn at, cut to the
+  // pixels that show (a fully see-through copy has no texture); null when it
+  // is drawn at its own size or no copy can be made. (Baking alpha in too
   // would be faster still, but SDL's unmodulated blend rounds differently and
   // dense particle clusters then visibly darken.)
-  SDL_Texture* resizedCopy(SDL_Texture* tex, const SDL_Rect* src, const SDL_FRect& dst) {
+  const Baked* resizedCopy(SDL_Texture* tex, const SDL_Rect* src, const SDL_FRect& dst) {
     // The renderer truncates the destination size to whole pixels.
     const int w = static_cast<int>(dst.w), h = static_cast<int>(dst.h);
     if (w <= 0 || h <= 0 || w > 4096 || h > 4096) return nullptr;
@@ -534,7 +553,9 @@ struct Painter::Impl {
     SDL_Surface* from = px->second;
     SDL_Rect area = src ? *src : SDL_Rect{0, 0, from->w, from->h};
     if (area.w == w && area.h == h) return nullptr;
-    // A scaled renderer (letterboxed window) scales again: leave it to SDL.
+    // Only the software renderer re-samples on the CPU (a GPU may filter);
+    // a scaled one (letterboxed window) scales again: leave those to SDL.
+    if (!software) return nullptr;
     float scaleX = 1, scaleY = 1;
     SDL_RenderGetScale(r, &scaleX, &scaleY);
     if (scaleX != 1 || scaleY != 1) return nullptr;
@@ -542,7 +563,7 @@ struct Painter::Impl {
     auto it = resized.find(key);
     if (it != resized.end()) {
       it->second.lastFrame = frame;
-      return it->second.tex;
+      return &it->second;
     }
     const size_t cost = size_t(w) * size_t(h);
     if (resized.size() >= 4096 || resizedPixels + cost > kResizedBudget) return nullptr;
@@ -550,20 +571,55 @@ struct Painter::Impl {
     if (!to) return nullptr;
     SDL_SetSurfaceBlendMode(from, SDL_BLENDMODE_NONE);
     SDL_Rect whole{0, 0, w, h};
-    bool ok = SDL_BlitScaled(from, &area, to, &whole) == 0;
-    SDL_Texture* made = ok ? SDL_CreateTextureFromSurface(r, to) : nullptr;
+    if (SDL_BlitScaled(from, &area, to, &whole) != 0) {
+      SDL_FreeSurface(to);
+      return nullptr;
+    }
+    // The box of pixels that show at all.
+    int x0 = w, y0 = h, x1 = -1, y1 = -1;
+    SDL_LockSurface(to);
+    for (int y = 0; y < h; ++y) {
+      auto* row = reinterpret_cast<const Uint32*>(static_cast<const Uint8*>(to->pixels) + y * to->pitch);
+      for (int x = 0; x < w; ++x)
+        if (row[x] >> 24) {
+          x0 = std::min(x0, x), x1 = std::max(x1, x);
+          y0 = std::min(y0, y), y1 = std::max(y1, y);
+        }
+    }
+    SDL_UnlockSurface(to);
+    Baked b{nullptr, frame};
+    if (x1 >= 0) {
+      b.x = x0, b.y = y0, b.w = x1 - x0 + 1, b.h = y1 - y0 + 1;
+      SDL_Surface* part = to;
+      if (b.w != w || b.h != h) {
+        part = SDL_CreateRGBSurfaceWithFormat(0, b.w, b.h, 32, SDL_PIXELFORMAT_ARGB8888);
+        SDL_Rect box{x0, y0, b.w, b.h};
+        SDL_SetSurfaceBlendMode(to, SDL_BLENDMODE_NONE);
+        if (part && SDL_BlitSurface(to, &box, part, nullptr) != 0) {
+          SDL_FreeSurface(part);
+          part = nullptr;
+        }
+      }
+      b.tex = part ? SDL_CreateTextureFromSurface(r, part) : nullptr;
+      if (part && part != to) SDL_FreeSurface(part);
+      if (!b.tex) {
+        SDL_FreeSurface(to);
+        return nullptr;
+      }
+      if (opaque.count(tex)) opaque.insert(b.tex);
+    }
     SDL_FreeSurface(to);
-    if (!made) return nullptr;
-    if (opaque.count(tex)) opaque.insert(made);
-    resized[key] = Baked{made, frame};
+    b.cost = cost;
     resizedPixels += cost;
-    return made;
+    return &(resized[key] = b);
   }
 
   void dropResized(std::map<SizeKey, Baked>::iterator it) {
-    opaque.erase(it->second.tex);
-    SDL_DestroyTexture(it->second.tex);
-    resizedPixels -= size_t(std::get<5>(it->first)) * size_t(std::get<6>(it->first));
+    if (it->second.tex) {
+      opaque.erase(it->second.tex);
+      SDL_DestroyTexture(it->second.tex);
+    }
+    resizedPixels -= it->second.cost;
     resized.erase(it);
   }
 
@@ -596,13 +652,44 @@ struct Painter::Impl {
   }
 
   // White glyphs (or the gradient baked in) laid out in a box boxW wide.
+  // The cache key of a text's texture, remembered per object: formatting it
+  // every frame cost more than drawing some of the texts.
+  struct TextKeyMemo {
+    std::string text, font, key;
+    float size = 0, boxWidth = 0, boxW = 0;
+    TextAlign align = TextAlign::Left;
+    std::optional<Color> top, bottom;
+    int fitted = 0;
+  };
+  std::unordered_map<const Text*, TextKeyMemo> textKeys;
+
   TextTex* textTexture(const Text& o, float boxW) {
-    int size = fonts.fittedSize(o.font(), static_cast<int>(std::lround(o.fontSize())), o.text(),
-                                o.boxWidth());
+    TextKeyMemo& memo = textKeys[&o];
+    std::optional<Color> top;
+    if (o.gradientBottom) top = o.color;
+    if (!memo.key.empty() && memo.text == o.text() && memo.font == o.font() &&
+        memo.size == o.fontSize() && memo.boxWidth == o.boxWidth() && memo.boxW == boxW &&
+        memo.align == o.align && memo.top == top && memo.bottom == o.gradientBottom) {
+      auto it = texts.find(memo.key);
+      if (it != texts.end()) {
+        it->second.lastFrame = frame;
+        return &it->second;
+      }
+    }
+    TextTex* tt = textTextureByKey(o, boxW, memo.fitted, memo.key);
+    memo.text = o.text(), memo.font = o.font(), memo.size = o.fontSize();
+    memo.boxWidth = o.boxWidth(), memo.boxW = boxW, memo.align = o.align;
+    memo.top = top, memo.bottom = o.gradientBottom;
+    return tt;
+  }
+
+  TextTex* textTextureByKey(const Text& o, float boxW, int& size, std::string& key) {
+    size = fonts.fittedSize(o.font(), static_cast<int>(std::lround(o.fontSize())), o.text(),
+                            o.boxWidth());
     char head[160];
     std::snprintf(head, sizeof head, "%s|%d|%.2f|%.2f|%d|", o.font().c_str(), size,
                   o.boxWidth(), boxW, static_cast<int>(o.align));
-    std::string key = head;
+    key = head;
     if (o.gradientBottom) {
       const Color &a = o.color, &b = *o.gradientBottom;
       char g[128];
@@ -692,9 +779,9 @@ struct Painter::Impl {
     if (!o.isVisible) return;
     float alpha = parentAlpha * o.alpha;
     if (alpha <= 0) return;
-    if (auto* g = dynamic_cast<const Group*>(&o)) {
+    if (o.kind() == ObjectKind::Group || o.kind() == ObjectKind::Button) {
       // Buttons are groups too: their faces and label are plain children.
-      for (const ObjectPtr& c : g->children())
+      for (const ObjectPtr& c : static_cast<const Group&>(o).children())
         if (c) drawTree(*c, alpha);
       return;
     }
@@ -744,6 +831,13 @@ struct Painter::Impl {
       } else {
         ++it;
       }
+    }
+    // Keys of objects not drawn since (or gone) are worked out again if needed.
+    for (auto it = textKeys.begin(); it != textKeys.end();) {
+      if (!texts.count(it->second.key))
+        it = textKeys.erase(it);
+      else
+        ++it;
     }
   }
 };

@@ -27,6 +27,17 @@ struct DepthGuard {
 };
 
 int64_t frameTime(int64_t index) { return (index * 1000 + 59) / 60; }
+
+// Sprite updates only move frames on, never change the tree: a plain walk
+// without copying each group's children.
+void updateSprites(DisplayObject& o, int64_t now) {
+  if (o.kind() == ObjectKind::Sprite) {
+    static_cast<Sprite&>(o).update(now);
+  } else if (o.kind() == ObjectKind::Group || o.kind() == ObjectKind::Button) {
+    for (const ObjectPtr& c : static_cast<Group&>(o).children())
+      if (c) updateSprites(*c, now);
+  }
+}
 }  // namespace
 
 Runtime::Runtime(RuntimeConfig cfg, std::unique_ptr<Backend> backend)
@@ -141,9 +152,7 @@ void Runtime::advance(int64_t ms) {
     if (now_ >= nextFrame_) {
       ++frameCount_;
       nextFrame_ = frameTime(frameCount_);
-      forEachInDrawOrder(stage_.root(), [&](DisplayObject& o) {
-        if (o.kind() == ObjectKind::Sprite) static_cast<Sprite&>(o).update(now_);
-      });
+      updateSprites(stage_.root(), now_);
       auto listeners = frameListeners_;
       for (auto& [id, fn] : listeners) guard([&] { fn(now_); });
       if (particles_->updating()) guard([&] { particles_->update(now_); });

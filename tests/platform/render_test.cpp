@@ -205,6 +205,85 @@ TEST_F(RenderTest, SpriteShowsItsFrame) {
   EXPECT_PIXEL(110, 50, kBlue);
 }
 
+// Images drawn at another size than their own (particles, coins, gems) go
+// through resized copies: each size and each sheet frame must keep its own.
+TEST_F(RenderTest, ScaledImagesAndFramesLandAtTheirSize) {
+  const Rgb kWhite{255, 255, 255};
+  writeStrip("PNG/quad.png", {kRed, kGreen, kBlue, kWhite}, 10, false);  // 40 x 10
+  auto place = [&](float x, float y, float w, float h) {
+    auto im = rt::newImageRect(&stage_.scenes(), "PNG/quad.png", w, h);
+    im->anchorX = 0, im->anchorY = 0;
+    im->x = x, im->y = y;
+    return im;
+  };
+  place(100, 100, 20, 5);   // half size
+  place(100, 150, 80, 20);  // twice the size, same image
+  place(-20, 250, 80, 20);  // twice the size, its red quarter off the left edge
+  auto faded = place(300, 200, 20, 5);
+  faded->alpha = 0.5f;
+  auto tinted = place(300, 250, 20, 10);
+  tinted->tint = rt::Color::rgb(1, 1, 0);
+  // Two frames of one sheet at the same scaled size.
+  auto sheet = rt::newImageSheet("PNG/quad.png", 10, 10, 4);
+  for (int frame : {2, 3}) {
+    auto s = rt::newSprite(&stage_.scenes(), sheet);
+    s->anchorX = 0, s->anchorY = 0;
+    s->x = frame == 2 ? 300.0f : 320.0f, s->y = 100;
+    s->xScale = s->yScale = 0.5f;
+    s->setFrame(frame);
+  }
+  // A red square in a see-through border, twice the size: the border is
+  // cut from the copy, the square stays where it was, off the edge too.
+  {
+    SDL_Surface* b = SDL_CreateRGBSurfaceWithFormat(0, 20, 20, 32, SDL_PIXELFORMAT_ARGB8888);
+    ASSERT_NE(b, nullptr);
+    SDL_FillRect(b, nullptr, SDL_MapRGBA(b->format, 0, 0, 0, 0));
+    SDL_Rect sq{5, 5, 10, 10};
+    SDL_FillRect(b, &sq, SDL_MapRGBA(b->format, 255, 0, 0, 255));
+    ASSERT_EQ(IMG_SavePNG(b, (dir_ / "PNG/framed.png").string().c_str()), 0);
+    SDL_FreeSurface(b);
+  }
+  for (float x : {200.0f, -7.5f}) {
+    auto im = rt::newImageRect(&stage_.scenes(), "PNG/framed.png", 40, 40);
+    im->anchorX = 0, im->anchorY = 0;
+    im->x = x, im->y = x > 0 ? 20.0f : 150.0f;
+  }
+  shoot();
+  EXPECT_PIXEL(210, 30, kRed);
+  EXPECT_PIXEL(229, 49, kRed);
+  EXPECT_PIXEL(209, 30, kBlack);
+  EXPECT_PIXEL(230, 49, kBlack);
+  EXPECT_PIXEL(210, 29, kBlack);
+  EXPECT_PIXEL(3, 160, kRed);  // columns 3..22: the corner at x -7
+  EXPECT_PIXEL(22, 179, kRed);
+  EXPECT_PIXEL(2, 160, kBlack);
+  EXPECT_PIXEL(23, 160, kBlack);
+  EXPECT_PIXEL(102, 102, kRed);
+  EXPECT_PIXEL(107, 102, kGreen);
+  EXPECT_PIXEL(112, 102, kBlue);
+  EXPECT_PIXEL(117, 102, kWhite);
+  EXPECT_PIXEL(121, 102, kBlack);
+  EXPECT_PIXEL(102, 106, kBlack);
+  EXPECT_PIXEL(105, 168, kRed);
+  EXPECT_PIXEL(125, 168, kGreen);
+  EXPECT_PIXEL(145, 168, kBlue);
+  EXPECT_PIXEL(175, 168, kWhite);
+  EXPECT_PIXEL(181, 160, kBlack);
+  EXPECT_PIXEL(100, 171, kBlack);
+  EXPECT_PIXEL(5, 260, kGreen);
+  EXPECT_PIXEL(25, 260, kBlue);
+  EXPECT_PIXEL(55, 260, kWhite);
+  EXPECT_PIXEL(61, 260, kBlack);
+  EXPECT_PIXEL(302, 202, (Rgb{128, 0, 0}));
+  EXPECT_PIXEL(317, 202, (Rgb{128, 128, 128}));
+  EXPECT_PIXEL(307, 255, (Rgb{0, 255, 0}));  // green stays green under yellow
+  EXPECT_PIXEL(312, 255, kBlack);            // blue loses all of it
+  EXPECT_PIXEL(317, 255, (Rgb{255, 255, 0}));
+  EXPECT_PIXEL(302, 102, kGreen);
+  EXPECT_PIXEL(322, 102, kBlue);
+  EXPECT_PIXEL(306, 102, kBlack);
+}
+
 TEST_F(RenderTest, MissingImageIsAMagentaBoxLoggedOnce) {
   auto a = rt::newImageRect(&stage_.scenes(), "PNG/nothing_here.png", 60, 40);
   a->x = 100, a->y = 100;
