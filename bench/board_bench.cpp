@@ -9,6 +9,33 @@
 
 namespace {
 
+// A headless Google app on a documents folder of its own, removed afterwards.
+struct BenchApp {
+  explicit BenchApp(const char* folder)
+      : dir(std::filesystem::temp_directory_path() / folder),
+        runtime(config(dir)),
+        app(runtime, tz::BuildFlags::make(tz::StoreBuild::Google, tz::Edition::Standard, true, false),
+            tz::Settings{}) {
+    app.myDevice.networkConnection = [] { return false; };
+  }
+  ~BenchApp() {
+    std::error_code ec;
+    std::filesystem::remove_all(dir, ec);
+  }
+  static rt::RuntimeConfig config(const std::filesystem::path& d) {
+    std::filesystem::create_directories(d);
+    rt::RuntimeConfig cfg;
+    cfg.documentsDir = d.string();
+    cfg.resourceDir = TZ_BENCH_RESOURCES;
+    cfg.seed = 42;
+    cfg.logEcho = false;
+    return cfg;
+  }
+  std::filesystem::path dir;
+  rt::Runtime runtime;
+  tz::App app;
+};
+
 void BM_DealTiles(benchmark::State& state) {
   rt::Random rnd;
   rnd.seed(42);
@@ -21,17 +48,9 @@ void BM_DealTiles(benchmark::State& state) {
 BENCHMARK(BM_DealTiles);
 
 void BM_SetupTiles(benchmark::State& state) {
-  auto dir = std::filesystem::temp_directory_path() / "tz_board_bench";
-  std::filesystem::create_directories(dir);
-  rt::RuntimeConfig cfg;
-  cfg.documentsDir = dir.string();
-  cfg.resourceDir = TZ_BENCH_RESOURCES;
-  cfg.seed = 42;
-  cfg.logEcho = false;
-  rt::Runtime r(cfg);
-  tz::App app(r, tz::BuildFlags::make(tz::StoreBuild::Google, tz::Edition::Standard, true, false),
-              tz::Settings{});
-  app.myDevice.networkConnection = [] { return false; };
+  BenchApp b("tz_board_bench");
+  rt::Runtime& r = b.runtime;
+  tz::App& app = b.app;
   tz::GameModules& g = app.game();
   auto view = rt::newGroup(&r.stage().scenes());
   tz::createGameBoard(app, g, *view, r.newOwner());
@@ -45,7 +64,6 @@ void BM_SetupTiles(benchmark::State& state) {
     r.timers().cancelAll();  // the record saves it armed
     state.ResumeTiming();
   }
-  std::filesystem::remove_all(dir);
 }
 BENCHMARK(BM_SetupTiles);
 
@@ -63,17 +81,9 @@ namespace {
 // effects and saves that follow (popups, rotation, files). Each round traces
 // C-A-T on tiles 1-2-3, judges it on the full word list and pays it.
 void BM_WordEnd(benchmark::State& state) {
-  auto dir = std::filesystem::temp_directory_path() / "tz_word_bench";
-  std::filesystem::create_directories(dir);
-  rt::RuntimeConfig cfg;
-  cfg.documentsDir = dir.string();
-  cfg.resourceDir = TZ_BENCH_RESOURCES;
-  cfg.seed = 42;
-  cfg.logEcho = false;
-  rt::Runtime r(cfg);
-  tz::App app(r, tz::BuildFlags::make(tz::StoreBuild::Google, tz::Edition::Standard, true, false),
-              tz::Settings{});
-  app.myDevice.networkConnection = [] { return false; };
+  BenchApp b("tz_word_bench");
+  rt::Runtime& r = b.runtime;
+  tz::App& app = b.app;
   app.data.raw() = tz::QEX_init::userData();
   app.data.set("SP", 20);
   app.myDict.loadFile(std::string(TZ_BENCH_RESOURCES) + "/wordlist.txt");
@@ -114,7 +124,6 @@ void BM_WordEnd(benchmark::State& state) {
     }
   }
   state.SetLabel(valid ? "valid word, paid" : "refused: already used");
-  std::filesystem::remove_all(dir);
 }
 BENCHMARK(BM_WordEnd)->Arg(1)->Arg(0);
 

@@ -87,12 +87,20 @@ rt::ButtonPtr transparentButton(rt::Group* parent, float x, float y, float w, fl
   return rt::newButton(parent, look, x, y, std::move(release));
 }
 
-rt::GroupPtr newOverlayGroup(App& app, GameModules& g, const char* name) {
+// Replaces the milestone overlay by a new one on its half-dark panel; it
+// lives in the scene's view so it leaves with the scene.
+rt::Group* openMilestoneOverlay(App& app, GameModules& g, const char* name) {
+  ShowAward& a = g.showAward;
+  if (a.bonusGroup) a.bonusGroup->removeSelf();
   rt::Group* parent =
       g.localGroup.group ? g.localGroup.group.get() : &app.rt.stage().overlays();
-  auto grp = rt::newGroup(parent);
-  grp->name = name;
-  return grp;
+  a.bonusGroup = rt::newGroup(parent);
+  a.bonusGroup->name = name;
+  auto panel = rt::newImageRect(a.bonusGroup.get(), "PNG/darkblue400x290.png", 400, 290);
+  panel->x = g.screen.W / 2;
+  panel->y = g.screen.H / 2;
+  panel->alpha = 0.5f;
+  return a.bonusGroup.get();
 }
 
 // Input off raises the blocker: the overlay goes back above it.
@@ -332,13 +340,7 @@ void openChest(App& app, GameModules& g, int m) {
 
   const float W = g.screen.W, H = g.screen.H;
   const ChestMember& mem = member(m);
-  if (a.bonusGroup) a.bonusGroup->removeSelf();
-  a.bonusGroup = newOverlayGroup(app, g, "chestOverlay");
-  rt::Group* grp = a.bonusGroup.get();
-  auto panel = rt::newImageRect(grp, "PNG/darkblue400x290.png", 400, 290);
-  panel->x = W / 2;
-  panel->y = H / 2;
-  panel->alpha = 0.5f;
+  rt::Group* grp = openMilestoneOverlay(app, g, "chestOverlay");
   if (m > 1) {
     c->full = transparentButton(grp, W / 2, H / 2, 480, 360,
                                 [&app, &g, w = std::weak_ptr<ChestOverlay>(c)](rt::Button&) {
@@ -426,14 +428,7 @@ void openLetterBonus(App& app, GameModules& g) {
   call(g.touchGroup.endTouchNow);
 
   const float W = g.screen.W, H = g.screen.H;
-  ShowAward& a = g.showAward;
-  if (a.bonusGroup) a.bonusGroup->removeSelf();
-  a.bonusGroup = newOverlayGroup(app, g, "letterBonusOverlay");
-  rt::Group* grp = a.bonusGroup.get();
-  auto panel = rt::newImageRect(grp, "PNG/darkblue400x290.png", 400, 290);
-  panel->x = W / 2;
-  panel->y = H / 2;
-  panel->alpha = 0.5f;
+  rt::Group* grp = openMilestoneOverlay(app, g, "letterBonusOverlay");
   text(app, grp, levelText(g), W / 2, H / 2 - 85, 3, 38);
   const int64_t amount = checkPayout::letterBonus(g.word.validCount);
   auto fig = text(app, grp, std::to_string(amount), W / 2, H / 2 + 20, 2, amount == 1000 ? 80 : 100);

@@ -29,8 +29,6 @@ void resetSelection(GameModules& g) {
 namespace {
 
 const char* kStoreUnavailable = "Store is not available\nat this time. Please\ntry again later.";
-const char* kNotConnected =
-    "It appears that you are\nnot connected to the\nInternet at this time.\nPlease try again later.";
 
 enum class Price { Coins, Gems, Hour };
 
@@ -302,11 +300,11 @@ void initSoloClock(App& app, GameModules& g) {
         close();
         return true;
       };
-      app.popup().OK.show(260, 190, kNotConnected, close);
+      app.popup().OK.show(260, 190, kNotConnectedText, close);
       return;
     }
     if (app.myDevice.isSimulator) {
-      app.popup().OK.show(230, 180, "Sorry, this feature is not available on Simulator.");
+      app.popup().OK.show(230, 180, kSimulatorOnlyText);
       return;
     }
     app.rt.native().setActivityIndicator(true);

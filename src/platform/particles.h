@@ -16,7 +16,6 @@
 
 namespace rt {
 
-class Random;
 
 // Speeds in px/s; directions in degrees, 0 straight up, 90 to the right,
 // the spread centred on the emitter's rotation; times in ms.
@@ -60,7 +59,7 @@ struct Particle {
 // shift the game's random sequence (and the app's generator may be replaced).
 class Particles {
  public:
-  Particles(Group& defaultLayer, Random& /*rnd*/, float screenW, float screenH)
+  Particles(Group& defaultLayer, float screenW, float screenH)
       : layer_(defaultLayer), sw_(screenW), sh_(screenH) {}
   void createType(const std::string& name, const ParticleProps& p);
   bool hasType(const std::string& name) const { return types_.count(name) > 0; }

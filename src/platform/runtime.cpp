@@ -8,18 +8,6 @@
 namespace rt {
 
 namespace {
-// Lets long-lived services hold one Random while tests swap the generator.
-class RandomProxy : public Random {
- public:
-  explicit RandomProxy(Runtime& rt) : rt_(rt) {}
-  void seed(uint64_t s) override { rt_.random().seed(s); }
-  int64_t range(int64_t lo, int64_t hi) override { return rt_.random().range(lo, hi); }
-  double fraction() override { return rt_.random().fraction(); }
-
- private:
-  Runtime& rt_;
-};
-
 struct DepthGuard {
   int& d;
   explicit DepthGuard(int& depth) : d(depth) { ++d; }
@@ -59,8 +47,7 @@ Runtime::Runtime(RuntimeConfig cfg, std::unique_ptr<Backend> backend)
   http_->setClock(&now_);
   native_ = std::make_unique<Native>(*this);
   native_->urlOpener = [this](const std::string& url) { backend_->openExternal(url); };
-  particleRandom_ = std::make_unique<RandomProxy>(*this);
-  particles_ = std::make_unique<Particles>(stage_.effects(), *particleRandom_, cfg_.contentWidth,
+  particles_ = std::make_unique<Particles>(stage_.effects(), cfg_.contentWidth,
                                            cfg_.contentHeight);
   push_ = std::make_unique<Push>(*this);
   gameNetwork_ = std::make_unique<GameNetwork>(*this);

@@ -138,7 +138,6 @@ class Runtime {
   Transitions transitions_;
   Log log_;
   std::unique_ptr<Random> random_;
-  std::unique_ptr<Random> particleRandom_;
   std::map<int, Point> touchStarts_;
   std::unique_ptr<Scenes> scenes_;
   std::unique_ptr<Audio> audio_;

@@ -1,5 +1,6 @@
 // Named scenes with create, enter, exit, did-exit and destroy events.
-// The scene left is purged on every change and built anew on its next visit.
+// The scene left is always purged on a change and built anew on its next
+// visit; shared state between scenes lives in the app (its sceneState).
 #pragma once
 
 #include <functional>
@@ -7,7 +8,6 @@
 #include <memory>
 #include <string>
 
-#include <nlohmann/json.hpp>
 
 #include "display.h"
 #include "timers.h"
@@ -52,10 +52,6 @@ class Scenes {
   std::string current() const;  // "" before the first scene
   Scene* currentScene() { return current_.get(); }
   bool changing() const { return changing_; }
-  // Shared state table for simple values; the game keeps richer state itself.
-  nlohmann::json& state() { return state_; }
-  // Purge every scene on change (always on; kept for clarity of intent).
-  bool purgeOnSceneChange = true;
 
  private:
   void doChange(const std::string& name, SceneEffect effect, int timeMs);
@@ -64,7 +60,6 @@ class Scenes {
   std::map<std::string, Factory> factories_;
   std::unique_ptr<Scene> current_, leaving_;
   bool changing_ = false;
-  nlohmann::json state_ = nlohmann::json::object();
 };
 
 }  // namespace rt

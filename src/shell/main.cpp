@@ -1,6 +1,5 @@
 #include "shell/main.h"
 
-#include <chrono>
 
 #include "extras/tips.h"
 #include "match/stats.h"
@@ -169,12 +168,8 @@ void registerScenes(App& app) {
 
 void runMain(App& app) {
   rt::Runtime& rt = app.rt;
-  // 1
-  if (rt.config().seed == 0)
-    rt.random().seed(static_cast<uint64_t>(
-        std::chrono::system_clock::now().time_since_epoch().count()));
-  // 2
-  rt.scenes().purgeOnSceneChange = true;
+  // 1: the runtime seeded its generator from the clock (or --seed) when made.
+  // 2: the scene manager always purges the scene it leaves.
   app.sceneState = SceneState{};
   // 3
   const BuildFlags& f = app.flags;

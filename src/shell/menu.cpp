@@ -12,9 +12,6 @@ namespace tz {
 
 namespace {
 
-const char* const kNotConnected =
-    "It appears that you are\nnot connected to the\nInternet at this time.\nPlease try again later.";
-
 struct SoundEntry {
   const char* handle;
   const char* stem;
@@ -277,7 +274,19 @@ void Menu::quitGame() {
                            });
 }
 
-void Menu::notConnectedBox() { app_.popup().OK.show(260, 190, kNotConnected); }
+void Menu::notConnectedBox() { app_.popup().OK.show(260, 190, kNotConnectedText); }
+
+bool Menu::readyForSharing() {
+  if (!app_.myDevice.networkConnection()) {
+    notConnectedBox();
+    return false;
+  }
+  if (app_.myDevice.isSimulator) {
+    app_.popup().OK.show(230, 180, kSimulatorOnlyText);
+    return false;
+  }
+  return true;
+}
 
 void Menu::openGameCenter() {
   if (app_.myDevice.isSimulator || !app_.myDevice.networkConnection()) {
@@ -291,30 +300,20 @@ void Menu::openGameCenter() {
 }
 
 void Menu::shareBySMS() {
-  if (!app_.myDevice.networkConnection()) {
-    notConnectedBox();
-  } else if (app_.myDevice.isSimulator) {
-    app_.popup().OK.show(230, 180, "Sorry, this feature is not available on Simulator.");
-  } else {
-    rt::SmsDraft sms;
-    sms.body = "I found this really interesting game called Tazzerin: " +
-               app_.settings.productWebAddress + "  Let's play together!";
-    app_.rt.native().showSms(sms);
-  }
+  if (!readyForSharing()) return;
+  rt::SmsDraft sms;
+  sms.body = "I found this really interesting game called Tazzerin: " +
+             app_.settings.productWebAddress + "  Let's play together!";
+  app_.rt.native().showSms(sms);
 }
 
 void Menu::shareByMail() {
-  if (!app_.myDevice.networkConnection()) {
-    notConnectedBox();
-  } else if (app_.myDevice.isSimulator) {
-    app_.popup().OK.show(230, 180, "Sorry, this feature is not available on Simulator.");
-  } else {
-    rt::MailDraft mail;
-    mail.subject = "Let's play Tazzerin!";
-    mail.body = "I found this really interesting game called Tazzerin:\n\n" +
-                app_.settings.productWebAddress + "\n\nLet's play together!";
-    app_.rt.native().showMail(mail);
-  }
+  if (!readyForSharing()) return;
+  rt::MailDraft mail;
+  mail.subject = "Let's play Tazzerin!";
+  mail.body = "I found this really interesting game called Tazzerin:\n\n" +
+              app_.settings.productWebAddress + "\n\nLet's play together!";
+  app_.rt.native().showMail(mail);
 }
 
 void Menu::showStats() {

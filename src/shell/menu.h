@@ -77,6 +77,9 @@ class Menu {
   void hideFriend();
   bool signInPanelDue() const;
   void notConnectedBox();
+  // The network guard of the invitations: false (with its box shown) when
+  // they can't be sent.
+  bool readyForSharing();
   void changeScene(const std::string& name);
 
   App& app_;

@@ -9,6 +9,13 @@
 
 namespace tz {
 
+// The boxes of the network guard that every network feature a player starts
+// goes through.
+inline constexpr const char* kNotConnectedText =
+    "It appears that you are\nnot connected to the\nInternet at this time.\nPlease try again later.";
+inline constexpr const char* kSimulatorOnlyText =
+    "Sorry, this feature is not available on Simulator.";
+
 class Popup {
  public:
   explicit Popup(App& app);

@@ -10,7 +10,7 @@ using rt::ParticleProps;
 
 class ParticlesTest : public ::testing::Test {
  protected:
-  ParticlesTest() : layer_(std::make_shared<rt::Group>()), fx_(*layer_, rnd_, 480, 320) {}
+  ParticlesTest() : layer_(std::make_shared<rt::Group>()), fx_(*layer_, 480, 320) {}
 
   // Still particles that live long: counts show exactly what was emitted.
   static ParticleProps still(const std::string& image = "PNG/p_star.png", int64_t life = 10000) {
@@ -45,7 +45,6 @@ class ParticlesTest : public ::testing::Test {
   }
 
   rt::GroupPtr layer_;
-  rt::Random rnd_;
   rt::Particles fx_;
   int64_t now_ = 0;
 };
