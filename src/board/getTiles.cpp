@@ -280,16 +280,16 @@ void setupTiles(App& app, GameModules& g) {
     data.set("NTS", nts);
     data.set("GLD", data.num("GLD") - gems);
   };
-  if (app.boost == "double") {
+  if (app.boost == Boost::Double) {
     charge(3, 300);
-  } else if (app.boost == "two") {
+  } else if (app.boost == Boost::Pair) {
     charge(4, 500);
-  } else if (app.boost == "wild") {
+  } else if (app.boost == Boost::Wild) {
     charge(5, 200);
     int row = int(rnd.range(1, 2));
     wildTile = row == 1 ? int(rnd.range(7, 9)) : int(rnd.range(12, 14));
   }
-  app.boost = "-";
+  app.boost = Boost::None;
   const int64_t NTS = data.num("NTS");
   // 9.
   g.word.usedWords.clear();

@@ -1,6 +1,8 @@
 #include "shell/app.h"
 
+#include <filesystem>
 #include <fstream>
+#include <iterator>
 
 #include "extras/tips.h"
 #include "match/stats.h"
@@ -51,15 +53,83 @@ BuildFlags BuildFlags::defaults() {
 
 namespace {
 
+// Settings files are small; anything bigger is not one.
+constexpr std::uintmax_t kMaxSettingsBytes = 1 << 20;
+
+void logLine(rt::Log* log, const std::string& s) {
+  if (log) log->line("settings: " + s);
+}
+
+bool readValue(const json& v, std::string& out) {
+  if (!v.is_string()) return false;
+  out = v.get<std::string>();
+  return true;
+}
+bool readValue(const json& v, std::vector<std::string>& out) {
+  if (!v.is_array()) return false;
+  std::vector<std::string> list;
+  for (const auto& e : v) {
+    if (!e.is_string()) return false;
+    list.push_back(e.get<std::string>());
+  }
+  out = std::move(list);
+  return true;
+}
+bool readValue(const json& v, std::map<std::string, std::string>& out) {
+  if (!v.is_object()) return false;
+  std::map<std::string, std::string> m;
+  for (auto it = v.begin(); it != v.end(); ++it) {
+    if (!it->is_string()) return false;
+    m[it.key()] = it->get<std::string>();
+  }
+  out = std::move(m);
+  return true;
+}
+
+// A present key of the wrong type keeps the default, with a log line.
 template <class T>
 void readField(const json& j, const char* key, T& out, rt::Log* log) {
   auto it = j.find(key);
   if (it == j.end()) return;
-  try {
-    out = it->get<T>();
-  } catch (const std::exception&) {
-    if (log) log->line(std::string("settings: ") + key + " has the wrong type; default kept");
+  if (!readValue(*it, out)) logLine(log, std::string(key) + " has the wrong type; default kept");
+}
+
+void readPort(const json& j, const char* key, int& out, rt::Log* log) {
+  auto it = j.find(key);
+  if (it == j.end()) return;
+  if (auto n = wholeNumber(*it, 1, 65535)) out = static_cast<int>(*n);
+  else logLine(log, std::string(key) + " is not a port number; default kept");
+}
+
+// The file's text, or nullopt (with a log line) when it is not a readable
+// regular file of a sane size.
+std::optional<std::string> readSettingsText(const std::string& path, rt::Log* log) {
+  std::error_code ec;
+  const auto st = std::filesystem::status(path, ec);
+  if (ec || !std::filesystem::exists(st)) {
+    logLine(log, path + " not found; defaults used");
+    return std::nullopt;
   }
+  if (!std::filesystem::is_regular_file(st)) {
+    logLine(log, path + " is not a regular file; defaults used");
+    return std::nullopt;
+  }
+  const auto size = std::filesystem::file_size(path, ec);
+  if (ec || size > kMaxSettingsBytes) {
+    logLine(log, path + " is too big or unreadable; defaults used");
+    return std::nullopt;
+  }
+  std::ifstream in(path, std::ios::binary);
+  if (!in) {
+    logLine(log, path + " cannot be opened; defaults used");
+    return std::nullopt;
+  }
+  std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  if (in.bad()) {
+    logLine(log, path + " cannot be read; defaults used");
+    return std::nullopt;
+  }
+  return text;
 }
 
 }  // namespace
@@ -67,14 +137,11 @@ void readField(const json& j, const char* key, T& out, rt::Log* log) {
 Settings Settings::load(const std::string& path, rt::Log* log) {
   Settings s;
   if (path.empty()) return s;
-  std::ifstream in(path);
-  if (!in) {
-    if (log) log->line("settings: " + path + " not found; defaults used");
-    return s;
-  }
-  json j = json::parse(in, nullptr, false);
-  if (j.is_discarded() || !j.is_object()) {
-    if (log) log->line("settings: " + path + " is not a JSON object; defaults used");
+  std::optional<std::string> text = readSettingsText(path, log);
+  if (!text) return s;
+  json j = json::parse(*text, nullptr, false);
+  if (j.is_discarded() || !j.is_object() || !withinDepth(j)) {
+    logLine(log, path + " is not a JSON object; defaults used");
     return s;
   }
   readField(j, "dataURL", s.dataURL, log);
@@ -91,10 +158,27 @@ Settings Settings::load(const std::string& path, rt::Log* log) {
   readField(j, "googlePlayLeaderboardIds", s.googlePlayLeaderboardIds, log);
   readField(j, "pushSenderNumber", s.pushSenderNumber, log);
   readField(j, "probeHost", s.probeHost, log);
-  readField(j, "probePort", s.probePort, log);
+  readPort(j, "probePort", s.probePort, log);
   // The web service's paths are appended to its base address.
   if (!s.dataURL.empty() && s.dataURL.back() != '/') s.dataURL += '/';
   return s;
+}
+
+std::string boostWord(Boost b) {
+  switch (b) {
+    case Boost::Double: return "double";
+    case Boost::Pair: return "two";
+    case Boost::Wild: return "wild";
+    case Boost::None: break;
+  }
+  return "-";
+}
+
+Boost boostFromWord(const std::string& w) {
+  if (w == "double") return Boost::Double;
+  if (w == "two") return Boost::Pair;
+  if (w == "wild") return Boost::Wild;
+  return Boost::None;
 }
 
 App::App(rt::Runtime& r, BuildFlags f, Settings s)
@@ -111,7 +195,7 @@ App::App(rt::Runtime& r, BuildFlags f, Settings s)
 App::~App() = default;
 
 bool App::saveData() {
-  if (rt.storage().save("data.json", data.raw())) return true;
+  if (rt.storage().save("data.json", data.toJson())) return true;
   log("data.json: save failed; play goes on with the record in memory");
   return false;
 }

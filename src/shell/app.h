@@ -16,6 +16,7 @@
 
 #include "platform/runtime.h"
 #include "platform/wordset.h"
+#include "shell/player_record.h"
 
 namespace tz {
 
@@ -58,29 +59,11 @@ struct Settings {
 
 class App;
 
-// The player record: one JSON object of 45 keys stored as "data.json".
-// Typed reads fall back to the key's default when the stored value has the
-// wrong type, so a damaged record never crashes the game.
-class PlayerRecord {
- public:
-  json& raw() { return j_; }
-  const json& raw() const { return j_; }
-  int64_t num(const std::string& key) const;   // whole numbers
-  double real(const std::string& key) const;   // numbers (SP may hold 0.5)
-  bool flag(const std::string& key) const;
-  std::string str(const std::string& key) const;
-  void set(const std::string& key, json v) { j_[key] = std::move(v); }
-  bool has(const std::string& key) const { return j_.is_object() && j_.contains(key); }
-  // The stored value, first replaced by the key's default when it is missing
-  // or of the wrong type: for the lists and the GCA record changed in place.
-  json& ref(const std::string& key);
-  // A flag of the achievement record data.GCA (false when missing).
-  bool achievement(const std::string& flag) const;
-  void setAchievement(const std::string& flag, bool on);
-
- private:
-  json j_ = json::object();
-};
+// The boost chosen for the next deal; "data.json" and the deal speak its
+// words "-", "double", "two" and "wild".
+enum class Boost { None, Double, Pair, Wild };
+std::string boostWord(Boost b);
+Boost boostFromWord(const std::string& word);  // an unknown word: None
 
 // myDevice
 struct Device {
@@ -162,7 +145,7 @@ class App {
   bool isAdsOn = true, initAds = false, iPhone5 = false, GNInit = false;
   bool isOtherAudioPlaying = false;
   rt::SoundHandle themeAudio;
-  std::string boost = "-";
+  Boost boost = Boost::None;
 
   // Saves "data.json" now; false (with a log line) on failure.
   bool saveData();

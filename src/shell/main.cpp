@@ -12,6 +12,31 @@ namespace tz {
 
 namespace {
 
+// A push token is plain text: UTF-8 without control characters.
+constexpr size_t kMaxPushToken = 512;
+bool isPushToken(const std::string& t) {
+  if (t.size() > kMaxPushToken) return false;
+  size_t i = 0;
+  while (i < t.size()) {
+    const auto c = static_cast<unsigned char>(t[i]);
+    if (c < 0x20 || c == 0x7f) return false;
+    size_t len = c < 0x80 ? 1 : (c >> 5) == 0x6 ? 2 : (c >> 4) == 0xe ? 3 : (c >> 3) == 0x1e ? 4 : 0;
+    if (len == 0 || i + len > t.size()) return false;
+    uint32_t cp = len == 1 ? c : c & (0x7f >> len);
+    for (size_t k = 1; k < len; ++k) {
+      const auto cc = static_cast<unsigned char>(t[i + k]);
+      if ((cc & 0xc0) != 0x80) return false;
+      cp = (cp << 6) | (cc & 0x3f);
+    }
+    // No overlong forms, surrogates or code points past U+10FFFF.
+    static const uint32_t kMin[] = {0, 0, 0x80, 0x800, 0x10000};
+    if (cp < kMin[len] || cp > 0x10ffff || (cp >= 0xd800 && cp <= 0xdfff)) return false;
+    if (cp >= 0x80 && cp < 0xa0) return false;  // C1 controls
+    i += len;
+  }
+  return true;
+}
+
 bool hasData(const rt::ServiceEvent& e) {
   return !e.isError && !e.data.is_null() && e.data != json(false);
 }
@@ -22,9 +47,9 @@ void loadLocalPlayer(App& app, bool markGameCenter) {
   app.rt.gameNetwork().request("loadLocalPlayer", json::object(),
                                [&app, markGameCenter](const rt::ServiceEvent& e) {
                                  if (!hasData(e) || !e.data.is_object()) return;
-                                 app.myMatch.userID = e.data.value("playerID", std::string());
-                                 app.myMatch.userAlias = e.data.value("alias", std::string());
-                                 if (markGameCenter) app.data.set("GCON", true);
+                                 app.myMatch.userID = textField(e.data, "playerID");
+                                 app.myMatch.userAlias = textField(e.data, "alias");
+                                 if (markGameCenter) app.data.GCON = true;
                                  app.GNInit = true;
                                });
 }
@@ -49,6 +74,12 @@ void showBanner(App& app, const std::string& alert) {
 
 }  // namespace
 
+std::string textField(const json& obj, const char* key) {
+  if (!obj.is_object()) return "";
+  auto it = obj.find(key);
+  return it != obj.end() && it->is_string() ? it->get<std::string>() : std::string();
+}
+
 bool onUnhandledError(App& app, const std::string& message) {
   app.log("runtime error: " + message);
   return true;
@@ -56,7 +87,7 @@ bool onUnhandledError(App& app, const std::string& message) {
 
 void onSystemEvent(App& app, const rt::SystemEvent& event) {
   if (app.flags.isApple) {
-    if (event.type == "applicationStart" && app.data.flag("GCON"))
+    if (event.type == "applicationStart" && app.data.GCON)
       app.rt.gameNetwork().init("gamecenter",
                                 [&app](const rt::ServiceEvent& e) { initCallback(app, e); });
   } else if (app.flags.isGoogle) {
@@ -106,15 +137,21 @@ std::string pushTokenBody(const std::string& token) {
 void onNotification(App& app, const rt::ServiceEvent& e) {
   if (e.type == "remoteRegistration") {
     std::string token;
-    if (e.data.is_object() && e.data.contains("token") && e.data["token"].is_string())
-      token = e.data["token"].get<std::string>();
-    else if (e.data.is_string())
-      token = e.data.get<std::string>();
+    if (e.data.is_object()) token = textField(e.data, "token");
+    else if (e.data.is_string()) token = e.data.get<std::string>();
     if (token.empty()) return;
-    const std::string sent = app.data.str("DT");
-    if (sent != "-" && sent == token) return;
+    if (!isPushToken(token)) {
+      app.log("push token: refused (not plain text of at most " + std::to_string(kMaxPushToken) +
+              " characters)");
+      return;
+    }
+    if (app.data.DT != "-" && app.data.DT == token) return;
     const std::string path = pushTokenPath(app.flags);
     if (path.empty()) return;
+    if (app.settings.dataURL.empty()) {
+      app.log("push token: no web service address set; not sent");
+      return;
+    }
     rt::HttpRequest req;
     req.url = app.settings.dataURL + path;
     req.headers = {{"Content-Type", "application/x-www-form-urlencoded"},
@@ -127,17 +164,14 @@ void onNotification(App& app, const rt::ServiceEvent& e) {
                 ")");
         return;
       }
-      app.data.set("DT", token);
+      app.data.DT = token;
       app.saveData();
     });
     app.saveDataLater(500);
     return;
   }
   if (app.flags.isGoogle) {
-    std::string alert;
-    if (e.data.is_object() && e.data.contains("alert") && e.data["alert"].is_string())
-      alert = e.data["alert"].get<std::string>();
-    showBanner(app, alert);
+    showBanner(app, e.data.is_object() ? textField(e.data, "alert") : std::string());
   }
 }
 
@@ -152,7 +186,7 @@ void showFirstScene(App& app) {
   bg->y = st.contentHeight() / 2;
   bg->name = "background";
   bg->toBack();
-  const bool signInPanel = app.flags.isGoogle && app.data.real("SP") == 0 &&
+  const bool signInPanel = app.flags.isGoogle && app.data.SP == 0 &&
                            !app.rt.gameNetwork().isConnected();
   app.rt.scenes().gotoScene("menu", rt::SceneEffect::Fade, signInPanel ? 5 : 400);
 }
@@ -178,7 +212,7 @@ void runMain(App& app) {
   app.initAds = false;
   app.iPhone5 = rt.config().model.rfind("iP", 0) == 0 && rt.config().model.rfind("iPad", 0) != 0 &&
                 rt.config().pixelHeight > 960;
-  app.boost = "-";
+  app.boost = Boost::None;
   app.doNext = doNothing;
   app.myIAP = IAPRecord{};
   app.myIAP.checkAtLaunch = false;
@@ -205,25 +239,21 @@ void runMain(App& app) {
   }
   // 9
   if (!QEX_init::loadData(app)) {
-    app.data.raw() = QEX_init::userData();
+    app.data = PlayerRecord();
     QEX_init::soloTiles(app);
     if (f.isApple && f.isPro) {
-      app.data.set("GLD", 1000);
-      app.data.set("GF1", true);
+      app.data.GLD = 1000;
+      app.data.GF1 = true;
     }
   }
-  // 10
-  {
-    json& d = app.data.raw();
-    if (!d.contains("SP") || !d["SP"].is_number() || d["SP"].get<double>() < 1) d["SP"] = 0;
-  }
+  // 10: clears the 0.5 the menu's sign-in panel left in an earlier run.
+  if (!app.data.present("SP") || app.data.SP < 1) app.data.SP = 0;
   // 11
-  if (!app.isAdsOn) app.data.set("ADP", 1);
-  if (app.data.num("ADP") == 1) app.isAdsOn = false;
+  if (!app.isAdsOn) app.data.ADP = 1;
+  if (app.data.ADP == 1) app.isAdsOn = false;
   // 12: a record without MFX starts no theme this time.
   app.themeAudio = rt.audio().loadStream(soundPath(f, "Theme"));
-  const json& d = app.data.raw();
-  const bool music = d.contains("MFX") && d["MFX"].is_boolean() && d["MFX"].get<bool>();
+  const bool music = app.data.present("MFX") && app.data.MFX;
   if (music && !app.isOtherAudioPlaying && app.themeAudio && app.themeAudio->data)
     rt.audio().play(app.themeAudio, 1, -1);
   // 13

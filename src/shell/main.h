@@ -24,6 +24,9 @@ std::string pushTokenPath(const BuildFlags& flags);
 // The form body of a push token POST.
 std::string pushTokenBody(const std::string& token);
 
+// A text field of a reply or event; "" when missing or of another type.
+std::string textField(const json& obj, const char* key);
+
 // The sound file of a sound stem for this build ("SND/oggTap.ogg").
 std::string soundPath(const BuildFlags& flags, const std::string& stem);
 

@@ -76,7 +76,7 @@ void Menu::firstLoad() {
 // ------------------------------------------------------------ scene events
 
 bool Menu::signInPanelDue() const {
-  return app_.flags.isGoogle && app_.data.real("SP") == 0 && !app_.rt.gameNetwork().isConnected();
+  return app_.flags.isGoogle && app_.data.SP == 0 && !app_.rt.gameNetwork().isConnected();
 }
 
 void Menu::create(rt::Scene& scene, rt::Group& sceneView) {
@@ -146,7 +146,7 @@ void Menu::buildButtons(rt::Group& v) {
     std::string label;
     std::function<void()> action;
   };
-  const bool tipsLabel = app_.data.real("SP") < 10;
+  const bool tipsLabel = app_.data.SP < 10;
   std::vector<Main> mains = {
       {f.isKindle ? "PLAY GAME" : "PLAY SOLO", [this] { game(); }},
       {f.isKindle ? "FRIENDS SCORES" : "PLAY MATCH",
@@ -255,7 +255,7 @@ void Menu::store() { changeScene("menu_store"); }
 void Menu::gamecenter() { changeScene("menu_gc"); }
 
 void Menu::more() {
-  if (app_.data.real("SP") < 6) {
+  if (app_.data.SP < 6) {
     if (view) view->alpha = 0;
     app_.tips().showNow([this] { changeScene("more"); });
   } else {
@@ -293,7 +293,7 @@ void Menu::openGameCenter() {
     notConnectedBox();
     return;
   }
-  if (!app_.GNInit && app_.data.flag("GCON"))
+  if (!app_.GNInit && app_.data.GCON)
     app_.rt.gameNetwork().init("gamecenter",
                                [this](const rt::ServiceEvent& e) { initCallback(app_, e); });
   gamecenter();
@@ -473,8 +473,8 @@ void Menu::signIn() {
     app_.rt.gameNetwork().request("loadLocalPlayer", json::object(),
                                   [this](const rt::ServiceEvent& p) {
                                     if (p.isError || !p.data.is_object()) return;
-                                    app_.myMatch.userID = p.data.value("playerID", std::string());
-                                    app_.myMatch.userAlias = p.data.value("alias", std::string());
+                                    app_.myMatch.userID = textField(p.data, "playerID");
+                                    app_.myMatch.userAlias = textField(p.data, "alias");
                                     app_.GNInit = true;
                                   });
   });
@@ -492,7 +492,7 @@ void Menu::closeSignIn() {
   app_.rt.native().setActivityIndicator(false);
   if (view) view->alpha = 1;
   hideFriend();
-  if (app_.data.real("SP") < 2) app_.data.set("SP", 0.5);
+  if (app_.data.SP < 2) app_.data.SP = 0.5;
   app_.doNext = doNothing;
 }
 
@@ -514,7 +514,7 @@ bool Menu::onKeyEvent(const rt::KeyEvent& e) {
   bool handled = false;
   if (friendPanel.group && friendPanel.isActive) {
     hideFriend();
-    app_.data.set("SP", 0.5);
+    app_.data.SP = 0.5;
     handled = true;
   }
   Popup& p = app_.popup();

@@ -73,8 +73,8 @@ void Popup::closeOK() {
   OK.isShowing = false;
 }
 
-void Popup::YesNoBox::show(float width, float height, const std::string& s, int kind, Step onYes,
-                           Step onNo) {
+void Popup::YesNoBox::show(float width, float height, const std::string& s, YesNoKind kind,
+                           Step onYes, Step onNo) {
   if (isShowing) return;
   Popup& p = *p_;
   App& app = p.app_;
@@ -106,7 +106,7 @@ void Popup::YesNoBox::show(float width, float height, const std::string& s, int 
                       [onYes](rt::Button&) {
                         if (onYes) onYes();
                       });
-  const bool isNo = kind == 1;
+  const bool isNo = kind == YesNoKind::No;
   no = rt::newButton(group.get(),
                      look(isNo ? "NO" : "CANCEL", app.myFont.size + (isNo ? 12 : 5)), cx + 38,
                      buttonY, [&p, onNo](rt::Button&) {

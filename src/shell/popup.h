@@ -16,6 +16,9 @@ inline constexpr const char* kNotConnectedText =
 inline constexpr const char* kSimulatorOnlyText =
     "Sorry, this feature is not available on Simulator.";
 
+// The question box's second button.
+enum class YesNoKind { No, Cancel };
+
 class Popup {
  public:
   explicit Popup(App& app);
@@ -38,9 +41,15 @@ class Popup {
 
   class YesNoBox {
    public:
-    // kind 1: second button "NO"; otherwise "CANCEL".
+    void show(float width, float height, const std::string& text, YesNoKind kind,
+              Step onYes = nullptr, Step onNo = nullptr);
+    // Transitional, for callers still passing the kind as a number: 1 is
+    // "NO", any other value "CANCEL".
     void show(float width, float height, const std::string& text, int kind, Step onYes = nullptr,
-              Step onNo = nullptr);
+              Step onNo = nullptr) {
+      show(width, height, text, kind == 1 ? YesNoKind::No : YesNoKind::Cancel, std::move(onYes),
+           std::move(onNo));
+    }
     bool isShowing = false;
     // The tap blocker's release action: takes the tap, does nothing.
     static bool block() { return true; }

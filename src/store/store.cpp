@@ -125,7 +125,7 @@ void changeHour(App& app, double seconds) {
 }
 
 void addGems(App& app, int64_t n) {
-  app.data.set("GLD", app.data.num("GLD") + n);
+  app.data.GLD += n;
 }
 
 }  // namespace
@@ -222,7 +222,7 @@ void savePurchase(App& app, int n) {
   iap.processingStore[n] = false;
   switch (n) {
     case 1:
-      app.data.set("ADP", 1);
+      app.data.ADP = 1;
       app.isAdsOn = false;
       break;
     case 2: addGems(app, 15000); break;
@@ -231,9 +231,9 @@ void savePurchase(App& app, int n) {
     case 5: addGems(app, 50000); break;
     case 6: addGems(app, 50000); break;
     case 7: iap.tileS = nullptr; break;
-    case 8: app.data.set("SWP", true); break;
-    case 9: app.data.set("SMP", true); break;
-    case 10: app.data.set("VWP", true); break;
+    case 8: app.data.SWP = true; break;
+    case 9: app.data.SMP = true; break;
+    case 10: app.data.VWP = true; break;
     case 11: break;
   }
   if (n == 11) {
@@ -250,7 +250,7 @@ void revokePurchase(App& app, int n) {
   if (n < 1 || n > 11) return;
   switch (n) {
     case 1:
-      app.data.set("ADP", 0);
+      app.data.ADP = 0;
       app.isAdsOn = true;
       break;
     case 2: addGems(app, -15000); break;
@@ -258,9 +258,9 @@ void revokePurchase(App& app, int n) {
     case 4: addGems(app, -5000); break;
     case 5: addGems(app, -50000); break;
     case 6: addGems(app, -50000); break;
-    case 8: app.data.set("SWP", false); break;
-    case 9: app.data.set("SMP", false); break;
-    case 10: app.data.set("VWP", false); break;
+    case 8: app.data.SWP = false; break;
+    case 9: app.data.SMP = false; break;
+    case 10: app.data.VWP = false; break;
     case 11: changeHour(app, -3600); break;
     default: break;
   }

@@ -265,11 +265,11 @@ TEST_F(BoardSetup, BoostsAreCharged) {
     app->data.set("SP", 20);
     app->data.set("NTS", 0);
     app->data.set("GLD", 1000);
-    app->boost = c.boost;
+    app->boost = tz::boostFromWord(c.boost);
     g.setupTiles();
     EXPECT_EQ(app->data.num("NTS"), c.nts) << c.boost;
     EXPECT_EQ(app->data.num("GLD"), 1000 - c.cost) << c.boost;
-    EXPECT_EQ(app->boost, "-");
+    EXPECT_EQ(app->boost, tz::Boost::None);
     int wild = 0, where = 0;
     for (int i = 1; i <= 20; ++i)
       if (g.tiles[size_t(i)].comboFrame == 6) ++wild, where = i;

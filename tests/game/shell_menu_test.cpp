@@ -425,7 +425,7 @@ TEST_F(SignInPanelTest, FirstRunShowsOnlyThePanelAndSkipClosesIt) {
   EXPECT_FALSE(m.friendPanel.isActive);
   EXPECT_TRUE(showsText("PLAY SOLO"));
   EXPECT_FALSE(showsText("SIGN IN"));
-  EXPECT_DOUBLE_EQ(app->data.real("SP"), 0.5);
+  EXPECT_DOUBLE_EQ(app->data.SP, 0.5);
   // A later visit in the same run shows no panel.
   leaveTo("more");
   leaveTo("menu");
@@ -451,7 +451,7 @@ TEST_F(SignInPanelTest, SignInClosesAfterASecondWhateverTheOutcome) {
     EXPECT_FALSE(m.friendPanel.isActive);
     EXPECT_FALSE(rt->native().activityIndicator());
     EXPECT_EQ(app->GNInit, ok);
-    EXPECT_DOUBLE_EQ(app->data.real("SP"), 0.5);
+    EXPECT_DOUBLE_EQ(app->data.SP, 0.5);
     EXPECT_TRUE(showsText("PLAY SOLO"));
   }
 }
@@ -463,7 +463,7 @@ TEST_F(SignInPanelTest, DelayedCloseDoesNothingOnceTheMenuIsLeft) {
   rt->scenes().gotoScene("more");
   advance(1500);
   EXPECT_EQ(rt->scenes().current(), "more");
-  EXPECT_DOUBLE_EQ(app->data.real("SP"), 0);
+  EXPECT_DOUBLE_EQ(app->data.SP, 0);
   EXPECT_TRUE(rt->errors().empty());
 }
 
@@ -474,7 +474,7 @@ TEST_F(SignInPanelTest, BackClosesThePanelAndABoxOverItTogether) {
   key("back");
   EXPECT_FALSE(m.friendPanel.isActive);
   EXPECT_FALSE(app->popup().OK.isShowing);
-  EXPECT_DOUBLE_EQ(app->data.real("SP"), 0.5);
+  EXPECT_DOUBLE_EQ(app->data.SP, 0.5);
   EXPECT_TRUE(showsText("PLAY SOLO"));
   EXPECT_TRUE(rt->native().openAlerts().empty());
 }

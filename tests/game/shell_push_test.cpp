@@ -89,7 +89,7 @@ TEST_F(PushTokenTest, TokenArrivesWithTheExactPathHeadersAndBody) {
     EXPECT_EQ(seen.languages.back(), "en-US");
     EXPECT_EQ(seen.bodies.back(), "&device_token=" + rt::percentEncode(b64));
     EXPECT_EQ(seen.tokens.back(), b64);  // decodes back to the very base64 text
-    EXPECT_EQ(app->data.str("DT"), token);
+    EXPECT_EQ(app->data.DT, token);
   }
 }
 
@@ -108,7 +108,7 @@ TEST_F(PushTokenTest, SameTokenIsNotSentAgainButANewOneIs) {
   advance(1);
   waitReplies();
   EXPECT_EQ(count(), 2u);
-  EXPECT_EQ(app->data.str("DT"), "another");
+  EXPECT_EQ(app->data.DT, "another");
 }
 
 TEST_F(PushTokenTest, FailedPostLeavesTheTokenUnsent) {
@@ -129,7 +129,7 @@ TEST_F(PushTokenTest, FailedPostLeavesTheTokenUnsent) {
     advance(1);
     waitReplies();
     advance(600);
-    EXPECT_EQ(app->data.str("DT"), "-") << c.name;
+    EXPECT_EQ(app->data.DT, "-") << c.name;
     EXPECT_EQ(readDoc("data.json")["DT"], "-") << c.name;
     // The next registration tries again.
     const size_t before = count();

@@ -77,9 +77,9 @@ TEST_F(PlayerRecordTest, RepairPutsBackMissingKeysAndKeepsPresentOnes) {
   EXPECT_EQ(d["GCA"].size(), 33u);
   EXPECT_EQ(d["DT"], "-");
   // The game reads the mistyped key as its default, never crashing.
-  EXPECT_EQ(app->data.num("CN"), 0);
-  EXPECT_EQ(app->data.num("SP"), 12);
-  EXPECT_FALSE(app->data.flag("MFX"));
+  EXPECT_EQ(app->data.CN, 0);
+  EXPECT_EQ(app->data.SP, 12);
+  EXPECT_FALSE(app->data.MFX);
   // A present record does not bring back the first-run board.
   EXPECT_FALSE(docExists("tileSet.json"));
 }
@@ -93,22 +93,37 @@ TEST_F(PlayerRecordTest, PartialAchievementRecordIsCompleted) {
   EXPECT_EQ(gca["ST3"], true);
   EXPECT_EQ(gca["L20_GN"], true);
   EXPECT_EQ(gca["ST4"], false);
-  EXPECT_TRUE(app->data.achievement("ST3"));
-  EXPECT_FALSE(app->data.achievement("ST4"));
+  EXPECT_TRUE(app->data.GCA.ST3);
+  EXPECT_FALSE(app->data.GCA.ST4);
 }
 
-TEST_F(PlayerRecordTest, TypedReadsFallBackToTheDefault) {
+TEST_F(PlayerRecordTest, TypedReadsFallBackToTheDefaultAndSavesKeepTheFileValue) {
   makeApp(flagsFor(StoreBuild::Google));
   tz::PlayerRecord& r = app->data;
-  r.raw() = {{"CN", "12"}, {"SFX", 0}, {"DT", 5}, {"SP", 0.5}, {"PO", "x"}, {"T25", true}};
+  r.fromJson({{"CN", "12"}, {"SFX", 0}, {"DT", 5}, {"SP", 0.5}, {"PO", "x"}, {"T25", true}});
+  EXPECT_EQ(r.CN, 0);
+  EXPECT_TRUE(r.SFX);
+  EXPECT_EQ(r.DT, "-");
+  EXPECT_DOUBLE_EQ(r.SP, 0.5);
+  EXPECT_EQ(r.T25, 53000);
+  EXPECT_EQ(r.PO, (tz::PowerupCounts{0, 0, 0}));
+  // The transitional accessors read the same fields.
   EXPECT_EQ(r.num("CN"), 0);
   EXPECT_TRUE(r.flag("SFX"));
   EXPECT_EQ(r.str("DT"), "-");
   EXPECT_DOUBLE_EQ(r.real("SP"), 0.5);
-  EXPECT_EQ(r.num("T25"), 53000);
   EXPECT_EQ(r.num("missing"), 0);
-  // ref() replaces a wrong-typed list so callers can change it in place.
-  r.ref("PO")[0] = 2;
+  // Unchanged, an unreadable value is saved back as it came; once the game
+  // writes the field, the field is saved.
+  nlohmann::json saved = r.toJson();
+  EXPECT_EQ(saved["CN"], "12");
+  EXPECT_EQ(saved["PO"], "x");
+  EXPECT_EQ(saved["T25"], true);
+  r.PO[0] = 2;
+  r.CN = 40;
+  saved = r.toJson();
+  EXPECT_EQ(saved["PO"], nlohmann::json::array({2, 0, 0}));
+  EXPECT_EQ(saved["CN"], 40);
   EXPECT_EQ(r.raw()["PO"], nlohmann::json::array({2, 0, 0}));
 }
 
@@ -136,6 +151,7 @@ TEST_P(UnreadableRecordTest, IsKeptAsideAndTheFirstRunTaken) {
   EXPECT_EQ(olderText, "an older one");
   EXPECT_EQ(readDoc("data.json").size(), 45u);
   EXPECT_EQ(readDoc("tileSet.json")["MMT"], 120);  // first-run board
+  EXPECT_EQ(readDoc("tileSet.json.corrupt"), nlohmann::json({{"MT", 99}}));  // no board: aside
   EXPECT_TRUE(rt->log().contains("data.json.corrupt"));
 }
 

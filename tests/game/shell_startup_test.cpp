@@ -39,7 +39,7 @@ TEST_P(StartupBuildTest, EveryBuildStartsInItsOwnWay) {
   EXPECT_EQ(a.myFont.name[3], apple ? "Distro-Bold" : "DISTROB");
   EXPECT_EQ(a.myFont.name[2], apple ? "Fat Freddie Contour" : "FatFreddieContour");
   EXPECT_EQ(a.myFont.size, 10);
-  EXPECT_EQ(a.boost, "-");
+  EXPECT_EQ(a.boost, tz::Boost::None);
   EXPECT_FALSE(a.GNInit);  // answers come later
   EXPECT_TRUE(a.doNext());
   EXPECT_EQ(rt->push().hasListener(), !kindle);
