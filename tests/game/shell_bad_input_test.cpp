@@ -6,6 +6,7 @@
 #include <fstream>
 #include <functional>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "shell/main.h"
@@ -294,11 +295,13 @@ TEST_F(SettingsLoadTest, WrongTypesKeepTheDefaultWithALogLine) {
 TEST_F(SettingsLoadTest, FilesThatAreNotSettingsGiveTheDefaults) {
   const tz::Settings d;
   std::filesystem::create_directories(dir / "aFolder");
+  ASSERT_EQ(::mkfifo((dir / "aFifo").c_str(), 0600), 0);  // would block a reader for ever
   struct Case {
     const char* name;
     std::string path;
   } cases[] = {
       {"folder", (dir / "aFolder").string()},
+      {"fifo", (dir / "aFifo").string()},
       {"missing", (dir / "none.json").string()},
       {"deep", write(R"({"dataURL": "http://x/", "z": )" + nested(100000) + "}")},
   };

@@ -301,7 +301,7 @@ TEST_F(MenuTest, BackWithABoxOpenClosesOnlyTheBox) {
   key("back");
   EXPECT_FALSE(app->popup().OK.isShowing);
   EXPECT_TRUE(rt->native().openAlerts().empty());
-  app->popup().YesNo.show(300, 200, "Q?", 1, [&] { ++ran; }, [&] { ++ran; });
+  app->popup().YesNo.show(300, 200, "Q?", tz::YesNoKind::No, [&] { ++ran; }, [&] { ++ran; });
   app->popup().OK.show(200, 150, "Info");
   key("back");  // the question first, one per press
   EXPECT_FALSE(app->popup().YesNo.isShowing);
@@ -454,6 +454,20 @@ TEST_F(SignInPanelTest, SignInClosesAfterASecondWhateverTheOutcome) {
     EXPECT_DOUBLE_EQ(app->data.SP, 0.5);
     EXPECT_TRUE(showsText("PLAY SOLO"));
   }
+}
+
+// A player answer with fields of the wrong type still signs the player in;
+// the mistyped fields count as missing.
+TEST_F(SignInPanelTest, MistypedPlayerAnswerStillSignsIn) {
+  firstRun();
+  rt->gameNetwork().loginSucceeds = true;
+  rt->gameNetwork().localPlayer = {{"playerID", 42}, {"alias", nullptr}};
+  tap(app->menu().friendPanel.signInButton);
+  advance(1100);
+  EXPECT_TRUE(app->GNInit);
+  EXPECT_EQ(app->myMatch.userID, "");
+  EXPECT_EQ(app->myMatch.userAlias, "");
+  EXPECT_TRUE(rt->errors().empty());
 }
 
 TEST_F(SignInPanelTest, DelayedCloseDoesNothingOnceTheMenuIsLeft) {

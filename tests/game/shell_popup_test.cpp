@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "shell/popup.h"
 #include "support/app_fixture.h"
 
@@ -76,14 +78,22 @@ TEST_F(PopupTest, CloseRunsNoCallbackAndIsSafeWhenClosed) {
 }
 
 TEST_F(PopupTest, QuestionBoxButtons) {
+  using tz::YesNoKind;
+  // The kind as the enum, and as the number older callers still pass.
   struct Case {
-    int kind;
+    std::function<void(tz::Step)> open;
     const char* second;
     float size;
-  } cases[] = {{1, "NO", 22}, {2, "CANCEL", 15}, {0, "CANCEL", 15}};
+  } cases[] = {
+      {[&](tz::Step y) { popup().YesNo.show(320, 200, "Quit now?", YesNoKind::No, y); }, "NO", 22},
+      {[&](tz::Step y) { popup().YesNo.show(320, 200, "Quit now?", YesNoKind::Cancel, y); },
+       "CANCEL", 15},
+      {[&](tz::Step y) { popup().YesNo.show(320, 200, "Quit now?", 1, y); }, "NO", 22},
+      {[&](tz::Step y) { popup().YesNo.show(320, 200, "Quit now?", 2, y); }, "CANCEL", 15},
+      {[&](tz::Step y) { popup().YesNo.show(320, 200, "Quit now?", 0, y); }, "CANCEL", 15}};
   for (const auto& c : cases) {
     int yes = 0;
-    popup().YesNo.show(320, 200, "Quit now?", c.kind, [&] { ++yes; });
+    c.open([&] { ++yes; });
     ASSERT_TRUE(popup().YesNo.isShowing);
     auto& y = *popup().YesNo.yes;
     auto& n = *popup().YesNo.no;
@@ -109,8 +119,8 @@ TEST_F(PopupTest, QuestionBoxButtons) {
 TEST_F(PopupTest, QuestionBoxWithOwnNoStepAndBlocker) {
   addSceneCatcher();
   int no = 0;
-  popup().YesNo.show(320, 200, "Sure?", 1, nullptr, [&] { ++no; });
-  popup().YesNo.show(320, 200, "Other?", 1);
+  popup().YesNo.show(320, 200, "Sure?", tz::YesNoKind::No, nullptr, [&] { ++no; });
+  popup().YesNo.show(320, 200, "Other?", tz::YesNoKind::No);
   EXPECT_FALSE(showsText("Other?"));
   tap(popup().YesNo.no);
   EXPECT_EQ(no, 1);
@@ -121,7 +131,7 @@ TEST_F(PopupTest, QuestionBoxWithOwnNoStepAndBlocker) {
   EXPECT_EQ(sceneTaps, 0);
   // Closing from its own step is safe.
   popup().closeYesNo();
-  popup().YesNo.show(320, 200, "Closing", 1, [&] { popup().closeYesNo(); });
+  popup().YesNo.show(320, 200, "Closing", tz::YesNoKind::No, [&] { popup().closeYesNo(); });
   tap(popup().YesNo.yes);
   EXPECT_FALSE(popup().YesNo.isShowing);
   EXPECT_EQ(popup().YesNo.sheet, nullptr);
@@ -131,7 +141,7 @@ TEST_F(PopupTest, QuestionBoxWithOwnNoStepAndBlocker) {
 
 TEST_F(PopupTest, BothKindsAtOnceEachWithItsOwnFlag) {
   popup().OK.show(200, 150, "Info");
-  popup().YesNo.show(320, 200, "Question", 1);
+  popup().YesNo.show(320, 200, "Question", tz::YesNoKind::No);
   EXPECT_TRUE(popup().OK.isShowing);
   EXPECT_TRUE(popup().YesNo.isShowing);
   popup().closeYesNo();
