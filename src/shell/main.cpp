@@ -202,10 +202,10 @@ void registerScenes(App& app) {
 
 void runMain(App& app) {
   rt::Runtime& rt = app.rt;
-  // 1: the runtime seeded its generator from the clock (or --seed) when made.
-  // 2: the scene manager always purges the scene it leaves.
+  // The runtime seeded its generator from the clock (or --seed) when made,
+  // and its scene manager always purges the scene it leaves.
   app.sceneState = SceneState{};
-  // 3
+  // Build flags and the run's globals.
   const BuildFlags& f = app.flags;
   app.myMatch = MatchInfo{};
   app.isAdsOn = f.hasAdverts;
@@ -217,17 +217,17 @@ void runMain(App& app) {
   app.myIAP = IAPRecord{};
   app.myIAP.checkAtLaunch = false;
   app.GNInit = false;
-  // 4
+  // Runtime errors are logged and swallowed.
   rt.setErrorListener([&app](const std::string& m) { return onUnhandledError(app, m); });
-  // 5
+  // A release build writes no debug output.
   rt.log().enabled = !f.isReleaseBuild;
-  // 6
+  // myDevice.
   app.myDevice.isSimulator = rt.isSimulator();
   app.myDevice.model = rt.config().model;
   app.myDevice.networkConnection = [&rt] { return rt.networkConnection(); };
-  // 7
+  // Another app's audio, on Apple builds.
   if (f.isApple) app.isOtherAudioPlaying = rt.audio().otherAudioIsPlaying();
-  // 8
+  // The game network starts in the background.
   if (!app.myDevice.isSimulator) {
     if (f.isApple) {
       rt.addSystemListener([&app](const rt::SystemEvent& e) { onSystemEvent(app, e); });
@@ -237,7 +237,7 @@ void runMain(App& app) {
       rt.addSystemListener([&app](const rt::SystemEvent& e) { onSystemEvent(app, e); });
     }
   }
-  // 9
+  // The player record, or a first run's.
   if (!QEX_init::loadData(app)) {
     app.data = PlayerRecord();
     QEX_init::soloTiles(app);
@@ -246,19 +246,19 @@ void runMain(App& app) {
       app.data.GF1 = true;
     }
   }
-  // 10: clears the 0.5 the menu's sign-in panel left in an earlier run.
+  // Games played: clears the 0.5 the menu's sign-in panel left in an earlier run.
   if (!app.data.present("SP") || app.data.SP < 1) app.data.SP = 0;
-  // 11
+  // Ad removal.
   if (!app.isAdsOn) app.data.ADP = 1;
   if (app.data.ADP == 1) app.isAdsOn = false;
-  // 12: a record without MFX starts no theme this time.
+  // Theme music: a record without MFX starts no theme this time.
   app.themeAudio = rt.audio().loadStream(soundPath(f, "Theme"));
   const bool music = app.data.present("MFX") && app.data.MFX;
   if (music && !app.isOtherAudioPlaying && app.themeAudio && app.themeAudio->data)
     rt.audio().play(app.themeAudio, 1, -1);
-  // 13
+  // The repair pass, which saves the record.
   QEX_init::validate(app);
-  // 14
+  // Fonts, the empty word set, the menu's first load due.
   if (f.isApple || app.myDevice.isSimulator) {
     app.myFont.name[1] = "Coaster";
     app.myFont.name[2] = "Fat Freddie Contour";
@@ -271,14 +271,14 @@ void runMain(App& app) {
   app.myDict.clear();
   app.myFont.size = 10;
   app.sceneState.loadFirstTime = true;
-  // 15
+  // Push notifications.
   if (f.isApple || f.isGoogle)
     rt.push().setListener([&app](const rt::ServiceEvent& e) { onNotification(app, e); });
-  // 16
+  // The store record.
   if (f.isIAP) fillStoreRecord(app);
-  // 17
+  // The store service and its product list.
   startStore(app);
-  // 18
+  // The background and the menu.
   showFirstScene(app);
 }
 
