@@ -52,8 +52,9 @@ struct Settings {
   std::string pushSenderNumber = "000000000000";
   std::string probeHost = "example.com";  // the connectivity probe's host
   int probePort = 80;
-  // Loads a settings file over the defaults; unknown keys are ignored and a
-  // bad file leaves the defaults (with a log line).
+  // Loads a settings file over the defaults; unknown keys are ignored, a key
+  // of the wrong type keeps its default, and anything but a regular file
+  // holding a JSON object leaves the defaults (each with a log line).
   static Settings load(const std::string& path, rt::Log* log);
 };
 
