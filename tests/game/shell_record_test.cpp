@@ -97,6 +97,23 @@ TEST_F(PlayerRecordTest, PartialAchievementRecordIsCompleted) {
   EXPECT_FALSE(app->data.GCA.ST4);
 }
 
+TEST_F(PlayerRecordTest, AchievementFlagsTheRecordCannotReadSurvive) {
+  writeDoc("data.json", R"({"GCA": {"ST3": "yes", "L20": true, "NEWFLAG": true}})");
+  makeApp(flagsFor(StoreBuild::Google));
+  start();
+  EXPECT_FALSE(app->data.GCA.ST3);
+  EXPECT_TRUE(app->data.GCA.L20);
+  nlohmann::json gca = readDoc("data.json")["GCA"];
+  EXPECT_EQ(gca.size(), 34u);
+  EXPECT_EQ(gca["ST3"], "yes");
+  EXPECT_EQ(gca["NEWFLAG"], true);
+  // Once earned, the flag is written as a flag.
+  app->data.GCA.ST3 = true;
+  ASSERT_TRUE(app->saveData());
+  EXPECT_EQ(readDoc("data.json")["GCA"]["ST3"], true);
+  EXPECT_EQ(readDoc("data.json")["GCA"]["NEWFLAG"], true);
+}
+
 TEST_F(PlayerRecordTest, TypedReadsFallBackToTheDefaultAndSavesKeepTheFileValue) {
   makeApp(flagsFor(StoreBuild::Google));
   tz::PlayerRecord& r = app->data;
