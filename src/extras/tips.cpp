@@ -233,10 +233,12 @@ void Tips::createTips() {
   text_->setWrapBox(252, 92);
   text_->color = rt::Color::rgb(0.45f, 0.1f, 0.6f);
   text_->name = "tips:text";
+  text_->anchorX = text_->anchorY = 0;
   line2_ = rt::newText(g, " ", 0, 0, app_.myFont.name[3], float(app_.myFont.size + 8));
   line2_->setWrapBox(252, 30);
   line2_->color = rt::Color::rgb(0.1f, 0.6f, 0.15f);
   line2_->name = "tips:line2";
+  line2_->anchorX = line2_->anchorY = 0;
   fairy_ = rt::newImageRect(g, "PNG/fairy124x194.png", 124, 194);
   fairy_->y = 65;
   fairy_->name = "tips:fairy";
@@ -343,11 +345,10 @@ void Tips::setBubble(int p) {
   // She faces the panel.
   fairy_->xScale = fairyRight ? 1 : -1;
   text_->setText(kTexts[p]);
-  // The text box sits inside the bubble, clear of its tail.
-  const float bubbleW = 270 * l.sx;
-  const float left = l.bx - bubbleW / 2 + 14 + (fairyRight ? 0 : 10);
-  text_->x = left + 126;
-  text_->y = l.by + 2;
+  // Both texts hang from their top-left corner inside the bubble.
+  const float bubbleW = 270 * l.sx, bubbleH = 96 * l.sy;
+  text_->x = l.bx - bubbleW / 2 + 14;
+  text_->y = l.by - bubbleH / 2 + 12;
   line2_->x = text_->x;
   line2_->y = text_->y + 45;
 }
