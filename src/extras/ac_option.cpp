@@ -35,8 +35,13 @@ IconControl makeLink(App& app, rt::Group& parent, const char* plate, float plate
 AcOption::AcOption(App& app, std::shared_ptr<ExtrasPanels> panels)
     : app_(app), panels_(std::move(panels)) {}
 
-AcOption::~AcOption() {
+// The scene manager may outlive the app at shutdown: a scene lets go of
+// everything in its exit and destroy events, never in its destructor.
+AcOption::~AcOption() = default;
+
+void AcOption::destroy() {
   if (keyListener_) app_.rt.removeKeyListener(keyListener_);
+  keyListener_ = 0;
 }
 
 void AcOption::create(rt::Group& view) {

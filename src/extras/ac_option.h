@@ -18,6 +18,7 @@ class AcOption : public rt::Scene {
   void create(rt::Group& view) override;
   void enter() override;
   void exit() override;
+  void destroy() override;
 
   // The controls' actions (each acts only while its button is active).
   void toggleSound();

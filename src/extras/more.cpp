@@ -8,8 +8,13 @@ namespace tz {
 More::More(App& app, std::shared_ptr<ExtrasPanels> panels)
     : app_(app), panels_(std::move(panels)) {}
 
-More::~More() {
+// The scene manager may outlive the app at shutdown: a scene lets go of
+// everything in its exit and destroy events, never in its destructor.
+More::~More() = default;
+
+void More::destroy() {
   if (keyListener_) app_.rt.removeKeyListener(keyListener_);
+  keyListener_ = 0;
 }
 
 void More::create(rt::Group& view) {

@@ -347,7 +347,11 @@ void Tips::setBubble(int p) {
   text_->setText(kTexts[p]);
   // Both texts hang from their top-left corner inside the bubble.
   const float bubbleW = 270 * l.sx, bubbleH = 96 * l.sy;
-  text_->x = l.bx - bubbleW / 2 + 14;
+  // The box keeps to the bubble, which is narrower than it at most scales.
+  const float boxW = std::min(252.f, bubbleW - 24);
+  text_->setWrapBox(boxW, 92);
+  line2_->setWrapBox(boxW, 30);
+  text_->x = l.bx - bubbleW / 2 + 12;
   text_->y = l.by - bubbleH / 2 + 12;
   line2_->x = text_->x;
   line2_->y = text_->y + 45;
