@@ -124,7 +124,7 @@ void MoreGames::showNow(Step onClose) {
   title_ = rt::newText(g, " ", 0, -100, app_.myFont.name[3], float(app_.myFont.size + 20));
   title_->align = rt::TextAlign::Center;
   title_->name = "moregames:title";
-  tagline_ = rt::newText(g, " ", -5, 10, app_.myFont.name[3], float(app_.myFont.size + 10));
+  tagline_ = rt::newText(g, " ", -5, 30, app_.myFont.name[3], float(app_.myFont.size + 10));
   tagline_->setWrapBox(300, 200);
   tagline_->name = "moregames:tagline";
   hint_ = rt::newText(g, "Tap the icon to\ndownload it now!", -40, 90, app_.myFont.name[3],
