@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "extras/tips.h"
+#include "shell/menu.h"
 #include "tips_fixture.h"
 
 namespace {
@@ -281,6 +282,29 @@ TEST_F(TipsOverlay, SoundsOffAtOpeningPlayNothingAllTheWay) {
   goToPage(6);
   back();
   EXPECT_TRUE(rt->audio().played().empty());
+}
+
+}  // namespace
+
+namespace {
+
+class TipsFromTheMenu : public tztest::TipsFixture {};
+
+TEST_F(TipsFromTheMenu, BackKeyRemovesTheTutorialAndStaysOnTheMenu) {
+  startApp();
+  tz::Menu& m = app->menu();
+  tap(m.mainButtons[3]);  // TIPS & MORE below six games
+  ASSERT_TRUE(tips().isOpen);
+  EXPECT_EQ(m.view->alpha, 0);
+  goToPage(3);
+  key("back");
+  EXPECT_FALSE(tips().isOpen);
+  EXPECT_FALSE(find("tips"));
+  EXPECT_EQ(m.view->alpha, 1);
+  advance(600);
+  EXPECT_EQ(rt->scenes().current(), "menu") << "only its X goes on to Tips & More";
+  EXPECT_TRUE(rt->native().openAlerts().empty());
+  EXPECT_TRUE(rt->errors().empty());
 }
 
 }  // namespace
