@@ -94,7 +94,6 @@ class Tips {
   void play(const char* handle);
   rt::TimerId after(int64_t ms, std::function<void()> fn, rt::OwnerId owner);
   void tween(const rt::ObjectPtr& o, rt::Tween t, rt::OwnerId owner);
-  rt::OwnerId pageOwner() const { return pageOwner_; }
 
   App& app_;
   Step onClose_;

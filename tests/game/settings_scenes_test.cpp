@@ -244,6 +244,13 @@ TEST_F(SettingsScenes, APanelLocksTheSceneUntilItsOwnXCloses) {
       settings().toggleSound();
       settings().feedback();
       settings().closeScene();
+      settings().openPrivacy();
+      settings().openMakerSite();
+      settings().askRestore();
+      settings().showAbout();
+      EXPECT_TRUE(rt->native().urls().empty());
+      EXPECT_FALSE(app->popup().YesNo.isShowing);
+      EXPECT_FALSE(find("vornwick"));
       EXPECT_EQ(soundLabel(), "Sound On");
       EXPECT_FALSE(settings().hasChanged);
     } else {
