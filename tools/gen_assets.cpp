@@ -1430,7 +1430,9 @@ void drawAsset(Canvas& cv, const Asset& a, int n, Frame f) {
       speechBubble(cv, Frame{f.x, f.y, f.w - 12, f.h}, P{f.x + f.w - 1, f.cy() + 4}, f.y + f.h - 3);
       break;
     case Kind::TipChat:
-      if (n == 1)
+      // The tutorial draws frame 2 and mirrors it when the fairy stands on
+      // the right: its own tail points left.
+      if (n == 2)
         speechBubble(cv, f, P{f.x + 34, f.y + f.h - 2}, f.y + f.h - 20);
       else
         speechBubble(cv, f, P{f.x + f.w - 40, f.y + f.h - 2}, f.y + f.h - 20);

@@ -1,5 +1,6 @@
 // Entering and leaving the game scene: the state a visit starts from, and
 // nothing of a visit that goes on after it.
+#include "extras/tips.h"
 #include "flow_fixture.h"
 #include "store/shop.h"
 
@@ -100,7 +101,10 @@ TEST_F(FlowExit, FirstGameShowsTheHelpThenDealsTheFirstBoard) {
   enterGame();
   // The tutorial is up (over a hidden scene) until its close.
   GameModules& g = game();
-  EXPECT_TRUE(g.txt.helpAtStart || app->data.real("SP") == 1);
+  EXPECT_TRUE(g.txt.helpAtStart);
+  ASSERT_TRUE(app->tips().isOpen);
+  EXPECT_EQ(app->data.real("SP"), 0) << "no board is dealt before the tutorial closes";
+  tap(find("tips:close"));
   advance(5000);
   EXPECT_FALSE(g.txt.helpAtStart);
   EXPECT_EQ(app->data.real("SP"), 1);

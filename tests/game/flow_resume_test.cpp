@@ -1,5 +1,6 @@
 // Save and resume of the solo board, across visits and across launches, and
 // what a missing or broken "tileSet.json" leads to.
+#include "extras/tips.h"
 #include "flow_fixture.h"
 
 namespace tz::testing {
@@ -263,6 +264,8 @@ TEST_F(FlowResume, BrokenOrMissingRecordGivesANewBoard) {
       makeApp(flagsFor(StoreBuild::Google), sp);
       if (!c.text.empty()) writeDoc("tileSet.json", c.text);
       enterAndSettle();
+      // The very first game opens with the tutorial; the board comes when it closes.
+      if (sp == 0) tap(find("tips:close"));
       advance(5000);
       EXPECT_TRUE(rt->errors().empty()) << (rt->errors().empty() ? "" : rt->errors().front());
       EXPECT_EQ(app->data.real("SP"), sp + 1) << "a new game was counted and dealt";

@@ -145,11 +145,20 @@ TEST_F(MenuTest, ButtonsLeadWhereTheyLead) {
     tz::Menu& m = startMenu(flagsFor(c.store), c.record);
     tap(c.button >= 0 ? rt::ObjectPtr(m.mainButtons[c.button]) : rt::ObjectPtr(m.iconButtons["settings"]));
     advance(600);
+    // Below six games the tutorial comes first; its X goes on to the scene.
+    if (app->tips().isOpen) {
+      tap(find("tips:close"));
+      advance(600);
+    }
     EXPECT_EQ(rt->scenes().current(), c.scene) << c.button << " " << c.record;
     EXPECT_EQ(app->myMatch.isMatch, c.button == 1 && c.store != StoreBuild::Kindle);
     // Every stand-in screen leads back to the menu.
     if (std::string(c.scene) != "menu") {
-      tapAt(240, 160);
+      const std::string scene = c.scene;
+      if (scene == "more" || scene == "acOption")
+        tap(find("button:close"));
+      else
+        tapAt(240, 160);
       advance(600);
       EXPECT_EQ(rt->scenes().current(), "menu");
       EXPECT_FALSE(app->myMatch.isMatch);  // the menu's enter clears it
@@ -166,6 +175,13 @@ TEST_F(MenuTest, TipsAndMoreOpensTheTutorialFirstBelowSixGames) {
     rt->particles().createType("marker", rt::ParticleProps{});
     tap(m.mainButtons[3]);
     advance(600);
+    EXPECT_EQ(app->tips().isOpen, sp == 5) << sp;
+    if (app->tips().isOpen) {
+      EXPECT_EQ(rt->scenes().current(), "menu") << "the tutorial is up over the menu";
+      EXPECT_EQ(m.view->alpha, 0) << "the menu is hidden under the tutorial";
+      tap(find("tips:close"));
+      advance(600);
+    }
     EXPECT_EQ(rt->scenes().current(), "more") << sp;
     EXPECT_EQ(rt->particles().hasType("marker"), sp == 6) << sp;
     EXPECT_FALSE(app->tips().isOpen);

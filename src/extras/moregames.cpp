@@ -1,0 +1,203 @@
+#include "extras/moregames.h"
+
+#include <algorithm>
+#include <cctype>
+
+namespace tz {
+
+namespace {
+
+bool allDigits(const std::string& s) {
+  return !s.empty() && s.size() <= 20 &&
+         std::all_of(s.begin(), s.end(), [](unsigned char c) { return std::isdigit(c); });
+}
+
+// A Java-style package name: letters, digits, '_' and dots between parts.
+bool validPackage(const std::string& s) {
+  if (s.empty() || s.size() > 150 || s.front() == '.' || s.back() == '.') return false;
+  if (s.find("..") != std::string::npos || s.find('.') == std::string::npos) return false;
+  return std::all_of(s.begin(), s.end(),
+                     [](unsigned char c) { return std::isalnum(c) || c == '_' || c == '.'; });
+}
+
+struct Product {
+  const char* title;
+  const char* icon;
+  const char* tagline;
+};
+const Product kProducts[3] = {
+    {"Windlecot!", "PNG/icon-wt.png", "Sail the winds from isle\nto isle and build your fleet."},
+    {"Fathomlark!", "PNG/icon-fm.png", "Dive deep, find lost pearls\nand chart the hidden reefs."},
+    {"Skirrowfen!", "PNG/icon-sk.png", "Race through the marsh and\noutfox the swamp critters."},
+};
+
+}  // namespace
+
+SisterApp sisterApp(const Settings& s, int index) {
+  // Used when the build supplies no entry of its own.
+  static const char* fallback[3] = {"100000001|com.vornwick.windlecot",
+                                    "100000002|com.vornwick.fathomlark",
+                                    "100000003|com.vornwick.skirrowfen"};
+  SisterApp out;
+  if (index < 0 || index > 2) return out;
+  const std::string e = static_cast<size_t>(index) < s.sisterAppStoreIds.size()
+                            ? s.sisterAppStoreIds[static_cast<size_t>(index)]
+                            : fallback[index];
+  auto bar = e.find('|');
+  std::string apple = e.substr(0, bar);
+  std::string pkg = bar == std::string::npos ? "" : e.substr(bar + 1);
+  if (allDigits(apple)) out.appleId = apple;
+  if (validPackage(pkg)) out.package = pkg;
+  return out;
+}
+
+std::string storePageUrl(const BuildFlags& f, const SisterApp& a) {
+  if (f.isApple) return a.appleId.empty() ? "" : "itms-apps://itunes.apple.com/app/id" + a.appleId;
+  if (a.package.empty()) return "";
+  if (f.isGoogle) return "market://details?id=" + a.package;
+  if (f.isKindle) return "amzn://apps/android?p=" + a.package;
+  return "";
+}
+
+std::string ratePageUrl(const BuildFlags& f, const Settings& s) {
+  if (f.isApple)
+    return allDigits(s.appStoreId) ? "itms-apps://itunes.apple.com/app/id" + s.appStoreId +
+                                         "?action=write-review"
+                                   : "";
+  if (!validPackage(s.googlePackage)) return "";
+  if (f.isGoogle) return "market://details?id=" + s.googlePackage;
+  if (f.isKindle) return "amzn://apps/android?p=" + s.googlePackage + "&showAll=1";
+  return "";
+}
+
+MoreGames::~MoreGames() {
+  if (group_) group_->removeSelf();
+}
+
+void MoreGames::showNow(Step onClose) {
+  if (isOpen) removeMore();
+  tap_ = nullptr;
+  if (app_.data.flag("SFX")) {
+    auto it = app_.sceneState.sounds.find("tapAudio");
+    if (it != app_.sceneState.sounds.end()) tap_ = it->second;
+  }
+  onClose_ = std::move(onClose);
+  isOpen = true;
+
+  rt::Stage& st = app_.rt.stage();
+  group_ = rt::newGroup(&st.overlays());
+  group_->name = "moregames";
+  group_->x = st.contentWidth() / 2;
+  group_->y = st.contentHeight() / 2;
+  rt::Group* g = group_.get();
+  auto back = rt::newImageRect(g, "PNG/darkblue400x290.png", 380, 270);
+  back->alpha = 0.5f;
+
+  sheet_ = rt::newImageSheet("PNG/btnCircle.png", 50, 50, 8, 150, 150);
+  rt::ButtonLook x;
+  x.sheet = sheet_;
+  x.upFrame = 1;
+  x.overFrame = 4;
+  x.width = x.height = 50;
+  close_ = rt::newButton(g, x, 190, -135, [this](rt::Button&) { close(); });
+  close_->alpha = 0.85f;
+  close_->name = "moregames:close";
+  auto mark = rt::newSprite(g, sheet_);
+  mark->setSize(50, 50);
+  mark->setFrame(3);
+  mark->x = 190;
+  mark->y = -135;
+  mark->alpha = 0.85f;
+  closeMark_ = mark;
+
+  rt::ButtonLook arrow = x;
+  arrow.upFrame = 2;
+  arrow.overFrame = 5;
+  next_ = rt::newButton(g, arrow, 190, 0);
+  next_->alpha = 0.75f;
+  next_->name = "moregames:next";
+  back_ = rt::newButton(g, arrow, -190, 0, [](rt::Button&) { doNothing(); });
+  back_->rotation = 180;
+  back_->alpha = 0;
+  back_->name = "moregames:back";
+
+  title_ = rt::newText(g, " ", 0, -100, app_.myFont.name[3], float(app_.myFont.size + 20));
+  title_->align = rt::TextAlign::Center;
+  title_->name = "moregames:title";
+  tagline_ = rt::newText(g, " ", -5, 30, app_.myFont.name[3], float(app_.myFont.size + 10));
+  tagline_->setWrapBox(300, 200);
+  tagline_->name = "moregames:tagline";
+  hint_ = rt::newText(g, "Tap the icon to\ndownload it now!", -40, 90, app_.myFont.name[3],
+                      float(app_.myFont.size + 10));
+  hint_->setWrapBox(220, 50);
+  hint_->color = rt::Color::rgb(1, 0.85f, 0.3f);
+  rt::ButtonLook l;
+  l.upFile = l.overFile = "PNG/transparent.png";
+  l.width = l.height = 100;
+  link_ = rt::newButton(g, l, 120, 65, [this](rt::Button&) { openStorePage(); });
+  link_->name = "moregames:link";
+  page_ = 0;
+  showPage(1);
+}
+
+void MoreGames::showPage(int p) {
+  if (!group_) return;
+  if (tap_) app_.rt.audio().play(tap_);
+  page_ = std::clamp(p, 1, 3);
+  const Product& pr = kProducts[page_ - 1];
+  if (icon_) icon_->removeSelf();
+  icon_ = rt::newImageRect(group_.get(), pr.icon, 100, 100);
+  icon_->x = link_->x;
+  icon_->y = link_->y;
+  icon_->name = "moregames:icon";
+  link_->toFront();  // the link lies over the icon
+  title_->setText(pr.title);
+  tagline_->setText(pr.tagline);
+  next_->onRelease = nullptr;
+  back_->onRelease = [](rt::Button&) { doNothing(); };
+  if (page_ < 3) {
+    const int to = page_ + 1;
+    next_->onRelease = [this, to](rt::Button&) { showPage(to); };
+    next_->alpha = 0.75f;
+  } else {
+    next_->alpha = 0;
+  }
+  if (page_ > 1) {
+    const int to = page_ - 1;
+    back_->onRelease = [this, to](rt::Button&) { showPage(to); };
+    back_->alpha = 0.75f;
+  } else {
+    back_->alpha = 0;
+  }
+}
+
+void MoreGames::openStorePage() {
+  if (!isOpen || page_ < 1) return;
+  const std::string url = storePageUrl(app_.flags, sisterApp(app_.settings, page_ - 1));
+  if (!url.empty()) app_.rt.native().openURL(url);
+}
+
+void MoreGames::close() {
+  if (!isOpen) return;
+  Step s = std::move(onClose_);
+  removeMore();
+  if (s) s();
+}
+
+void MoreGames::removeMore() {
+  if (group_) {
+    app_.rt.post([keep = group_] {});  // may go from its own button's handler
+    group_->removeSelf();
+  }
+  group_ = nullptr;
+  close_ = next_ = back_ = link_ = nullptr;
+  closeMark_ = icon_ = nullptr;
+  title_ = tagline_ = hint_ = nullptr;
+  sheet_ = nullptr;
+  tap_ = nullptr;
+  onClose_ = nullptr;
+  page_ = 0;
+  isOpen = false;
+}
+
+}  // namespace tz

@@ -1,0 +1,192 @@
+#include "extras/vornwick.h"
+
+#include <algorithm>
+
+#include "extras/moregames.h"
+
+namespace tz {
+
+namespace {
+
+struct AboutPage {
+  const char* title;
+  const char* icon;
+  const char* name;  // a sister web game's name; null for this product
+};
+const AboutPage kPages[4] = {
+    {"TAZZERIN", "PNG/icon-tz.png", nullptr},
+    {"DROSSAMER", "PNG/icon-dro.png", "Drossamer"},
+    {"PELLUCOR", "PNG/icon-pel.png", "Pellucor"},
+    {"OSTREVANE", "PNG/icon-ost.png", "Ostrevane"},
+};
+
+bool webAddress(const std::string& s) {
+  if (s.rfind("https://", 0) != 0 && s.rfind("http://", 0) != 0) return false;
+  return std::none_of(s.begin(), s.end(),
+                      [](unsigned char c) { return c < 0x21 || c == 0x7f || c == '|'; });
+}
+
+// "https://www.example.com/x" is shown as "www.example.com".
+std::string hostOf(const std::string& url) {
+  auto start = url.find("://");
+  start = start == std::string::npos ? 0 : start + 3;
+  auto end = url.find('/', start);
+  return url.substr(start, end == std::string::npos ? std::string::npos : end - start);
+}
+
+}  // namespace
+
+SisterSite sisterSite(const Settings& s, int index) {
+  // Used when the build supplies no entry of its own.
+  static const char* fallback[3] = {"https://www.drossamer.example", "https://www.pellucor.example",
+                                    "https://www.ostrevane.example"};
+  SisterSite out;
+  if (index < 0 || index > 2) return out;
+  const std::string e = static_cast<size_t>(index) < s.sisterSiteAddresses.size()
+                            ? s.sisterSiteAddresses[static_cast<size_t>(index)]
+                            : fallback[index];
+  auto bar = e.find('|');
+  std::string address = e.substr(0, bar);
+  if (!webAddress(address)) return out;
+  out.address = address;
+  out.shownName = bar == std::string::npos ? hostOf(address) : e.substr(bar + 1, 40);
+  std::erase_if(out.shownName, [](char c) { return c == '\n' || c == '\r'; });
+  return out;
+}
+
+Vornwick::~Vornwick() {
+  if (group_) group_->removeSelf();
+}
+
+void Vornwick::showNow(Step onClose) {
+  if (vornwickOpen) remove();
+  tap_ = nullptr;
+  if (app_.data.flag("SFX")) {
+    auto it = app_.sceneState.sounds.find("tapAudio");
+    if (it != app_.sceneState.sounds.end()) tap_ = it->second;
+  }
+  onClose_ = std::move(onClose);
+  vornwickOpen = true;
+
+  rt::Stage& st = app_.rt.stage();
+  group_ = rt::newGroup(&st.overlays());
+  group_->name = "vornwick";
+  group_->x = st.contentWidth() / 2;
+  group_->y = st.contentHeight() / 2;
+  rt::Group* g = group_.get();
+  auto back = rt::newImageRect(g, "PNG/darkblue400x290.png", 380, 270);
+  back->alpha = 0.55f;
+  page_ = 1;
+
+  sheet_ = rt::newImageSheet("PNG/btnCircle.png", 50, 50, 8, 150, 150);
+  rt::ButtonLook x;
+  x.sheet = sheet_;
+  x.upFrame = 1;
+  x.overFrame = 4;
+  x.width = x.height = 50;
+  close_ = rt::newButton(g, x, 190, -135, [this](rt::Button&) { close(); });
+  close_->alpha = 0.85f;
+  close_->name = "vornwick:close";
+  auto mark = rt::newSprite(g, sheet_);
+  mark->setSize(50, 50);
+  mark->setFrame(3);
+  mark->x = 190;
+  mark->y = -135;
+  mark->alpha = 0.85f;
+
+  rt::ButtonLook arrow = x;
+  arrow.upFrame = 2;
+  arrow.overFrame = 5;
+  next_ = rt::newButton(g, arrow, 200, 0, [this](rt::Button&) { nextPage(); });
+  next_->alpha = 0.85f;
+  next_->name = "vornwick:next";
+  back_ = rt::newButton(g, arrow, -190, 0, [this](rt::Button&) { backPage(); });
+  back_->rotation = 180;
+  back_->alpha = 0;
+  back_->name = "vornwick:back";
+
+  for (int p = 1; p <= 4; ++p) {
+    PageGroup& pg = pages_[static_cast<size_t>(p - 1)];
+    const AboutPage& ap = kPages[p - 1];
+    pg.group = rt::newGroup(g);
+    pg.group->name = "vornwick:page" + std::to_string(p);
+    pg.title = rt::newText(pg.group.get(), ap.title, 0, -100, app_.myFont.name[3],
+                           float(app_.myFont.size + 16));
+    pg.title->align = rt::TextAlign::Center;
+    std::string msg;
+    if (!ap.name) {
+      msg = "Tazzerin is brought to you\nby Vornwick. Please\ntap on the icon and\ngive it a good\nrating. Thanks!";
+    } else {
+      msg = std::string(ap.name) + " is playable over the\nweb. Visit us at\n" +
+            sisterSite(app_.settings, p - 2).shownName + "\nand check it out.";
+    }
+    pg.message = rt::newText(pg.group.get(), msg, -15, 20, app_.myFont.name[3],
+                             float(app_.myFont.size + 10));
+    pg.message->setWrapBox(300, 200);
+    auto icon = rt::newImageRect(pg.group.get(), ap.icon, 100, 100);
+    icon->x = 120;
+    icon->y = 65;
+    rt::ButtonLook l;
+    l.upFile = l.overFile = "PNG/transparent.png";
+    l.width = l.height = 100;
+    pg.link = rt::newButton(pg.group.get(), l, 120, 65, [this, p](rt::Button&) { openLink(p); });
+    pg.link->name = "vornwick:link" + std::to_string(p);
+  }
+  showPage(1);
+}
+
+void Vornwick::showPage(int p) {
+  page_ = std::clamp(p, 1, 4);
+  for (int i = 1; i <= 4; ++i) {
+    PageGroup& pg = pages_[static_cast<size_t>(i - 1)];
+    pg.group->isVisible = i == page_;
+    pg.linkActive = i == page_;
+  }
+}
+
+void Vornwick::nextPage() {
+  if (!vornwickOpen || page_ >= 4) return;
+  if (tap_) app_.rt.audio().play(tap_);
+  showPage(page_ + 1);
+  if (page_ == 2) back_->alpha = 0.85f;
+  if (page_ == 4) next_->alpha = 0;
+}
+
+void Vornwick::backPage() {
+  if (!vornwickOpen || page_ <= 1) return;
+  if (tap_) app_.rt.audio().play(tap_);
+  showPage(page_ - 1);
+  if (page_ == 3) next_->alpha = 0.85f;
+  if (page_ == 1) back_->alpha = 0;
+}
+
+void Vornwick::openLink(int p) {
+  if (!vornwickOpen || p < 1 || p > 4 || !pages_[static_cast<size_t>(p - 1)].linkActive) return;
+  const std::string url = p == 1 ? ratePageUrl(app_.flags, app_.settings)
+                                 : sisterSite(app_.settings, p - 2).address;
+  if (!url.empty()) app_.rt.native().openURL(url);
+}
+
+void Vornwick::close() {
+  if (!vornwickOpen) return;
+  Step s = std::move(onClose_);
+  remove();
+  if (s) s();
+}
+
+void Vornwick::remove() {
+  if (group_) {
+    app_.rt.post([keep = group_] {});  // may go from its own button's handler
+    group_->removeSelf();
+  }
+  group_ = nullptr;
+  close_ = next_ = back_ = nullptr;
+  pages_ = {};
+  sheet_ = nullptr;
+  tap_ = nullptr;
+  onClose_ = nullptr;
+  page_ = 0;
+  vornwickOpen = false;
+}
+
+}  // namespace tz

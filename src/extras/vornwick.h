@@ -1,0 +1,68 @@
+// The about panel: this product's page, whose icon opens the store's
+// rate-this-app page, and one page for each of three sister web games,
+// whose icons open their sites. The four icons share one spot; only the
+// shown page's link acts.
+#pragma once
+
+#include <array>
+#include <string>
+
+#include "shell/app.h"
+
+namespace tz {
+
+// A sister web game's site from its settings entry "ADDRESS" or
+// "ADDRESS|shown name"; only http and https addresses are kept.
+struct SisterSite {
+  std::string address, shownName;
+};
+SisterSite sisterSite(const Settings& s, int index);  // index 0..2
+
+class Vornwick {
+ public:
+  explicit Vornwick(App& app) : app_(app) {}
+  ~Vornwick();
+  Vornwick(const Vornwick&) = delete;
+  Vornwick& operator=(const Vornwick&) = delete;
+
+  // Opens the panel on page 1; its X removes it and runs onClose.
+  void showNow(Step onClose);
+  // The X: removal, then onClose.
+  void close();
+  // Removes the panel without onClose.
+  void remove();
+  bool vornwickOpen = false;
+
+  // The arrows' actions.
+  void nextPage();
+  void backPage();
+
+  struct PageGroup {
+    rt::GroupPtr group;
+    std::shared_ptr<rt::Text> title, message;
+    rt::ButtonPtr link;
+    bool linkActive = false;
+  };
+  // What the player and the tests see.
+  int page() const { return page_; }
+  rt::GroupPtr group() const { return group_; }
+  rt::ButtonPtr nextArrow() const { return next_; }
+  rt::ButtonPtr backArrow() const { return back_; }
+  rt::ButtonPtr closeButton() const { return close_; }
+  const PageGroup& pageGroup(int p) const { return pages_[static_cast<size_t>(p - 1)]; }
+
+ private:
+  // aboutLinks: tz (rate page), dro, pel, ost (web sites).
+  void openLink(int p);
+  void showPage(int p);
+  App& app_;
+  Step onClose_;
+  rt::SoundHandle tap_;
+  int page_ = 0;
+  rt::GroupPtr group_;
+  rt::ButtonPtr close_, next_, back_;
+  std::array<PageGroup, 4> pages_;
+  rt::SheetPtr sheet_;
+};
+
+}  // namespace tz
