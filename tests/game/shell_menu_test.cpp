@@ -149,7 +149,10 @@ TEST_F(MenuTest, ButtonsLeadWhereTheyLead) {
     EXPECT_EQ(app->myMatch.isMatch, c.button == 1 && c.store != StoreBuild::Kindle);
     // Every stand-in screen leads back to the menu.
     if (std::string(c.scene) != "menu") {
-      tapAt(240, 160);
+      if (std::string(c.scene) == "menu_store")
+        tap(find("shop close"));
+      else
+        tapAt(240, 160);
       advance(600);
       EXPECT_EQ(rt->scenes().current(), "menu");
       EXPECT_FALSE(app->myMatch.isMatch);  // the menu's enter clears it

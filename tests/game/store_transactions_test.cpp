@@ -60,7 +60,7 @@ TEST_F(StoreTest, GrantsPutTheProductIntoTheRecord) {
     app->myIAP.processingStore[c.n] = true;
     app->myIAP.productBought = c.n;
     transaction("purchased", c.n);
-    EXPECT_EQ(app->myIAP.isPaid, "yes") << c.n;
+    EXPECT_EQ(app->myIAP.isPaid, tz::PaidState::Yes) << c.n;
     EXPECT_FALSE(app->myIAP.processingStore[c.n]);
     EXPECT_EQ(readDoc("data.json")[c.key], c.value) << c.n;  // saved at once
     EXPECT_EQ(app->isAdsOn, c.n != 1) << c.n;
@@ -140,14 +140,13 @@ TEST_F(StoreTest, HourIsAddedToTheSavedBoardAndTakenBack) {
 
 TEST_F(StoreTest, RefundHasNoFloorUnderGems) {
   startStore(StoreBuild::Apple);
-  app->myIAP.isPaid = "no";
   transaction("refunded", 3);
   EXPECT_EQ(readDoc("data.json")["GLD"], -150000);
   EXPECT_EQ(alerts().back().title, "Refund Made");
   EXPECT_EQ(alerts().back().message,
             "As you requested, we refunded your money and cancelled your purchase of 250,000 "
             "gems.");
-  EXPECT_EQ(app->myIAP.isPaid, "no");
+  EXPECT_EQ(app->myIAP.isPaid, tz::PaidState::No);
 }
 
 TEST_F(StoreTest, RestoresByBuild) {
@@ -179,17 +178,17 @@ TEST_F(StoreTest, CancelsAndFailuresFreeTheStore) {
     StoreBuild store;
     const char* state;
     nlohmann::json extra;
-    const char* paid;
+    tz::PaidState paid;
     const char* alert;  // nullptr: none
   } cases[] = {
-      {StoreBuild::Kindle, "cancelled", nullptr, "cancelled", nullptr},
-      {StoreBuild::Apple, "cancelled", nullptr, "cancelled", "Transaction has been cancelled."},
-      {StoreBuild::Google, "failed", {{"errorString", "card declined"}}, "failed",
+      {StoreBuild::Kindle, "cancelled", nullptr, tz::PaidState::Cancelled, nullptr},
+      {StoreBuild::Apple, "cancelled", nullptr, tz::PaidState::Cancelled, "Transaction has been cancelled."},
+      {StoreBuild::Google, "failed", {{"errorString", "card declined"}}, tz::PaidState::Failed,
        "Your purchase did not go through for the following reason:  card declined"},
-      {StoreBuild::Apple, "failed", {{"errorType", "restoredFailed"}}, "failed",
+      {StoreBuild::Apple, "failed", {{"errorType", "restoredFailed"}}, tz::PaidState::Failed,
        "Your request to restore purchased items failed"},
-      {StoreBuild::Apple, "failed", nullptr, "failed", nullptr},
-      {StoreBuild::Google, "weird", nullptr, "failed",
+      {StoreBuild::Apple, "failed", nullptr, tz::PaidState::Failed, nullptr},
+      {StoreBuild::Google, "weird", nullptr, tz::PaidState::Failed,
        "Your purchase did not go through for unknown reason."},
   };
   for (const auto& c : cases) {
