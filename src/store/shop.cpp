@@ -29,6 +29,13 @@ constexpr const char* kNotConnectedBox =
 constexpr const char* kStoreDownBox =
     "It appears that the store\nis not available at this\ntime. Please try again\nlater.";
 
+// Prices come in the store's own text: count letters, not bytes.
+size_t letters(const std::string& s) {
+  size_t n = 0;
+  for (unsigned char c : s) n += (c & 0xC0) != 0x80;
+  return n;
+}
+
 rt::ButtonLook sheetLook(const rt::SheetPtr& sheet, float w, float h, int up, int over) {
   rt::ButtonLook l;
   l.sheet = sheet;
@@ -76,7 +83,7 @@ int64_t Shop::tradeRate() const {
 std::string Shop::priceOf(int n) const {
   const BuildFlags& f = app_.flags;
   auto pick = [](const std::string& localized, const std::string& plain) {
-    return localized.empty() || localized.size() > 7 ? plain : localized;
+    return localized.empty() || letters(localized) > 7 ? plain : localized;
   };
   if (f.isApple) {
     if (const rt::StoreProduct* p = listedProduct(app_, n)) {
@@ -175,7 +182,7 @@ void Shop::buildPacks(Panel& p) {
     label->name = "shop pack label " + std::to_string(s);
     p.priceText[s] = app.flags.isGoogle ? "BUY" : priceOf(slot.product);
     const std::string& pr = p.priceText[s];
-    const bool big = pr.rfind("$", 0) == 0 || pr == "BUY" || pr.size() < 6;
+    const bool big = pr.rfind("$", 0) == 0 || pr == "BUY" || letters(pr) < 6;
     p.price[s] = rt::newText(p.group.get(), pr, x, y, big ? app.myFont.name[3] : "",
                              app.myFont.size + (big ? 10 : 6));
     p.price[s]->name = "shop price " + std::to_string(s);
