@@ -208,8 +208,8 @@ void Shop::buildTradeRow(Panel& p, float y) {
 void Shop::placeTradeRow(Panel& p, float dx) {
   const float x = p.cx + dx;
   p.tradeButton->x = x;
-  p.coin->x = x - 140 + 22;
-  p.tradeLabel->x = x - 140 + 40;
+  p.coin->x = x - 140 + 19;
+  p.tradeLabel->x = x - 140 + 35;
 }
 
 void Shop::buildTurnOffAds(Panel& p) {
