@@ -17,6 +17,13 @@ inline void runStep(const Step& s) {
   if (s) s();
 }
 
+// Our fonts run wider than the ones the panels were laid out for: a text
+// wider than its room is drawn smaller (down to 70%) rather than spilling.
+inline void fitWidth(rt::Text& t, float room) {
+  const float size = t.fontSize();
+  for (float s = size; s > size * 0.7f && t.width() > room; s -= 1) t.setFont(t.font(), s - 1);
+}
+
 // Whole number with a comma before every group of three digits.
 std::string formatCommas(int64_t n);
 

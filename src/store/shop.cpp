@@ -186,6 +186,8 @@ void Shop::buildPacks(Panel& p) {
     p.price[s] = rt::newText(p.group.get(), pr, x, y, big ? app.myFont.name[3] : "",
                              app.myFont.size + (big ? 10 : 6));
     p.price[s]->name = "shop price " + std::to_string(s);
+    p.price[s]->embossed = true;  // readable over the gems
+    fitWidth(*p.price[s], 110);
   }
 }
 
@@ -201,6 +203,7 @@ void Shop::buildTradeRow(Panel& p, float y) {
                              "Trade " + formatCommas(tradeRate()) + " coins for 100 gems.", 0, y,
                              app.myFont.name[3], app.myFont.size + 5);
   p.tradeLabel->anchorX = 0;
+  fitWidth(*p.tradeLabel, 280 - 40);
   p.tradeLabel->name = "shop trade label";
   placeTradeRow(p, 0);
 }

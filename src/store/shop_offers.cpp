@@ -19,6 +19,7 @@ constexpr const char* kPowerImage[4] = {"", "PNG/po_swap.png", "PNG/po_symbol.pn
 const rt::Color kDarkBlue = rt::Color::rgb(0.05f, 0.1f, 0.45f);
 const rt::Color kGreen = rt::Color::rgb(0.1f, 0.55f, 0.15f);
 const rt::Color kRed = rt::Color::rgb(0.85f, 0.1f, 0.1f);
+const rt::Color kTitle = rt::Color::rgb(0.35f, 0.f, 0.35f);
 
 // Where the YES and NO THANKS buttons sit in each panel.
 int yesIndex(int which) { return which == kSpecial ? 9 : 7; }
@@ -73,10 +74,12 @@ void Shop::openOffer(int which) {
   const int base = app.myFont.size;
   rt::Group* g = o.group.get();
 
-  auto text = [&](const std::string& s, float x, float y, int offset, rt::Color c) {
+  auto text = [&](const std::string& s, float x, float y, int offset, rt::Color c,
+                  float room = 280) {
     auto t = rt::newText(g, s, x, y, f3, float(base + offset));
     t->color = c;
     t->align = rt::TextAlign::Center;
+    fitWidth(*t, room);
     return t;
   };
   auto button = [&](const std::string& label, int offset, float x, float y,
@@ -128,37 +131,37 @@ void Shop::openOffer(int which) {
   if (which == kSpecial) {
     e[1] = catcher();
     e[2] = box();
-    e[3] = text("SPECIAL SALE", cx, cy - 108, 10, rt::Color::rgb(1, 1, 1));
+    e[3] = text("SPECIAL SALE", cx + 20, cy - 106, 10, kTitle);
     e[4] = image("PNG/sales.png", 120, 120, cx - 150, cy - 120);
     e[5] = text("Get 50,000 gems!", cx + 15, cy - 70, 16, kDarkBlue);
     e[6] = image("PNG/gem.png", 110, 80, cx - 70, cy);
-    e[7] = text("50% OFF", cx + 70, cy - 15, 22, kGreen);
+    e[7] = text("50% OFF", cx + 70, cy - 15, 22, kGreen, 150);
     e[8] = text(price.empty() ? "Great Deal" : "Only " + price, cx + 70, cy + 25,
-                price.empty() ? 6 : priceOffset, kRed);
+                price.empty() ? 6 : priceOffset, kRed, 150);
     e[9] = button("YES", 6, cx + 70, cy + 90, yes);
     e[10] = button("NO THANKS", 2, cx - 70, cy + 90, no);
   } else if (which == kTile) {
     e[1] = catcher();
     e[2] = box();
     e[3] = text("Change any letter to an \"S\"", cx, cy - 65, 12, kDarkBlue);
-    e[4] = image("PNG/tileS.png", 80, 60, cx - 70, cy + 5);
-    e[5] = text("Place \"S\" now!", cx + 60, cy - 10, 14, kGreen);
-    e[6] = text(price.empty() ? " " : "Only " + price + "!", cx + 60, cy + 25,
-                price.empty() ? 6 : priceOffset, kRed);
+    e[4] = image("PNG/tileS.png", 80, 60, cx - 85, cy + 5);
+    e[5] = text("Place \"S\" now!", cx + 50, cy - 10, 14, kGreen, 160);
+    e[6] = text(price.empty() ? " " : "Only " + price + "!", cx + 50, cy + 25,
+                price.empty() ? 6 : priceOffset, kRed, 160);
     e[7] = button("YES", 6, cx + 70, cy + 90, yes);
     e[8] = button("NO THANKS", 2, cx - 70, cy + 90, no);
-    e[9] = text("SPECIAL OFFER", cx, cy - 108, 10, rt::Color::rgb(1, 1, 1));
+    e[9] = text("SPECIAL OFFER", cx, cy - 106, 10, kTitle);
   } else {
     e[1] = catcher();
     e[2] = box();
-    e[3] = text("BUY POWERUP", cx, cy - 108, 10, rt::Color::rgb(1, 1, 1));
+    e[3] = text("BUY POWERUP", cx + 20, cy - 106, 10, kTitle);
     e[4] = text(std::string("Use ") + kPowerName[which] + " Powerup Forever", cx + 10, cy - 68, 11,
-                kDarkBlue);
+                kDarkBlue, 270);
     auto second = text("Permanent\n Powerup!", cx + 60, cy - 5, 12, kGreen);
     second->setWrapBox(200, 100);
     e[5] = second;
     e[6] = text(price.empty() ? " " : "Only " + price, cx + 60, cy + 40,
-                price.empty() ? 6 : priceOffset, kRed);
+                price.empty() ? 6 : priceOffset, kRed, 160);
     e[7] = button("YES", 6, cx + 70, cy + 90, yes);
     e[8] = button("NO THANKS", 2, cx - 70, cy + 90, no);
     e[9] = image(kPowerImage[which], 80, 80, cx - 75, cy + 5);
@@ -211,6 +214,7 @@ void Shop::offerFailed(int which) {
     if (auto t = std::dynamic_pointer_cast<rt::Text>(e[i])) {
       t->setText(s);
       t->x = app.rt.stage().contentWidth() / 2;
+      fitWidth(*t, 280);
       if (c) t->color = *c;
     }
   };
