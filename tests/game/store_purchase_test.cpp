@@ -217,4 +217,29 @@ TEST_F(PurchaseTest, NoSoundWithSoundEffectsOff) {
   EXPECT_EQ(buySounds(), 0);
 }
 
+TEST_F(PurchaseTest, KindleCancelShowsNothingYetThePackIsFreed) {
+  startStore(StoreBuild::Kindle);
+  openStoreScene();
+  rt->store().scriptOutcome(tz::productId(5), Outcome::Cancel, 200);
+  ASSERT_TRUE(tap(find("shop pack 2")));
+  advance(4000);
+  EXPECT_TRUE(alerts().empty());
+  EXPECT_EQ(app->myIAP.isPaid, PaidState::No) << "read by the poll";
+  advance(1000);
+  EXPECT_FALSE(app->myIAP.processingStore[5]);
+  EXPECT_EQ(priceAlpha(2), 1);
+  EXPECT_EQ(savedGems(), 100000);
+}
+
+TEST_F(PurchaseTest, AppleStoreThatCannotPurchaseIsNotAvailable) {
+  startStore(StoreBuild::Apple);
+  openStoreScene();
+  rt->store().canPurchase = false;
+  ASSERT_TRUE(tap(find("shop pack 4")));
+  EXPECT_TRUE(boxShows(kNotAvailable));
+  EXPECT_EQ(purchases(), 0);
+  EXPECT_FALSE(app->myIAP.processingStore[4]);
+  EXPECT_EQ(priceAlpha(4), 1);
+}
+
 }  // namespace
