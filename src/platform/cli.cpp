@@ -112,7 +112,10 @@ std::string usageText(const std::string& program) {
          "\n"
          "Script lines: advance MS | touch PHASE X Y | tap X Y | drag X1 Y1 X2 Y2 ... |\n"
          "  key NAME PHASE | alert N | texts | screenshot FILE | quit |\n"
-         "  push-token TOKEN | push-message TEXT... | signin signedIn|signedOut|error\n";
+         "  push-token TOKEN | push-message TEXT... | signin signedIn|signedOut|error |\n"
+         "  store product ID [PRICE] | store clear-products | store list after MS|never |\n"
+         "  store outcome ID approve|cancel|fail|none [at MS] | store owned ID |\n"
+         "  store refund|revoke ID [at MS] | store sheet buy|cancel | store calls\n";
 }
 
 }  // namespace rt

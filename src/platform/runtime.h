@@ -22,6 +22,7 @@
 #include "services.h"
 #include "stage.h"
 #include "storage.h"
+#include "store_service.h"
 #include "timers.h"
 #include "transitions.h"
 #include "util.h"

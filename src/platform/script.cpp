@@ -12,6 +12,96 @@
 namespace rt {
 
 namespace {
+
+// "at MS" at args[i], or 0 when the line ends before it.
+int64_t atMs(const ScriptLine& l, size_t i) {
+  if (i >= l.args.size()) return 0;
+  if (l.args[i] != "at" || i + 2 != l.args.size()) throw ScriptError("expected 'at MS' at the end");
+  long long ms = ScriptDriver::whole(l, i + 1, "MS");
+  if (ms < 0) throw ScriptError("MS must not be negative");
+  return ms;
+}
+
+// The store stand-in's lines:
+//   store product ID [PRICE...]      add a product to the list (PRICE may be empty)
+//   store clear-products             an empty product list
+//   store list after MS | never      the product list comes late, or never
+//   store outcome ID approve|cancel|fail|none [at MS]   the next purchase's answer
+//   store owned ID                   a product the player owns (restores report it)
+//   store refund|revoke ID [at MS]   a take-back from the store
+//   store sheet buy|cancel           answers the purchase sheet
+//   store calls                      prints every call the game made
+void storeCommand(ScriptDriver& d, const ScriptLine& l) {
+  Store& st = d.runtime().store();
+  const std::string what = l.args.empty() ? "" : l.args[0];
+  auto id = [&](size_t i) {
+    if (i >= l.args.size()) throw ScriptError("missing product id");
+    return st.fullId(l.args[i]);
+  };
+  if (what == "product") {
+    StoreProduct p;
+    p.productIdentifier = id(1);
+    p.title = l.args[1];
+    // The price is the rest of the line after the id, as it comes.
+    size_t at = l.rest.find(l.args[1]);
+    std::string price = at == std::string::npos ? "" : l.rest.substr(at + l.args[1].size());
+    size_t b = price.find_first_not_of(" \t");
+    price = b == std::string::npos ? "" : price.substr(b);
+    p.localizedPrice = price;
+    size_t digit = price.find_first_of("0123456789");
+    if (digit != std::string::npos) {
+      try {
+        p.price = std::stod(price.substr(digit));
+      } catch (const std::exception&) {
+      }
+    }
+    st.catalogue.push_back(p);
+  } else if (what == "clear-products") {
+    ScriptDriver::expectArgs(l, 1, "store clear-products");
+    st.catalogue.clear();
+  } else if (what == "list") {
+    if (l.args.size() == 2 && l.args[1] == "never") {
+      st.answersProductList = false;
+    } else if (l.args.size() == 3 && l.args[1] == "after") {
+      long long ms = ScriptDriver::whole(l, 2, "MS");
+      if (ms < 0) throw ScriptError("MS must not be negative");
+      st.answersProductList = true;
+      st.productListDelayMs = ms;
+    } else {
+      throw ScriptError("usage: store list after MS | store list never");
+    }
+  } else if (what == "outcome") {
+    if (l.args.size() < 3) throw ScriptError("usage: store outcome ID approve|cancel|fail|none [at MS]");
+    const std::string& o = l.args[2];
+    Store::Outcome out = o == "approve"  ? Store::Outcome::Approve
+                         : o == "cancel" ? Store::Outcome::Cancel
+                         : o == "fail"   ? Store::Outcome::Fail
+                         : o == "none"   ? Store::Outcome::None
+                                         : throw ScriptError("'" + o +
+                                                             "' is not one of approve, cancel, fail, none");
+    st.scriptOutcome(id(1), out, atMs(l, 3));
+  } else if (what == "owned") {
+    ScriptDriver::expectArgs(l, 2, "store owned ID");
+    st.addOwned(id(1));
+  } else if (what == "refund" || what == "revoke") {
+    if (l.args.size() < 2) throw ScriptError("usage: store refund|revoke ID [at MS]");
+    st.takeBack(what == "refund" ? "refunded" : "revoked", id(1), atMs(l, 2));
+  } else if (what == "sheet") {
+    ScriptDriver::expectArgs(l, 2, "store sheet buy|cancel");
+    if (l.args[1] != "buy" && l.args[1] != "cancel")
+      throw ScriptError("'" + l.args[1] + "' is not one of buy, cancel");
+    if (!st.answerSheet(l.args[1] == "buy")) throw ScriptError("no purchase sheet is open");
+  } else if (what == "calls") {
+    for (const auto& c : st.calls()) d.out() << "STORE " << c.what << " " << c.params.dump() << "\n";
+    d.out().flush();
+  } else {
+    throw ScriptError("usage: store product|clear-products|list|outcome|owned|refund|revoke|sheet|calls ...");
+  }
+}
+
+}  // namespace
+
+namespace {
 std::map<std::string, ScriptDriver::Command>& standardCommands() {
   static std::map<std::string, ScriptDriver::Command> commands;
   return commands;
@@ -233,6 +323,7 @@ void ScriptDriver::addBuiltins() {
     if (l.rest.empty()) throw ScriptError("usage: push-message TEXT...");
     d.runtime().push().injectMessage(l.rest);
   });
+  addCommand("store", [](ScriptDriver& d, const ScriptLine& l) { storeCommand(d, l); });
   addCommand("signin", [](ScriptDriver& d, const ScriptLine& l) {
     expectArgs(l, 1, "signin signedIn|signedOut|error");
     const std::string& o = l.args[0];

@@ -1,5 +1,5 @@
-// Device services that have no desktop counterpart: the store, the advert
-// service, the game networks and push. Each is a scriptable stand-in: calls
+// Device services that have no desktop counterpart: the advert service, the
+// game networks and push (the store is in store_service.h). Each is a scriptable stand-in: calls
 // are recorded, answers come when a test (or the script driver) gives them,
 // or from the configured defaults. Answers always arrive on the runtime's
 // next step (a zero-delay timer), never inside the call that asked.
@@ -100,44 +100,6 @@ class GameNetwork : public ServiceBase {
   std::string provider_;
   ServiceListener initListener_;
   std::vector<std::pair<ServiceListener, ServiceEvent>> pending_;
-};
-
-// The device's store.
-struct StoreProduct {
-  std::string productIdentifier, title, description, localizedPrice;
-  double price = 0;
-};
-
-class Store : public ServiceBase {
- public:
-  using ServiceBase::ServiceBase;
-  bool canLoad = true;
-  bool canPurchase = true;
-  std::vector<StoreProduct> catalogue;  // answered by loadProducts
-
-  void init(const std::string& storeName, ServiceListener transactionListener);
-  bool started() const { return started_; }
-  const std::string& storeName() const { return storeName_; }
-  bool canLoadProducts() const { return canLoad; }
-  bool canMakePurchases() const { return canPurchase; }
-  // Event "productList": data.products (catalogue entries asked for) and
-  // data.invalidProducts (ids not in the catalogue); an error when !canLoad.
-  void loadProducts(const std::vector<std::string>& ids, ServiceListener l);
-  void purchase(const std::string& productId);  // the outcome is injected
-  void consumePurchase(const std::string& productId, ServiceListener l);
-  void finishTransaction(const nlohmann::json& transaction);
-  void restore();
-
-  // Test side: a transaction event to the store's listener: event
-  // "storeTransaction", data.transaction {state, productIdentifier, extra...}.
-  // state: "purchased", "restored", "refunded", "revoked", "cancelled", "failed"
-  void injectTransaction(const std::string& state, const std::string& productId,
-                         nlohmann::json extra = nullptr);
-
- private:
-  std::string storeName_;
-  bool started_ = false;
-  ServiceListener listener_;
 };
 
 // The video advert network.

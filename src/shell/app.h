@@ -96,6 +96,9 @@ struct SceneState {
   rt::GroupPtr localGroup;   // the view group an offer hides
 };
 
+// Outcome of the purchase request in flight, left by the store's listener.
+enum class PaidState { No, Yes, Cancelled, Failed };
+
 // myIAP: the store record.
 struct IAPRecord {
   bool checkAtLaunch = false;
@@ -103,8 +106,11 @@ struct IAPRecord {
   std::vector<std::string> invalidProducts;
   std::vector<std::string> productsForSale;
   int productNum = 11;
-  int productBought = 0;  // 0: none
-  std::string isPaid = "no";
+  int productBought = 0;  // the request awaiting its answer; 0: none
+  PaidState isPaid = PaidState::No;
+  // Each request has its own number; an outcome belongs to the request that
+  // was awaiting it (paidFor), so a stale outcome never completes a later one.
+  uint64_t requestNum = 0, paidFor = 0;
   bool processingStore[12] = {};  // 1..11
   bool buy = false;
   std::optional<bool> bought60min;  // nullopt: no value

@@ -11,6 +11,7 @@
 #include "platform/render.h"
 #include "platform/runtime.h"
 #include "platform/script.h"
+#include "store/store.h"
 #include "platform/sdl_window.h"
 #include "shell/app.h"
 
@@ -136,6 +137,8 @@ int main(int argc, char** argv) {
     rt.probePort = settings.probePort;
 
     tz::App app(rt, flagsFrom(opts), settings);
+    // The desktop store sells the game's products at its own prices.
+    rt.store().catalogue = tz::desktopCatalogue();
     tz::registerScenes(app);
     tz::runMain(app);
     rt.runPosted();

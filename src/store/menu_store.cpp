@@ -1,8 +1,37 @@
-#include "shell/stub_scene.h"
+#include "store/menu_store.h"
+
+#include "store/shop.h"
 #include "store/store_scenes.h"
 
 namespace tz {
 
-void registerStoreScenes(App& app) { defineTitleScene(app, "menu_store", "STORE"); }
+void MenuStore::create(rt::Group& /*view*/) {
+  // The panel lies over the scene, not in its view: its close removes it.
+  app_.sceneState.scene = "menu";
+  if (app_.flags.isIAP)
+    app_.shop().create();
+  else
+    app_.shop().noIAP();
+}
+
+void MenuStore::enter() {
+  if (!app_.flags.isAndroid) return;
+  keyListener_ = app_.rt.addKeyListener([this](const rt::KeyEvent& e) {
+    if (e.keyName == "back" && !leaving_) {
+      leaving_ = true;
+      app_.shop().goBackNow();
+    }
+    return true;  // the volume keys do nothing here
+  });
+}
+
+void MenuStore::exit() {
+  if (keyListener_) app_.rt.removeKeyListener(keyListener_);
+  keyListener_ = 0;
+}
+
+void registerStoreScenes(App& app) {
+  app.rt.scenes().define("menu_store", [&app] { return std::make_unique<MenuStore>(app); });
+}
 
 }  // namespace tz

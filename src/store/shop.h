@@ -1,32 +1,63 @@
-// The gem store panel, the store page of builds without purchases, the five
-// purchase offers and the hour's purchase request.
-// For now only the entry points exist: they keep their flags honest and run
-// the continuations the callers rely on, but show nothing.
+// The module shop: the gem store panel, the store page of builds without
+// purchases, the coin trade, the one purchase procedure with its poll, the
+// five purchase offers and the hour's request.
 #pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
 
 #include "shell/app.h"
 
 namespace tz {
 
+// What the store needs of a game scene that is up. The game scene links it
+// when it enters and unlinks it when it exits.
+struct GameLink {
+  // The live solo record: seconds left (the clock's) and seconds given;
+  // false when no solo board is held (a match, or no board yet).
+  std::function<bool(int64_t& secondsLeft, int64_t& secondsGiven)> readTimes;
+  // Sets both on the live record (the clock follows the seconds left) and
+  // saves "tileSet.json".
+  std::function<void(int64_t secondsLeft, int64_t secondsGiven)> writeTimes;
+  // A solo board is dealt and shown, so a bought "S" can be placed now.
+  std::function<bool()> boardReady;
+};
+
 class Shop {
  public:
-  explicit Shop(App& app) : app_(app) {}
+  explicit Shop(App& app);
+  ~Shop();
+  Shop(const Shop&) = delete;
+  Shop& operator=(const Shop&) = delete;
 
-  // Gem store panel over the current screen; sets shopOpen and myIAP.buy.
+  // --- gem store
+  // The opener sets sceneState.scene ("menu", "game", "topSpin") first, and
+  // sceneState.temp for "game" and "topSpin"; the close button runs the
+  // handler of that opener.
   void create();
-  // Store page of builds without in-app purchases; sets shopOpen.
+  // The editions page of builds without in-app purchases.
   void noIAP();
-  // Saves "data.json" and removes the panel; runs no continuation.
+  // Saves "data.json" and fades the panel out; runs no continuation.
   void closeGems();
+  // The store scene's back key: back to the menu.
+  void goBackNow();
+  // Shows the prices and arms the packs while myIAP.buy is true.
+  void unpackValidProducts();
   bool shopOpen = false;
+  // Coins for 100 gems in this edition.
+  int64_t tradeRate() const;
 
-  // Offers: each hides sceneState.localGroup and sets myIAP.buy.
+  // --- offers: each hides sceneState.localGroup and sets myIAP.buy. The
+  // caller has left its continuation in myIAP.resumeTimer (and, for the "S",
+  // its place-an-S step in myIAP.tileS) and paused its clock.
   void offerTileS();
   void offerVowel();
   void offerSwap();
   void offerSymbol();
   void offerSpecial();
-  // Closes of the offers: act only while their offer is up.
+  // The close of each offer: does nothing unless that offer is up.
   void closeSaleNow();
   void swapCloseNow();
   void symbolCloseNow();
@@ -35,12 +66,74 @@ class Shop {
   bool specialOpen = false, swapOpen = false, symbolOpen = false, vowelOpen = false,
        tileOpen = false;
 
-  // Requests the hour (product 11); runs myIAP.buy60Min once on every outcome.
+  // --- requests
+  // The hour (product 11). The caller sets myIAP.bought60min false,
+  // myIAP.buy true and myIAP.buy60Min to its continuation, which runs once
+  // when the request ends.
   void buy60Min();
+  // Ad removal (product 1); deviceKind "iPad", "iPhone", "android", "kindle".
+  void removeAds(const std::string& deviceKind, bool notifyCancel, Step onDone);
+
+  // --- the game scene
+  void linkGame(GameLink link);
+  void unlinkGame();
+  const GameLink* gameLink() const;
+  // The step of a bought "S": runs now when the game scene shows a solo
+  // board, otherwise it waits for placeWaitingTile.
+  void placeTile(Step tileS);
+  // The game scene's resume: places a bought "S" that waited; true when one did.
+  bool placeWaitingTile();
+  bool tileWaiting() const { return static_cast<bool>(waitingTile_); }
 
  private:
-  void closeOffer(bool& flag);
+  struct Panel;
+  struct Offer;
+  struct Member;
+  struct Poll;
+  friend struct Offer;
+
+  // The purchase procedure (busy test, request, poll) for one member.
+  void purchase(const Member& m, rt::OwnerId owner);
+  void pollLater(const std::shared_ptr<Poll>& p, int64_t ms);
+  void look(const std::shared_ptr<Poll>& p);
+  void takeBuySound();
+  void playBuySound();
+  void notAvailableBox(Step onClose);
+  void removeAdsFor(rt::OwnerId owner, bool notifyCancel, Step onDone);
+
+  // Panel steps.
+  void buildFrame(Panel& p, bool editions);
+  void buildPacks(Panel& p);
+  void buildTradeRow(Panel& p, float y);
+  void buildTurnOffAds(Panel& p);
+  void placeTradeRow(Panel& p, float dx);
+  void showLoading();
+  void hideLoading();
+  void activate();
+  void deactivate();
+  void updateGem();
+  void trade();
+  void tradeNow();
+  void startPack(int slot);
+  void packCleanUp(int slot, const std::shared_ptr<Panel>& p);
+  void closeMenu();
+  void closeToOpener();
+  std::string priceOf(int n) const;
+
+  // Offers.
+  void openOffer(int which);
+  void closeOffer(int which);
+  void offerBuyNow(int which);
+  void offerFailed(int which);
+  bool& openFlag(int which);
+
   App& app_;
+  std::shared_ptr<Panel> panel_;
+  std::unique_ptr<Offer> offers_[5];
+  rt::SoundHandle buySound_;
+  rt::OwnerId hourOwner_ = 0, adsOwner_ = 0;
+  std::unique_ptr<GameLink> link_;
+  Step waitingTile_;
 };
 
 }  // namespace tz

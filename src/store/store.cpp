@@ -1,8 +1,10 @@
 #include "store/store.h"
 
+#include <iomanip>
 #include <sstream>
 
 #include "shell/qex_init.h"
+#include "store/shop.h"
 
 namespace tz {
 
@@ -52,7 +54,6 @@ const char* const kRefundPhrase[12] = {"",
                                        "purchase of permanent Vowel Powerup.",
                                        "purchase of 60 minutes extension."};
 
-bool isPermanent(int n) { return n == 1 || n == 8 || n == 9 || n == 10; }
 bool isConsumable(int n) { return (n >= 2 && n <= 7) || n == 11; }
 
 void alertOK(App& app, const std::string& title, const std::string& text,
@@ -80,12 +81,18 @@ std::string priceText(double price) {
   return os.str();
 }
 
-// P of the Apple purchase alert: entry n of the loaded list.
-std::string applePrice(const App& app, int n) {
-  const auto& list = app.myIAP.validProducts;
-  if (n < 1 || static_cast<size_t>(n) > list.size()) return "";
-  const rt::StoreProduct& p = list[static_cast<size_t>(n - 1)];
-  return p.localizedPrice.empty() ? priceText(p.price) : p.localizedPrice;
+// Fields of store answers are read by type: a field of another type counts
+// as missing, so an odd answer never throws inside the listener.
+std::string textField(const json& o, const char* key) {
+  if (!o.is_object()) return "";
+  auto it = o.find(key);
+  return it != o.end() && it->is_string() ? it->get<std::string>() : std::string();
+}
+
+double numberField(const json& o, const char* key) {
+  if (!o.is_object()) return 0;
+  auto it = o.find(key);
+  return it != o.end() && it->is_number() ? it->get<double>() : 0;
 }
 
 double asNumber(const json& v) {
@@ -104,16 +111,36 @@ json wholeOrReal(double v) {
   return v;
 }
 
-// Adds seconds to MT and MMT of "tileSet.json" (negative: a take-back).
+// Adds seconds to MT and MMT (negative: a take-back, MT kept at 0 or more).
+// A game scene that holds the solo record changes its own record, so its
+// next save keeps the hour; otherwise "tileSet.json" is changed.
 void changeHour(App& app, double seconds) {
+  if (const GameLink* link = app.shop().gameLink(); link && link->readTimes && link->writeTimes) {
+    int64_t mt = 0, mmt = 0;
+    if (link->readTimes(mt, mmt)) {
+      mt += static_cast<int64_t>(seconds);
+      mmt += static_cast<int64_t>(seconds);
+      if (mt < 0) mt = 0;
+      link->writeTimes(mt, mmt);
+      return;
+    }
+  }
   rt::Storage& st = app.rt.storage();
   rt::LoadResult r = st.load("tileSet.json");
   json t;
   if (r.ok() && r.value.is_object()) {
     t = std::move(r.value);
   } else {
+    if (seconds < 0) {
+      app.log("tileSet.json: no board record to take the hour back from");
+      return;
+    }
+    if (r.status != rt::LoadStatus::Missing) {
+      // Kept aside rather than overwritten.
+      st.rename("tileSet.json", "tileSet.unreadable.json");
+      app.log("tileSet.json: unreadable (" + r.error + "); kept aside as tileSet.unreadable.json");
+    }
     // Keep what was bought even without a saved board.
-    app.rt.log().line("tileSet.json: not readable for the hour's change; a new board record is used");
     t = QEX_init::soloTilesRecord();
   }
   double mt = asNumber(t.value("MT", json(0))) + seconds;
@@ -124,21 +151,110 @@ void changeHour(App& app, double seconds) {
   if (!st.save("tileSet.json", t)) app.log("tileSet.json: save failed");
 }
 
-void addGems(App& app, int64_t n) {
-  app.data.GLD += n;
+void addGems(App& app, int64_t n) { app.data.GLD += n; }
+
+// Transaction ids already granted (or taken back, with "R:" before them),
+// kept with the player record so that a re-delivered event or a restore
+// never grants twice, also in a later run.
+constexpr size_t kKeptIds = 200;
+
+bool seenTransaction(const App& app, const std::string& key) {
+  if (key.empty() || !app.data.extra.contains("TXID")) return false;
+  const json& ids = app.data.extra["TXID"];
+  if (!ids.is_array()) return false;
+  for (const json& v : ids)
+    if (v.is_string() && v.get<std::string>() == key) return true;
+  return false;
+}
+
+void keepTransaction(App& app, const std::string& key) {
+  if (key.empty()) return;
+  json& ids = app.data.extra["TXID"];
+  if (!ids.is_array()) ids = json::array();
+  ids.push_back(key);
+  while (ids.size() > kKeptIds) ids.erase(ids.begin());
+}
+
+// Grants product n for the transaction `key` unless that was granted before;
+// the id reaches "data.json" with the grant. False when it was a repeat.
+bool grantOnce(App& app, int n, const std::string& key) {
+  if (seenTransaction(app, key)) {
+    app.log("store: transaction " + key + " was granted before; not granted again");
+    return false;
+  }
+  keepTransaction(app, key);
+  savePurchase(app, n);
+  if (n == 7 || n == 11) app.saveData();  // their grants save no player record
+  return true;
+}
+
+// The request awaiting its answer gets the outcome; it is no longer awaited.
+void storeOutcome(App& app, PaidState s) {
+  IAPRecord& iap = app.myIAP;
+  iap.isPaid = s;
+  iap.paidFor = iap.requestNum;
+  iap.productBought = 0;
+}
+
+std::string purchaseText(const App& app, int n) {
+  if (!app.flags.isApple) return kGoogleText[n];
+  if (n == 1) return kAppleText[n];
+  return kAppleText[n] + listedPrice(app, n);
 }
 
 }  // namespace
 
 std::string productId(int n) {
   if (n < 1 || n > 11) return "";
-  return std::string("com.vornwick.tazzerin.") + kSuffix[n];
+  return std::string(kProductPrefix) + kSuffix[n];
 }
 
 int productNumber(const std::string& id) {
   for (int n = 1; n <= 11; ++n)
     if (productId(n) == id) return n;
   return 0;
+}
+
+bool isPermanentProduct(int n) { return n == 1 || n == 8 || n == 9 || n == 10; }
+
+const rt::StoreProduct* listedProduct(const App& app, int n) {
+  const std::string id = productId(n);
+  if (id.empty()) return nullptr;
+  for (const auto& p : app.myIAP.validProducts)
+    if (p.productIdentifier == id) return &p;
+  return nullptr;
+}
+
+std::string listedPrice(const App& app, int n) {
+  const rt::StoreProduct* p = listedProduct(app, n);
+  if (!p) return "";
+  return p->localizedPrice.empty() ? priceText(p->price) : p->localizedPrice;
+}
+
+std::vector<rt::StoreProduct> desktopCatalogue() {
+  const struct {
+    int n;
+    const char* title;
+    double price;
+  } rows[] = {{1, "Remove Ads", 2.99},         {2, "15,000 Gems", 4.99},
+              {3, "250,000 Gems", 49.99},      {4, "5,000 Gems", 1.99},
+              {5, "50,000 Gems", 9.99},        {6, "50,000 Gems Special Sale", 4.99},
+              {7, "One \"S\" Tile", 0.99},     {8, "Permanent Swap Powerup", 1.99},
+              {9, "Permanent Gemstone Powerup", 1.99},
+              {10, "Permanent Vowel Powerup", 1.99}, {11, "60 Minutes of Play", 0.99}};
+  std::vector<rt::StoreProduct> out;
+  for (const auto& r : rows) {
+    rt::StoreProduct p;
+    p.productIdentifier = productId(r.n);
+    p.title = r.title;
+    p.description = r.title;
+    p.price = r.price;
+    std::ostringstream os;
+    os << "$" << std::fixed << std::setprecision(2) << r.price;
+    p.localizedPrice = os.str();
+    out.push_back(p);
+  }
+  return out;
 }
 
 void fillStoreRecord(App& app) {
@@ -150,7 +266,8 @@ void fillStoreRecord(App& app) {
     for (int n = 1; n <= 11; ++n) iap.productsForSale.push_back(productId(n));
   iap.productNum = 11;
   iap.productBought = 0;
-  iap.isPaid = "no";
+  iap.isPaid = PaidState::No;
+  iap.paidFor = 0;
   clearInFlight(app);
   iap.filled = true;
 }
@@ -160,6 +277,7 @@ void consumeCallBack(const rt::ServiceEvent&) {}
 void startStore(App& app) {
   if (!app.flags.isIAP || app.myDevice.isSimulator) return;
   rt::Store& store = app.rt.store();
+  store.idPrefix = kProductPrefix;
   auto listener = [&app](const rt::ServiceEvent& e) { transactionCallback(app, e); };
   if (app.flags.isApple || app.flags.isGoogle) {
     store.init(app.flags.isApple ? "apple" : "google", listener);
@@ -183,22 +301,26 @@ void setupMyStore(App& app) {
 
 void loadProductsCallback(App& app, const rt::ServiceEvent& event) {
   IAPRecord& iap = app.myIAP;
+  const json& d = event.data;
+  if (event.isError || !d.is_object()) {
+    app.log("store: the product list did not come: " + event.errorMessage);
+    return;
+  }
   iap.validProducts.clear();
   iap.invalidProducts.clear();
-  const json& d = event.data;
-  if (d.is_object() && d.contains("products") && d["products"].is_array()) {
+  if (d.contains("products") && d["products"].is_array()) {
     for (const json& p : d["products"]) {
       if (!p.is_object()) continue;
       rt::StoreProduct sp;
-      sp.productIdentifier = p.value("productIdentifier", std::string());
-      sp.title = p.value("title", std::string());
-      sp.description = p.value("description", std::string());
-      sp.localizedPrice = p.value("localizedPrice", std::string());
-      if (p.contains("price") && p["price"].is_number()) sp.price = p["price"].get<double>();
+      sp.productIdentifier = textField(p, "productIdentifier");
+      sp.title = textField(p, "title");
+      sp.description = textField(p, "description");
+      sp.localizedPrice = textField(p, "localizedPrice");
+      sp.price = numberField(p, "price");
       iap.validProducts.push_back(sp);
     }
   }
-  if (d.is_object() && d.contains("invalidProducts") && d["invalidProducts"].is_array())
+  if (d.contains("invalidProducts") && d["invalidProducts"].is_array())
     for (const json& id : d["invalidProducts"])
       if (id.is_string()) iap.invalidProducts.push_back(id.get<std::string>());
   if (app.flags.isKindle) {
@@ -218,7 +340,6 @@ void loadProductsCallback(App& app, const rt::ServiceEvent& event) {
 void savePurchase(App& app, int n) {
   if (n < 1 || n > 11) return;
   IAPRecord& iap = app.myIAP;
-  iap.isPaid = "yes";
   iap.processingStore[n] = false;
   switch (n) {
     case 1:
@@ -270,69 +391,83 @@ void revokePurchase(App& app, int n) {
 void transactionCallback(App& app, const rt::ServiceEvent& event) {
   const json& d = event.data;
   const json t = d.is_object() && d.contains("transaction") ? d["transaction"] : d;
-  auto field = [&t](const char* k) {
-    return t.is_object() && t.contains(k) && t[k].is_string() ? t[k].get<std::string>()
-                                                              : std::string();
-  };
-  const std::string state = field("state");
-  const int id = productNumber(field("productIdentifier"));
+  const std::string state = textField(t, "state");
+  const int n = productNumber(textField(t, "productIdentifier"));
+  // A restored transaction names the purchase it gives back.
+  std::string key = textField(t, "originalIdentifier");
+  if (key.empty()) key = textField(t, "identifier");
   IAPRecord& iap = app.myIAP;
   const BuildFlags& f = app.flags;
-  const int bought = iap.productBought;
+  // The answer to the request in flight is the event of its own product.
+  const bool answers = n != 0 && n == iap.productBought;
 
   if (state == "purchased") {
-    if (bought >= 1 && bought <= 11) {
-      if (f.isApple || f.isGoogle) {
-        const std::string text = f.isApple && kAppleText[bought][0] && bought != 1
-                                     ? kAppleText[bought] + applePrice(app, bought)
-                                 : f.isApple ? kAppleText[bought]
-                                             : kGoogleText[bought];
-        Step onDismiss = bought == 7 ? iap.tileS : nullptr;
-        alertOK(app, "Transction Successful", text, onDismiss);
-      } else if (bought == 7 && iap.tileS) {
-        Step s = iap.tileS;
-        s();
+    if (n == 0) {
+      // none of ours
+    } else if (answers) {
+      if (seenTransaction(app, key)) {
+        // A re-delivery of an earlier purchase: the request still waits.
+        app.log("store: transaction " + key + " was granted before; not granted again");
+        if (f.isGoogle && isConsumable(n))
+          app.rt.store().consumePurchase(productId(n), consumeCallBack);
+      } else {
+        if (f.isApple || f.isGoogle) {
+          Step onDismiss = nullptr;
+          if (n == 7 && iap.tileS)
+            onDismiss = [&app, step = iap.tileS] { app.shop().placeTile(step); };
+          alertOK(app, "Transction Successful", purchaseText(app, n), onDismiss);
+        } else if (n == 7 && iap.tileS) {
+          app.shop().placeTile(iap.tileS);
+        }
+        grantOnce(app, n, key);
+        storeOutcome(app, PaidState::Yes);
       }
-      savePurchase(app, bought);
-    } else if ((f.isGoogle || f.isKindle) && isPermanent(id)) {
-      savePurchase(app, id);
-      if (f.isGoogle) restoreAlert(app, id);
+    } else if ((f.isGoogle || f.isKindle) && isPermanentProduct(n)) {
+      // A restore: gives back what was bought, and leaves the request alone.
+      grantOnce(app, n, key);
+      if (f.isGoogle) restoreAlert(app, n);
+    } else if (f.isGoogle && isConsumable(n) && seenTransaction(app, key)) {
+      app.rt.store().consumePurchase(productId(n), consumeCallBack);
     }
   } else if (state == "restored") {
-    if (f.isApple && isPermanent(id)) {
-      savePurchase(app, id);
-      restoreAlert(app, id);
+    if (f.isApple && isPermanentProduct(n)) {
+      grantOnce(app, n, key);
+      restoreAlert(app, n);
     }
   } else if (state == "revoked" || state == "refunded") {
-    if (id) {
-      revokePurchase(app, id);
+    if (n != 0 && (key.empty() || !seenTransaction(app, "R:" + key))) {
+      keepTransaction(app, key.empty() ? "" : "R:" + key);
+      revokePurchase(app, n);
       if (state == "revoked")
-        alertOK(app, "Purchase Revoked", std::string("You have revoked your ") + kRefundPhrase[id]);
+        alertOK(app, "Purchase Revoked", std::string("You have revoked your ") + kRefundPhrase[n]);
       else
         alertOK(app, "Refund Made",
                 std::string("As you requested, we refunded your money and cancelled your ") +
-                    kRefundPhrase[id]);
+                    kRefundPhrase[n]);
     }
-  } else if (state == "cancelled") {
-    if (!f.isKindle) alertOK(app, "Cancelled", "Transaction has been cancelled.");
-    iap.isPaid = "cancelled";
-    clearInFlight(app);
-  } else if (state == "failed") {
-    if (f.isApple && field("errorType") == "restoredFailed")
-      alertOK(app, "Transaction Failed", "Your request to restore purchased items failed");
-    else if (f.isGoogle)
-      alertOK(app, "Transaction Failed",
-              "Your purchase did not go through for the following reason:  " +
-                  field("errorString"));
-    iap.isPaid = "failed";
-    clearInFlight(app);
   } else if (state == "consumed") {
     // nothing
   } else {
-    if (!f.isKindle)
+    // cancelled, failed, or a state we do not know: no purchase.
+    const bool restoreFailed = textField(t, "errorType") == "restoredFailed";
+    if (state == "cancelled") {
+      if (!f.isKindle) alertOK(app, "Cancelled", "Transaction has been cancelled.");
+    } else if (state == "failed") {
+      if (f.isApple && restoreFailed)
+        alertOK(app, "Transaction Failed", "Your request to restore purchased items failed");
+      else if (f.isGoogle)
+        alertOK(app, "Transaction Failed",
+                "Your purchase did not go through for the following reason:  " +
+                    textField(t, "errorString"));
+    } else if (!f.isKindle) {
       alertOK(app, "Transaction Failed", "Your purchase did not go through for unknown reason.");
-    iap.isPaid = "failed";
-    clearInFlight(app);
+    }
+    // It ends the request in flight when it is that request's answer (or
+    // names no product of ours); a failed restore is not a purchase's answer.
+    const bool forRequest = iap.productBought != 0 && !restoreFailed && (answers || n == 0);
+    if (forRequest || iap.productBought == 0) clearInFlight(app);
+    if (forRequest)
+      storeOutcome(app, state == "cancelled" ? PaidState::Cancelled : PaidState::Failed);
   }
 
   if (f.isApple || f.isKindle) app.rt.store().finishTransaction(t);

@@ -5,18 +5,6 @@ namespace tz {
 // Until the web reports are built a finished board is not reported.
 void TopSpin::checkTile(int64_t /*payout*/, const json& /*tileSet*/) {}
 
-// Until the notice is built it is dismissed at once.
-void TopSpin::showHighScore(int64_t /*score*/, Step onOK) {
-  highScoreOn = true;
-  app_.rt.post([this, onOK] {
-    if (!highScoreOn) return;
-    closeCongrats();
-    if (onOK) onOK();
-  });
-}
-
-void TopSpin::closeCongrats() { highScoreOn = false; }
-
 // Until the choice screen is built the player takes no boost.
 void TopSpin::choiceScreen(Step onPlay, Step /*onCancel*/) {
   choiceOn = true;

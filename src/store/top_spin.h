@@ -5,11 +5,14 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 
 #include "shell/app.h"
 
 namespace tz {
+
+struct HighScoreNotice;
 
 class TopSpin {
  public:
@@ -17,8 +20,10 @@ class TopSpin {
 
   // Reports a finished solo board; returns at once.
   void checkTile(int64_t payout, const json& tileSet = json());
-  // The new-high-score notice; OK removes it and runs onOK.
+  // The new-high-score notice: "Congratulations!", the payout and five
+  // firework bursts; OK, armed with the last burst, removes it and runs onOK.
   void showHighScore(int64_t score, Step onOK);
+  // Removes the notice without running onOK.
   void closeCongrats();
   bool highScoreOn = false;
 
@@ -38,6 +43,7 @@ class TopSpin {
 
  private:
   App& app_;
+  std::shared_ptr<HighScoreNotice> notice_;  // high_score_notice.cpp
 };
 
 }  // namespace tz

@@ -128,9 +128,15 @@ TEST_F(BoardSpin, OfferAfterTheSpinOfEveryTenthGame) {
     g.localGroup.special = true;
     spinFive(g);
     rt->advance(2100);
-    // The shop's offers decline at once for now: what shows that one
-    // opened is the purchase flag and the clock pause and resume it arms.
+    // What shows that one opened is the purchase flag and the clock pause
+    // and resume it arms; the player declines it.
     EXPECT_EQ(app->myIAP.buy, c.offered) << c.SP;
+    Shop& shop = app->shop();
+    shop.closeSaleNow();
+    shop.swapCloseNow();
+    shop.symbolCloseNow();
+    shop.vowelCloseNow();
+    shop.tileCloseNow();
     rt->advance(2000);
     EXPECT_EQ(pauses, c.offered ? 1 : 0) << c.SP;
     EXPECT_EQ(clockResumes, c.offered ? 1 : 0) << c.SP;

@@ -2,6 +2,7 @@
 // while it is up.
 #include "flow_fixture.h"
 #include "shell/popup.h"
+#include "store/store.h"
 
 namespace tz::testing {
 namespace {
@@ -247,9 +248,14 @@ TEST_F(FlowClock, BuyNowReturnsThroughTheStoredStepOnEveryOutcome) {
   runOut();
   int ran = 0;
   g.soloGame.runOrPark([&] { ++ran; });
+  // The store cancels the hour: the screen comes back and the parked step
+  // still waits.
+  tz::fillStoreRecord(*app);
+  tz::startStore(*app);
+  rt->store().scriptOutcome(tz::productId(11), rt::Store::Outcome::Cancel);
   ASSERT_TRUE(tap(find("offer:60 min")));
-  // The store (not built yet) answers at once without a purchase: the screen
-  // comes back and the parked step still waits.
+  advance(2000);
+  rt->native().pressAlert(1);  // "Cancelled"
   EXPECT_TRUE(g.soloGame.extendOn);
   EXPECT_TRUE(find("offer:60 min"));
   EXPECT_EQ(ran, 0);

@@ -157,6 +157,8 @@ TEST_F(MenuTest, ButtonsLeadWhereTheyLead) {
       const std::string scene = c.scene;
       if (scene == "more" || scene == "acOption")
         tap(find("button:close"));
+      else if (scene == "menu_store")
+        tap(find("shop close"));
       else
         tapAt(240, 160);
       advance(600);

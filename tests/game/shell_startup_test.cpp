@@ -51,7 +51,7 @@ TEST_P(StartupBuildTest, EveryBuildStartsInItsOwnWay) {
     ASSERT_EQ(a.myIAP.productsForSale.size(), 11u);
     EXPECT_EQ(a.myIAP.productsForSale[0], "com.vornwick.tazzerin.adfree");
     EXPECT_EQ(a.myIAP.productsForSale[10], "com.vornwick.tazzerin.xtend60");
-    EXPECT_EQ(a.myIAP.isPaid, "no");
+    EXPECT_EQ(a.myIAP.isPaid, tz::PaidState::No);
     EXPECT_EQ(rt->store().storeName(), apple ? "apple" : kindle ? "" : "google");
     EXPECT_EQ(storeCalled("loadProducts"), kindle);  // Kindle asks at once
     advance(999);

@@ -1,0 +1,276 @@
+#include "store/shop_offers.h"
+
+#include <algorithm>
+
+#include "store/purchase.h"
+#include "store/store.h"
+
+namespace tz {
+
+namespace {
+
+// Offers by number: 0 the special sale, 1 Swap, 2 Gemstone, 3 Vowel, 4 the "S".
+enum { kSpecial = 0, kSwap = 1, kSymbol = 2, kVowel = 3, kTile = 4 };
+constexpr int kProduct[5] = {6, 8, 9, 10, 7};
+constexpr const char* kPowerName[4] = {"", "Swap", "Gemstone", "Vowel"};
+constexpr const char* kPowerImage[4] = {"", "PNG/po_swap.png", "PNG/po_symbol.png",
+                                        "PNG/po_vowel.png"};
+
+const rt::Color kDarkBlue = rt::Color::rgb(0.05f, 0.1f, 0.45f);
+const rt::Color kGreen = rt::Color::rgb(0.1f, 0.55f, 0.15f);
+const rt::Color kRed = rt::Color::rgb(0.85f, 0.1f, 0.1f);
+const rt::Color kTitle = rt::Color::rgb(0.35f, 0.f, 0.35f);
+
+// Where the YES and NO THANKS buttons sit in each panel.
+int yesIndex(int which) { return which == kSpecial ? 9 : 7; }
+int noIndex(int which) { return which == kSpecial ? 10 : 8; }
+
+}  // namespace
+
+bool& Shop::openFlag(int which) {
+  switch (which) {
+    case kSpecial: return specialOpen;
+    case kSwap: return swapOpen;
+    case kSymbol: return symbolOpen;
+    case kVowel: return vowelOpen;
+    default: return tileOpen;
+  }
+}
+
+void Shop::offerSpecial() { openOffer(kSpecial); }
+void Shop::offerSwap() { openOffer(kSwap); }
+void Shop::offerSymbol() { openOffer(kSymbol); }
+void Shop::offerVowel() { openOffer(kVowel); }
+void Shop::offerTileS() { openOffer(kTile); }
+
+void Shop::closeSaleNow() { closeOffer(kSpecial); }
+void Shop::swapCloseNow() {
+  if (swapOpen) app_.myIAP.restoreAction = nullptr;
+  closeOffer(kSwap);
+}
+void Shop::symbolCloseNow() { closeOffer(kSymbol); }
+void Shop::vowelCloseNow() { closeOffer(kVowel); }
+void Shop::tileCloseNow() { closeOffer(kTile); }
+
+void Shop::openOffer(int which) {
+  App& app = app_;
+  if (openFlag(which)) return;
+  if (app.sceneState.localGroup) app.sceneState.localGroup->alpha = 0;
+
+  Offer& o = *offers_[which];
+  openFlag(which) = true;
+  o.failed = false;
+  o.yesActive = false;
+  o.owner = app.rt.newOwner();
+  o.sheet = rt::newImageSheet("PNG/btnYesNo.png", 80, 45, 2, 80, 90);
+  rt::Stage& st = app.rt.stage();
+  const float cx = st.contentWidth() / 2, cy = st.contentHeight() / 2;
+  o.group = rt::newGroup(&st.overlays());
+  o.group->name = "offer";
+  o.group->toFront();
+  const int count = which == kTile ? 9 : 10;
+  o.element.assign(static_cast<size_t>(count + 1), nullptr);
+  const std::string f3 = app.myFont.name[3];
+  const int base = app.myFont.size;
+  rt::Group* g = o.group.get();
+
+  auto text = [&](const std::string& s, float x, float y, int offset, rt::Color c,
+                  float room = 280) {
+    auto t = rt::newText(g, s, x, y, f3, float(base + offset));
+    t->color = c;
+    t->align = rt::TextAlign::Center;
+    fitWidth(*t, room);
+    return t;
+  };
+  auto button = [&](const std::string& label, int offset, float x, float y,
+                    std::function<void(rt::Button&)> onRelease) {
+    rt::ButtonLook l;
+    l.sheet = o.sheet;
+    l.upFrame = 1;
+    l.overFrame = 2;
+    l.width = 80;
+    l.height = 30;
+    l.label = label;
+    l.font = f3;
+    l.fontSize = float(base + offset);
+    l.emboss = true;
+    return rt::newButton(g, l, x, y, std::move(onRelease));
+  };
+  // Touches anywhere else stop here.
+  auto catcher = [&] {
+    rt::ButtonLook l;
+    l.upFile = l.overFile = "PNG/transparent.png";
+    l.width = std::max(480.f, st.contentWidth());
+    l.height = std::max(360.f, st.contentHeight());
+    auto b = rt::newButton(g, l, cx, cy, [](rt::Button&) {});
+    b->name = "offer catcher";
+    return b;
+  };
+  auto box = [&] {
+    auto b = rt::newImageRect(g, "PNG/helpBox310x230.png", 310, 260);
+    b->x = cx;
+    b->y = cy;
+    b->alpha = 0.85f;
+    return b;
+  };
+  auto image = [&](const std::string& file, float w, float h, float x, float y) {
+    auto i = rt::newImageRect(g, file, w, h);
+    i->x = x;
+    i->y = y;
+    return i;
+  };
+
+  // The price only where the loaded list gives one (Apple builds).
+  std::string price;
+  if (app.flags.isApple && listedProduct(app, kProduct[which])) price = listedPrice(app, kProduct[which]);
+  const int priceOffset = price.rfind("$", 0) == 0 ? 10 : 6;
+  auto yes = [this, which](rt::Button&) { offerBuyNow(which); };
+  auto no = [this, which](rt::Button&) { closeOffer(which); };
+  auto& e = o.element;
+
+  if (which == kSpecial) {
+    e[1] = catcher();
+    e[2] = box();
+    e[3] = text("SPECIAL SALE", cx + 20, cy - 106, 10, kTitle);
+    e[4] = image("PNG/sales.png", 120, 120, cx - 150, cy - 120);
+    e[5] = text("Get 50,000 gems!", cx + 15, cy - 70, 16, kDarkBlue);
+    e[6] = image("PNG/gem.png", 110, 80, cx - 70, cy);
+    e[7] = text("50% OFF", cx + 70, cy - 15, 22, kGreen, 150);
+    e[8] = text(price.empty() ? "Great Deal" : "Only " + price, cx + 70, cy + 25,
+                price.empty() ? 6 : priceOffset, kRed, 150);
+    e[9] = button("YES", 6, cx + 70, cy + 90, yes);
+    e[10] = button("NO THANKS", 2, cx - 70, cy + 90, no);
+  } else if (which == kTile) {
+    e[1] = catcher();
+    e[2] = box();
+    e[3] = text("Change any letter to an \"S\"", cx, cy - 65, 12, kDarkBlue);
+    e[4] = image("PNG/tileS.png", 80, 60, cx - 85, cy + 5);
+    e[5] = text("Place \"S\" now!", cx + 50, cy - 10, 14, kGreen, 160);
+    e[6] = text(price.empty() ? " " : "Only " + price + "!", cx + 50, cy + 25,
+                price.empty() ? 6 : priceOffset, kRed, 160);
+    e[7] = button("YES", 6, cx + 70, cy + 90, yes);
+    e[8] = button("NO THANKS", 2, cx - 70, cy + 90, no);
+    e[9] = text("SPECIAL OFFER", cx, cy - 106, 10, kTitle);
+  } else {
+    e[1] = catcher();
+    e[2] = box();
+    e[3] = text("BUY POWERUP", cx + 20, cy - 106, 10, kTitle);
+    e[4] = text(std::string("Use ") + kPowerName[which] + " Powerup Forever", cx + 10, cy - 68, 11,
+                kDarkBlue, 270);
+    auto second = text("Permanent\n Powerup!", cx + 60, cy - 5, 12, kGreen);
+    second->setWrapBox(200, 100);
+    e[5] = second;
+    e[6] = text(price.empty() ? " " : "Only " + price, cx + 60, cy + 40,
+                price.empty() ? 6 : priceOffset, kRed, 160);
+    e[7] = button("YES", 6, cx + 70, cy + 90, yes);
+    e[8] = button("NO THANKS", 2, cx - 70, cy + 90, no);
+    e[9] = image(kPowerImage[which], 80, 80, cx - 75, cy + 5);
+    e[10] = image("PNG/sales.png", 120, 120, cx - 150, cy - 120);
+  }
+  e[static_cast<size_t>(yesIndex(which))]->name = "offer yes";
+  e[static_cast<size_t>(noIndex(which))]->name = "offer no";
+
+  app.myIAP.buy = true;
+  takeBuySound();
+  if (app.flags.isIAP && app.myIAP.buy) {
+    bool busy = false;
+    for (int i = 1; i <= app.myIAP.productNum && i <= 11; ++i) busy = busy || app.myIAP.processingStore[i];
+    o.yesActive = !busy;
+  }
+}
+
+void Shop::offerBuyNow(int which) {
+  App& app = app_;
+  Offer& o = *offers_[which];
+  if (!openFlag(which) || !o.yesActive || o.failed) return;
+  app.rt.native().setActivityIndicator(true);
+  Member m;
+  m.product = kProduct[which];
+  m.period = 1000;
+  m.busy = [this, which] { offerFailed(which); };
+  m.marked = [this, which] {
+    Offer& of = *offers_[which];
+    for (size_t i = 1; i < of.element.size(); ++i)
+      if (of.element[i]) of.element[i]->alpha = 0;
+  };
+  m.yes = [this, which] { closeOffer(which); };
+  m.refused = [this, &app, which] {
+    app.myIAP.processingStore[kProduct[which]] = false;
+    app.myIAP.buy = false;
+    offerFailed(which);
+  };
+  m.unavailable = [this, which] { notAvailableBox([this, which] { closeOffer(which); }); };
+  purchase(m, o.owner);
+}
+
+void Shop::offerFailed(int which) {
+  App& app = app_;
+  app.rt.native().setActivityIndicator(false);
+  if (!openFlag(which)) return;
+  Offer& o = *offers_[which];
+  o.failed = true;
+  auto& e = o.element;
+  auto setText = [&](size_t i, const std::string& s, std::optional<rt::Color> c = std::nullopt) {
+    if (auto t = std::dynamic_pointer_cast<rt::Text>(e[i])) {
+      t->setText(s);
+      t->x = app.rt.stage().contentWidth() / 2;
+      fitWidth(*t, 280);
+      if (c) t->color = *c;
+    }
+  };
+  size_t hideA = 0, hideB = static_cast<size_t>(noIndex(which));
+  if (which == kSpecial) {
+    setText(5, "Cancelled or Failed");
+    setText(7, "Sorry, no gems.");
+    setText(8, "Try again next time.");
+    hideA = 6;
+  } else if (which == kTile) {
+    setText(3, "Cancelled or Failed");
+    setText(5, "Sorry, no tile.");
+    setText(6, "Try again next time.");
+    hideA = 4;
+  } else {
+    setText(4, "Cancelled or Failed", kRed);
+    setText(5, "Sorry, no purchase.", kRed);
+    setText(6, "Try again next time.");
+    hideA = 9;
+  }
+  for (size_t i = 1; i < e.size(); ++i)
+    if (e[i]) e[i]->alpha = (i == hideA || i == hideB) ? 0 : 1;
+  auto closeIt = [this, which](rt::Button&) { closeOffer(which); };
+  if (auto yes = std::dynamic_pointer_cast<rt::Button>(e[static_cast<size_t>(yesIndex(which))])) {
+    yes->setLabel("OK");
+    yes->x = app.rt.stage().contentWidth() / 2;
+    yes->onRelease = closeIt;
+  }
+  if (auto catcher = std::dynamic_pointer_cast<rt::Button>(e[1])) catcher->onRelease = closeIt;
+}
+
+void Shop::closeOffer(int which) {
+  App& app = app_;
+  bool& flag = openFlag(which);
+  if (!flag) return;
+  Offer& o = *offers_[which];
+  o.yesActive = false;
+  // Its poll ends with it.
+  app.rt.cancelOwner(o.owner);
+  // Closing may come from the offer's own button: keep it all until that returns.
+  app.rt.post([keepElements = o.element, keepGroup = o.group] {});
+  for (size_t i = o.element.size(); i-- > 1;) {
+    if (o.element[i]) o.element[i]->removeSelf();
+    o.element[i].reset();
+  }
+  o.element.clear();
+  if (o.group) o.group->removeSelf();
+  o.group.reset();
+  o.sheet.reset();
+  if (app.sceneState.localGroup) app.sceneState.localGroup->alpha = 1;
+  Step resume = std::move(app.myIAP.resumeTimer);
+  app.myIAP.resumeTimer = nullptr;
+  runStep(resume);
+  app.sceneState.localGroup.reset();
+  flag = false;
+  app.rt.native().setActivityIndicator(false);
+}
+
+}  // namespace tz

@@ -1,0 +1,234 @@
+// The five purchase offers as the game scene opens them: a view to hide, a
+// continuation in myIAP.resumeTimer and, for the "S", a step in myIAP.tileS.
+#include "store_fixture.h"
+
+namespace {
+
+using tz::StoreBuild;
+using tztest::flagsFor;
+
+class OfferTest : public tztest::StoreFixture {
+ protected:
+  enum Which { Special, Swap, Symbol, Vowel, Tile };
+  rt::GroupPtr view;
+  int resumes = 0;
+
+  void open(Which w) {
+    view = rt::newGroup(&rt->stage().scenes());
+    rt::newRect(view.get(), 240, 160, 100, 100);
+    app->sceneState.localGroup = view;
+    app->myIAP.resumeTimer = [this] { ++resumes; };
+    tz::Shop& s = shop();
+    switch (w) {
+      case Special: s.offerSpecial(); break;
+      case Swap: s.offerSwap(); break;
+      case Symbol: s.offerSymbol(); break;
+      case Vowel: s.offerVowel(); break;
+      case Tile: s.offerTileS(); break;
+    }
+  }
+  bool isOpen(Which w) {
+    tz::Shop& s = shop();
+    bool flags[] = {s.specialOpen, s.swapOpen, s.symbolOpen, s.vowelOpen, s.tileOpen};
+    return flags[w];
+  }
+  static int product(Which w) {
+    const int p[] = {6, 8, 9, 10, 7};
+    return p[w];
+  }
+};
+
+TEST_F(OfferTest, EachOfferShowsItsProductAndClosesOnNoThanks) {
+  struct Case {
+    Which which;
+    std::vector<std::string> texts;
+  } cases[] = {
+      {Special, {"SPECIAL SALE", "Get 50,000 gems!", "50% OFF", "Only $6.99", "YES", "NO THANKS"}},
+      {Swap, {"BUY POWERUP", "Use Swap Powerup Forever", "Permanent\n Powerup!", "Only $8.99"}},
+      {Symbol, {"BUY POWERUP", "Use Gemstone Powerup Forever", "Only $9.99"}},
+      {Vowel, {"BUY POWERUP", "Use Vowel Powerup Forever", "Only $10.99"}},
+      {Tile, {"SPECIAL OFFER", "Change any letter to an \"S\"", "Place \"S\" now!", "Only $7.99!"}},
+  };
+  startStore(StoreBuild::Apple);
+  for (const auto& c : cases) {
+    resumes = 0;
+    open(c.which);
+    EXPECT_TRUE(isOpen(c.which));
+    EXPECT_EQ(view->alpha, 0) << "the game view hides";
+    EXPECT_TRUE(app->myIAP.buy);
+    for (const auto& t : c.texts) EXPECT_TRUE(showsText(t)) << t;
+    // A touch beside the panel reaches nothing beneath.
+    EXPECT_TRUE(tapAt(20, 20));
+    EXPECT_TRUE(isOpen(c.which));
+    ASSERT_TRUE(tap(find("offer no")));
+    EXPECT_FALSE(isOpen(c.which));
+    EXPECT_EQ(view->alpha, 1);
+    EXPECT_EQ(resumes, 1);
+    EXPECT_FALSE(app->myIAP.resumeTimer);
+    EXPECT_FALSE(app->sceneState.localGroup);
+    EXPECT_FALSE(find("offer yes"));
+    EXPECT_FALSE(showsText(c.texts[0]));
+  }
+  // All five closes with none open change nothing.
+  tz::Shop& s = shop();
+  s.closeSaleNow();
+  s.swapCloseNow();
+  s.symbolCloseNow();
+  s.vowelCloseNow();
+  s.tileCloseNow();
+  EXPECT_EQ(resumes, 1);
+  noErrors();
+}
+
+TEST_F(OfferTest, PriceLinesByBuild) {
+  startStore(StoreBuild::Google);
+  open(Special);
+  EXPECT_TRUE(showsText("Great Deal"));
+  shop().closeSaleNow();
+  open(Swap);
+  EXPECT_TRUE(showsText(" "));
+  EXPECT_FALSE(showsText("Only $8.99"));
+  shop().swapCloseNow();
+
+  // An Apple price not in dollars is drawn smaller.
+  TearDown();
+  writeDoc("data.json", R"({"SP": 10})");
+  makeApp(flagsFor(StoreBuild::Apple));
+  auto list = catalogue();
+  list[5].localizedPrice = "4,99 €";
+  rt->store().catalogue = list;
+  start(1500);
+  open(Special);
+  bool found = false;
+  rt::forEachFrontToBack(rt->stage().root(), [&](rt::DisplayObject& o) {
+    if (auto* t = dynamic_cast<rt::Text*>(&o); t && t->text() == "Only 4,99 €") {
+      found = true;
+      EXPECT_EQ(t->fontSize(), app->myFont.size + 6);
+    }
+    return true;
+  });
+  EXPECT_TRUE(found);
+}
+
+TEST_F(OfferTest, SaleBoughtClosesTheOfferAt2000) {
+  startStore(StoreBuild::Google, R"({"SP": 40, "GLD": 100})");
+  open(Special);
+  rt->store().scriptOutcome(tz::productId(6), Outcome::Approve, 500);
+  ASSERT_TRUE(tap(find("offer yes")));
+  EXPECT_TRUE(rt->native().activityIndicator());
+  EXPECT_EQ(find("offer yes")->alpha, 0) << "only the store's own screen is seen";
+  advance(500);
+  EXPECT_EQ(savedGems(), 50100);
+  dismissAlerts();
+  advance(1499);
+  EXPECT_TRUE(isOpen(Special));
+  advance(1);
+  EXPECT_FALSE(isOpen(Special));
+  EXPECT_EQ(view->alpha, 1);
+  EXPECT_EQ(resumes, 1);
+  EXPECT_FALSE(rt->native().activityIndicator());
+}
+
+TEST_F(OfferTest, OutcomeAt2100IsSeenAt3000) {
+  startStore(StoreBuild::Google);
+  open(Vowel);
+  rt->store().scriptOutcome(tz::productId(10), Outcome::Approve, 2100);
+  ASSERT_TRUE(tap(find("offer yes")));
+  advance(2999);
+  EXPECT_TRUE(isOpen(Vowel));
+  EXPECT_EQ(readDoc("data.json")["VWP"], true);
+  advance(1);
+  EXPECT_FALSE(isOpen(Vowel));
+}
+
+TEST_F(OfferTest, FailedTileShowsTheFailureViewAndATapCloses) {
+  startStore(StoreBuild::Google);
+  int placed = 0;
+  app->myIAP.tileS = [&] { ++placed; };
+  open(Tile);
+  rt->store().scriptOutcome(tz::productId(7), Outcome::Fail, 100);
+  ASSERT_TRUE(tap(find("offer yes")));
+  advance(2000);
+  dismissAlerts();
+  EXPECT_TRUE(isOpen(Tile));
+  for (const char* t : {"Cancelled or Failed", "Sorry, no tile.", "Try again next time.", "OK"})
+    EXPECT_TRUE(showsText(t)) << t;
+  EXPECT_FALSE(showsText("NO THANKS"));
+  EXPECT_FALSE(app->myIAP.buy);
+  EXPECT_FALSE(app->myIAP.processingStore[7]);
+  EXPECT_FALSE(rt->native().activityIndicator());
+  EXPECT_EQ(resumes, 0);
+  tapAt(30, 300);  // anywhere
+  EXPECT_FALSE(isOpen(Tile));
+  EXPECT_EQ(resumes, 1);
+  EXPECT_EQ(placed, 0);
+}
+
+TEST_F(OfferTest, PowerupFailureViewRedLines) {
+  startStore(StoreBuild::Google);
+  open(Swap);
+  rt->store().scriptOutcome(tz::productId(8), Outcome::Cancel);
+  ASSERT_TRUE(tap(find("offer yes")));
+  advance(2000);
+  ASSERT_EQ(alerts().size(), 1u);
+  EXPECT_EQ(alerts()[0].title, "Cancelled");
+  dismissAlerts();
+  for (const char* t : {"Cancelled or Failed", "Sorry, no purchase.", "Try again next time."})
+    EXPECT_TRUE(showsText(t)) << t;
+  EXPECT_EQ(readDoc("data.json")["SWP"], false);
+  ASSERT_TRUE(tap(find("offer yes")));  // now "OK"
+  EXPECT_FALSE(isOpen(Swap));
+  EXPECT_EQ(resumes, 1);
+}
+
+TEST_F(OfferTest, YesStaysInactiveWhileAnotherProductIsInFlight) {
+  startStore(StoreBuild::Google);
+  app->myIAP.processingStore[3] = true;
+  open(Symbol);
+  ASSERT_TRUE(tap(find("offer yes")));
+  EXPECT_EQ(purchases(), 0);
+  EXPECT_TRUE(isOpen(Symbol));
+  EXPECT_FALSE(showsText("Cancelled or Failed"));
+  ASSERT_TRUE(tap(find("offer no")));
+  EXPECT_FALSE(isOpen(Symbol));
+}
+
+TEST_F(OfferTest, BusyAtYesShowsTheFailureView) {
+  startStore(StoreBuild::Google);
+  open(Symbol);
+  app->myIAP.processingStore[3] = true;  // another request began meanwhile
+  ASSERT_TRUE(tap(find("offer yes")));
+  EXPECT_EQ(purchases(), 0);
+  EXPECT_TRUE(showsText("Cancelled or Failed"));
+  EXPECT_FALSE(rt->native().activityIndicator());
+}
+
+TEST_F(OfferTest, StoreNotAvailableClosesTheOfferWithTheBox) {
+  startStore(StoreBuild::Google);
+  open(Special);
+  online = false;
+  ASSERT_TRUE(tap(find("offer yes")));
+  ASSERT_TRUE(app->popup().OK.isShowing);
+  EXPECT_EQ(app->popup().OK.text->text(), "Store is not available\nat this time. Please\ntry again later.");
+  EXPECT_FALSE(app->myIAP.processingStore[6]);
+  EXPECT_TRUE(isOpen(Special));
+  tapAt(240, 160);
+  EXPECT_FALSE(isOpen(Special));
+  EXPECT_EQ(resumes, 1);
+}
+
+TEST_F(OfferTest, ClosedWhileWaitingALateOutcomeTouchesNothing) {
+  startStore(StoreBuild::Google);
+  open(Tile);
+  rt->store().scriptOutcome(tz::productId(7), Outcome::Approve, 3000);
+  ASSERT_TRUE(tap(find("offer yes")));
+  shop().tileCloseNow();  // the back key
+  EXPECT_EQ(resumes, 1);
+  advance(6000);
+  EXPECT_FALSE(isOpen(Tile));
+  EXPECT_EQ(resumes, 1);
+  EXPECT_FALSE(app->myIAP.processingStore[7]);
+  noErrors();
+}
+
+}  // namespace

@@ -1,0 +1,245 @@
+// The one purchase procedure: the busy test, the request by build, the poll
+// on the runtime's clock and each member's steps at every outcome.
+#include "store_fixture.h"
+
+namespace {
+
+using tz::PaidState;
+using tz::StoreBuild;
+using tztest::flagsFor;
+
+constexpr const char* kNotAvailable = "Store is not available\nat this time. Please\ntry again later.";
+
+class PurchaseTest : public tztest::StoreFixture {
+ protected:
+  int buySounds() {
+    int n = 0;
+    for (const auto& p : rt->audio().played()) n += p.path.find("Kaching") != std::string::npos;
+    return n;
+  }
+  bool boxShows(const std::string& text) {
+    return app->popup().OK.isShowing && app->popup().OK.text && app->popup().OK.text->text() == text;
+  }
+  // The hour as the extend screen's Buy Now asks for it.
+  int hourSteps = 0;
+  void buyHour() {
+    app->myIAP.bought60min = false;
+    app->myIAP.buy = true;
+    app->myIAP.buy60Min = [this] { ++hourSteps; };
+    shop().buy60Min();
+  }
+  float priceAlpha(int slot) {
+    auto o = find("shop price " + std::to_string(slot));
+    return o ? o->alpha : -1;
+  }
+};
+
+TEST_F(PurchaseTest, PackOutcomeAt500IsSeenAt4000AndRedrawnAt5000) {
+  startStore(StoreBuild::Google);
+  openStoreScene();
+  ASSERT_EQ(textOf("shop balance"), "My Gems: 100,000");
+  rt->store().scriptOutcome(tz::productId(2), Outcome::Approve, 500);
+  ASSERT_TRUE(tap(find("shop pack 3")));  // 15,000 gems
+  EXPECT_EQ(purchases(), 1);
+  EXPECT_EQ(priceAlpha(3), 0) << "the slot's price hides while it is bought";
+  advance(500);
+  EXPECT_EQ(savedGems(), 115000) << "granted and saved when the store answers";
+  advance(3499);
+  EXPECT_EQ(buySounds(), 0);
+  advance(1);  // 4000 ms after the tap
+  EXPECT_EQ(buySounds(), 1);
+  EXPECT_EQ(textOf("shop balance"), "My Gems: 100,000");
+  advance(999);
+  EXPECT_EQ(priceAlpha(3), 0);
+  advance(1);  // 5000
+  EXPECT_EQ(textOf("shop balance"), "My Gems: 115,000");
+  EXPECT_EQ(priceAlpha(3), 1);
+  EXPECT_FALSE(app->myIAP.processingStore[2]);
+  noErrors();
+}
+
+TEST_F(PurchaseTest, SecondPackWhileOneIsInFlightSendsNothing) {
+  startStore(StoreBuild::Google);
+  openStoreScene();
+  rt->store().scriptOutcome(tz::productId(3), Outcome::Cancel, 2500);
+  ASSERT_TRUE(tap(find("shop pack 1")));
+  ASSERT_TRUE(tap(find("shop pack 4")));
+  EXPECT_EQ(purchases(), 1);
+  advance(2500);  // the answer frees the store
+  dismissAlerts();
+  rt->store().scriptOutcome(tz::productId(4), Outcome::Approve);
+  ASSERT_TRUE(tap(find("shop pack 4")));
+  EXPECT_EQ(purchases(), 2);
+  advance(1);
+  EXPECT_EQ(savedGems(), 105000);
+}
+
+TEST_F(PurchaseTest, AStaleOutcomeNeverCompletesALaterRequest) {
+  startStore(StoreBuild::Google);
+  openStoreScene();
+  rt->store().scriptOutcome(tz::productId(4), Outcome::Approve, 100);
+  ASSERT_TRUE(tap(find("shop pack 4")));
+  // The player leaves before the look; the outcome stays unread.
+  tap(find("shop close"));
+  advance(600);
+  EXPECT_EQ(savedGems(), 105000) << "a late outcome still grants and saves";
+  EXPECT_EQ(app->myIAP.isPaid, PaidState::Yes);
+  dismissAlerts();
+  // A new request waits for its own answer.
+  openStoreScene();
+  rt->store().scriptOutcome(tz::productId(3), Outcome::None);
+  ASSERT_TRUE(tap(find("shop pack 1")));
+  EXPECT_EQ(app->myIAP.isPaid, PaidState::No);
+  advance(10000);
+  EXPECT_EQ(buySounds(), 0);
+  EXPECT_TRUE(app->myIAP.processingStore[3]) << "still waiting for the store";
+  EXPECT_EQ(priceAlpha(1), 0);
+  noErrors();
+}
+
+TEST_F(PurchaseTest, PollEndsWhenTheGameSceneClosesThePanel) {
+  startStore(StoreBuild::Google);
+  app->sceneState.scene = "game";
+  app->sceneState.temp = [] {};
+  shop().create();
+  rt->store().scriptOutcome(tz::productId(5), Outcome::Approve, 3000);
+  ASSERT_TRUE(tap(find("shop pack 2")));
+  shop().closeGems();  // the game scene's own close: myIAP.buy stays true
+  advance(250);
+  EXPECT_FALSE(shop().shopOpen);
+  advance(6000);
+  EXPECT_EQ(savedGems(), 150000);
+  EXPECT_EQ(buySounds(), 0) << "no look after the view went";
+  EXPECT_FALSE(app->myIAP.processingStore[5]);
+  noErrors();
+}
+
+TEST_F(PurchaseTest, GoogleWithoutAConnectionShowsTheBoxAndKeepsNoFlag) {
+  startStore(StoreBuild::Google);
+  online = false;
+  shop().removeAds("android", false, [] {});
+  EXPECT_TRUE(boxShows(kNotAvailable));
+  app->popup().closeOK();
+  buyHour();
+  EXPECT_TRUE(boxShows(kNotAvailable));
+  EXPECT_EQ(hourSteps, 0) << "the hour's step runs when the box closes";
+  tapAt(240, 160);
+  EXPECT_EQ(hourSteps, 1);
+  EXPECT_FALSE(app->myIAP.bought60min.has_value());
+  EXPECT_FALSE(app->myIAP.buy);
+  for (int n = 1; n <= 11; ++n) EXPECT_FALSE(app->myIAP.processingStore[n]);
+  EXPECT_EQ(purchases(), 0);
+  online = true;
+  rt->store().scriptOutcome(tz::productId(11), Outcome::None);
+  buyHour();
+  EXPECT_EQ(purchases(), 1);
+}
+
+TEST_F(PurchaseTest, HourOutcomes) {
+  struct Case {
+    Outcome outcome;
+    std::optional<bool> bought;
+    int addsSeconds;
+  } cases[] = {{Outcome::Approve, true, 3600}, {Outcome::Cancel, false, 0}, {Outcome::Fail, false, 0}};
+  for (const auto& c : cases) {
+    TearDown();
+    hourSteps = 0;
+    startStore(StoreBuild::Google);
+    writeDoc("tileSet.json", R"({"MT": 0, "MMT": 120})");
+    rt->store().scriptOutcome(tz::productId(11), c.outcome, 500);
+    buyHour();
+    EXPECT_TRUE(rt->native().activityIndicator());
+    advance(1999);
+    EXPECT_EQ(hourSteps, 0);
+    advance(1);  // the first look, 2000 ms after the request
+    EXPECT_EQ(hourSteps, 1);
+    EXPECT_EQ(app->myIAP.bought60min, c.bought);
+    EXPECT_FALSE(app->myIAP.buy);
+    EXPECT_FALSE(rt->native().activityIndicator());
+    EXPECT_EQ(readDoc("tileSet.json")["MT"], c.addsSeconds);
+    EXPECT_EQ(buySounds(), c.addsSeconds ? 1 : 0);
+    advance(5000);
+    EXPECT_EQ(hourSteps, 1) << "once";
+  }
+}
+
+TEST_F(PurchaseTest, HourRefusedAsBusyGoesStraightBack) {
+  startStore(StoreBuild::Google);
+  app->myIAP.processingStore[4] = true;
+  buyHour();
+  EXPECT_EQ(hourSteps, 1);
+  EXPECT_FALSE(app->myIAP.bought60min.has_value());
+  EXPECT_FALSE(app->popup().OK.isShowing);
+  EXPECT_FALSE(rt->native().activityIndicator());
+  EXPECT_EQ(purchases(), 0);
+}
+
+TEST_F(PurchaseTest, RemoveAdsFromTheHouseAdvert) {
+  startStore(StoreBuild::Google);
+  int done = 0;
+  // Busy: the cancel box, whose closing runs the step.
+  app->myIAP.processingStore[2] = true;
+  app->myIAP.buy = true;
+  shop().removeAds("android", true, [&] { ++done; });
+  EXPECT_TRUE(boxShows("Your transaction was\ncancelled. Visit the\nstore to remove ads."));
+  EXPECT_EQ(done, 0);
+  tapAt(240, 160);
+  EXPECT_EQ(done, 1);
+  app->myIAP.processingStore[2] = false;
+
+  // Cancelled at the store: the step, then the cancel box.
+  rt->store().scriptOutcome(tz::productId(1), Outcome::Cancel, 100);
+  shop().removeAds("android", true, [&] { ++done; });
+  advance(2000);
+  EXPECT_EQ(done, 2);
+  EXPECT_TRUE(boxShows("Your transaction was\ncancelled. Visit the\nstore to remove ads."));
+  EXPECT_FALSE(app->myIAP.buy);
+  app->popup().closeOK();
+  dismissAlerts();
+
+  // Bought.
+  app->myIAP.buy = true;
+  rt->store().scriptOutcome(tz::productId(1), Outcome::Approve, 100);
+  shop().removeAds("android", true, [&] { ++done; });
+  advance(2000);
+  EXPECT_EQ(done, 3);
+  EXPECT_FALSE(app->isAdsOn);
+  EXPECT_EQ(readDoc("data.json")["ADP"], 1);
+}
+
+TEST_F(PurchaseTest, NoSoundWithSoundEffectsOff) {
+  startStore(StoreBuild::Google, R"({"SP": 3, "GLD": 0, "SFX": false})");
+  writeDoc("tileSet.json", R"({"MT": 0, "MMT": 120})");
+  rt->store().scriptOutcome(tz::productId(11), Outcome::Approve);
+  buyHour();
+  advance(2000);
+  EXPECT_EQ(app->myIAP.bought60min, std::optional<bool>(true));
+  EXPECT_EQ(buySounds(), 0);
+}
+
+TEST_F(PurchaseTest, KindleCancelShowsNothingYetThePackIsFreed) {
+  startStore(StoreBuild::Kindle);
+  openStoreScene();
+  rt->store().scriptOutcome(tz::productId(5), Outcome::Cancel, 200);
+  ASSERT_TRUE(tap(find("shop pack 2")));
+  advance(4000);
+  EXPECT_TRUE(alerts().empty());
+  EXPECT_EQ(app->myIAP.isPaid, PaidState::No) << "read by the poll";
+  advance(1000);
+  EXPECT_FALSE(app->myIAP.processingStore[5]);
+  EXPECT_EQ(priceAlpha(2), 1);
+  EXPECT_EQ(savedGems(), 100000);
+}
+
+TEST_F(PurchaseTest, AppleStoreThatCannotPurchaseIsNotAvailable) {
+  startStore(StoreBuild::Apple);
+  openStoreScene();
+  rt->store().canPurchase = false;
+  ASSERT_TRUE(tap(find("shop pack 4")));
+  EXPECT_TRUE(boxShows(kNotAvailable));
+  EXPECT_EQ(purchases(), 0);
+  EXPECT_FALSE(app->myIAP.processingStore[4]);
+  EXPECT_EQ(priceAlpha(4), 1);
+}
+
+}  // namespace
