@@ -1,6 +1,7 @@
 #include "ads_service.h"
 
 #include <algorithm>
+#include <cctype>
 
 #include "runtime.h"
 
@@ -110,11 +111,13 @@ bool Ads::parseEvent(const std::string& item, AdEvent& out) {
   if (slash != std::string::npos) {
     out.provider = s.substr(slash + 1);
     s = s.substr(0, slash);
-    if (out.provider.empty()) return false;
   }
-  if (s.empty()) return false;
-  for (char c : s)
-    if (!std::isalnum(static_cast<unsigned char>(c))) return false;
+  auto word = [](const std::string& w) {
+    return !w.empty() && std::all_of(w.begin(), w.end(), [](char c) {
+      return std::isalnum(static_cast<unsigned char>(c)) != 0;
+    });
+  };
+  if (!word(s) || (slash != std::string::npos && !word(out.provider))) return false;
   out.type = s;
   return true;
 }
