@@ -71,7 +71,7 @@ void WebServiceStub::answerOthers(StubReply r) {
 void WebServiceStub::release() {
   {
     std::lock_guard<std::mutex> l(m_);
-    released_ = true;
+    ++releases_;
   }
   cv_.notify_all();
 }
@@ -104,7 +104,10 @@ void WebServiceStub::handle(const httplib::Request& req, httplib::Response& res)
     auto it = replies_.find(req.path);
     r = it == replies_.end() ? others_ : it->second;
     cv_.notify_all();
-    if (r.kind == StubReply::Kind::Hang) cv_.wait(l, [this] { return released_ || stopping_; });
+    if (r.kind == StubReply::Kind::Hang) {
+      const uint64_t at = releases_;
+      cv_.wait(l, [this, at] { return releases_ > at || stopping_; });
+    }
   }
   if (r.delayMs > 0) std::this_thread::sleep_for(std::chrono::milliseconds(r.delayMs));
   res.status = r.status;

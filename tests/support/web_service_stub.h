@@ -44,7 +44,7 @@ class WebServiceStub {
   // default reply.
   void answer(const std::string& name, StubReply r);
   void answerOthers(StubReply r);
-  // Lets every hanging request answer.
+  // Lets the requests hanging now answer (later ones hang again).
   void release();
   std::vector<StubRequest> requests();
   size_t count();
@@ -59,7 +59,8 @@ class WebServiceStub {
   std::map<std::string, StubReply> replies_;
   StubReply others_;
   std::vector<StubRequest> seen_;
-  bool released_ = false, stopping_ = false;
+  uint64_t releases_ = 0;
+  bool stopping_ = false;
 };
 
 }  // namespace tztest
