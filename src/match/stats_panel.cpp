@@ -187,6 +187,11 @@ void Stats::fillStats(int64_t currentPayout) {
     l.fontSize = float(app_.myFont.size + 8);
     auto friends = rt::newButton(p1, l, cx, cy + 95);  // no action of its own
     friends->alpha = 0.45f;
+    // The label keeps inside its button.
+    if (auto label = friends->labelText()) {
+      float fs = l.fontSize;
+      while (label->width() > l.width - 14 && fs > 8) label->setFont(l.font, --fs);
+    }
     friends->name = "statsFriends";
   }
 
