@@ -112,7 +112,9 @@ std::string usageText(const std::string& program) {
          "\n"
          "Script lines: advance MS | touch PHASE X Y | tap X Y | drag X1 Y1 X2 Y2 ... |\n"
          "  key NAME PHASE | alert N | texts | screenshot FILE | quit |\n"
-         "  push-token TOKEN | push-message TEXT... | signin signedIn|signedOut|error\n";
+         "  push-token TOKEN | push-message TEXT... | signin signedIn|signedOut|error |\n"
+         "  ad-available yes|no ... | ad-script TYPE[/PROVIDER][@MS][!] ... |\n"
+         "  ad-event TYPE[/PROVIDER][!]\n";
 }
 
 }  // namespace rt

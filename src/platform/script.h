@@ -1,7 +1,8 @@
 // The headless script driver: one command a line, run against a Runtime.
 //   advance MS | touch PHASE X Y | tap X Y | drag X1 Y1 X2 Y2 ... |
 //   key NAME PHASE | alert N | texts | screenshot FILE | quit |
-//   push-token TOKEN | push-message TEXT... | signin signedIn|signedOut|error
+//   push-token TOKEN | push-message TEXT... | signin signedIn|signedOut|error |
+//   ad-available yes|no ... | ad-script TYPE[/PROVIDER][@MS][!] ... | ad-event TYPE[/PROVIDER][!]
 // Blank lines and lines starting with '#' are skipped. Later code adds its
 // own commands (store, advert and match events) through addCommand.
 #pragma once
