@@ -373,4 +373,21 @@ TEST_F(TopSpinWebTest, AReplyAfterTheSceneWasLeftIsDropped) {
   EXPECT_FALSE(app->popup().OK.isShowing) << "no box over the menu";
 }
 
+TEST_F(TopSpinWebTest, AReplyAfterTheScreenWasClosedIsDropped) {
+  make();
+  web.answer("loadMyTop25.php", StubReply::hang(success(5000, letters(), gems(), false)));
+  openChoice();
+  playWith(1);
+  ASSERT_TRUE(arrived(1));
+  app->topSpin().closeChoice();  // as the back key does on its way out
+  EXPECT_FALSE(rt->native().activityIndicator());
+  web.release();
+  waitReplies();
+  advance(20000);
+  EXPECT_EQ(plays, 0);
+  EXPECT_EQ(app->data.num("GLD"), 1000);
+  EXPECT_FALSE(docExists("newSet.json"));
+  EXPECT_FALSE(app->popup().OK.isShowing);
+}
+
 }  // namespace
