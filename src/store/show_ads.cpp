@@ -339,11 +339,19 @@ void ShowAds::activateBtn() {
   if (app_.flags.isIAP && element.size() > 2 && element[2]) element[2]->fields["isActive"] = true;
 }
 
-// Until the store's ad-removal request is wired here, the request is
-// treated as cancelled: every outcome ends the advert the same way.
+// The device kind the store's ad-removal request names.
+std::string ShowAds::deviceKind() const {
+  if (app_.flags.isApple) return app_.myDevice.model.rfind("iPad", 0) == 0 ? "iPad" : "iPhone";
+  return app_.flags.isKindle ? "kindle" : "android";
+}
+
+// Every outcome of the request ends the advert the same way. Until the
+// store's request (shop.removeAds(deviceKind(), true, done)) is wired here,
+// the request counts as cancelled at once.
 void ShowAds::requestAdRemoval() {
   app_.myIAP.buy = true;
-  app_.rt.post([this] { closeAdsNow(); });
+  Step done = [this] { closeAdsNow(); };
+  app_.rt.post(done);
 }
 
 bool ShowAds::closeAdsNow() {

@@ -56,6 +56,7 @@ class ShowAds {
  private:
   bool closeActive() const;
   void requestAdRemoval();
+  std::string deviceKind() const;
   void endShow(int showNo);
   void startWatchdog();
   App& app_;

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "match/stats.h"
+#include "shell/menu.h"
 #include "support/app_fixture.h"
 
 namespace {
@@ -273,6 +274,39 @@ TEST_F(StatsPanelTest, TheTextsAreThoseOfTheOpening) {
   app->stats().removeStats();
   open();
   EXPECT_EQ(pageTexts(1)[0], "Wealth Status:  99");
+}
+
+}  // namespace
+
+namespace {
+
+class StatsFromTheMenuTest : public tztest::AppFixture {};
+
+TEST_F(StatsFromTheMenuTest, MyStatsOpensThePanelAndItsCloseReturnsToTheSubMenu) {
+  writeDoc("data.json", R"({"SP": 12, "WL": 7, "MFX": false})");
+  makeApp(flagsFor(StoreBuild::Google));
+  start();
+  tz::Menu& m = app->menu();
+  tap(m.iconButtons["stats"]);
+  rt::ObjectPtr myStats;
+  for (auto& c : m.statsSubMenu->children())
+    if (c->name == "statsSubMenu:MY STATS") myStats = c;
+  ASSERT_TRUE(myStats);
+  tap(myStats);
+  ASSERT_TRUE(app->stats().statsOpen);
+  EXPECT_TRUE(showsText("Wealth Status:  7"));
+  EXPECT_EQ(m.statsSubMenu->alpha, 0);
+  tap(app->stats().closeBtn);
+  EXPECT_FALSE(app->stats().statsOpen);
+  EXPECT_FALSE(showsText("Wealth Status:  7"));
+  EXPECT_EQ(m.statsSubMenu->alpha, 1);
+  // The back key removes the panel without its step; the menu comes back.
+  tap(myStats);
+  ASSERT_TRUE(app->stats().statsOpen);
+  key("back");
+  EXPECT_FALSE(app->stats().statsOpen);
+  EXPECT_FALSE(find("statsPanel"));
+  EXPECT_EQ(rt->scenes().current(), "menu");
 }
 
 }  // namespace
