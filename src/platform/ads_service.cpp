@@ -103,7 +103,9 @@ bool Ads::parseEvent(const std::string& item, AdEvent& out) {
   size_t at = s.find('@');
   if (at != std::string::npos) {
     const std::string ms = s.substr(at + 1);
-    if (ms.empty() || ms.size() > 9 || !std::all_of(ms.begin(), ms.end(), ::isdigit)) return false;
+    if (ms.empty() || ms.size() > 9 ||
+        !std::all_of(ms.begin(), ms.end(), [](char c) { return c >= '0' && c <= '9'; }))
+      return false;
     out.delayMs = std::stoll(ms);
     s = s.substr(0, at);
   }
