@@ -4,26 +4,12 @@
 
 namespace tz {
 
-// Until the panels are built each one closes as soon as it opened, through
-// its own close button's path (onClose first, then the removal).
-void Stats::show(int64_t /*currentPayout*/, Step onClose) {
-  statsOpen = true;
-  statsClose_ = std::move(onClose);
-  app_.rt.post([this] { closeStats(); });
-}
-
+// Until the Google Play panel is built it closes as soon as it opened,
+// through its own close button's path (onClose first, then the removal).
 void Stats::choice(int64_t /*payout*/, Step onClose) {
   choiceOpen = true;
   choiceClose_ = std::move(onClose);
   app_.rt.post([this] { closeChoice(); });
-}
-
-void Stats::closeStats() {
-  if (!statsOpen) return;
-  Step s = std::move(statsClose_);
-  statsClose_ = nullptr;
-  if (s) s();
-  removeStats();
 }
 
 void Stats::closeChoice() {
@@ -32,11 +18,6 @@ void Stats::closeChoice() {
   choiceClose_ = nullptr;
   if (s) s();
   removeChoice();
-}
-
-void Stats::removeStats() {
-  statsOpen = false;
-  statsClose_ = nullptr;
 }
 
 void Stats::removeChoice() {

@@ -1,10 +1,11 @@
 // The stats panel, the Google Play panel and the posting of achievements and
 // leaderboards.
-// For now only the entry points exist: the panels keep their open flags and
-// the posting sends nothing.
 #pragma once
 
+#include <array>
 #include <cstdint>
+#include <string>
+#include <vector>
 
 #include "shell/app.h"
 
@@ -33,10 +34,36 @@ class Stats {
   void closeStats();
   void closeChoice();
 
+  // Page turns of the stats panel (they act only while their arrow is active).
+  void nextStats();
+  void backStats();
+  int page = 1;
+  // The stats panel's parts, for tests.
+  rt::GroupPtr statsBase;
+  std::array<rt::GroupPtr, 4> statsPage;  // 1..3
+  rt::ButtonPtr closeBtn, nextBtn, backBtn;
+  std::array<std::shared_ptr<rt::Sprite>, 6> stars;  // 1..5
+  std::shared_ptr<rt::ImageRect> medal;
+  std::array<std::shared_ptr<rt::Text>, 11> topRows;  // 1..10
+
  private:
+  void fillStats(int64_t currentPayout);
   App& app_;
   Step statsClose_, choiceClose_;
+  rt::SoundHandle tapSound_;
+  rt::SheetPtr circleSheet_, blueSheet_, starSheet_;
 };
+
+// The figures of the stats panel, from the record's values.
+namespace statsRules {
+// Average payout: from the filled rows, or from the coins once all 11 are
+// filled; whole, halves rounded up.
+int64_t averagePayout(const std::vector<int64_t>& payouts, int64_t coins, double gamesStarted);
+// Frame of star place k (1..5) for skill level L: 1 full, 2 half, 0 hidden.
+int starFrame(int level, int k);
+// The medal image of a skill level (0: no rating).
+std::string medalFor(int level);
+}  // namespace statsRules
 
 // Scenes "matchGC", "matchGPGS" and "menu_gc".
 void registerMatchScenes(App& app);

@@ -115,7 +115,9 @@ std::string usageText(const std::string& program) {
          "  push-token TOKEN | push-message TEXT... | signin signedIn|signedOut|error |\n"
          "  store product ID [PRICE] | store clear-products | store list after MS|never |\n"
          "  store outcome ID approve|cancel|fail|none [at MS] | store owned ID |\n"
-         "  store refund|revoke ID [at MS] | store sheet buy|cancel | store calls\n";
+         "  store refund|revoke ID [at MS] | store sheet buy|cancel | store calls |\n"
+         "  ad-available yes|no ... | ad-script TYPE[/PROVIDER][@MS][!] ... |\n"
+         "  ad-event TYPE[/PROVIDER][!]\n";
 }
 
 }  // namespace rt

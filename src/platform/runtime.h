@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "ads_service.h"
 #include "audio.h"
 #include "backend.h"
 #include "button.h"

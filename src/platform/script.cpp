@@ -331,6 +331,34 @@ void ScriptDriver::addBuiltins() {
       throw ScriptError("'" + o + "' is not one of signedIn, signedOut, error");
     d.runtime().gameNetwork().injectSignIn(o);
   });
+  // The advert stand-in: answers to the coming availability questions, the
+  // events of the next show, and an event now.
+  addCommand("ad-available", [](ScriptDriver& d, const ScriptLine& l) {
+    if (l.args.empty()) throw ScriptError("usage: ad-available yes|no ...");
+    std::vector<bool> answers;
+    for (const std::string& a : l.args) {
+      if (a != "yes" && a != "no") throw ScriptError("'" + a + "' is not one of yes, no");
+      answers.push_back(a == "yes");
+    }
+    for (bool a : answers) d.runtime().ads().availability.push_back(a);
+  });
+  addCommand("ad-script", [](ScriptDriver& d, const ScriptLine& l) {
+    std::vector<AdEvent> events;
+    for (const std::string& item : l.args) {
+      AdEvent e;
+      if (!Ads::parseEvent(item, e))
+        throw ScriptError("'" + item + "' is not TYPE[/PROVIDER][@MS][!]");
+      events.push_back(e);
+    }
+    d.runtime().ads().scripts.push_back(std::move(events));
+  });
+  addCommand("ad-event", [](ScriptDriver& d, const ScriptLine& l) {
+    expectArgs(l, 1, "ad-event TYPE[/PROVIDER][!]");
+    AdEvent e;
+    if (!Ads::parseEvent(l.args[0], e) || e.delayMs != 0)
+      throw ScriptError("'" + l.args[0] + "' is not TYPE[/PROVIDER][!]");
+    d.runtime().ads().injectEvent(e.type, e.isError, e.provider);
+  });
 }
 
 }  // namespace rt

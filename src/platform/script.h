@@ -3,6 +3,7 @@
 //   key NAME PHASE | alert N | texts | screenshot FILE | quit |
 //   push-token TOKEN | push-message TEXT... | signin signedIn|signedOut|error |
 //   store ... (the store stand-in: products, outcomes, take-backs, the sheet)
+//   ad-available yes|no ... | ad-script TYPE[/PROVIDER][@MS][!] ... | ad-event TYPE[/PROVIDER][!]
 // Blank lines and lines starting with '#' are skipped. Later code adds its
 // own commands (store, advert and match events) through addCommand.
 #pragma once

@@ -128,24 +128,4 @@ void GameNetwork::injectSignIn(const std::string& outcome) {
   deliver(initListener_, std::move(e));
 }
 
-// ------------------------------------------------------------------- Ads
-
-void Ads::init(const std::string& provider, const std::string& appId, ServiceListener l) {
-  record("init", {{"provider", provider}, {"appId", appId}});
-  started_ = true;
-  listener_ = std::move(l);
-}
-
-void Ads::show(const std::string& adType) { record("show", {{"adType", adType}}); }
-
-void Ads::hide() { record("hide"); }
-
-void Ads::injectEvent(const std::string& type, bool isError) {
-  ServiceEvent e;
-  e.name = "adsRequest";
-  e.type = type;
-  e.isError = isError;
-  deliver(listener_, std::move(e));
-}
-
 }  // namespace rt

@@ -102,22 +102,4 @@ class GameNetwork : public ServiceBase {
   std::vector<std::pair<ServiceListener, ServiceEvent>> pending_;
 };
 
-// The video advert network.
-class Ads : public ServiceBase {
- public:
-  using ServiceBase::ServiceBase;
-  bool available = false;
-  void init(const std::string& provider, const std::string& appId, ServiceListener l);
-  bool isAdAvailable() const { return available; }
-  void show(const std::string& adType);
-  void hide();
-  // Event "adsRequest" of the given type ("adStart", "adEnd", ...).
-  void injectEvent(const std::string& type, bool isError = false);
-  bool started() const { return started_; }
-
- private:
-  bool started_ = false;
-  ServiceListener listener_;
-};
-
 }  // namespace rt

@@ -1,7 +1,5 @@
 // The boost choice before a solo game, the board reports to the web service
-// and the new-high-score notice.
-// For now only the entry points exist: choiceScreen runs onPlay, the notice
-// runs onOK, checkTile sends nothing.
+// and the top-board downloads, and the new-high-score notice.
 #pragma once
 
 #include <cstdint>
@@ -27,23 +25,75 @@ class TopSpin {
   void closeCongrats();
   bool highScoreOn = false;
 
-  // The boost choice screen; every pick closes it and runs onPlay.
+  // The boost choice screen. onPlay starts the next game; onCancel runs when
+  // a download gives up on its own.
   void choiceScreen(Step onPlay, Step onCancel);
   void closeChoice();
   void showGroup();
+  void hideGroup();
+  // The advert's end step when the screen opened behind an advert.
+  void showGroupNow();
+  // Add Gems, and YES of the not-enough-gems question.
+  void getGems();
+  // The gem store's return step.
+  void refreshGems();
+  void displayBoost(int n);
+  void nextBoost();
+  void prevBoost();
+  void playPlain();
+  void playWithBoost(int n);
   bool choiceOn = false;
   bool popupOn = false;
   bool getGemsOn = false;
+  bool waitingForAdvert = false;  // the controls are locked behind the advert
+  int boostShown = 1;
+
+  // Downloads of a top board (TOP 1% and TOP 2%).
+  void loadTop25();
+  void loadTop100();
+  struct LoadGame {
+    rt::TimerId checkConnection = 0;
+    bool isTimerOn = false;
+    int64_t timerTimeOut = 0;  // ms counted by the tick
+  } loadGame;
+  void timeMeOut();
+  void cancelTimer();
+  bool downloading() const { return loadGame.isTimerOn; }
 
   // The idle step for doNext.
   static bool doNothing() { return true; }
 
   static std::string boostName(int n);
   static std::string boostTxt(int n);
+  // Gems a boost costs (1..5); 0 for any other n.
+  static int64_t boostPrice(int n);
+
+  // The screen's parts, for tests.
+  rt::GroupPtr chooseGroup, gemGroup, boxGroup;
+  rt::ButtonPtr addGemsBtn, nextBtn, prevBtn, playBtn, playWithBtn;
+  std::shared_ptr<rt::Text> gemText, nameText, descText, priceText;
+  std::shared_ptr<rt::Sprite> bigIcon, smallIcon;
 
  private:
+  void loadTop(int n);
+  void onDownloadReply(uint64_t token, int n, const rt::HttpReply& reply);
+  void serverBox();
+  void notConnectedBox(bool giveUp);
+  void notEnoughGems();
+  void giveUp();
+  void buildScreen();
+  void setControlsActive(bool on);
+  void setGroupsVisible(bool on);
+  bool controlActive(const rt::ButtonPtr& b) const;
   App& app_;
   std::shared_ptr<HighScoreNotice> notice_;  // high_score_notice.cpp
+  Step onPlay_, onCancel_;
+  uint64_t token_ = 0;           // the download that may still answer
+  rt::OwnerId visitOwner_ = 0;   // the scene visit the download belongs to
+  rt::SheetPtr gemSheet_, blueSheet_, boostSheet_, iconSheet_, circleSheet_;
 };
+
+// The boost word that the boost choice hands to the next deal.
+void setBoostWord(App& app, const std::string& word);
 
 }  // namespace tz

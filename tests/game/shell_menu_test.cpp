@@ -415,7 +415,10 @@ TEST_F(MenuTest, OtherBuildsOpenTheStatsPanelStraightAway) {
   tz::Menu& m = startMenu(flagsFor(StoreBuild::Apple));
   tap(m.iconButtons["stats"]);
   EXPECT_FALSE(m.statsSubMenu);
-  // The stand-in panel closed itself and ran the return step.
+  EXPECT_TRUE(app->stats().statsOpen);
+  EXPECT_EQ(m.mainButtons[0]->alpha, 0);
+  // Its close button runs the return step.
+  tap(app->stats().closeBtn);
   EXPECT_FALSE(app->stats().statsOpen);
   EXPECT_EQ(m.mainButtons[0]->alpha, 1);
   EXPECT_EQ(m.iconButtons["sms"]->alpha, 1);
