@@ -1,5 +1,7 @@
 #include "store/show_ads.h"
 
+#include "store/shop.h"
+
 #include <algorithm>
 #include <cctype>
 
@@ -345,13 +347,10 @@ std::string ShowAds::deviceKind() const {
   return app_.flags.isKindle ? "kindle" : "android";
 }
 
-// Every outcome of the request ends the advert the same way. Until the
-// store's request (shop.removeAds(deviceKind(), true, done)) is wired here,
-// the request counts as cancelled at once.
+// Every outcome of the request ends the advert the same way.
 void ShowAds::requestAdRemoval() {
   app_.myIAP.buy = true;
-  Step done = [this] { closeAdsNow(); };
-  app_.rt.post(done);
+  app_.shop().removeAds(deviceKind(), true, [this] { closeAdsNow(); });
 }
 
 bool ShowAds::closeAdsNow() {

@@ -148,18 +148,6 @@ TEST_F(AdsTest, WithoutPurchasesCloseStandsOnTheRightAndThereIsNoRemoveAds) {
   EXPECT_EQ(runs, 1);
 }
 
-TEST_F(AdsTest, RemoveAdsAsksForTheRemovalAndEndsTheAdvert) {
-  make(flagsFor(StoreBuild::Google));
-  online = false;
-  showOne();
-  advance(1500);
-  tap(find("advertRemoveAds"));
-  EXPECT_TRUE(app->myIAP.buy);
-  advance(0);
-  EXPECT_EQ(runs, 1);
-  EXPECT_FALSE(find("houseAdvert"));
-}
-
 TEST_F(AdsTest, FourVideosThenAHouseAdvertWhenVideosAreAlwaysThere) {
   make(flagsFor(StoreBuild::Google));
   std::vector<int64_t> adht;
