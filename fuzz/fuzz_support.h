@@ -16,18 +16,30 @@
 
 namespace tzfuzz {
 
-// Made once per process, removed at exit.
+inline void removeScratchDir();
+
+// Made once per process, removed at exit. Never destroyed itself, so the
+// exit handler can still read it.
 inline const std::string& scratchDir() {
-  static const std::string dir = [] {
-    auto d = std::filesystem::temp_directory_path() / ("tz_fuzz_" + std::to_string(::getpid()));
+  static const std::string* dir = [] {
+    // Memory-backed when there is one: every save syncs, and disk syncs would
+    // cut the runs a second a hundredfold.
+    std::error_code ec;
+    std::filesystem::path base = std::filesystem::is_directory("/dev/shm", ec)
+                                     ? std::filesystem::path("/dev/shm")
+                                     : std::filesystem::temp_directory_path();
+    auto d = base / ("tz_fuzz_" + std::to_string(::getpid()));
     std::filesystem::create_directories(d);
-    std::atexit([] {
-      std::error_code ec;
-      std::filesystem::remove_all(scratchDir(), ec);
-    });
-    return d.string();
+    auto* s = new std::string(d.string());
+    std::atexit(removeScratchDir);
+    return s;
   }();
-  return dir;
+  return *dir;
+}
+
+inline void removeScratchDir() {
+  std::error_code ec;
+  std::filesystem::remove_all(scratchDir(), ec);
 }
 
 inline void writeFile(const std::string& path, const uint8_t* data, size_t size) {
