@@ -29,6 +29,7 @@ cmake --build "$build" -j"$jobs" --target tz_fuzz
 
 export ASAN_OPTIONS=${ASAN_OPTIONS:-abort_on_error=1:detect_leaks=1}
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
+rm -rf "$build/findings"  # this run's findings only
 mkdir -p "$build/findings"
 status=0
 for t in "${targets[@]}"; do

@@ -1,8 +1,10 @@
 #include "shell/app.h"
 
 #include <fstream>
+#include <iterator>
 
 #include "extras/tips.h"
+#include "platform/storage.h"
 #include "match/stats.h"
 #include "shell/menu.h"
 #include "shell/popup.h"
@@ -72,7 +74,8 @@ Settings Settings::load(const std::string& path, rt::Log* log) {
     if (log) log->line("settings: " + path + " not found; defaults used");
     return s;
   }
-  json j = json::parse(in, nullptr, false);
+  std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  json j = rt::parseJson(text);  // depth-limited, like every saved file
   if (j.is_discarded() || !j.is_object()) {
     if (log) log->line("settings: " + path + " is not a JSON object; defaults used");
     return s;
@@ -91,7 +94,14 @@ Settings Settings::load(const std::string& path, rt::Log* log) {
   readField(j, "googlePlayLeaderboardIds", s.googlePlayLeaderboardIds, log);
   readField(j, "pushSenderNumber", s.pushSenderNumber, log);
   readField(j, "probeHost", s.probeHost, log);
-  readField(j, "probePort", s.probePort, log);
+  // Read as a double first: a converted 1e300 would be undefined, not an error.
+  if (auto it = j.find("probePort"); it != j.end()) {
+    const double port = it->is_number() ? it->get<double>() : 0;
+    if (port >= 1 && port <= 65535 && port == double(int(port)))
+      s.probePort = int(port);
+    else if (log)
+      log->line("settings: probePort is not a port from 1 to 65535; default kept");
+  }
   // The web service's paths are appended to its base address.
   if (!s.dataURL.empty() && s.dataURL.back() != '/') s.dataURL += '/';
   return s;
