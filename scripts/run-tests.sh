@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Builds Tazzerin and runs every test twice: in a RelWithDebInfo build, then in
-# a build under AddressSanitizer and UndefinedBehaviorSanitizer. Both trees
-# always run; the exit status is non-zero when anything failed in either.
+# a build under AddressSanitizer and UndefinedBehaviorSanitizer; then runs the
+# fuzz targets for a short time each (scripts/fuzz.sh, skipped without clang).
+# Everything always runs; the exit status is non-zero when anything failed.
 set -euo pipefail
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 "$root/scripts/setup-deps.sh"
@@ -20,6 +21,8 @@ run "$root/build-test" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTZ_SANITIZE=OFF || st
 export ASAN_OPTIONS=${ASAN_OPTIONS:-abort_on_error=1:detect_leaks=1}
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
 run "$root/build-sanitize" -DCMAKE_BUILD_TYPE=Debug -DTZ_SANITIZE=ON || status=1
+echo "=== fuzz"
+"$root/scripts/fuzz.sh" "${TZ_FUZZ_SECONDS:-20}" || status=1
 
 if ((status == 0)); then
   echo "=== all tests passed"

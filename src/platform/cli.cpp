@@ -1,6 +1,13 @@
 #include "cli.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <charconv>
+#include <cstring>
+#include <filesystem>
 
 namespace rt {
 
@@ -89,6 +96,46 @@ ParsedOptions parseOptions(const std::vector<std::string>& args) {
     }
   }
   return r;
+}
+
+std::string inputFileProblem(const std::string& what, const std::string& path) {
+  const std::string head = "cannot read " + what + " '" + path + "': ";
+  struct stat st {};
+  if (::stat(path.c_str(), &st) != 0) return head + std::strerror(errno);
+  if (S_ISDIR(st.st_mode)) return head + "it is a folder, not a file";
+  if (!S_ISREG(st.st_mode)) return head + "not a regular file";
+  int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) return head + std::strerror(errno);
+  ::close(fd);
+  return "";
+}
+
+std::string resourceDirProblem(const std::string& dir) {
+  std::error_code ec;
+  if (!std::filesystem::is_directory(dir, ec)) return "resource folder '" + dir + "' not found";
+  return "";
+}
+
+std::string documentsDirProblem(const std::string& dir) {
+  const std::string head = "cannot use documents folder '" + dir + "': ";
+  std::error_code ec;
+  std::filesystem::create_directories(dir, ec);
+  struct stat st {};
+  if (::stat(dir.c_str(), &st) != 0) return head + std::strerror(errno);
+  if (!S_ISDIR(st.st_mode)) return head + "it is not a folder";
+  if (::access(dir.c_str(), W_OK | X_OK) != 0) return head + std::strerror(errno);
+  return "";
+}
+
+std::string programPathProblem(const ProgramOptions& o, const std::string& resourceDir,
+                               const std::string& documentsDir) {
+  if (auto why = resourceDirProblem(resourceDir); !why.empty()) return why;
+  if (auto why = documentsDirProblem(documentsDir); !why.empty()) return why;
+  if (!o.settingsFile.empty())
+    if (auto why = inputFileProblem("settings", o.settingsFile); !why.empty()) return why;
+  if (o.script && *o.script != "-")
+    if (auto why = inputFileProblem("script", *o.script); !why.empty()) return why;
+  return "";
 }
 
 std::string usageText(const std::string& program) {

@@ -33,4 +33,18 @@ struct ParsedOptions {
 ParsedOptions parseOptions(const std::vector<std::string>& args);
 std::string usageText(const std::string& program);
 
+// Path checks run before anything starts. Each gives "" when the path can be
+// used, else the message to print before exiting with status 2.
+// A file the program reads (settings, script) must be a regular file: a
+// folder, FIFO or device is refused without opening it, so start-up never
+// blocks on one.
+std::string inputFileProblem(const std::string& what, const std::string& path);
+std::string resourceDirProblem(const std::string& dir);
+// Made when missing; must then be a folder the program can write in.
+std::string documentsDirProblem(const std::string& dir);
+// Every path of a run, in the order the program uses them (script "-" is
+// standard input and is not checked).
+std::string programPathProblem(const ProgramOptions& o, const std::string& resourceDir,
+                               const std::string& documentsDir);
+
 }  // namespace rt

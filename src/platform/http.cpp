@@ -23,11 +23,6 @@ void globalInit() {
   std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
 }
 
-size_t onBody(char* data, size_t size, size_t n, void* user) {
-  static_cast<std::string*>(user)->append(data, size * n);
-  return size * n;
-}
-
 }  // namespace
 
 struct Http::Impl {
@@ -36,7 +31,21 @@ struct Http::Impl {
     std::string body;
     curl_slist* headers = nullptr;
     char errbuf[CURL_ERROR_SIZE] = {0};
+    size_t limit = kMaxReplyBytes;
+    bool tooLarge = false;
   };
+  // A server that streams without end must not fill the memory: past the
+  // limit the transfer is stopped (a short count makes curl fail it).
+  static size_t onBody(char* data, size_t size, size_t n, void* user) {
+    auto* t = static_cast<Transfer*>(user);
+    const size_t len = size * n;
+    if (len > t->limit - t->body.size()) {
+      t->tooLarge = true;
+      return 0;
+    }
+    t->body.append(data, len);
+    return len;
+  }
   CURLM* multi = nullptr;
   std::map<CURL*, std::unique_ptr<Transfer>> live;
   // Requests that failed before they could start; answered on the next poll.
@@ -72,6 +81,7 @@ void Http::post(const HttpRequest& req, Callback cb) {
   if (!easy) return fail("network unavailable");
   auto t = std::make_unique<Impl::Transfer>();
   t->cb = std::move(cb);
+  t->limit = req.maxBodyBytes;
   curl_easy_setopt(easy, CURLOPT_URL, req.url.c_str());
   // Only web addresses: a bad setting must not reach files or other protocols.
 #if LIBCURL_VERSION_NUM >= 0x075500
@@ -88,8 +98,11 @@ void Http::post(const HttpRequest& req, Callback cb) {
   curl_easy_setopt(easy, CURLOPT_HTTPHEADER, t->headers);
   curl_easy_setopt(easy, CURLOPT_TIMEOUT_MS, req.timeoutMs > 0 ? req.timeoutMs : 30000L);
   curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
-  curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, onBody);
-  curl_easy_setopt(easy, CURLOPT_WRITEDATA, &t->body);
+  curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, Impl::onBody);
+  curl_easy_setopt(easy, CURLOPT_WRITEDATA, t.get());
+  // A declared length over the limit fails before the body is read.
+  if (t->limit <= size_t(INT64_MAX))
+    curl_easy_setopt(easy, CURLOPT_MAXFILESIZE_LARGE, curl_off_t(t->limit));
   curl_easy_setopt(easy, CURLOPT_ERRORBUFFER, t->errbuf);
   if (curl_multi_add_handle(impl_->multi, easy) != CURLM_OK) {
     curl_slist_free_all(t->headers);
@@ -116,7 +129,10 @@ void Http::poll(const std::function<void(const std::function<void()>&)>& deliver
       auto t = std::move(it->second);
       impl_->live.erase(it);
       HttpReply r;
-      if (code != CURLE_OK) {
+      if (t->tooLarge || code == CURLE_FILESIZE_EXCEEDED) {
+        r.isError = true;
+        r.error = "reply larger than " + std::to_string(t->limit) + " bytes";
+      } else if (code != CURLE_OK) {
         r.isError = true;
         r.error = t->errbuf[0] ? t->errbuf : curl_easy_strerror(code);
       } else {

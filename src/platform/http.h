@@ -11,8 +11,12 @@
 
 namespace rt {
 
+// Largest reply body read; the game's replies are a few hundred bytes.
+inline constexpr size_t kMaxReplyBytes = size_t(1) << 20;
+
 // isError: the request failed: no answer (refused, time-out, bad address)
-// or an answer with status 400 or above (status and body kept).
+// an answer with status 400 or above (status and body kept), or a body
+// longer than the request's limit (read no further; body left empty).
 struct HttpReply {
   bool isError = false;
   long status = 0;
@@ -25,6 +29,7 @@ struct HttpRequest {
   std::map<std::string, std::string> headers;
   std::string body;
   long timeoutMs = 30000;
+  size_t maxBodyBytes = kMaxReplyBytes;
 };
 
 struct HttpRecord {  // what was asked, for tests and logs

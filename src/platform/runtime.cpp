@@ -141,7 +141,8 @@ void Runtime::advance(int64_t ms) {
       nextFrame_ = frameTime(frameCount_);
       updateSprites(stage_.root(), now_);
       auto listeners = frameListeners_;
-      for (auto& [id, fn] : listeners) guard([&] { fn(now_); });
+      // Not a structured binding: clang before 16 cannot capture one.
+      for (auto& entry : listeners) guard([&] { entry.second(now_); });
       if (particles_->updating()) guard([&] { particles_->update(now_); });
       http_->poll(g);
       runPosted();

@@ -1,6 +1,14 @@
 #include "script.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <cmath>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <istream>
 #include <ostream>
 #include <sstream>
@@ -106,6 +114,45 @@ std::map<std::string, ScriptDriver::Command>& standardCommands() {
   static std::map<std::string, ScriptDriver::Command> commands;
   return commands;
 }
+
+// The PNG writer does not check its writes (a full disk or /dev/full looks
+// like success), so the image is made in a temp file first and then copied
+// with every write checked. "" when written, else why not.
+std::string writeScreenshot(Runtime& rt, FontRegistry& fonts, const std::string& path) {
+  std::string tmpl = (std::filesystem::temp_directory_path() / "tazzerin-shot-XXXXXX").string();
+  std::vector<char> buf(tmpl.begin(), tmpl.end());
+  buf.push_back('\0');
+  int tfd = ::mkstemp(buf.data());
+  if (tfd < 0) return std::strerror(errno);
+  ::close(tfd);
+  const std::string tmp(buf.data());
+  bool made = saveScreenshot(rt.stage(), rt.config().resourceDir, fonts, tmp, &rt.log());
+  std::string png;
+  if (made) {
+    std::ifstream in(tmp, std::ios::binary);
+    png.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  }
+  ::unlink(tmp.c_str());
+  if (!made || png.compare(0, 8, "\x89PNG\r\n\x1a\n") != 0) return "the image could not be made";
+  // O_NONBLOCK: a FIFO with no reader fails instead of waiting for ever.
+  int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NONBLOCK, 0644);
+  if (fd < 0) return std::strerror(errno);
+  const char* p = png.data();
+  size_t left = png.size();
+  int err = 0;
+  while (left > 0) {
+    ssize_t n = ::write(fd, p, left);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) {
+      err = n < 0 ? errno : EIO;
+      break;
+    }
+    p += n;
+    left -= size_t(n);
+  }
+  if (::close(fd) != 0 && err == 0) err = errno;
+  return err ? std::strerror(err) : "";
+}
 }  // namespace
 
 ScriptDriver::ScriptDriver(Runtime& rt, FontRegistry* fonts, std::ostream& out, std::ostream& err)
@@ -144,6 +191,14 @@ double ScriptDriver::number(const ScriptLine& l, size_t i, const char* what) {
   if (used != s.size() || s.empty() || !std::isfinite(v))
     throw ScriptError(std::string(what) + " '" + s + "' is not a number");
   return v;
+}
+
+float ScriptDriver::coordinate(const ScriptLine& l, size_t i, const char* what) {
+  double v = number(l, i, what);
+  if (std::fabs(v) > kMaxCoordinate)
+    throw ScriptError(std::string(what) + " '" + l.args[i] + "' is outside -" +
+                      std::to_string(int(kMaxCoordinate)) + " to " + std::to_string(int(kMaxCoordinate)));
+  return float(v);
 }
 
 long long ScriptDriver::whole(const ScriptLine& l, size_t i, const char* what) {
@@ -243,6 +298,8 @@ void ScriptDriver::addBuiltins() {
     expectArgs(l, 1, "advance MS");
     long long ms = whole(l, 0, "MS");
     if (ms < 0) throw ScriptError("MS must not be negative");
+    if (ms > kMaxAdvanceMs)
+      throw ScriptError("MS " + l.args[0] + " is more than a day (" + std::to_string(kMaxAdvanceMs) + ")");
     d.runtime().advance(ms);
   });
   addCommand("touch", [](ScriptDriver& d, const ScriptLine& l) {
@@ -250,12 +307,12 @@ void ScriptDriver::addBuiltins() {
     const std::string& phase = l.args[0];
     if (phase != "began" && phase != "moved" && phase != "ended" && phase != "cancelled")
       throw ScriptError("PHASE '" + phase + "' is not one of began, moved, ended, cancelled");
-    float x = float(number(l, 1, "X")), y = float(number(l, 2, "Y"));
+    float x = coordinate(l, 1, "X"), y = coordinate(l, 2, "Y");
     d.runtime().touch(phase, x, y);
   });
   addCommand("tap", [](ScriptDriver& d, const ScriptLine& l) {
     expectArgs(l, 2, "tap X Y");
-    float x = float(number(l, 0, "X")), y = float(number(l, 1, "Y"));
+    float x = coordinate(l, 0, "X"), y = coordinate(l, 1, "Y");
     d.runtime().touch("began", x, y);
     d.runtime().runPosted();
     d.runtime().touch("ended", x, y);
@@ -265,7 +322,13 @@ void ScriptDriver::addBuiltins() {
       throw ScriptError("usage: drag X1 Y1 X2 Y2 ... (two or more points)");
     std::vector<Point> pts;
     for (size_t i = 0; i < l.args.size(); i += 2)
-      pts.push_back({float(number(l, i, "X")), float(number(l, i + 1, "Y"))});
+      pts.push_back({coordinate(l, i, "X"), coordinate(l, i + 1, "Y")});
+    double length = 0;
+    for (size_t s = 1; s < pts.size(); ++s)
+      length += std::hypot(double(pts[s].x) - pts[s - 1].x, double(pts[s].y) - pts[s - 1].y);
+    if (length > kMaxDragLength)
+      throw ScriptError("the path is " + std::to_string(std::lround(length)) + " pixels long, more than " +
+                        std::to_string(int(kMaxDragLength)));
     Runtime& rt = d.runtime();
     rt.touch("began", pts[0].x, pts[0].y);
     for (size_t s = 1; s < pts.size(); ++s) {
@@ -307,9 +370,8 @@ void ScriptDriver::addBuiltins() {
   });
   addCommand("screenshot", [](ScriptDriver& d, const ScriptLine& l) {
     if (l.rest.empty()) throw ScriptError("usage: screenshot FILE");
-    Runtime& rt = d.runtime();
-    if (!saveScreenshot(rt.stage(), rt.config().resourceDir, d.fonts(), l.rest, &rt.log()))
-      throw ScriptError("could not write '" + l.rest + "'");
+    if (std::string why = writeScreenshot(d.runtime(), d.fonts(), l.rest); !why.empty())
+      throw ScriptError("could not write '" + l.rest + "': " + why);
   });
   addCommand("quit", [](ScriptDriver& d, const ScriptLine& l) {
     expectArgs(l, 0, "quit");

@@ -57,8 +57,16 @@ class ScriptDriver {
   std::ostream& out() { return out_; }
   FontRegistry& fonts();
 
+  // Bounds of the built-in commands: each advance and drag runs frame by
+  // frame, so a huge one would run for minutes (or overflow the clock).
+  static constexpr long long kMaxAdvanceMs = 24LL * 60 * 60 * 1000;  // a day
+  static constexpr double kMaxCoordinate = 4096;   // |X| and |Y|, in content pixels
+  static constexpr double kMaxDragLength = 20000;  // the whole path of one drag
+
   // Argument helpers for commands: throw ScriptError with a clear message.
   static double number(const ScriptLine& l, size_t i, const char* what);
+  // A number from -kMaxCoordinate to kMaxCoordinate.
+  static float coordinate(const ScriptLine& l, size_t i, const char* what);
   static long long whole(const ScriptLine& l, size_t i, const char* what);
   static void expectArgs(const ScriptLine& l, size_t n, const char* usage);
 

@@ -5,6 +5,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -60,6 +62,52 @@ bool writeFully(int fd, const std::string& data) {
 
 }  // namespace
 
+nlohmann::json parseJson(const std::string& text, std::string* error) {
+  // The depth is measured on the text first: building a 100,000-deep value
+  // is cheap, but every recursive walk of it (dump, compare, copy) is not.
+  int depth = 0;
+  bool inString = false, escaped = false;
+  for (char c : text) {
+    if (inString) {
+      if (escaped) escaped = false;
+      else if (c == '\\') escaped = true;
+      else if (c == '"') inString = false;
+      continue;
+    }
+    if (c == '"') {
+      inString = true;
+    } else if (c == '[' || c == '{') {
+      if (++depth > kMaxJsonDepth) {
+        if (error) *error = "nested deeper than " + std::to_string(kMaxJsonDepth);
+        return nlohmann::json(nlohmann::json::value_t::discarded);
+      }
+    } else if ((c == ']' || c == '}') && depth > 0) {
+      --depth;
+    }
+  }
+  nlohmann::json v;
+  try {
+    v = nlohmann::json::parse(text, nullptr, /*allow_exceptions=*/false);
+  } catch (const std::exception&) {
+    v = nlohmann::json(nlohmann::json::value_t::discarded);
+  }
+  if (v.is_discarded() && error) *error = "not valid JSON";
+  return v;
+}
+
+int jsonDepth(const nlohmann::json& value) {
+  int deepest = 0;
+  std::vector<std::pair<const nlohmann::json*, int>> todo{{&value, 0}};
+  while (!todo.empty()) {
+    auto [v, d] = todo.back();
+    todo.pop_back();
+    if (!v->is_structured()) continue;
+    deepest = std::max(deepest, d + 1);
+    for (const auto& child : *v) todo.emplace_back(&child, d + 1);
+  }
+  return deepest;
+}
+
 std::string defaultDocumentsDir() {
   const char* xdg = std::getenv("XDG_DATA_HOME");
   // Relative values are invalid by the XDG rules and are ignored.
@@ -76,7 +124,29 @@ std::string defaultDocumentsDir() {
 Storage::Storage(std::string documentsDir, std::string resourceDir)
     : docs_(documentsDir.empty() ? defaultDocumentsDir() : std::move(documentsDir)),
       res_(std::move(resourceDir)) {
-  ensureDir(docs_);
+  if (ensureDir(docs_)) sweepTempFiles();
+}
+
+bool Storage::isTempName(const std::string& name) {
+  // "." + a valid name + ".tmp-" + the six characters mkstemp fills in.
+  static const std::string mark = ".tmp-";
+  const size_t fixed = 1 + mark.size() + 6;
+  if (name.size() <= fixed || name[0] != '.') return false;
+  const size_t at = name.size() - 6 - mark.size();
+  if (name.compare(at, mark.size(), mark) != 0) return false;
+  for (size_t i = name.size() - 6; i < name.size(); ++i)
+    if (!std::isalnum(static_cast<unsigned char>(name[i]))) return false;
+  return validName(name.substr(1, at - 1));
+}
+
+void Storage::sweepTempFiles() {
+  std::error_code ec;
+  for (fs::directory_iterator it(docs_, ec), end; !ec && it != end; it.increment(ec)) {
+    const std::string name = it->path().filename().string();
+    if (!isTempName(name)) continue;
+    std::error_code sec;
+    if (it->symlink_status(sec).type() == fs::file_type::regular) ::unlink(it->path().c_str());
+  }
 }
 
 bool Storage::validName(const std::string& name) {
@@ -95,11 +165,13 @@ std::string Storage::documentPath(const std::string& name) const {
 bool Storage::save(const std::string& name, const nlohmann::json& value) {
   if (!validName(name)) return false;
   if (!ensureDir(docs_)) return false;
+  if (jsonDepth(value) > kMaxJsonDepth) return false;
   std::string text;
   try {
-    text = value.dump();
+    // Bad UTF-8 (a token from outside, say) must not make every later save fail.
+    text = value.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
   } catch (const std::exception&) {
-    return false;  // e.g. invalid UTF-8 in a string
+    return false;  // out of memory
   }
   // The temp file lives in the same folder so the rename never crosses file systems.
   std::string tmpl = docs_ + "/." + name + ".tmp-XXXXXX";
@@ -156,11 +228,8 @@ LoadResult Storage::load(const std::string& name) const {
     r.error = "empty file";
     return r;
   }
-  nlohmann::json v = nlohmann::json::parse(text, nullptr, /*allow_exceptions=*/false);
-  if (v.is_discarded()) {
-    r.error = "not valid JSON";
-    return r;
-  }
+  nlohmann::json v = parseJson(text, &r.error);
+  if (v.is_discarded()) return r;
   r.status = LoadStatus::Ok;
   r.value = std::move(v);
   return r;

@@ -18,23 +18,42 @@ struct LoadResult {
   bool ok() const { return status == LoadStatus::Ok; }
 };
 
+// Deepest nesting of arrays and objects a loaded file may have. The game's
+// files nest three deep; a deeper value would only cost stack in dump() and
+// the other recursive walks, so such a file counts as unreadable.
+inline constexpr int kMaxJsonDepth = 64;
+
+// Parses JSON text, refusing anything deeper than kMaxJsonDepth before a
+// value is built. Discarded (is_discarded()) on any fault, with `error` set
+// when given. Never throws.
+nlohmann::json parseJson(const std::string& text, std::string* error = nullptr);
+// Deepest nesting of a value (0 for a scalar), walked without recursion.
+int jsonDepth(const nlohmann::json& value);
+
 // The documents folder of the desktop: $XDG_DATA_HOME/tazzerin, else
 // ~/.local/share/tazzerin.
 std::string defaultDocumentsDir();
 
 class Storage {
  public:
+  // Makes the documents folder when missing and removes the temp files an
+  // interrupted save left there (see isTempName): one game owns the folder.
   Storage(std::string documentsDir, std::string resourceDir);
   const std::string& documentsDir() const { return docs_; }
   const std::string& resourceDir() const { return res_; }
   // A plain file name: no path separator, no "..", not empty.
   static bool validName(const std::string& name);
+  // A temp file of save(): ".NAME.tmp-XXXXXX".
+  static bool isTempName(const std::string& name);
   // Writes the whole value atomically (temp file in the folder, fsync,
-  // rename): a crash leaves the old file or the new one, never a mix. False
-  // (old file kept) for a refused name or any write failure.
+  // rename): a crash leaves the old file or the new one, never a mix. Text
+  // that is not UTF-8 is written with U+FFFD in place of the bad bytes. False
+  // (old file kept) for a refused name, a value nested deeper than
+  // kMaxJsonDepth, or any write failure.
   bool save(const std::string& name, const nlohmann::json& value);
-  // Missing: no such file. Unreadable: empty, blank, not JSON, not a regular
-  // file, or a refused name; `error` says which. Never throws.
+  // Missing: no such file. Unreadable: empty, blank, not JSON, nested deeper
+  // than kMaxJsonDepth, not a regular file, or a refused name; `error` says
+  // which. Never throws.
   LoadResult load(const std::string& name) const;
   bool remove(const std::string& name);  // true when a file was removed
   bool exists(const std::string& name) const;
@@ -50,6 +69,7 @@ class Storage {
   std::optional<std::string> readResourceText(const std::string& rel) const;
 
  private:
+  void sweepTempFiles();
   std::string docs_, res_;
 };
 

@@ -5,6 +5,7 @@
 #include <iterator>
 
 #include "extras/tips.h"
+#include "platform/storage.h"
 #include "match/stats.h"
 #include "shell/menu.h"
 #include "shell/popup.h"
@@ -139,7 +140,7 @@ Settings Settings::load(const std::string& path, rt::Log* log) {
   if (path.empty()) return s;
   std::optional<std::string> text = readSettingsText(path, log);
   if (!text) return s;
-  json j = json::parse(*text, nullptr, false);
+  json j = rt::parseJson(*text);  // depth-limited, like every saved file
   if (j.is_discarded() || !j.is_object() || !withinDepth(j)) {
     logLine(log, path + " is not a JSON object; defaults used");
     return s;

@@ -82,15 +82,9 @@ int main(int argc, char** argv) {
   cfg.seed = opts.seed.value_or(0);
   const bool headless = opts.headless || opts.script.has_value();
 
-  std::error_code ec;
-  if (!std::filesystem::is_directory(cfg.resourceDir, ec)) {
-    std::cerr << program << ": resource folder '" << cfg.resourceDir << "' not found\n";
-    return 1;
-  }
-  std::filesystem::create_directories(cfg.documentsDir, ec);
-  if (!std::filesystem::is_directory(cfg.documentsDir, ec)) {
-    std::cerr << program << ": cannot use documents folder '" << cfg.documentsDir << "'\n";
-    return 1;
+  if (std::string why = rt::programPathProblem(opts, cfg.resourceDir, cfg.documentsDir); !why.empty()) {
+    std::cerr << program << ": " << why << "\n";
+    return 2;
   }
 
   // Open the script before anything starts, so a bad path fails cleanly.

@@ -1,8 +1,16 @@
 #include "platform/cli.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "support/temp_dir.h"
 
 namespace {
+
+namespace fs = std::filesystem;
 
 using Args = std::vector<std::string>;
 
@@ -72,6 +80,70 @@ TEST(CliTest, LaterValuesWin) {
   auto r = rt::parseOptions({"--store", "apple", "--store", "google"});
   ASSERT_TRUE(r.ok);
   EXPECT_EQ(r.options.store, "google");
+}
+
+}  // namespace
+
+namespace {
+
+class CliPathTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    root_ = tztest::freshTempDir("tz_cli_");
+    fs::create_directories(root_ / "folder");
+    std::ofstream(root_ / "file.json") << "{}";
+    ASSERT_EQ(::mkfifo((root_ / "fifo").c_str(), 0600), 0);
+  }
+  void TearDown() override { fs::remove_all(root_); }
+  std::string at(const char* rel) const { return (root_ / rel).string(); }
+  fs::path root_;
+};
+
+TEST_F(CliPathTest, OnlyARegularFileIsAnInputFile) {
+  struct Case {
+    std::string path;
+    const char* says;  // nullptr: accepted
+  } cases[] = {
+      {at("file.json"), nullptr},
+      {at("folder"), "it is a folder, not a file"},
+      {at("fifo"), "not a regular file"},
+      {"/dev/null", "not a regular file"},
+      {at("missing.json"), "No such file or directory"},
+      {at("file.json/x"), "Not a directory"},
+  };
+  for (const auto& c : cases) {
+    const std::string why = rt::inputFileProblem("settings", c.path);
+    if (!c.says) {
+      EXPECT_EQ(why, "") << c.path;
+    } else {
+      EXPECT_EQ(why, "cannot read settings '" + c.path + "': " + c.says);
+    }
+  }
+}
+
+TEST_F(CliPathTest, FoldersMustBeUsable) {
+  EXPECT_EQ(rt::resourceDirProblem(at("folder")), "");
+  EXPECT_EQ(rt::resourceDirProblem(at("file.json")), "resource folder '" + at("file.json") + "' not found");
+  EXPECT_NE(rt::resourceDirProblem(at("gone")), "");
+
+  EXPECT_EQ(rt::documentsDirProblem(at("new/docs")), "");  // made when missing
+  EXPECT_TRUE(fs::is_directory(root_ / "new" / "docs"));
+  EXPECT_EQ(rt::documentsDirProblem(at("file.json")),
+            "cannot use documents folder '" + at("file.json") + "': it is not a folder");
+  EXPECT_NE(rt::documentsDirProblem(at("file.json/docs")), "");
+}
+
+TEST_F(CliPathTest, ProgramPathsAreCheckedInTheOrderTheyAreUsed) {
+  rt::ProgramOptions o;
+  EXPECT_EQ(rt::programPathProblem(o, at("folder"), at("docs")), "");
+  o.script = "-";  // standard input
+  EXPECT_EQ(rt::programPathProblem(o, at("folder"), at("docs")), "");
+  o.script = at("folder");
+  EXPECT_NE(rt::programPathProblem(o, at("folder"), at("docs")).find("cannot read script"), std::string::npos);
+  o.settingsFile = at("fifo");
+  EXPECT_NE(rt::programPathProblem(o, at("folder"), at("docs")).find("cannot read settings"), std::string::npos);
+  EXPECT_NE(rt::programPathProblem(o, at("folder"), at("file.json")).find("documents folder"), std::string::npos);
+  EXPECT_NE(rt::programPathProblem(o, at("gone"), at("file.json")).find("resource folder"), std::string::npos);
 }
 
 }  // namespace

@@ -40,8 +40,32 @@ class HttpTest : public ::testing::Test {
       std::this_thread::sleep_for(std::chrono::milliseconds(600));
       res.set_content("late", "text/plain");
     });
+    // Bodies at and past the reply limit: declared, chunked, and never ending.
+    s.Post("/full", [](const httplib::Request&, httplib::Response& res) {
+      res.set_content(std::string(rt::kMaxReplyBytes, 'a'), "text/plain");
+    });
+    s.Post("/declared", [](const httplib::Request&, httplib::Response& res) {
+      res.set_content(std::string(rt::kMaxReplyBytes + 1, 'a'), "text/plain");
+    });
+    s.Post("/chunked", [](const httplib::Request&, httplib::Response& res) {
+      res.set_chunked_content_provider("text/plain", [](size_t, httplib::DataSink& sink) {
+        std::string part(rt::kMaxReplyBytes / 2 + 1, 'b');
+        sink.write(part.data(), part.size());
+        sink.write(part.data(), part.size());
+        sink.done();
+        return true;
+      });
+    });
+    s.Post("/endless", [this](const httplib::Request&, httplib::Response& res) {
+      res.set_chunked_content_provider("text/plain", [this](size_t, httplib::DataSink& sink) {
+        static const std::string part(64 * 1024, 'c');
+        while (!stopStreaming_ && sink.write(part.data(), part.size())) streamed_ += part.size();
+        return false;
+      });
+    });
     ASSERT_TRUE(server_.start());
   }
+  void TearDown() override { stopStreaming_ = true; }
 
   // Sends one request and waits (real time) for its reply.
   HttpReply send(HttpRequest req) {
@@ -57,6 +81,8 @@ class HttpTest : public ::testing::Test {
     return got;
   }
 
+  std::atomic<bool> stopStreaming_{false};
+  std::atomic<size_t> streamed_{0};
   tztest::LocalServer server_;
   Http http_;
   Seen seen_;
@@ -80,6 +106,28 @@ TEST_F(HttpTest, PostSendsHeadersAndBodyAsGivenAndReturnsTheBody) {
   EXPECT_EQ(seen_.language, "en-US");
   ASSERT_EQ(http_.sent().size(), 1u);
   EXPECT_EQ(http_.sent()[0].request.body, req.body);
+}
+
+TEST_F(HttpTest, ReplyBodiesPastTheLimitAreErrors) {
+  struct Case {
+    const char* path;
+    bool isError;
+  } cases[] = {{"/full", false}, {"/declared", true}, {"/chunked", true}, {"/endless", true}};
+  for (const auto& c : cases) {
+    HttpRequest req;
+    req.url = server_.url(c.path);
+    req.timeoutMs = 8000;
+    HttpReply r = send(req);
+    EXPECT_EQ(r.isError, c.isError) << c.path << ": " << r.error;
+    if (c.isError) {
+      EXPECT_NE(r.error.find("larger than 1048576 bytes"), std::string::npos) << c.path << ": " << r.error;
+      EXPECT_TRUE(r.body.empty()) << c.path;
+    } else {
+      EXPECT_EQ(r.body.size(), rt::kMaxReplyBytes);
+    }
+  }
+  // The endless stream was cut off near the limit, not read to the time-out.
+  EXPECT_LT(streamed_.load(), 64 * rt::kMaxReplyBytes);
 }
 
 TEST_F(HttpTest, ServerErrorIsAnErrorWithStatusAndBody) {

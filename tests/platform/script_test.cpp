@@ -193,8 +193,54 @@ TEST_F(ScriptTest, StandardCommandsReachEveryLaterDriver) {
 }
 
 TEST_F(ScriptTest, UnwritableScreenshotIsAnError) {
-  EXPECT_EQ(run("screenshot " + (dir_ / "no" / "such" / "dir" / "x.png").string() + "\n"), 2);
-  EXPECT_NE(err_.str().find("could not write"), std::string::npos) << err_.str();
+  fs::create_directories(dir_ / "folder");
+  // /dev/full takes the open but fails every write; /proc/version is read-only.
+  for (std::string path : {(dir_ / "no" / "such" / "dir" / "x.png").string(), (dir_ / "folder").string(),
+                           std::string("/dev/full"), std::string("/proc/version")}) {
+    std::ostringstream out, err;
+    rt::ScriptDriver d(*rt_, &fonts_, out, err);
+    std::istringstream in("screenshot " + path + "\n");
+    EXPECT_EQ(d.run(in), 2) << path;
+    EXPECT_NE(err.str().find("line 1: screenshot: could not write '" + path + "'"), std::string::npos)
+        << err.str();
+  }
+  EXPECT_FALSE(fs::exists(dir_ / "no"));
+}
+
+TEST_F(ScriptTest, NumbersOutOfBoundsStopTheScriptBeforeTheyRun) {
+  const std::vector<std::pair<std::string, std::string>> cases = {
+      {"advance 9223372036854775807", "more than a day"},
+      {"advance 86400001", "more than a day"},
+      {"advance 99999999999999999999", "not a whole number"},
+      {"drag 0 0 0 10000000", "Y '10000000' is outside -4096 to 4096"},
+      {"drag 0 0 0 1e38", "Y '1e38' is outside"},
+      {"drag 0 0 1e39 0", "X '1e39' is outside"},
+      {"drag 0 0 0 nan", "not a number"},
+      {"drag 0 0 0 inf", "not a number"},
+      {"drag 0 0 4000 0 0 0 4000 0 0 0 4000 0 0 0", "more than 20000"},
+      {"tap -4097 0", "X '-4097' is outside"},
+      {"touch began 0 5000", "Y '5000' is outside"},
+  };
+  int touches = 0;
+  auto pad = rt::newRect(&rt_->stage().scenes(), 0, 0, 10000, 10000);  // catches every touch
+  pad->setTouchListener([&](rt::TouchEvent&) {
+    ++touches;
+    return true;
+  });
+  for (const auto& [line, message] : cases) {
+    std::ostringstream out, err;
+    rt::ScriptDriver d(*rt_, &fonts_, out, err);
+    const int64_t t0 = rt_->now();
+    std::istringstream in("# bounds\n" + line + "\nadvance 10\n");
+    EXPECT_EQ(d.run(in), 2) << line;
+    EXPECT_EQ(rt_->now(), t0) << line;
+    EXPECT_NE(err.str().find("script line 2: "), std::string::npos) << err.str();
+    EXPECT_NE(err.str().find(message), std::string::npos) << line << " -> " << err.str();
+  }
+  EXPECT_EQ(touches, 0);
+  // Up to the bounds, lines run.
+  EXPECT_EQ(run("drag -4096 0 4096 0 -4096 0\ntap 4096 -4096\nadvance 1000\n"), 0) << err_.str();
+  EXPECT_GT(touches, 0);
 }
 
 }  // namespace

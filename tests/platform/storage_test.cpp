@@ -55,13 +55,79 @@ TEST_F(StorageTest, SaveReplacesTheWholeFileAndLeavesNoTempFile) {
   EXPECT_EQ(r.value, small);
 }
 
+// Arrays nested `depth` deep around a 1: "[[[1]]]" for 3.
+std::string nestedArrays(size_t depth) {
+  return std::string(depth, '[') + "1" + std::string(depth, ']');
+}
+
 TEST_F(StorageTest, SaveKeepsTheOldFileWhenTheValueCannotBeWritten) {
   rt::Storage s(docs_.string(), res_.string());
   ASSERT_TRUE(s.save("data.json", {{"GLD", 5}}));
-  nlohmann::json bad = {{"name", std::string("\xff\xfe")}};  // not UTF-8: dump() throws
-  EXPECT_FALSE(s.save("data.json", bad));
+  nlohmann::json deep = 1;
+  for (int i = 0; i < rt::kMaxJsonDepth + 1; ++i) deep = nlohmann::json::array({std::move(deep)});
+  EXPECT_FALSE(s.save("data.json", deep));
   EXPECT_EQ(s.load("data.json").value, (nlohmann::json{{"GLD", 5}}));
   EXPECT_EQ(docFiles(), std::vector<std::string>{"data.json"});
+}
+
+TEST_F(StorageTest, SaveWritesTextThatIsNotUtf8WithReplacementCharacters) {
+  rt::Storage s(docs_.string(), res_.string());
+  nlohmann::json bad = {{"token", std::string("ab\xff\xfe")}, {"GLD", 5}};
+  ASSERT_TRUE(s.save("data.json", bad));
+  auto r = s.load("data.json");
+  ASSERT_TRUE(r.ok()) << r.error;
+  EXPECT_EQ(r.value["token"], "ab\xEF\xBF\xBD\xEF\xBF\xBD");
+  EXPECT_EQ(r.value["GLD"], 5);
+}
+
+TEST_F(StorageTest, LoadRefusesNestingDeeperThanTheLimit) {
+  rt::Storage s(docs_.string(), res_.string());
+  std::string deepObjects;
+  for (int i = 0; i < 1000; ++i) deepObjects += "{\"a\":";
+  deepObjects += "1" + std::string(1000, '}');
+  struct Case {
+    const char* what;
+    std::string text;
+  } cases[] = {
+      {"one past the limit", nestedArrays(rt::kMaxJsonDepth + 1)},
+      {"100,000 deep", nestedArrays(100000)},
+      {"objects in objects", deepObjects},
+      {"deep inside a record", "{\"GLD\": 5, \"PO\": " + nestedArrays(200) + "}"},
+  };
+  for (const auto& c : cases) {
+    writeDoc("data.json", c.text);
+    rt::LoadResult r = s.load("data.json");
+    EXPECT_EQ(r.status, rt::LoadStatus::Unreadable) << c.what;
+    EXPECT_NE(r.error.find("nested"), std::string::npos) << c.what << ": " << r.error;
+    EXPECT_TRUE(r.value.is_null()) << c.what;
+  }
+  // At the limit, and brackets inside strings, are fine.
+  writeDoc("data.json", nestedArrays(rt::kMaxJsonDepth));
+  EXPECT_TRUE(s.load("data.json").ok());
+  writeDoc("data.json", "{\"CMSG\": \"" + std::string(500, '[') + "\\\"{{{\"}");
+  auto r = s.load("data.json");
+  ASSERT_TRUE(r.ok()) << r.error;
+  EXPECT_EQ(r.value["CMSG"], std::string(500, '[') + "\"{{{");
+}
+
+TEST_F(StorageTest, OpeningTheFolderSweepsTempFilesOfInterruptedSaves) {
+  fs::create_directories(docs_);
+  const std::vector<std::string> stale = {".data.json.tmp-Ab3xYz", ".tileSet.json.tmp-000000"};
+  const std::vector<std::string> kept = {
+      ".data.json.tmp-short",  // not six characters
+      "data.json.tmp-Ab3xYz",  // no leading dot
+      ".data.json.tmp-Ab3x.z", // not what mkstemp writes
+      "data.json", "notes.txt"};
+  for (const auto& n : stale) writeDoc(n, "{\"GLD\":");
+  for (const auto& n : kept) writeDoc(n, "{}");
+  fs::create_directory(docs_ / ".newSet.json.tmp-folder");  // not a file: left alone
+  rt::Storage s(docs_.string(), res_.string());
+  std::vector<std::string> want = kept;
+  want.push_back(".newSet.json.tmp-folder");
+  std::sort(want.begin(), want.end());
+  EXPECT_EQ(docFiles(), want);
+  for (const auto& n : stale) EXPECT_TRUE(rt::Storage::isTempName(n)) << n;
+  for (const auto& n : kept) EXPECT_FALSE(rt::Storage::isTempName(n)) << n;
 }
 
 TEST_F(StorageTest, LoadTellsMissingFromUnreadable) {

@@ -1,0 +1,20 @@
+// "data.json" as the start-up reads it: load, the first-run fallback and the
+// repair pass with its save. Whatever the bytes, the file left behind must
+// load again.
+#include "fuzz_support.h"
+#include "shell/qex_init.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  static rt::Runtime rt(tzfuzz::quietConfig());
+  static tz::App app(rt, tz::BuildFlags::defaults(), tz::Settings{});
+  rt.log().clear();  // kept lines would grow with every input
+  std::error_code ec;
+  std::filesystem::remove(tzfuzz::scratchDir() + "/data.json.corrupt", ec);
+  tzfuzz::writeFile(tzfuzz::scratchDir() + "/data.json", data, size);
+  app.data.raw() = nullptr;
+  if (!tz::QEX_init::loadData(app)) app.data.raw() = tz::QEX_init::userData();
+  tz::QEX_init::validate(app);
+  tzfuzz::require(app.data.raw().is_object());
+  tzfuzz::require(rt.storage().load("data.json").ok());
+  return 0;
+}

@@ -1,0 +1,110 @@
+// Runs the built program on bad paths and bad saved files: each must end
+// with a clear message (or carry on), never abort, hang or crash.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "platform/storage.h"
+#include "support/program_run.h"
+#include "support/temp_dir.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+class ProgramPathsTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+#ifndef TZ_PROGRAM_PATH
+    GTEST_SKIP() << "the tazzerin target is not part of this build";
+#else
+    program_ = TZ_PROGRAM_PATH;
+    if (!fs::exists(program_)) GTEST_SKIP() << "build the tazzerin target to run this test";
+#endif
+    root_ = tztest::freshTempDir("tz_paths_");
+    fs::create_directories(root_ / "folder");
+    fs::create_directories(root_ / "docs");
+    std::ofstream(root_ / "file.json") << "{}";
+    std::ofstream(root_ / "quit.txt") << "quit\n";
+    ASSERT_EQ(::mkfifo((root_ / "fifo").c_str(), 0600), 0);
+  }
+  void TearDown() override {
+    std::error_code ec;
+    fs::remove_all(root_, ec);
+  }
+  std::string at(const char* rel) const { return (root_ / rel).string(); }
+
+  std::string program_;
+  fs::path root_;
+};
+
+TEST_F(ProgramPathsTest, PathsThatCannotBeUsedExitWithStatusTwoAndSayWhy) {
+  struct Case {
+    const char* what;
+    std::vector<std::string> args;
+    std::string says;
+  } cases[] = {
+      {"settings folder", {"--settings", at("folder"), "--script", at("quit.txt")},
+       "cannot read settings '" + at("folder") + "': it is a folder, not a file"},
+      {"settings FIFO", {"--settings", at("fifo"), "--script", at("quit.txt")},
+       "cannot read settings '" + at("fifo") + "': not a regular file"},
+      {"missing settings", {"--settings", at("none.json"), "--script", at("quit.txt")},
+       "cannot read settings"},
+      {"script folder", {"--script", at("folder")},
+       "cannot read script '" + at("folder") + "': it is a folder, not a file"},
+      {"script FIFO", {"--script", at("fifo")}, "cannot read script"},
+      {"documents is a file", {"--documents", at("file.json"), "--script", at("quit.txt")},
+       "cannot use documents folder '" + at("file.json") + "': it is not a folder"},
+      {"documents under a file", {"--documents", at("file.json/docs"), "--script", at("quit.txt")},
+       "cannot use documents folder"},
+      {"missing resources", {"--resources", at("gone"), "--script", at("quit.txt")},
+       "resource folder '" + at("gone") + "' not found"},
+  };
+  for (const auto& c : cases) {
+    std::vector<std::string> args = {"--headless", "--documents", at("docs")};
+    args.insert(args.end(), c.args.begin(), c.args.end());  // later values win
+    tztest::ProgramResult r = tztest::runProgram(program_, args, root_.string(), 10000);
+    EXPECT_TRUE(r.finished) << c.what << ": still running after 10 s";
+    EXPECT_EQ(r.exitCode, 2) << c.what << " (signal " << r.signal << "): " << r.err;
+    EXPECT_NE(r.err.find(c.says), std::string::npos) << c.what << ": " << r.err;
+  }
+  // The good paths start and quit.
+  tztest::ProgramResult ok = tztest::runProgram(
+      program_, {"--headless", "--documents", at("docs"), "--settings", at("file.json"), "--script", at("quit.txt")},
+      root_.string(), 10000);
+  EXPECT_EQ(ok.exitCode, 0) << ok.err;
+}
+
+// A valid record holding a value nested 100,000 deep: 200 KB.
+std::string deepJson() {
+  return "{\"CLTT\": " + std::string(100000, '[') + std::string(100000, ']') + "}";
+}
+
+TEST_F(ProgramPathsTest, DeeplyNestedSavedFilesDoNotCrashStartOrPlay) {
+  const fs::path scripts = fs::path(__FILE__).parent_path() / "scripts";
+  // Start, open PLAY SOLO (reads the solo board and the downloaded one), leave.
+  std::ofstream(root_ / "play.txt") << "advance 3000\ntap 240 45\nadvance 4000\nquit\n";
+  for (const char* name : {"data.json", "tileSet.json", "newSet.json"}) {
+    SCOPED_TRACE(name);
+    const fs::path docs = root_ / (std::string("docs_") + name);
+    fs::create_directories(docs);
+    fs::copy_file(scripts / "resume_word.data.json", docs / "data.json");
+    fs::copy_file(scripts / "resume_word.tileSet.json", docs / "tileSet.json");
+    std::ofstream(docs / name, std::ios::trunc) << deepJson();
+
+    tztest::ProgramResult r = tztest::runProgram(
+        program_, {"--headless", "--documents", docs.string(), "--script", at("play.txt")},
+        root_.string(), 20000);
+    EXPECT_EQ(r.exitCode, 0) << "signal " << r.signal << ": " << r.err;
+    if (std::string(name) == "data.json") {
+      // Kept aside like any unreadable record, and a new record saved.
+      EXPECT_EQ(tztest::readText((docs / "data.json.corrupt").string()), deepJson());
+      rt::Storage st(docs.string(), "");
+      EXPECT_TRUE(st.load("data.json").ok());
+    }
+  }
+}
+
+}  // namespace

@@ -1,0 +1,90 @@
+// Runs the built tazzerin program as a child process with a time limit, for
+// tests of what the program does as a whole (exit statuses, files it leaves).
+#pragma once
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace tztest {
+
+struct ProgramResult {
+  bool finished = false;  // false: killed at the time limit
+  int exitCode = -1;      // when it exited
+  int signal = 0;         // when a signal ended it
+  std::string err;        // standard error
+};
+
+// Starts `program args...` with standard input from `stdinPath` ("" for
+// /dev/null) and standard output and error into the given files.
+inline pid_t startProgram(const std::string& program, const std::vector<std::string>& args,
+                          const std::string& stdinPath, const std::string& outPath,
+                          const std::string& errPath) {
+  std::vector<std::string> all{program};
+  all.insert(all.end(), args.begin(), args.end());
+  std::vector<char*> argv;
+  for (auto& a : all) argv.push_back(a.data());
+  argv.push_back(nullptr);
+  pid_t pid = ::fork();
+  if (pid != 0) return pid;
+  int in = ::open(stdinPath.empty() ? "/dev/null" : stdinPath.c_str(), O_RDONLY);
+  int out = ::open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+  int err = ::open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+  if (in < 0 || out < 0 || err < 0) ::_exit(127);
+  ::dup2(in, 0);
+  ::dup2(out, 1);
+  ::dup2(err, 2);
+  ::execv(program.c_str(), argv.data());
+  ::_exit(127);
+}
+
+// Waits up to `limitMs` for the child; kills it (SIGKILL) past that.
+inline ProgramResult waitProgram(pid_t pid, long limitMs) {
+  ProgramResult r;
+  auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(limitMs);
+  int status = 0;
+  for (;;) {
+    pid_t got = ::waitpid(pid, &status, WNOHANG);
+    if (got == pid) {
+      r.finished = true;
+      break;
+    }
+    if (got < 0 || std::chrono::steady_clock::now() >= deadline) {
+      ::kill(pid, SIGKILL);
+      ::waitpid(pid, &status, 0);
+      break;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  if (WIFEXITED(status)) r.exitCode = WEXITSTATUS(status);
+  if (WIFSIGNALED(status)) r.signal = WTERMSIG(status);
+  return r;
+}
+
+inline std::string readText(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream ss;
+  ss << in.rdbuf();
+  return ss.str();
+}
+
+// Runs the program to its end (or the limit) and returns what it said on
+// standard error.
+inline ProgramResult runProgram(const std::string& program, const std::vector<std::string>& args,
+                                const std::string& scratchDir, long limitMs = 20000,
+                                const std::string& stdinPath = "") {
+  const std::string out = scratchDir + "/program.out", err = scratchDir + "/program.err";
+  ProgramResult r = waitProgram(startProgram(program, args, stdinPath, out, err), limitMs);
+  r.err = readText(err);
+  return r;
+}
+
+}  // namespace tztest
