@@ -329,10 +329,12 @@ void GPGSScene::create(rt::Group& view) {
   x->y = cy - 100;
   auto withIcon = [&](const std::string& label, float y, std::function<void()> action) {
     auto b = rectButton(app_, *content_, rectSheet_, label, cx, y, std::move(action));
+    // The label moves right to leave the icon its place.
+    if (auto l = b->labelText()) l->x += 14;
     auto icon = rt::newSprite(content_.get(), googleSheet_);
-    icon->setSize(40, 40);
+    icon->setSize(28, 28);
     icon->setFrame(5);
-    icon->x = cx - 75;
+    icon->x = cx - 84;
     icon->y = y;
     icon->alpha = 0.85f;
     return b;

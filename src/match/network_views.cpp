@@ -48,6 +48,9 @@ void NetworkView::build(const std::string& title, const std::vector<Row>& rows, 
   // The view takes every tap on the screen below it.
   auto blocker = rt::newHitRect(group_.get(), cx, cy, std::max(568.f, st.contentWidth()), 360);
   blocker->setTouchListener([](rt::TouchEvent&) { return true; });
+  // The screen below is dimmed so the view reads on its own.
+  auto dim = rt::newRect(group_.get(), cx, cy, std::max(568.f, st.contentWidth()), 360);
+  dim->fill = {0, 0, 0, 0.6f};
   auto back = rt::newImageRect(group_.get(), "PNG/darkblue400x290.png", 400, 290);
   back->x = cx;
   back->y = cy;

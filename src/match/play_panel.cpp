@@ -57,10 +57,11 @@ void Stats::buildChoice() {
     auto b = rt::newButton(choiceGroup_.get(), look, cx + 10, y, [action](rt::Button&) { action(); });
     b->name = "choice:" + label;
     b->alpha = 0.85f;
+    if (auto l = b->labelText()) l->x += 14;
     auto ic = rt::newSprite(choiceGroup_.get(), google);
-    ic->setSize(40, 40);
+    ic->setSize(28, 28);
     ic->setFrame(icon);
-    ic->x = cx - 70;
+    ic->x = cx + 10 - 84;
     ic->y = y;
     return b;
   };
