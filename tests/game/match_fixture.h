@@ -89,12 +89,21 @@ class TwoPlayers : public ::testing::Test {
       p->rt.reset();
       std::error_code ec;
       if (!p->dir.empty()) std::filesystem::remove_all(p->dir, ec);
+      p->dir.clear();
     }
   }
 
   void make(Player& p, tz::StoreBuild store, const std::string& id, const std::string& alias,
             const std::string& record = "") {
-    p.dir = freshTempDir("tz_match_" + id + "_");
+    // A second make of a player is a restart on the same documents folder.
+    if (p.rt) {
+      p.rt->gameNetwork().attach(nullptr);
+      p.app.reset();
+      p.net.reset();
+      p.rt.reset();
+    } else {
+      p.dir = freshTempDir("tz_match_" + id + "_");
+    }
     std::filesystem::create_directories(p.dir);
     if (!record.empty()) {
       std::ofstream(p.dir / "data.json") << record;
