@@ -159,6 +159,8 @@ int main(int argc, char** argv) {
         rt, hubLink, opts.playerId.empty() ? defaultPlayerId(cfg.documentsDir) : opts.playerId,
         opts.playerAlias.empty() ? std::string("Player") : opts.playerAlias);
     rt.gameNetwork().attach(net);
+    // Joins the hub now, or becomes it, so a second program finds one.
+    hubLink->ensure();
 
     tz::App app(rt, flagsFrom(opts), settings);
     tz::registerScenes(app);
