@@ -151,16 +151,20 @@ int main(int argc, char** argv) {
     rt.probeHost = settings.probeHost;
     rt.probePort = settings.probePort;
 
-    // The game network: a client of the hub on 127.0.0.1; the first program
-    // that finds no hub runs one.
-    auto hubLink = std::make_shared<rt::TcpLink>(opts.hubPort ? opts.hubPort : rt::kDefaultHubPort,
-                                                 opts.hubFile.empty() ? rt::defaultHubFile() : opts.hubFile);
-    auto net = std::make_shared<rt::NetClient>(
-        rt, hubLink, opts.playerId.empty() ? defaultPlayerId(cfg.documentsDir) : opts.playerId,
-        opts.playerAlias.empty() ? std::string("Player") : opts.playerAlias);
-    rt.gameNetwork().attach(net);
-    // Joins the hub now, or becomes it, so a second program finds one.
-    hubLink->ensure();
+    // The game network: in the window a client of the hub on 127.0.0.1 (the
+    // first program that finds none runs one); headless runs keep the
+    // scripted stand-in unless a hub port is named.
+    std::shared_ptr<rt::NetClient> net;
+    if (!headless || opts.hubPort != 0) {
+      auto hubLink = std::make_shared<rt::TcpLink>(opts.hubPort ? opts.hubPort : rt::kDefaultHubPort,
+                                                   opts.hubFile.empty() ? rt::defaultHubFile() : opts.hubFile);
+      net = std::make_shared<rt::NetClient>(
+          rt, hubLink, opts.playerId.empty() ? defaultPlayerId(cfg.documentsDir) : opts.playerId,
+          opts.playerAlias.empty() ? std::string("Player") : opts.playerAlias);
+      rt.gameNetwork().attach(net);
+      // Joins the hub now, or becomes it, so a second program finds one.
+      hubLink->ensure();
+    }
 
     tz::App app(rt, flagsFrom(opts), settings);
     tz::registerScenes(app);
@@ -179,7 +183,7 @@ int main(int argc, char** argv) {
     }
     rt.systemEvent("applicationExit");
     rt.runPosted();
-    net->logout();
+    if (net) net->logout();
     rt.gameNetwork().attach(nullptr);
   }
   return status;
