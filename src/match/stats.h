@@ -6,14 +6,20 @@
 #include <cstdint>
 #include <string>
 #include <vector>
+#include <memory>
+#include <set>
+#include <string>
 
 #include "shell/app.h"
 
 namespace tz {
 
+class NetworkView;
+
 class Stats {
  public:
-  explicit Stats(App& app) : app_(app) {}
+  explicit Stats(App& app);
+  ~Stats();
 
   // Stats panel; its close runs onClose first, then removes the panel.
   void show(int64_t currentPayout, Step onClose);
@@ -25,10 +31,16 @@ class Stats {
   bool statsOpen = false;
   bool choiceOpen = false;
 
+  // Posting. Each does nothing unless the player is signed in, a connection
+  // exists and the app runs on a device. An achievement counts as posted,
+  // and a board value as last posted, only when the network confirms it; a
+  // failed post goes out again at the next posting.
   void appleAchieveUpdate();
   void gpgsAchieveUpdate();
   void appleLeaderUpdate();
   void gpgsLeaderUpdate();
+  // The Wins board of turn-based wins (Apple builds; the game scene's posting).
+  void appleWinsUpdate();
 
   // The close button of each panel (what a tap on it does).
   void closeStats();
@@ -45,6 +57,11 @@ class Stats {
   std::array<std::shared_ptr<rt::Sprite>, 6> stars;  // 1..5
   std::shared_ptr<rt::ImageRect> medal;
   std::array<std::shared_ptr<rt::Text>, 11> topRows;  // 1..10
+  // The Google Play panel's own steps (its buttons).
+  void choiceRefreshSignIn();
+  void choiceToggleSignIn();
+  void choiceAchievements();
+  void choiceLeaderboards();
 
  private:
   void fillStats(int64_t currentPayout);
@@ -52,6 +69,20 @@ class Stats {
   Step statsClose_, choiceClose_;
   rt::SoundHandle tapSound_;
   rt::SheetPtr circleSheet_, blueSheet_, starSheet_;
+
+  // Posting: what is out and not yet confirmed.
+  bool postingGate();
+  void achieveUpdate(bool apple);
+  void leaderUpdate(bool apple);
+  std::set<std::string> postingNow_;
+  std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+
+  // The Google Play panel.
+  void buildChoice();
+  void choiceLoadPlayer();
+  rt::GroupPtr choiceGroup_;
+  rt::ButtonPtr choiceSignIn_;
+  std::unique_ptr<NetworkView> choiceView_;
 };
 
 // The figures of the stats panel, from the record's values.

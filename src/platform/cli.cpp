@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cctype>
 #include <charconv>
 #include <cstring>
 #include <filesystem>
@@ -12,6 +13,21 @@
 namespace rt {
 
 namespace {
+
+// Player ids travel in every frame: letters, digits, '-', '_' and '.' only.
+bool validPlayerId(const std::string& v) {
+  if (v.empty() || v.size() > 64) return false;
+  for (char c : v)
+    if (!(std::isalnum(static_cast<unsigned char>(c)) || c == '-' || c == '_' || c == '.')) return false;
+  return true;
+}
+
+bool validAlias(const std::string& v) {
+  if (v.empty() || v.size() > 64) return false;
+  for (char c : v)
+    if (static_cast<unsigned char>(c) < 0x20 || c == 0x7f) return false;
+  return true;
+}
 
 bool oneOf(const std::string& v, std::initializer_list<const char*> allowed) {
   for (const char* a : allowed)
@@ -74,6 +90,24 @@ ParsedOptions parseOptions(const std::vector<std::string>& args) {
       if (flag == "--resources") o.resourceDir = v;
       if (flag == "--settings") o.settingsFile = v;
       if (flag == "--script") o.script = v;
+    } else if (flag == "--player-id") {
+      if (!takesValue(v)) return fail("--player-id needs a value");
+      if (!validPlayerId(v)) return fail("--player-id: '" + v + "' must be 1 to 64 letters, digits, '-', '_' or '.'");
+      o.playerId = v;
+    } else if (flag == "--player-alias") {
+      if (!takesValue(v)) return fail("--player-alias needs a value");
+      if (!validAlias(v)) return fail("--player-alias: must be 1 to 64 characters without control characters");
+      o.playerAlias = v;
+    } else if (flag == "--hub-port") {
+      if (!takesValue(v)) return fail("--hub-port needs a value");
+      int port = 0;
+      auto [end, ec] = std::from_chars(v.data(), v.data() + v.size(), port);
+      if (ec != std::errc() || end != v.data() + v.size() || port < 1 || port > 65535)
+        return fail("--hub-port: '" + v + "' is not a port from 1 to 65535");
+      o.hubPort = port;
+    } else if (flag == "--hub-file") {
+      if (!takesValue(v) || v.empty()) return fail("--hub-file needs a value");
+      o.hubFile = v;
     } else if (flag == "--seed") {
       if (!takesValue(v)) return fail("--seed needs a value");
       uint64_t n = 0;
@@ -149,6 +183,10 @@ std::string usageText(const std::string& program) {
          "  --documents DIR        folder for saved games and records\n"
          "  --resources DIR        folder with the images, sounds, fonts and word list\n"
          "  --seed N               seed of the random generator (0 or none: the clock)\n"
+         "  --player-id ID         the local player's id on the game network\n"
+         "  --player-alias NAME    the local player's name on the game network\n"
+         "  --hub-port N           port of the game network's hub on 127.0.0.1\n"
+         "  --hub-file PATH        where the hub keeps turn-based matches\n"
          "  --store NAME           store build: apple, google or kindle\n"
          "  --edition NAME         edition: standard, pro or deluxe\n"
          "  --no-purchases         build without in-app purchases\n"

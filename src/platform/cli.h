@@ -20,6 +20,11 @@ struct ProgramOptions {
   std::string settingsFile;
   bool headless = false;
   std::optional<std::string> script;  // a file, or "-" for standard input
+  // The local player on the game network (two windows: two players).
+  std::string playerId;     // empty: made from the user and the documents folder
+  std::string playerAlias;  // empty: "Player"
+  int hubPort = 0;          // 0: the default port
+  std::string hubFile;      // empty: the default match file
 };
 
 struct ParsedOptions {

@@ -59,6 +59,9 @@ Runtime::~Runtime() {
   // Services may hold callbacks into objects that go first.
   timers_.cancelAll();
   transitions_.cancelAll();
+  // A game-network client unhooks its frame listener as it goes: before the
+  // listeners themselves.
+  gameNetwork_.reset();
 }
 
 void Runtime::setRandom(std::unique_ptr<Random> r) {

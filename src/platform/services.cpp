@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "game_network.h"
 #include "runtime.h"
 
 namespace rt {
@@ -46,10 +47,29 @@ void GameNetwork::answer(const std::string& what, ServiceListener l, ServiceEven
     pending_.emplace_back(std::move(l), std::move(e));
 }
 
+bool GameNetwork::isConnected() const { return client_ ? client_->connected() : connected; }
+
 void GameNetwork::init(const std::string& provider, ServiceListener l) {
   record("init", {{"provider", provider}});
   provider_ = provider;
   initListener_ = l;
+  if (client_) {
+    // Game Center's start signs the player in; Google's start only starts.
+    if (provider == "gamecenter") {
+      client_->login([l](const ServiceEvent& e) {
+        ServiceEvent out = e;
+        out.name = "init";
+        if (!e.isError) out.data = true;
+        if (l) l(out);
+      });
+      return;
+    }
+    ServiceEvent e;
+    e.name = "init";
+    e.data = true;
+    deliver(std::move(l), std::move(e));
+    return;
+  }
   ServiceEvent e;
   e.name = "init";
   e.data = initSucceeds;
@@ -60,6 +80,10 @@ void GameNetwork::init(const std::string& provider, ServiceListener l) {
 
 void GameNetwork::login(bool userInitiated, ServiceListener l) {
   record("login", {{"userInitiated", userInitiated}});
+  if (client_) {
+    client_->login(std::move(l));
+    return;
+  }
   ServiceEvent e;
   e.name = "login";
   e.isError = !loginSucceeds;
@@ -76,10 +100,22 @@ void GameNetwork::login(bool userInitiated, ServiceListener l) {
 void GameNetwork::logout() {
   record("logout");
   connected = false;
+  if (client_) client_->logout();
 }
 
 void GameNetwork::request(const std::string& what, const nlohmann::json& params, ServiceListener l) {
   record(what, params);
+  if (client_) {
+    if (what == "loadLocalPlayer") {
+      ServiceEvent e;
+      e.name = what;
+      if (client_->connected()) e.data = client_->localPlayer();
+      deliver(std::move(l), std::move(e));
+      return;
+    }
+    client_->request(what, params, std::move(l));
+    return;
+  }
   ServiceEvent e;
   e.name = what;
   if (what == "loadLocalPlayer") e.data = localPlayer;

@@ -7,6 +7,7 @@
 
 #include <functional>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -15,6 +16,7 @@
 namespace rt {
 
 class Runtime;
+class NetClient;
 
 // A generic service event: mirrors what the game's listeners read.
 struct ServiceEvent {
@@ -80,11 +82,17 @@ class GameNetwork : public ServiceBase {
   void init(const std::string& provider, ServiceListener l);
   void login(bool userInitiated, ServiceListener l);
   void logout();
-  bool isConnected() const { return connected; }
+  bool isConnected() const;
   // Answered under its own name; "loadLocalPlayer" answers with localPlayer.
   void request(const std::string& what, const nlohmann::json& params, ServiceListener l);
   // A view answers when the player acts in it: it always waits for answerPending().
   void show(const std::string& view, const nlohmann::json& params, ServiceListener l);
+
+  // A client of a hub (game_network.h). Once one is attached, the start,
+  // sign-in, sign-out, local player and connected test go through it, and
+  // client() reaches the rooms, matches and posting.
+  void attach(std::shared_ptr<NetClient> c) { client_ = std::move(c); }
+  NetClient* client() const { return client_.get(); }
 
   // Test side.
   size_t pendingCount() const { return pending_.size(); }
@@ -100,6 +108,7 @@ class GameNetwork : public ServiceBase {
   std::string provider_;
   ServiceListener initListener_;
   std::vector<std::pair<ServiceListener, ServiceEvent>> pending_;
+  std::shared_ptr<NetClient> client_;
 };
 
 }  // namespace rt

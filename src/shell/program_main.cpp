@@ -1,6 +1,9 @@
 // The tazzerin program: options, the runtime and its backend, the app, and
 // then the window loop or the headless script.
+#include <cctype>
 #include <chrono>
+#include <cstdlib>
+#include <functional>
 #include <csignal>
 #include <filesystem>
 #include <fstream>
@@ -8,6 +11,7 @@
 #include <thread>
 
 #include "platform/cli.h"
+#include "platform/game_network.h"
 #include "platform/render.h"
 #include "platform/runtime.h"
 #include "platform/script.h"
@@ -54,6 +58,18 @@ void runHeadless(rt::Runtime& rt) {
       last += std::chrono::milliseconds(ms);
     }
   }
+}
+
+// The local player when no flag names one: the user and the documents
+// folder, so two windows on two folders are two players.
+std::string defaultPlayerId(const std::string& documentsDir) {
+  const char* user = std::getenv("USER");
+  std::string u = user && *user ? user : "player";
+  std::string id;
+  for (char c : u)
+    if (std::isalnum(static_cast<unsigned char>(c))) id += c;
+  if (id.empty()) id = "player";
+  return id.substr(0, 32) + "-" + std::to_string(std::hash<std::string>{}(documentsDir) % 1000000);
 }
 
 }  // namespace
@@ -130,6 +146,21 @@ int main(int argc, char** argv) {
     rt.probeHost = settings.probeHost;
     rt.probePort = settings.probePort;
 
+    // The game network: in the window a client of the hub on 127.0.0.1 (the
+    // first program that finds none runs one); headless runs keep the
+    // scripted stand-in unless a hub port is named.
+    std::shared_ptr<rt::NetClient> net;
+    if (!headless || opts.hubPort != 0) {
+      auto hubLink = std::make_shared<rt::TcpLink>(opts.hubPort ? opts.hubPort : rt::kDefaultHubPort,
+                                                   opts.hubFile.empty() ? rt::defaultHubFile() : opts.hubFile);
+      net = std::make_shared<rt::NetClient>(
+          rt, hubLink, opts.playerId.empty() ? defaultPlayerId(cfg.documentsDir) : opts.playerId,
+          opts.playerAlias.empty() ? std::string("Player") : opts.playerAlias);
+      rt.gameNetwork().attach(net);
+      // Joins the hub now, or becomes it, so a second program finds one.
+      hubLink->ensure();
+    }
+
     tz::App app(rt, flagsFrom(opts), settings);
     // The desktop store sells the game's products at its own prices.
     rt.store().catalogue = tz::desktopCatalogue();
@@ -149,6 +180,8 @@ int main(int argc, char** argv) {
     }
     rt.systemEvent("applicationExit");
     rt.runPosted();
+    if (net) net->logout();
+    rt.gameNetwork().attach(nullptr);
   }
   return status;
 }

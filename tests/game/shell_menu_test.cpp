@@ -152,10 +152,12 @@ TEST_F(MenuTest, ButtonsLeadWhereTheyLead) {
     }
     EXPECT_EQ(rt->scenes().current(), c.scene) << c.button << " " << c.record;
     EXPECT_EQ(app->myMatch.isMatch, c.button == 1 && c.store != StoreBuild::Kindle);
-    // Every stand-in screen leads back to the menu.
+    // Every screen leads back to the menu: the lobbies by their close button.
     if (std::string(c.scene) != "menu") {
       const std::string scene = c.scene;
-      if (scene == "more" || scene == "acOption")
+      if (auto close = find("lobby:close"))
+        tap(close);
+      else if (scene == "more" || scene == "acOption")
         tap(find("button:close"));
       else if (scene == "menu_store")
         tap(find("shop close"));
@@ -385,13 +387,14 @@ TEST_F(MenuTest, GooglePlayPanelReturnsToTheSubMenu) {
   tz::Menu& m = startMenu(flagsFor(StoreBuild::Google));
   m.showStats();
   ASSERT_TRUE(m.statsSubMenu);
-  // The stand-in panels close at once through their close button: the
-  // sub-menu comes back.
+  // The Google Play panel's close button brings the sub-menu back.
   rt::ButtonPtr google;
   for (auto& c : m.statsSubMenu->children())
     if (c->name == "statsSubMenu:GOOGLE PLAY") google = std::static_pointer_cast<rt::Button>(c);
   ASSERT_TRUE(google);
   tap(google);
+  EXPECT_TRUE(app->stats().choiceOpen);
+  tap(find("choice:close"));
   EXPECT_FALSE(app->stats().choiceOpen);
   EXPECT_EQ(m.statsSubMenu->alpha, 1);
   EXPECT_TRUE(m.statsMenuOpen);

@@ -146,4 +146,18 @@ TEST_F(CliPathTest, ProgramPathsAreCheckedInTheOrderTheyAreUsed) {
   EXPECT_NE(rt::programPathProblem(o, at("gone"), at("file.json")).find("resource folder"), std::string::npos);
 }
 
+TEST(CliTest, NamesTheLocalPlayerAndTheHub) {
+  auto r = rt::parseOptions({"--player-id", "ann.lee-1", "--player-alias=Ann Lee", "--hub-port", "47000",
+                             "--hub-file", "/tmp/h.json"});
+  ASSERT_TRUE(r.ok) << r.error;
+  EXPECT_EQ(r.options.playerId, "ann.lee-1");
+  EXPECT_EQ(r.options.playerAlias, "Ann Lee");
+  EXPECT_EQ(r.options.hubPort, 47000);
+  EXPECT_EQ(r.options.hubFile, "/tmp/h.json");
+  const Args bad[] = {{"--player-id", "ann lee"},       {"--player-id", "a\"b"},   {"--player-id", ""},
+                      {"--player-id", std::string(65, 'a')}, {"--player-alias", "A\nB"}, {"--hub-port", "0"},
+                      {"--hub-port", "70000"},          {"--hub-port", "12x"},     {"--player-id"}};
+  for (const auto& a : bad) EXPECT_FALSE(rt::parseOptions(a).ok) << a[0] << " " << (a.size() > 1 ? a[1] : "");
+}
+
 }  // namespace

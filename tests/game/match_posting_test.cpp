@@ -1,0 +1,113 @@
+// Posting of achievements and leaderboards through the hub.
+#include <gtest/gtest.h>
+
+#include "game/match_fixture.h"
+#include "match/stats.h"
+
+namespace {
+
+using json = nlohmann::json;
+using tz::StoreBuild;
+
+const char* kAll = R"({"SP": 1000, "WL": 60, "LW": 12, "GCA": {
+  "SY3_GN": true, "SY4_GN": true, "SY23_GN": true, "L20_GN": true, "L30_GN": true, "L40_GN": true,
+  "L50_GN": true, "ST3_GN": true, "ST4_GN": true, "ST5_GN": true, "SK3_GN": true, "SK4_GN": true,
+  "SK5_GN": true}})";
+
+class PostingTest : public tztest::TwoPlayers {
+ protected:
+  void signedIn(StoreBuild store, const char* record) {
+    make(ann, store, "A-1", "Ann Lee", record);
+    ann.net->login(nullptr);
+    both(40);
+    ann.app->GNInit = true;
+  }
+  std::vector<std::string> sent(const std::string& op, const char* field) {
+    std::vector<std::string> out;
+    for (const auto& [who, f] : hub.received())
+      if (f.value("op", "") == op) out.push_back(f[field].is_string() ? f[field].get<std::string>() : f[field].dump());
+    return out;
+  }
+};
+
+TEST_F(PostingTest, EighteenAchievementsInTableOrderThenNone) {
+  signedIn(StoreBuild::Apple, kAll);
+  ann.app->stats().appleAchieveUpdate();
+  both(40);
+  const std::vector<std::string> order = {"Wealth25", "Wealth50", "3Gem",    "4Gem",    "2x3Gem", "1000",
+                                          "10Letter", "12Letter", "Level20", "Level30", "Level40", "Level50",
+                                          "3Stars",   "4Stars",   "5Stars",  "Skill3",  "Skill4",  "Skill5"};
+  std::vector<std::string> expected;
+  for (const auto& s : order) expected.push_back("grp.com.tazzerin." + s);
+  EXPECT_EQ(sent("achieve", "id"), expected);
+  for (const char* f : {"W25", "SP1000", "L50", "SK5"}) EXPECT_TRUE(ann.app->data.achievement(f)) << f;
+  ann.app->stats().appleAchieveUpdate();
+  both(40);
+  EXPECT_EQ(sent("achieve", "id").size(), 18u);
+}
+
+TEST_F(PostingTest, AFailedPostIsNotCountedAndGoesOutAgain) {
+  signedIn(StoreBuild::Google, R"({"WL": 30, "LW": 10})");
+  ann.app->settings.googlePlayAchievementIds = {"g1", "g2", "g3", "g4", "g5", "g6", "g7", "g8", "g9",
+                                                "g10", "g11", "g12", "g13", "g14", "g15", "g16", "g17", "g18"};
+  hub.failNext("achieve");
+  ann.app->stats().gpgsAchieveUpdate();
+  // Nothing counts before the network answers.
+  EXPECT_FALSE(ann.app->data.achievement("LW10"));
+  both(40);
+  EXPECT_EQ(sent("achieve", "id"), (std::vector<std::string>{"g1", "g7"}));
+  EXPECT_FALSE(ann.app->data.achievement("W25"));  // refused
+  EXPECT_TRUE(ann.app->data.achievement("LW10"));
+  ann.app->stats().gpgsAchieveUpdate();
+  both(40);
+  EXPECT_EQ(sent("achieve", "id"), (std::vector<std::string>{"g1", "g7", "g1"}));
+  EXPECT_TRUE(ann.app->data.achievement("W25"));
+}
+
+TEST_F(PostingTest, TheGateSendsAndMarksNothing) {
+  struct Case {
+    const char* why;
+    bool gnInit, online, simulator;
+  } cases[] = {{"signed out", false, true, false}, {"offline", true, false, false}, {"simulator", true, true, true}};
+  for (const auto& c : cases) {
+    TearDown();
+    signedIn(StoreBuild::Apple, kAll);
+    ann.app->GNInit = c.gnInit;
+    ann.online = c.online;
+    ann.app->myDevice.isSimulator = c.simulator;
+    ann.app->data.set("WC", 45);
+    ann.app->stats().appleAchieveUpdate();
+    ann.app->stats().appleLeaderUpdate();
+    both(40);
+    EXPECT_TRUE(sent("achieve", "id").empty()) << c.why;
+    EXPECT_TRUE(sent("score", "board").empty()) << c.why;
+    EXPECT_FALSE(ann.app->data.achievement("W25")) << c.why;
+    EXPECT_EQ(ann.app->data.num("WCGC"), 0) << c.why;
+  }
+}
+
+TEST_F(PostingTest, BoardsGoOutWhenTheyGrewAndCountOnConfirmation) {
+  signedIn(StoreBuild::Apple, R"({"WC": 45, "WCGC": 40, "LW": 8, "LWGC": 8, "GCW": 2})");
+  ann.app->stats().appleLeaderUpdate();
+  ann.app->stats().appleLeaderUpdate();  // a second pass while the first is out sends nothing more
+  EXPECT_EQ(ann.app->data.num("WCGC"), 40);
+  both(40);
+  EXPECT_EQ(sent("score", "board"), std::vector<std::string>{"grp.com.tazzerin.MostWords"});
+  EXPECT_EQ(sent("score", "value"), std::vector<std::string>{"45"});
+  EXPECT_EQ(ann.app->data.num("WCGC"), 45);
+  ann.app->stats().appleLeaderUpdate();
+  both(40);
+  EXPECT_EQ(sent("score", "board").size(), 1u);
+  // The Wins board: the new total once; a refused one is sent again.
+  hub.failNext("score");
+  ann.app->stats().appleWinsUpdate();
+  both(40);
+  EXPECT_EQ(ann.app->data.num("GCWS"), 0);
+  ann.app->stats().appleWinsUpdate();
+  both(40);
+  EXPECT_EQ(ann.app->data.num("GCWS"), 2);
+  auto boards = sent("score", "board");
+  EXPECT_EQ(std::count(boards.begin(), boards.end(), "grp.com.tazzerin.Wins"), 2);
+}
+
+}  // namespace
