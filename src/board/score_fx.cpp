@@ -2,18 +2,18 @@
 // owner, so leaving the scene cancels them with everything else.
 #include "board/score_fx.h"
 
+#include "board/game.h"
+
 #include <string>
 
 namespace tz {
 
-namespace {
-
-rt::Group* popupParent(App& app, GameModules& g) {
+rt::Group* ScoreFx::popupParent() {
   return g.localGroup.group ? g.localGroup.group.get() : &app.rt.stage().overlays();
 }
 
 // The big word and bonus figures share one look.
-TextPtr bigFigure(App& app, GameModules& g, rt::Group* parent, const std::string& s) {
+TextPtr ScoreFx::bigFigure(rt::Group* parent, const std::string& s) {
   auto t = rt::newText(parent, s, g.screen.W / 2 - 30, g.screen.H / 2 + 15, app.myFont.name[3],
                        float(app.myFont.size + 150));
   t->align = rt::TextAlign::Center;
@@ -23,11 +23,7 @@ TextPtr bigFigure(App& app, GameModules& g, rt::Group* parent, const std::string
   return t;
 }
 
-void tween(App& app, GameModules& g, const rt::ObjectPtr& o, rt::Tween t) {
-  if (!o) return;
-  t.owner = g.owner;
-  app.rt.to(o, std::move(t));
-}
+namespace {
 
 rt::Tween grow(int64_t ms, float scale, std::optional<float> alpha,
                std::function<void(rt::DisplayObject&)> done = nullptr) {
@@ -40,53 +36,50 @@ rt::Tween grow(int64_t ms, float scale, std::optional<float> alpha,
   return t;
 }
 
-// One popup fewer on screen: the message line comes back with the last one.
-void popupGone(GameModules& g, bool restoreMessage) {
-  if (g.scoreFx.showWordCount > 0) --g.scoreFx.showWordCount;
-  if (restoreMessage && g.scoreFx.showWordCount == 0 && g.gfx.messageGroup)
-    g.gfx.messageGroup->alpha = 1;
-  // Parked behind earlier steps while the extend screen is up.
-  g.soloGame.runOrPark([&g] { popupFollowOn(g); });
-}
-
 }  // namespace
 
-void popupFollowOn(GameModules& g) {
+// One popup fewer on screen: the message line comes back with the last one.
+void ScoreFx::popupGone(bool restoreMessage) {
+  if (showWordCount > 0) --showWordCount;
+  if (restoreMessage && showWordCount == 0 && g.gfx.messageGroup)
+    g.gfx.messageGroup->alpha = 1;
+  // Parked behind earlier steps while the extend screen is up.
+  g.soloGame.runOrPark([this] { popupFollowOn(); });
+}
+
+void ScoreFx::popupFollowOn() {
   if (g.showAward.letterbonusShowing && g.combo.noMore) {
     g.showAward.letterbonusShowing = false;
-    call(g.showAward.letterbonus);
+    g.showAward.letterbonus();
   } else {
     g.btn.menu.isActive = true;
   }
 }
 
-void initScoreFx(App& app, GameModules& g) {
-  ScoreFx& fx = g.scoreFx;
-
-  fx.showCoins = [&app](int64_t n) {
+void ScoreFx::showCoins(int64_t n) {
     app.rt.particles().start(n < 200 ? "COIN_1" : n < 1000 ? "COIN_2" : "COIN_3");
-  };
+}
 
-  fx.showWord = [&app, &g](const std::string& word, int64_t points, int64_t bonus) {
+void ScoreFx::showWord(const std::string& word, int64_t points, int64_t bonus) {
     g.btn.menu.isActive = false;
     if (g.gfx.messageGroup) g.gfx.messageGroup->alpha = 0;
-    ++g.scoreFx.showWordCount;
-    rt::GroupPtr grp = rt::newGroup(popupParent(app, g));
+    ++showWordCount;
+    rt::GroupPtr grp = rt::newGroup(popupParent());
     grp->name = "wordPopup";
-    g.scoreFx.group = grp;
+    group = grp;
 
-    TextPtr wordFig = bigFigure(app, g, grp.get(), word);
+    TextPtr wordFig = bigFigure(grp.get(), word);
     TextPtr bonusFig;
     if (bonus > 0) {
-      bonusFig = bigFigure(app, g, grp.get(), "+" + std::to_string(bonus));
+      bonusFig = bigFigure(grp.get(), "+" + std::to_string(bonus));
       bonusFig->isVisible = false;
     }
-    tween(app, g, wordFig, grow(600, 1, 0.5f, [&app, &g, wordFig, bonusFig](rt::DisplayObject&) {
+    tween(wordFig, grow(600, 1, 0.5f, [this, wordFig, bonusFig](rt::DisplayObject&) {
             wordFig->isVisible = false;
             if (!bonusFig) return;
             bonusFig->isVisible = true;
             bonusFig->alpha = 1;
-            tween(app, g, bonusFig,
+            tween(bonusFig,
                   grow(600, 1, 0.5f, [bonusFig](rt::DisplayObject&) { bonusFig->isVisible = false; }));
           }));
 
@@ -99,34 +92,34 @@ void initScoreFx(App& app, GameModules& g) {
     slide.time = 1000;
     slide.x = g.screen.W / 2;
     // Slide in, swell, shrink away, then the popup's end step.
-    slide.onComplete = [&app, &g, grp, line](rt::DisplayObject&) {
-      tween(app, g, line, grow(300, 2, std::nullopt, [&app, &g, grp, line](rt::DisplayObject&) {
-              tween(app, g, line, grow(150, 0.01f, std::nullopt, [&g, grp](rt::DisplayObject&) {
+    slide.onComplete = [this, grp, line](rt::DisplayObject&) {
+      tween(line, grow(300, 2, std::nullopt, [this, grp, line](rt::DisplayObject&) {
+              tween(line, grow(150, 0.01f, std::nullopt, [this, grp](rt::DisplayObject&) {
                       grp->removeSelf();
-                      if (g.scoreFx.group == grp) g.scoreFx.group = nullptr;
-                      popupGone(g, true);
+                      if (group == grp) group = nullptr;
+                      popupGone(true);
                     }));
             }));
     };
-    tween(app, g, line, slide);
-  };
+    tween(line, slide);
+}
 
-  fx.showBonus = [&app, &g](int64_t n) {
+void ScoreFx::showBonus(int64_t n) {
     g.btn.menu.isActive = false;
-    ++g.scoreFx.showWordCount;
-    TextPtr fig = bigFigure(app, g, popupParent(app, g), "+" + std::to_string(n));
+    ++showWordCount;
+    TextPtr fig = bigFigure(popupParent(), "+" + std::to_string(n));
     fig->name = "bonusPopup";
     fig->alpha = 0;
-    tween(app, g, fig, grow(600, 1, 1.f, [&g, fig](rt::DisplayObject&) {
+    tween(fig, grow(600, 1, 1.f, [this, fig](rt::DisplayObject&) {
             fig->removeSelf();
-            popupGone(g, false);
+            popupGone(false);
           }));
-  };
+}
 
-  fx.pcCreate = [&app, &g] {
+void ScoreFx::pcCreate() {
     rt::Particles& p = app.rt.particles();
     const float cx = g.screen.W / 2, cy = g.screen.H / 2;
-    const ParticleSpec& s = g.particleSpec;
+    const ParticleLooks& s = g.particleLooks;
 
     p.createType("CoinScatter", s.scatter);
     p.createEmitter("COIN_1", cx, cy - 30, 0, false);
@@ -165,7 +158,6 @@ void initScoreFx(App& app, GameModules& g) {
       for (int j = 1; j <= 4; ++j)
         p.attach("EXPLODE_" + std::to_string(k) + "_" + std::to_string(j),
                  "Explosion" + std::to_string(j), 50, 200);
-  };
 }
 
 }  // namespace tz

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "board/checkLevel.h"
-#include "board/checkPayout.h"
+#include "board/check_level.h"
+#include "board/check_payout.h"
 #include "board/game.h"
 
 namespace tz {

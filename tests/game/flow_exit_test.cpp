@@ -25,7 +25,7 @@ TEST_F(FlowExit, NothingTicksAfterTheSceneIsLeft) {
     const size_t timersBefore = rt->timers().count();
     enterGame();
     advance(c.settleMs);
-    GameModules& g = game();
+    GameVisit& g = game();
     if (g.soloGame.extendOn) {
       online = true;
       ASSERT_TRUE(tap(find("invite")));  // arms the 5000 ms cover step
@@ -51,7 +51,7 @@ TEST_F(FlowExit, NothingTicksAfterTheSceneIsLeft) {
 TEST_F(FlowExit, TheMenuButtonSavesTheClockAndLeaves) {
   resumeKnownBoard(60, 60);
   advance(4000);
-  GameModules& g = game();
+  GameVisit& g = game();
   const int64_t left = g.soloGame.time;
   app->data.set("SP", 5);
   ASSERT_TRUE(tap(g.btn.menu.button));
@@ -64,7 +64,7 @@ TEST_F(FlowExit, TheMenuButtonSavesTheClockAndLeaves) {
 
 TEST_F(FlowExit, EnterResetsTheStateOfTheLastVisit) {
   resumeKnownBoard(60, 60);
-  GameModules& g = game();
+  GameVisit& g = game();
   g.soloGame.extendOn = true;
   g.soloGame.nextAction.push_back([] {});
   g.touchGroup.awardCount = 3;
@@ -99,7 +99,7 @@ TEST_F(FlowExit, FirstGameShowsTheHelpThenDealsTheFirstBoard) {
   writeDoc("tileSet.json", QEX_init::soloTilesRecord().dump());
   enterGame();
   // The tutorial is up (over a hidden scene) until its close.
-  GameModules& g = game();
+  GameVisit& g = game();
   EXPECT_TRUE(g.txt.helpAtStart || app->data.real("SP") == 1);
   advance(5000);
   EXPECT_FALSE(g.txt.helpAtStart);

@@ -1,4 +1,4 @@
-#include "board/checkPayout.h"
+#include "board/check_payout.h"
 
 namespace tz::checkPayout {
 
