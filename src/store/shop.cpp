@@ -4,9 +4,19 @@
 
 namespace tz {
 
+// Until the gem store is built it closes as soon as it opened, back to its
+// opener through the opener's close handler.
 void Shop::create() {
   shopOpen = true;
   app_.myIAP.buy = true;
+  app_.rt.post([this] {
+    if (!shopOpen) return;
+    shopOpen = false;
+    Step back = std::move(app_.sceneState.temp);
+    app_.sceneState.temp = nullptr;
+    app_.sceneState.scene.clear();
+    if (back) back();
+  });
 }
 
 void Shop::noIAP() { shopOpen = true; }
