@@ -146,35 +146,20 @@ void GameBoard::makeGroups() {
   g.gfx.coinsGroup = rt::newGroup(nullptr);
   g.gfx.messageGroup = rt::newGroup(nullptr);
   g.gfx.dotGroup = rt::newGroup(nullptr);
-
 }
 
 // The input blocker lies beneath everything until the gate raises it.
 void GameBoard::makeBlocker(rt::Group& view) {
   const float W = g.screen.W, H = g.screen.H;
-  (void)W;
-  (void)H;
-  const std::string font = app.myFont.name[3];
-  const float fontSize = float(app.myFont.size + 10);
-  (void)fontSize;
-  Gfx& gfx = g.gfx;
-  (void)gfx;
   g.gfx.blockTouch = rt::newHitRect(nullptr, W / 2, H / 2, 480, 360);
   g.gfx.blockTouch->name = "blockTouch";
   view.insertAt(0, g.gfx.blockTouch);
-  g.gfx.blockTouch->setTouchListener([this](rt::TouchEvent& e) { return g.touchGroup.blockTouch(e); });
-
+  g.gfx.blockTouch->setTouchListener(
+      [this](rt::TouchEvent& e) { return g.touchGroup.blockTouch(e); });
 }
 
 void GameBoard::loadSheets() {
-  const float W = g.screen.W, H = g.screen.H;
-  (void)W;
-  (void)H;
-  const std::string font = app.myFont.name[3];
-  const float fontSize = float(app.myFont.size + 10);
-  (void)fontSize;
   Gfx& gfx = g.gfx;
-  (void)gfx;
   gfx.btnSheet2 = rt::newImageSheet("PNG/btnBlue120x40.png", 120, 40, 2, 120, 80);
   gfx.btnSheet3 = rt::newImageSheet("PNG/btnBlue100x65.png", 100, 65, 2, 100, 130);
   gfx.btnSheet4 = rt::newImageSheet("PNG/btnBlue185x65.png", 185, 65, 2, 185, 130);
@@ -205,20 +190,14 @@ void GameBoard::loadSheets() {
     s.time = 300;
     gfx.comboData2.push_back(s);
   }
-
 }
 
 // Tiles, in drawing order: background, gem, letter, badge, badge text,
 // target; then the highlight frame.
 void GameBoard::makeTiles() {
-  const float W = g.screen.W, H = g.screen.H;
-  (void)W;
-  (void)H;
   const std::string font = app.myFont.name[3];
   const float fontSize = float(app.myFont.size + 10);
-  (void)fontSize;
   Gfx& gfx = g.gfx;
-  (void)gfx;
   rt::Group* tg = g.tileGroup.get();
   for (int i = 1; i <= 20; ++i) {
     const float cx = tileCenterX(i), cy = tileCenterY(i);
@@ -258,19 +237,11 @@ void GameBoard::makeTiles() {
   g.tileLiner->x = tileCenterX(1);
   g.tileLiner->y = tileCenterY(1);
   g.tileLiner->alpha = 0;
-
 }
 
 // Gap squares over the targets, then the outer zones over them.
 void GameBoard::makeTouchZones(rt::Group& view) {
   const float W = g.screen.W, H = g.screen.H;
-  (void)W;
-  (void)H;
-  const std::string font = app.myFont.name[3];
-  const float fontSize = float(app.myFont.size + 10);
-  (void)fontSize;
-  Gfx& gfx = g.gfx;
-  (void)gfx;
   rt::Group* tg = g.tileGroup.get();
   const float cornerX[6] = {0, 82, 164, 246, 328, 410};
   const float cornerY[5] = {0, 60, 122, 184, 246};
@@ -294,18 +265,13 @@ void GameBoard::makeTouchZones(rt::Group& view) {
   outer(2, &view, W / 2 + 274, H / 2, 200, 1000);
   outer(3, tg, W / 2, -100, 1000, 200);
   outer(4, tg, W / 2, H + 26, 1000, 200);
-
 }
 
 void GameBoard::makeCounters() {
   const float W = g.screen.W, H = g.screen.H;
-  (void)W;
-  (void)H;
   const std::string font = app.myFont.name[3];
   const float fontSize = float(app.myFont.size + 10);
-  (void)fontSize;
   Gfx& gfx = g.gfx;
-  (void)gfx;
   const float stripY = H / 2 - 141;
   const rt::Color gold = rt::Color::rgb(1, 0.78f, 0);
   auto strip = [&](int n, rt::Group* parent, float x) {
@@ -322,35 +288,25 @@ void GameBoard::makeCounters() {
   g.txt.payoutPO = rt::newText(gfx.payoutGroup.get(), "Payout: ", W / 2 + 50, stripY, font, fontSize);
   g.txt.payout = rt::newText(gfx.payoutGroup.get(), "", W / 2 + 90, stripY, font, fontSize);
   g.txt.payout->color = gold;
-
 }
 
 void GameBoard::makeMessageLine() {
   const float W = g.screen.W, H = g.screen.H;
-  (void)W;
-  (void)H;
   const std::string font = app.myFont.name[3];
   const float fontSize = float(app.myFont.size + 10);
-  (void)fontSize;
   Gfx& gfx = g.gfx;
-  (void)gfx;
   const float msgY = H / 2 - 141 + 28;
   g.txt.usedWord = rt::newText(gfx.messageGroup.get(), "", W / 2, msgY, font, fontSize);
   g.txt.noWord = rt::newText(gfx.messageGroup.get(), "", W / 2, msgY, font, fontSize);
   g.txt.newWord = rt::newText(gfx.messageGroup.get(), "", W / 2, msgY, font, fontSize);
   for (auto& t : {g.txt.usedWord, g.txt.noWord, g.txt.newWord}) t->align = rt::TextAlign::Center;
-
 }
 
 void GameBoard::makeDots() {
   const float W = g.screen.W, H = g.screen.H;
-  (void)W;
-  (void)H;
   const std::string font = app.myFont.name[3];
   const float fontSize = float(app.myFont.size + 10);
-  (void)fontSize;
   Gfx& gfx = g.gfx;
-  (void)gfx;
   const float dotY = H / 2 - 141 + 28 + 3;
   for (int k = 1; k <= 4; ++k) {
     auto d = rt::newSprite(gfx.dotGroup.get(), gfx.btnGameSheet, gfx.btnGameData);
@@ -369,35 +325,20 @@ void GameBoard::makeDots() {
   gfx.wordCount[5] = five;
   g.txt.wordCount = rt::newText(gfx.dotGroup.get(), " ", five->x, dotY, font, fontSize);
   g.txt.wordCount->align = rt::TextAlign::Center;
-
 }
 
 // Hidden until a board is dealt or put back.
 void GameBoard::hideHud(rt::Group& view) {
-  const float W = g.screen.W, H = g.screen.H;
-  (void)W;
-  (void)H;
-  const std::string font = app.myFont.name[3];
-  const float fontSize = float(app.myFont.size + 10);
-  (void)fontSize;
   Gfx& gfx = g.gfx;
-  (void)gfx;
   for (auto& grp : {gfx.coinsGroup, gfx.payoutGroup, gfx.messageGroup, gfx.dotGroup}) {
     grp->alpha = 0;
     view.insert(grp);
   }
-
 }
 
 void GameBoard::makeGameButtons(rt::Group& view) {
-  const float W = g.screen.W, H = g.screen.H;
-  (void)W;
-  (void)H;
-  const std::string font = app.myFont.name[3];
-  const float fontSize = float(app.myFont.size + 10);
-  (void)fontSize;
+  const float W = g.screen.W;
   Gfx& gfx = g.gfx;
-  (void)gfx;
   const bool tip = app.data.real("SP") < 10;
   struct Row {
     GameButton* b;
@@ -435,18 +376,10 @@ void GameBoard::makeGameButtons(rt::Group& view) {
     icon->alpha = 1;
     *r.icon = icon;
   }
-
 }
 
 void GameBoard::stackBoard(rt::Group& view) {
   const float W = g.screen.W, H = g.screen.H;
-  (void)W;
-  (void)H;
-  const std::string font = app.myFont.name[3];
-  const float fontSize = float(app.myFont.size + 10);
-  (void)fontSize;
-  Gfx& gfx = g.gfx;
-  (void)gfx;
   g.tileGroup->x = W / 2 - 234;
   g.tileGroup->y = H / 2 - 95;
   view.insert(g.tileGroup);
@@ -463,7 +396,6 @@ void GameBoard::stackBoard(rt::Group& view) {
     view.insert(icons[k++]);
   }
   view.insert(g.outerZone[2].rect);
-
 }
 
 }  // namespace tz

@@ -399,13 +399,12 @@ void SoloGame::addOfferButton(rt::Group* grp, const Offer& o, float x, float y) 
   keep(t);
 }
 
-void SoloGame::addInviteButton(rt::Group* grp, bool onRow, float x, float y) {
+void SoloGame::addInviteButton(rt::Group* grp, float x, float y) {
   const std::string font = app.myFont.name[3];
   const int base = app.myFont.size;
   const bool sms = app.rt.random().range(1, 50) > 25;
   auto b = sheetButton(grp, g.gfx.btnSheet4, 185, 65, x, y, [this, sms] { invite(sms); });
   b->name = "invite";
-  (void)onRow;
   elements_.push_back(rt::newText(grp, "5 min", x, y - 14, font, float(base + 10)));
   auto t = rt::newText(grp, sms ? "Invite Friends by SMS" : "Invite Friends by Email", x, y + 14,
                        font, float(base + 4));
@@ -483,7 +482,7 @@ void SoloGame::createScreen() {
     const float ix = inviteOnRow ? W / 2 - 60 : W / 2 - 75;
     const float iy = inviteOnRow ? rowY : bottomY - 5;
     if (!inviteOnRow) noX = W / 2 + 105;
-    addInviteButton(grp.get(), inviteOnRow, ix, iy);
+    addInviteButton(grp.get(), ix, iy);
   }
   addNoThanks(grp.get(), noX, bottomY);
 }

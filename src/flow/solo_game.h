@@ -62,7 +62,7 @@ class SoloGame : public GamePart {
   void takeOffer(const Offer& o);
   std::vector<Offer> offersFor(int64_t granted) const;
   void addOfferButton(rt::Group* grp, const Offer& o, float x, float y);
-  void addInviteButton(rt::Group* grp, bool onRow, float x, float y);
+  void addInviteButton(rt::Group* grp, float x, float y);
   void addNoThanks(rt::Group* grp, float x, float y);
   rt::ButtonPtr sheetButton(rt::Group* parent, const rt::SheetPtr& sheet, float w, float h,
                             float x, float y, std::function<void()> onRelease);

@@ -208,3 +208,34 @@ TEST_F(Combos, CascadeEndingUnderTheExtendScreenWaits) {
 
 }  // namespace
 }  // namespace tz::wordstest
+
+namespace tz {
+namespace {
+
+// The combo rule on its own: gems of each kind on a word and the boost.
+TEST(ComboRule, PaysKindsOfThreeAndMoreWithTheBoosts) {
+  struct Case {
+    std::array<int, 7> gems;
+    bool pair, wild;
+    int64_t total;
+    int paying;
+  } cases[] = {
+      {{0, 3, 0, 0, 0, 0, 0}, false, false, 1000, 1},
+      {{0, 2, 2, 0, 0, 0, 0}, false, false, 0, 0},
+      {{0, 2, 2, 0, 0, 0, 0}, true, false, 2000, 2},       // PAIR: two of a kind pay
+      {{0, 2, 0, 0, 0, 0, 1}, false, true, 1000, 1},       // WILD joins the pair
+      {{0, 2, 0, 0, 0, 0, 1}, false, false, 0, 0},         // no boost, no wild help
+      {{0, 12, 4, 0, 0, 0, 0}, false, false, 130000, 2},   // 128,000 cap from 10 gems
+  };
+  for (const Case& c : cases) {
+    const ComboAwards r = comboRule(c.gems, c.pair, c.wild);
+    EXPECT_EQ(r.total, c.total) << c.gems[1] << "," << c.gems[2] << " wild " << c.gems[6];
+    EXPECT_EQ(r.paying, c.paying);
+  }
+  EXPECT_EQ(comboBaseAward(2), 0);
+  EXPECT_EQ(comboBaseAward(5), 4000);
+  EXPECT_EQ(comboBaseAward(11), 128000);
+}
+
+}  // namespace
+}  // namespace tz
