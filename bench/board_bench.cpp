@@ -4,7 +4,7 @@
 
 #include <filesystem>
 
-#include "board/game.h"
+#include "board/game_visit.h"
 #include "board/get_tiles.h"
 
 namespace {

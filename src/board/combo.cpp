@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <vector>
 
-#include "board/game.h"
+#include "board/game_visit.h"
 
 namespace tz {
 

@@ -1,6 +1,6 @@
 #include "board/game_board.h"
 
-#include "board/game.h"
+#include "board/game_visit.h"
 
 namespace tz {
 

@@ -1,4 +1,4 @@
-#include "board/game.h"
+#include "board/game_visit.h"
 
 namespace tz {
 

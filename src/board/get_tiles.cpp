@@ -3,7 +3,7 @@
 #include <cmath>
 
 #include "board/boost.h"
-#include "board/game.h"
+#include "board/game_visit.h"
 #include "store/show_ads.h"
 
 namespace tz {

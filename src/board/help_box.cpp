@@ -1,6 +1,6 @@
 #include "board/help_box.h"
 
-#include "board/game.h"
+#include "board/game_visit.h"
 
 namespace tz {
 

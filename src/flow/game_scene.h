@@ -5,7 +5,7 @@
 
 #include <memory>
 
-#include "board/game.h"
+#include "board/game_visit.h"
 #include "platform/scenes.h"
 
 namespace tz {

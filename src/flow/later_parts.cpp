@@ -1,6 +1,6 @@
 #include "flow/later_parts.h"
 
-#include "board/game.h"
+#include "board/game_visit.h"
 
 namespace tz {
 

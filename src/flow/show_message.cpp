@@ -2,7 +2,7 @@
 
 #include "board/check_level.h"
 #include "board/check_payout.h"
-#include "board/game.h"
+#include "board/game_visit.h"
 #include "extras/tips.h"
 
 namespace tz {

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "board/game.h"
+#include "board/game_visit.h"
 
 namespace tz {
 

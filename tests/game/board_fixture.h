@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <memory>
 
-#include "board/game.h"
+#include "board/game_visit.h"
 #include "platform/runtime.h"
 #include "shell/app.h"
 #include "support/app_fixture.h"

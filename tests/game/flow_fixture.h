@@ -6,7 +6,7 @@
 
 #include <string>
 
-#include "board/game.h"
+#include "board/game_visit.h"
 #include "flow/game_scene.h"
 #include "shell/app.h"
 #include "shell/qex_init.h"

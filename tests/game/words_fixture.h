@@ -10,7 +10,7 @@
 #include <utility>
 #include <vector>
 
-#include "board/game.h"
+#include "board/game_visit.h"
 #include "flow/game_scene.h"
 #include "shell/app.h"
 #include "shell/qex_init.h"

@@ -10,7 +10,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "board/game.h"
+#include "board/game_visit.h"
 #include "platform/runtime.h"
 
 namespace tztest {
