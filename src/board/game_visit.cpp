@@ -44,11 +44,12 @@ bool GameRunState::saveTileSet(App& app) {
 GamePart::GamePart(GameVisit& visit) : g(visit), app(visit.app) {}
 
 void GamePart::after(int64_t ms, std::function<void()> fn) {
+  if (g.hasLeft()) return;
   app.rt.timers().after(ms, std::move(fn), g.owner);
 }
 
 void GamePart::tween(const rt::ObjectPtr& o, rt::Tween t) {
-  if (!o) return;
+  if (!o || g.hasLeft()) return;
   t.owner = g.owner;
   app.rt.to(o, std::move(t));
 }

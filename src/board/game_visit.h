@@ -51,7 +51,7 @@ class GameVisit {
   nlohmann::json& achieveFlags();
 
   // A step handed to something outside the visit (a box, the store, the
-  // back key): it does nothing once the visit is gone.
+  // back key): it does nothing once the scene has been left.
   Step hold(Step s) const;
   std::function<bool()> holdBack(Step s) const;
 
@@ -99,6 +99,11 @@ class GameVisit {
   void resumeClock();
   // The board record of the game in play is saved.
   void saveBoard();
+
+  // The scene's exit: from here on held steps do nothing and no part arms a
+  // timer or tween, so nothing can fire into the visit after it is dropped.
+  void leave() { alive_.reset(); }
+  bool hasLeft() const { return !alive_; }
 
  private:
   std::shared_ptr<int> alive_ = std::make_shared<int>(0);

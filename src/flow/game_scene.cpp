@@ -197,12 +197,15 @@ void GameScene::exit() {
   g.soloGame.cancelTimer();
   g.touchGroup.cancelTimer();
   g.matchGame.cancelTimer();
+  g.leave();
   app_.rt.cancelOwner(owner());
   app_.rt.particles().cleanUp();
   // Listeners off; an overlay still up goes without its close steps.
   if (g.gfx.blockTouch) g.gfx.blockTouch->clearTouchListener();
   g.wordInput.detach();
   g.showAward.removeOverlay();
+  g.soloGame.dropScreen();
+  g.helpBox.close();
   for (GameButton* b : g.btn.all()) b->isActive = false;
   if (app_.topSpin().choiceOn) app_.topSpin().closeChoice();
 }

@@ -46,6 +46,7 @@ void SoloGame::runParked() {
 }
 
 void SoloGame::startTimer() {
+  if (g.hasLeft()) return;
   timerOn = true;
   checkTime = app.rt.timers().start(1000, [this](const rt::TimerEvent&) { checkNow(); }, 0, g.owner);
 }
@@ -179,11 +180,15 @@ void SoloGame::endNow() {
   g.userStats.endGame(true);
 }
 
-void SoloGame::removeExtend() {
+void SoloGame::dropScreen() {
   for (size_t k = elements_.size(); k-- > 0;) dropObject(elements_[k]);
   elements_.clear();
   for (rt::ObjectPtr* o : {&extendNow1, &extendNow2, &extendNow3}) dropObject(*o);
   dropObject(extendGroup);
+}
+
+void SoloGame::removeExtend() {
+  dropScreen();
   resetSelection(g);
   extendOn = false;
 }

@@ -25,6 +25,9 @@ class SoloGame : public GamePart {
   void showOver();
   void createScreen();
   void removeExtend();
+  // Takes the extend screen and the invite cover off, nothing more (the
+  // scene's exit).
+  void dropScreen();
   void endNow();
   void getNow();
   // Runs a step now, or parks it behind the earlier ones while the extend

@@ -73,6 +73,7 @@ void TouchGroup::showAll() {
 
 // The timed block: input stays off until the count runs out.
 void TouchGroup::startTimer() {
+  if (g.hasLeft()) return;
   timerOn = true;
   checkTime = app.rt.timers().start(
       100, [this](const rt::TimerEvent&) { countUpdate(); }, 0, g.owner);

@@ -169,5 +169,29 @@ TEST_F(FlowRepair, AFailedSaveKeepsTheBoardInMemoryUntilASaveSucceeds) {
   EXPECT_EQ(readDoc("tileSet.json")["CPO"], 180);
 }
 
+TEST_F(FlowRepair, ALeftVisitArmsNothingWhileItsBoardFadesOut) {
+  resume(40, 120);
+  GameVisit* v = &game();
+  Step held = v->hold([v] { v->soloGame.showOver(); });
+  rt->scenes().gotoScene("menu", rt::SceneEffect::CrossFade, 400);
+  rt->runPosted();
+  advance(100);
+  ASSERT_TRUE(rt->scenes().changing());
+  // A step held outside (a box, the store) or a late call into a part:
+  // neither may arm a timer that would fire after the visit is dropped.
+  const size_t timers = rt->timers().count(), tweens = rt->transitions().count();
+  held();
+  v->spinGroup.spinBoard();
+  v->soloSave.clockIntro("solo");
+  v->soloGame.startTimer();
+  EXPECT_EQ(rt->timers().count(), timers);
+  EXPECT_EQ(rt->transitions().count(), tweens);
+  EXPECT_FALSE(showsText("Are you sure you want to end this game?"));
+  advance(5000);
+  EXPECT_EQ(rt->scenes().current(), "menu");
+  EXPECT_EQ(currentGameVisit(*app), nullptr);
+  EXPECT_LE(rt->timers().count(), timers);
+}
+
 }  // namespace
 }  // namespace tz::testing
