@@ -4,8 +4,8 @@
 
 #include <filesystem>
 
-#include "board/game.h"
-#include "board/getTiles.h"
+#include "board/game_visit.h"
+#include "board/get_tiles.h"
 
 namespace {
 
@@ -51,14 +51,14 @@ void BM_SetupTiles(benchmark::State& state) {
   BenchApp b("tz_board_bench");
   rt::Runtime& r = b.runtime;
   tz::App& app = b.app;
-  tz::GameModules& g = app.game();
   auto view = rt::newGroup(&r.stage().scenes());
-  tz::createGameBoard(app, g, *view, r.newOwner());
-  g.spinGroup.spinAnim = nullptr;  // the deal only
+  tz::GameVisit g(app, app.game(), r.newOwner());
+  g.board.createGameBoard(*view);
+  g.txt.playAnimStopped = true;  // the deal only
   for (auto _ : state) {
     app.data.set("SP", 20);
     app.data.set("NTS", 0);
-    g.setupTiles();
+    g.getTiles.setupTiles();
     state.PauseTiming();
     r.cancelOwner(g.owner);
     r.timers().cancelAll();  // the record saves it armed
@@ -88,11 +88,9 @@ void BM_WordEnd(benchmark::State& state) {
   app.data.set("SP", 20);
   app.myDict.loadFile(std::string(TZ_BENCH_RESOURCES) + "/wordlist.txt");
   app.myDict.insert("CAT");
-  tz::GameModules& g = app.game();
   auto view = rt::newGroup(&r.stage().scenes());
-  tz::initGameModules(app, g);
-  tz::initWords(app, g);
-  tz::createGameBoard(app, g, *view, r.newOwner());
+  tz::GameVisit g(app, app.game(), r.newOwner());
+  g.board.createGameBoard(*view);
   g.scoreFx.pcCreate();
   const char* letters = "CAT";
   for (int i = 1; i <= 3; ++i) {
@@ -105,12 +103,12 @@ void BM_WordEnd(benchmark::State& state) {
   began.phase = "began";
   moved.phase = "moved";
   for (auto _ : state) {
-    tz::tileTouch(app, g, 1, began);
-    tz::tileTouch(app, g, 2, moved);
-    tz::tileTouch(app, g, 3, moved);
+    g.wordInput.tileTouch(1, began);
+    g.wordInput.tileTouch(2, moved);
+    g.wordInput.tileTouch(3, moved);
     const std::string& text = g.word.word[g.word.count];
-    auto v = tz::judgeWord(app, g, text);
-    if (v == tz::Verdict::Valid) tz::payValidWord(app, g, text);
+    auto v = g.wordInput.judgeWord(text);
+    if (v == tz::Verdict::Valid) g.wordInput.payValidWord(text);
     benchmark::DoNotOptimize(g.coins.total);
     // Ready for the next round (the rotation would clear the selection).
     g.combo.reset();

@@ -1,5 +1,6 @@
 // "tileSet.json", the saved solo game: read leniently, then its boards checked.
-#include "board/game.h"
+#include "board/records.h"
+#include "shell/app.h"
 #include "fuzz_support.h"
 #include "platform/storage.h"
 

@@ -1,30 +1,38 @@
-// Gem combos: the award rule, the award cascade (up to five awards a word),
-// the re-deal of paid gems, the gem rotation after a word without combo and
-// the clearing of a word's selection.
+// Gem combos: the combo check, the award cascade (up to five awards a word),
+// the re-deal of paid gems and the gem rotation after a word without one.
 #pragma once
 
+#include <array>
 #include <cstdint>
+#include <memory>
 
-#include "board/game.h"
+#include "board/game_part.h"
 
 namespace tz {
 
-// Fills combo.check/showNow/addGems/rotateGems/reset and showAward.one..five.
-void initCombo(App& app, GameModules& g);
+class Combo : public GamePart {
+ public:
+  using GamePart::GamePart;
+  void check();
+  void showNow(int64_t bonus);
+  void rotateGems();
+  void addGems();
+  void reset();
+  // Opens the first pending overlay, or gives play back: after a cascade
+  // (afterCascade) or after a rotation.
+  void handOver(bool afterCascade);
 
-// Coins of one kind with n gems on a word: 0 below 3, 1,000 doubling per gem
-// up to 128,000 from 10 gems.
-int64_t comboBaseAward(int n);
+  std::array<bool, 7> symbolMatched{};  // 1..6
+  bool noMore = true;
+  int awarded = 0;
+  bool rotateOn = false;
 
-// The achievement record the scene works on (data.GCA). Taken from the
-// player record when the scene has not taken it yet, so storing it back can
-// never wipe the saved flags.
-nlohmann::json& sceneAchievements(App& app, GameModules& g);
-// data.GCA = the scene's record.
-void storeAchievements(App& app, GameModules& g);
-
-// The hand-over at the end of a cascade (afterCascade) or of a rotation:
-// opens the first pending overlay, or gives play back.
-void comboHandOver(App& app, GameModules& g, bool afterCascade);
+ private:
+  friend class ShowAward;
+  void awardAnimation(std::array<bool, 7> kinds, bool all);
+  void cascadeStep();
+  void saveWinnings();
+  rt::GroupPtr rotateCopy(const std::array<int, 6>& top, const std::array<int, 21>& old);
+};
 
 }  // namespace tz

@@ -2,18 +2,18 @@
 // owner, so leaving the scene cancels them with everything else.
 #include "board/score_fx.h"
 
+#include "board/game_visit.h"
+
 #include <string>
 
 namespace tz {
 
-namespace {
-
-rt::Group* popupParent(App& app, GameModules& g) {
+rt::Group* ScoreFx::popupParent() {
   return g.localGroup.group ? g.localGroup.group.get() : &app.rt.stage().overlays();
 }
 
 // The big word and bonus figures share one look.
-TextPtr bigFigure(App& app, GameModules& g, rt::Group* parent, const std::string& s) {
+TextPtr ScoreFx::bigFigure(rt::Group* parent, const std::string& s) {
   auto t = rt::newText(parent, s, g.screen.W / 2 - 30, g.screen.H / 2 + 15, app.myFont.name[3],
                        float(app.myFont.size + 150));
   t->align = rt::TextAlign::Center;
@@ -23,11 +23,7 @@ TextPtr bigFigure(App& app, GameModules& g, rt::Group* parent, const std::string
   return t;
 }
 
-void tween(App& app, GameModules& g, const rt::ObjectPtr& o, rt::Tween t) {
-  if (!o) return;
-  t.owner = g.owner;
-  app.rt.to(o, std::move(t));
-}
+namespace {
 
 rt::Tween grow(int64_t ms, float scale, std::optional<float> alpha,
                std::function<void(rt::DisplayObject&)> done = nullptr) {
@@ -40,132 +36,128 @@ rt::Tween grow(int64_t ms, float scale, std::optional<float> alpha,
   return t;
 }
 
-// One popup fewer on screen: the message line comes back with the last one.
-void popupGone(GameModules& g, bool restoreMessage) {
-  if (g.scoreFx.showWordCount > 0) --g.scoreFx.showWordCount;
-  if (restoreMessage && g.scoreFx.showWordCount == 0 && g.gfx.messageGroup)
-    g.gfx.messageGroup->alpha = 1;
-  // Parked behind earlier steps while the extend screen is up.
-  g.soloGame.runOrPark([&g] { popupFollowOn(g); });
-}
-
 }  // namespace
 
-void popupFollowOn(GameModules& g) {
+// One popup fewer on screen: the message line comes back with the last one.
+void ScoreFx::popupGone(bool restoreMessage) {
+  if (showWordCount > 0) --showWordCount;
+  if (restoreMessage && showWordCount == 0 && g.gfx.messageGroup)
+    g.gfx.messageGroup->alpha = 1;
+  // Parked behind earlier steps while the extend screen is up.
+  g.soloGame.runOrPark([this] { popupFollowOn(); });
+}
+
+void ScoreFx::popupFollowOn() {
   if (g.showAward.letterbonusShowing && g.combo.noMore) {
     g.showAward.letterbonusShowing = false;
-    call(g.showAward.letterbonus);
+    g.showAward.letterbonus();
   } else {
     g.btn.menu.isActive = true;
   }
 }
 
-void initScoreFx(App& app, GameModules& g) {
-  ScoreFx& fx = g.scoreFx;
+void ScoreFx::showCoins(int64_t n) {
+  app.rt.particles().start(n < 200 ? "COIN_1" : n < 1000 ? "COIN_2" : "COIN_3");
+}
 
-  fx.showCoins = [&app](int64_t n) {
-    app.rt.particles().start(n < 200 ? "COIN_1" : n < 1000 ? "COIN_2" : "COIN_3");
-  };
+void ScoreFx::showWord(const std::string& word, int64_t points, int64_t bonus) {
+  g.btn.menu.isActive = false;
+  if (g.gfx.messageGroup) g.gfx.messageGroup->alpha = 0;
+  ++showWordCount;
+  rt::GroupPtr grp = rt::newGroup(popupParent());
+  grp->name = "wordPopup";
+  group = grp;
 
-  fx.showWord = [&app, &g](const std::string& word, int64_t points, int64_t bonus) {
-    g.btn.menu.isActive = false;
-    if (g.gfx.messageGroup) g.gfx.messageGroup->alpha = 0;
-    ++g.scoreFx.showWordCount;
-    rt::GroupPtr grp = rt::newGroup(popupParent(app, g));
-    grp->name = "wordPopup";
-    g.scoreFx.group = grp;
+  TextPtr wordFig = bigFigure(grp.get(), word);
+  TextPtr bonusFig;
+  if (bonus > 0) {
+    bonusFig = bigFigure(grp.get(), "+" + std::to_string(bonus));
+    bonusFig->isVisible = false;
+  }
+  tween(wordFig, grow(600, 1, 0.5f, [this, wordFig, bonusFig](rt::DisplayObject&) {
+          wordFig->isVisible = false;
+          if (!bonusFig) return;
+          bonusFig->isVisible = true;
+          bonusFig->alpha = 1;
+          tween(bonusFig,
+                grow(600, 1, 0.5f, [bonusFig](rt::DisplayObject&) { bonusFig->isVisible = false; }));
+        }));
 
-    TextPtr wordFig = bigFigure(app, g, grp.get(), word);
-    TextPtr bonusFig;
-    if (bonus > 0) {
-      bonusFig = bigFigure(app, g, grp.get(), "+" + std::to_string(bonus));
-      bonusFig->isVisible = false;
-    }
-    tween(app, g, wordFig, grow(600, 1, 0.5f, [&app, &g, wordFig, bonusFig](rt::DisplayObject&) {
-            wordFig->isVisible = false;
-            if (!bonusFig) return;
-            bonusFig->isVisible = true;
-            bonusFig->alpha = 1;
-            tween(app, g, bonusFig,
-                  grow(600, 1, 0.5f, [bonusFig](rt::DisplayObject&) { bonusFig->isVisible = false; }));
-          }));
-
-    auto line = rt::newText(grp.get(), "+" + std::to_string(points) + " coins", 0,
-                            g.screen.H / 2 - 113, app.myFont.name[3], float(app.myFont.size + 10));
-    line->align = rt::TextAlign::Center;
-    line->color = rt::Color::rgb(1, 0.78f, 0);
-    line->x = -line->width() / 2;
-    rt::Tween slide;
-    slide.time = 1000;
-    slide.x = g.screen.W / 2;
-    // Slide in, swell, shrink away, then the popup's end step.
-    slide.onComplete = [&app, &g, grp, line](rt::DisplayObject&) {
-      tween(app, g, line, grow(300, 2, std::nullopt, [&app, &g, grp, line](rt::DisplayObject&) {
-              tween(app, g, line, grow(150, 0.01f, std::nullopt, [&g, grp](rt::DisplayObject&) {
-                      grp->removeSelf();
-                      if (g.scoreFx.group == grp) g.scoreFx.group = nullptr;
-                      popupGone(g, true);
-                    }));
-            }));
-    };
-    tween(app, g, line, slide);
-  };
-
-  fx.showBonus = [&app, &g](int64_t n) {
-    g.btn.menu.isActive = false;
-    ++g.scoreFx.showWordCount;
-    TextPtr fig = bigFigure(app, g, popupParent(app, g), "+" + std::to_string(n));
-    fig->name = "bonusPopup";
-    fig->alpha = 0;
-    tween(app, g, fig, grow(600, 1, 1.f, [&g, fig](rt::DisplayObject&) {
-            fig->removeSelf();
-            popupGone(g, false);
+  auto line = rt::newText(grp.get(), "+" + std::to_string(points) + " coins", 0,
+                          g.screen.H / 2 - 113, app.myFont.name[3], float(app.myFont.size + 10));
+  line->align = rt::TextAlign::Center;
+  line->color = rt::Color::rgb(1, 0.78f, 0);
+  line->x = -line->width() / 2;
+  rt::Tween slide;
+  slide.time = 1000;
+  slide.x = g.screen.W / 2;
+  // Slide in, swell, shrink away, then the popup's end step.
+  slide.onComplete = [this, grp, line](rt::DisplayObject&) {
+    tween(line, grow(300, 2, std::nullopt, [this, grp, line](rt::DisplayObject&) {
+            tween(line, grow(150, 0.01f, std::nullopt, [this, grp](rt::DisplayObject&) {
+                    grp->removeSelf();
+                    if (group == grp) group = nullptr;
+                    popupGone(true);
+                  }));
           }));
   };
+  tween(line, slide);
+}
 
-  fx.pcCreate = [&app, &g] {
-    rt::Particles& p = app.rt.particles();
-    const float cx = g.screen.W / 2, cy = g.screen.H / 2;
-    const ParticleSpec& s = g.particleSpec;
+void ScoreFx::showBonus(int64_t n) {
+  g.btn.menu.isActive = false;
+  ++showWordCount;
+  TextPtr fig = bigFigure(popupParent(), "+" + std::to_string(n));
+  fig->name = "bonusPopup";
+  fig->alpha = 0;
+  tween(fig, grow(600, 1, 1.f, [this, fig](rt::DisplayObject&) {
+          fig->removeSelf();
+          popupGone(false);
+        }));
+}
 
-    p.createType("CoinScatter", s.scatter);
-    p.createEmitter("COIN_1", cx, cy - 30, 0, false);
-    p.createEmitter("COIN_2", cx, cy - 30, 0, false);
-    p.createEmitter("COIN_3", cx, cy - 30, 0, false);
-    p.attach("COIN_1", "CoinScatter", 10, 500);
-    p.attach("COIN_2", "CoinScatter", 20, 750);
-    p.attach("COIN_3", "CoinScatter", 40, 1500);
+void ScoreFx::pcCreate() {
+  rt::Particles& p = app.rt.particles();
+  const float cx = g.screen.W / 2, cy = g.screen.H / 2;
+  const ParticleLooks& s = g.particleLooks;
 
-    p.createType("CoinSpray", s.spray);
-    p.createEmitter("CHEST_1", cx, cy - 25, -30, false);
-    p.createEmitter("CHEST_2", cx, cy - 25, -30, false);
-    p.createEmitter("CHEST_3", cx, cy, -30, false);
-    p.attach("CHEST_1", "CoinSpray", 8, 1000);
-    p.attach("CHEST_2", "CoinSpray", 16, 1000);
-    p.attach("CHEST_3", "CoinSpray", 16, 1000);
+  p.createType("CoinScatter", s.scatter);
+  p.createEmitter("COIN_1", cx, cy - 30, 0, false);
+  p.createEmitter("COIN_2", cx, cy - 30, 0, false);
+  p.createEmitter("COIN_3", cx, cy - 30, 0, false);
+  p.attach("COIN_1", "CoinScatter", 10, 500);
+  p.attach("COIN_2", "CoinScatter", 20, 750);
+  p.attach("COIN_3", "CoinScatter", 40, 1500);
 
-    p.createType("boostScatter", s.boost);
-    p.createEmitter("BOOST", cx, cy - 30, 0, false);
-    p.attach("BOOST", "boostScatter", 20, 500);
+  p.createType("CoinSpray", s.spray);
+  p.createEmitter("CHEST_1", cx, cy - 25, -30, false);
+  p.createEmitter("CHEST_2", cx, cy - 25, -30, false);
+  p.createEmitter("CHEST_3", cx, cy, -30, false);
+  p.attach("CHEST_1", "CoinSpray", 8, 1000);
+  p.attach("CHEST_2", "CoinSpray", 16, 1000);
+  p.attach("CHEST_3", "CoinSpray", 16, 1000);
 
-    // The twinkles sit on the tiles where the board lies (it never moves).
-    p.createType("Twinkle", s.twinkle);
-    const float bx = cx - 234, by = cy - 95;
-    for (int i = 1; i <= 20; ++i)
-      p.createEmitter("STAR_" + std::to_string(i), bx + tileCenterX(i), by + tileCenterY(i), 0, true);
-    for (int i = 1; i <= 20; ++i) p.attach("STAR_" + std::to_string(i), "Twinkle", 38, 1000);
+  p.createType("boostScatter", s.boost);
+  p.createEmitter("BOOST", cx, cy - 30, 0, false);
+  p.attach("BOOST", "boostScatter", 20, 500);
 
-    for (int j = 1; j <= 4; ++j) p.createType("Explosion" + std::to_string(j), s.explosion[j]);
-    const float ex[6] = {0, -140, -85, -30, 25, 80};
-    for (int k = 1; k <= 5; ++k)
-      for (int j = 1; j <= 4; ++j)
-        p.createEmitter("EXPLODE_" + std::to_string(k) + "_" + std::to_string(j), cx + ex[k],
-                        cy - 80, 0, false);
-    for (int k = 1; k <= 5; ++k)
-      for (int j = 1; j <= 4; ++j)
-        p.attach("EXPLODE_" + std::to_string(k) + "_" + std::to_string(j),
-                 "Explosion" + std::to_string(j), 50, 200);
-  };
+  // The twinkles sit on the tiles where the board lies (it never moves).
+  p.createType("Twinkle", s.twinkle);
+  const float bx = cx - 234, by = cy - 95;
+  for (int i = 1; i <= 20; ++i)
+    p.createEmitter("STAR_" + std::to_string(i), bx + tileCenterX(i), by + tileCenterY(i), 0, true);
+  for (int i = 1; i <= 20; ++i) p.attach("STAR_" + std::to_string(i), "Twinkle", 38, 1000);
+
+  for (int j = 1; j <= 4; ++j) p.createType("Explosion" + std::to_string(j), s.explosion[j]);
+  const float ex[6] = {0, -140, -85, -30, 25, 80};
+  for (int k = 1; k <= 5; ++k)
+    for (int j = 1; j <= 4; ++j)
+      p.createEmitter("EXPLODE_" + std::to_string(k) + "_" + std::to_string(j), cx + ex[k],
+                      cy - 80, 0, false);
+  for (int k = 1; k <= 5; ++k)
+    for (int j = 1; j <= 4; ++j)
+      p.attach("EXPLODE_" + std::to_string(k) + "_" + std::to_string(j),
+               "Explosion" + std::to_string(j), 50, 200);
 }
 
 }  // namespace tz

@@ -2,15 +2,31 @@
 // named particle types and emitters.
 #pragma once
 
-#include "board/game.h"
+#include <cstdint>
+#include <string>
+
+#include "board/game_part.h"
 
 namespace tz {
 
-// Fills scoreFx.showWord, showBonus, showCoins and pcCreate.
-void initScoreFx(App& app, GameModules& g);
+class ScoreFx : public GamePart {
+ public:
+  using GamePart::GamePart;
+  void pcCreate();
+  void showWord(const std::string& word, int64_t points, int64_t bonus);
+  void showCoins(int64_t n);
+  void showBonus(int64_t n);
+  // The popups' follow-on step: opens a pending letter bonus once no cascade
+  // award is due, otherwise gives the menu button back.
+  void popupFollowOn();
 
-// The popups' follow-on step: opens a pending letter bonus once no cascade
-// award is due, otherwise gives the menu button back.
-void popupFollowOn(GameModules& g);
+  int showWordCount = 0;  // word and bonus popups on screen
+  rt::GroupPtr group;
+
+ private:
+  rt::Group* popupParent();
+  TextPtr bigFigure(rt::Group* parent, const std::string& s);
+  void popupGone(bool restoreMessage);
+};
 
 }  // namespace tz

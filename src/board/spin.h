@@ -3,13 +3,28 @@
 // five instances at once; they run side by side.
 #pragma once
 
-#include "board/game.h"
+#include <memory>
+
+#include "board/game_part.h"
 
 namespace tz {
 
-// Fills g.spinGroup.spinAnim.
-void initSpin(App& app, GameModules& g);
-// One instance of the spin (what spinGroup.spinAnim runs).
-void spinAnim(App& app, GameModules& g);
+class SpinGroup : public GamePart {
+ public:
+  using GamePart::GamePart;
+  void spinAnim();
+  // The five instances a board starts with.
+  void spinBoard();
+
+  bool spinOn = false;
+  int spinCount = 0;
+
+ private:
+  struct Run;
+  void rowStep(const std::shared_ptr<Run>& run);
+  void rowEnd(const std::shared_ptr<Run>& run);
+  void fadeInBoard();
+  void offerTest();
+};
 
 }  // namespace tz

@@ -1,39 +1,84 @@
-// Word input: the tile listener that grows a trace, the corner-square and
-// outer-zone listener that ends it, the jump test, and the word end that
-// judges, pays and records a word.
+// Word input: the word state, the jump test of a trace, and the listeners
+// that grow a trace on the tiles and end it on the gaps and outer zones,
+// with the word end that judges, pays and records a word.
 #pragma once
 
 #include <array>
+#include <cstdint>
+#include <map>
 #include <string>
+#include <vector>
 
-#include "board/game.h"
+#include "board/board_rules.h"
+#include "board/game_part.h"
 
 namespace tz {
 
-// Fills tileJumped.check and word.create.
-void initWordInput(App& app, GameModules& g);
-// Every step of the words side: word input, combos, milestones, score effects.
-void initWords(App& app, GameModules& g);
+// The word state.
+class Word : public GamePart {
+ public:
+  using GamePart::GamePart;
+  // The text of the tiles of a path, in order.
+  std::string create(const std::array<int, 21>& path) const;
 
-// Puts the listeners on the tile targets, corner squares and outer zones
-// (the enter event; powerups that waited for a tile pick), and takes them off.
-void attachWordInput(App& app, GameModules& g);
-void detachWordInput(GameModules& g);
+  int64_t validCount = 0;
+  int64_t count = 0;
+  std::map<int64_t, std::string> word;  // word[count]: text of the current trace
+  std::vector<std::string> usedWords;
+  int64_t pointsEarned = 0, comboPoints = 0;
+  std::array<int, 7> combo{};                // gems of each kind on the trace, 1..6
+  std::array<bool, 21> comboTiles{};         // 1..20
+  std::array<int64_t, 6> comboAward{};       // 1..5
+  bool startNew = true;
+  int64_t points = 0;
+  int64_t longNum = 0;  // tiles in the trace
+  bool initTiles = false;  // a solo board that saveTileSet saves
+  bool used = false;
+  int64_t wordCount = 0, longWord = 0;
+  int64_t letterBonus = 0;
+  int64_t length = 0;
+  int64_t multiplyNext = 0, multiplyNow = 1;
 
-// The listeners themselves. tileTouch handles every event of tile `tile`
-// and runs the word end on "ended", "cancelled" and "iCancelled".
-bool tileTouch(App& app, GameModules& g, int tile, rt::TouchEvent& e);
-bool zoneTouch(App& app, GameModules& g, const EdgeZone& zone, rt::TouchEvent& e);
+  // The text of the current trace.
+  std::string& current() { return word[count]; }
+};
 
-// True when some tile of the path has none of its eight neighbours in it.
-bool jumpCheck(const std::array<int, 21>& path);
+class TileJumped {
+ public:
+  bool check(const std::array<int, 21>& path) const { return jumpCheck(path); }
+  bool state = false;      // the trace is frozen
+  bool highlight = true;   // tiles still light up
+};
 
-// The word end in two halves, so it can be timed apart from its effects:
+// The verdict on a finished trace.
 enum class Verdict { Short, Jump, Used, Invalid, Valid };
-// The verdict on the current trace; shows refusals (and clears them).
-Verdict judgeWord(App& app, GameModules& g, const std::string& text);
-// Steps of a valid word up to its payment: counted, records, combo check,
-// pending milestone, letter bonus, coins, counters, level achievements.
-void payValidWord(App& app, GameModules& g, const std::string& text);
+
+class WordInput : public GamePart {
+ public:
+  using GamePart::GamePart;
+  // Puts the listeners on the tile targets, gap squares and outer zones, and
+  // takes them off.
+  void attach();
+  void detach();
+  // Every event of tile `tile`; "ended", "cancelled" and "iCancelled" end the word.
+  bool tileTouch(int tile, rt::TouchEvent& e);
+  bool zoneTouch(const EdgeZone& zone, rt::TouchEvent& e);
+  // The verdict on the current trace; shows refusals (and clears them).
+  Verdict judgeWord(const std::string& text);
+  // A valid word up to its payment: counted, records, combo check, pending
+  // milestone, letter bonus, coins, counters, level achievements.
+  void payValidWord(const std::string& text);
+
+ private:
+  void wordEnd();
+  void clearTraceEffects();
+  void startTrace(int tile);
+  void addToTrace(int tile);
+  void highlightTile(int tile);
+  void validWord(const std::string& text);
+  void startGems();
+  void promptsAndOffers(int64_t n);
+  void queueBigWin();
+};
 
 }  // namespace tz

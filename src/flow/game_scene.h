@@ -1,9 +1,11 @@
-// The game scene "game": builds the board on create, resets the state of a
-// visit and picks the way into play on enter, and lets go of everything on
-// exit.
+// The game scene "game": makes a visit (GameVisit) and builds the board on
+// create, resets the visit and picks the way into play on enter, undoes the
+// wiring on exit, and drops the visit on destroy.
 #pragma once
 
-#include "board/game.h"
+#include <memory>
+
+#include "board/game_visit.h"
 #include "platform/scenes.h"
 
 namespace tz {
@@ -11,17 +13,28 @@ namespace tz {
 class GameScene : public rt::Scene {
  public:
   explicit GameScene(App& app) : app_(app) {}
+  ~GameScene() override;
   void create(rt::Group& view) override;
   void enter() override;
   void exit() override;
   void didExit() override {}
-  void destroy() override {}
+  void destroy() override;
+
+  // The visit, from create to destroy (null outside).
+  GameVisit* visit() { return visit_.get(); }
 
  private:
+  void resetVisit();
+  void takeSounds();
+  void wireInput();
+  void enterPlay();
+  void resumeSolo();
+  void firstSoloGame();
   App& app_;
+  std::unique_ptr<GameVisit> visit_;
 };
 
-// Fills every step of the scene's tables (board, words and flow).
-void initGameModules(App& app, GameModules& g);
+// The visit of the game scene on screen, or null.
+GameVisit* currentGameVisit(App& app);
 
 }  // namespace tz

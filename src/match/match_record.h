@@ -6,7 +6,8 @@
 #include <optional>
 #include <string>
 
-#include "board/game.h"
+#include "board/records.h"
+#include "shell/app.h"
 
 namespace tz {
 

@@ -1,6 +1,8 @@
 #include "match/network_views.h"
 
-#include "board/game.h"
+#include "board/format_commas.h"
+#include "board/records.h"
+#include "shell/app.h"
 #include "match/match_net.h"
 
 namespace tz {

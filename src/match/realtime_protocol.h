@@ -10,7 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "board/game.h"
+#include "board/records.h"
+#include "shell/app.h"
 
 namespace tz {
 

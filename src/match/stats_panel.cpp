@@ -2,8 +2,10 @@
 // the player's records. It reads the player record and changes nothing.
 #include <cmath>
 
-#include "board/checkLevel.h"
-#include "board/game.h"
+#include "board/check_level.h"
+#include "board/format_commas.h"
+#include "board/records.h"
+#include "shell/app.h"
 #include "match/stats.h"
 
 namespace tz {

@@ -9,7 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "board/game.h"
+#include "board/records.h"
+#include "shell/app.h"
 
 namespace tz::turnbased {
 

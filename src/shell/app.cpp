@@ -12,17 +12,9 @@
 #include "store/shop.h"
 #include "store/show_ads.h"
 #include "store/top_spin.h"
-#if __has_include("board/game.h")
-#include "board/game.h"
-#define TZ_HAVE_GAME_MODULES 1
-#endif
+#include "board/run_state.h"
 
 namespace tz {
-#ifndef TZ_HAVE_GAME_MODULES
-// Until the game scene's tables exist the app carries an empty placeholder.
-struct GameModules {};
-bool doNothing() { return true; }
-#endif
 }  // namespace tz
 
 namespace tz {
@@ -218,8 +210,8 @@ Menu& App::menu() {
   if (!menu_) menu_ = std::make_unique<Menu>(*this);
   return *menu_;
 }
-GameModules& App::game() {
-  if (!game_) game_ = std::make_unique<GameModules>();
+GameRunState& App::game() {
+  if (!game_) game_ = std::make_unique<GameRunState>();
   return *game_;
 }
 Shop& App::shop() {

@@ -122,7 +122,7 @@ struct IAPRecord {
 // Module instances are owned by the App; each module file defines its class.
 class Popup;
 class Menu;
-struct GameModules;  // the game scene's module-wide tables (board/)
+struct GameRunState;  // what the game scene keeps between visits (board/)
 class Shop;
 class ShowAds;
 class TopSpin;
@@ -164,7 +164,7 @@ class App {
   // Modules (created on first use).
   Popup& popup();
   Menu& menu();
-  GameModules& game();
+  GameRunState& game();
   Shop& shop();
   ShowAds& showAds();
   TopSpin& topSpin();
@@ -174,7 +174,7 @@ class App {
  private:
   std::unique_ptr<Popup> popup_;
   std::unique_ptr<Menu> menu_;
-  std::unique_ptr<GameModules> game_;
+  std::unique_ptr<GameRunState> game_;
   std::unique_ptr<Shop> shop_;
   std::unique_ptr<ShowAds> showAds_;
   std::unique_ptr<TopSpin> topSpin_;

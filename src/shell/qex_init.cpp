@@ -1,6 +1,7 @@
 #include "shell/qex_init.h"
 
-#include "board/game.h"
+#include "board/records.h"
+#include "shell/app.h"
 
 namespace tz {
 

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <string>
 
+#include "board/format_commas.h"
 #include "store/shop.h"
 
 namespace tz {
@@ -23,9 +24,6 @@ inline void fitWidth(rt::Text& t, float room) {
   const float size = t.fontSize();
   for (float s = size; s > size * 0.7f && t.width() > room; s -= 1) t.setFont(t.font(), s - 1);
 }
-
-// Whole number with a comma before every group of three digits.
-std::string formatCommas(int64_t n);
 
 struct Shop::Member {
   int product = 0;

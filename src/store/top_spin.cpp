@@ -2,7 +2,9 @@
 
 #include <cmath>
 
-#include "board/game.h"
+#include "board/format_commas.h"
+#include "board/records.h"
+#include "shell/app.h"
 #include "shell/popup.h"
 #include "store/shop.h"
 #include "store/show_ads.h"

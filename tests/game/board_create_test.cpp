@@ -2,7 +2,7 @@
 
 #include <fstream>
 
-#include "board/getTiles.h"
+#include "board/get_tiles.h"
 #include "board_fixture.h"
 
 namespace tz {
@@ -15,21 +15,21 @@ class BoardCreate : public BoardFixture {
  protected:
   // Gives every target, corner square and outer zone a listener, as the
   // enter event does, so hitList offers them.
-  void listenAll(GameModules& g) {
+  void listenAll(GameVisit& g) {
     auto swallow = [](rt::TouchEvent&) { return true; };
     for (int i = 1; i <= 20; ++i) g.touchZone.core[size_t(i)].rect->setTouchListener(swallow);
     for (int n = 1; n <= 30; ++n) g.touchZone.ignore[size_t(n)].rect->setTouchListener(swallow);
     for (int n = 1; n <= 4; ++n) g.outerZone[size_t(n)].rect->setTouchListener(swallow);
   }
   // The topmost zone at a point given in board coordinates.
-  std::string topAt(GameModules& g, float bx, float by) {
+  std::string topAt(GameVisit& g, float bx, float by) {
     auto hits = rt->stage().hitList({g.tileGroup->x + bx, g.tileGroup->y + by});
     return hits.empty() ? "" : hits.front()->name;
   }
 };
 
 TEST_F(BoardCreate, TouchGeometry) {
-  GameModules& g = create();
+  GameVisit& g = create();
   listenAll(g);
   EXPECT_FLOAT_EQ(g.tileGroup->x, 240 - 234);
   EXPECT_FLOAT_EQ(g.tileGroup->y, 160 - 95);
@@ -96,42 +96,46 @@ TEST_F(BoardCreate, TouchGeometry) {
 TEST_F(BoardCreate, GameButtonsButtonsAndTheThirdActionBySP) {
   struct Case {
     double SP;
-    const char* action;
+    ButtonAction action;
     int frame;
-  } cases[] = {{9, "showTip", 9}, {10, "showStats", 6}, {0.5, "showTip", 9}};
+  } cases[] = {{9, ButtonAction::ShowTip, 9},
+               {10, ButtonAction::ShowStats, 6},
+               {0.5, ButtonAction::ShowTip, 9}};
   for (auto& c : cases) {
     makeApp();
     app->data.set("SP", c.SP);
-    GameModules& g = create();
+    GameVisit& g = create();
     EXPECT_EQ(g.btn.showStats.action, c.action) << c.SP;
     EXPECT_EQ(g.gfx.showStats->frame(), c.frame) << c.SP;
-    EXPECT_EQ(g.btn.spin.action, "spin");
-    EXPECT_EQ(g.btn.powerUp.action, "powerup");
-    EXPECT_EQ(g.btn.menu.action, "menu");
+    EXPECT_EQ(g.btn.spin.action, ButtonAction::Spin);
+    EXPECT_EQ(g.btn.powerUp.action, ButtonAction::PowerUp);
+    EXPECT_EQ(g.btn.menu.action, ButtonAction::Menu);
     EXPECT_FALSE(g.btn.spin.isActive);
     EXPECT_FALSE(g.btn.powerUp.isActive);
     EXPECT_FALSE(g.btn.showStats.isActive);
     EXPECT_TRUE(g.btn.menu.isActive);
   }
-  // A press on a button goes to the dispatcher with that button.
-  GameModules& g = app->game();
-  std::string pressed;
-  g.onGameButton = [&](GameButton& b) { pressed = b.action; };
-  rt->touch("began", 240 + 208, 284);
-  rt->touch("ended", 240 + 208, 284);
-  EXPECT_EQ(pressed, "menu");
-  // With the zone listeners on, the right-hand zone passes touches on, so a
-  // press on a button's left part (where a corner square reaches) counts.
-  listenAll(g);
-  g.outerZone[2].rect->setTouchListener([](rt::TouchEvent&) { return false; });
-  pressed.clear();
-  rt->touch("began", 240 + 208 - 26, 158 - 25);
-  rt->touch("ended", 240 + 208 - 26, 158 - 25);
-  EXPECT_EQ(pressed, "powerup");
+  // A press on the end button asks the end question; so does a press on its
+  // left part, where a corner square reaches, since the right-hand zone
+  // passes touches on once the zone listeners are on.
+  const char* question = "Are you sure you want to end this game?";
+  for (float dx : {0.f, -26.f}) {
+    makeApp();
+    GameVisit& g = create();
+    listenAll(g);
+    g.outerZone[2].rect->setTouchListener([](rt::TouchEvent&) { return false; });
+    g.btn.spin.isActive = true;
+    g.soloGame.time = 50;
+    ASSERT_FALSE(showsText(question));
+    rt->touch("began", 240 + 208 + dx, 95 - 20);
+    rt->touch("ended", 240 + 208 + dx, 95 - 20);
+    rt->runPosted();
+    EXPECT_TRUE(showsText(question)) << dx;
+  }
 }
 
 TEST_F(BoardCreate, StartsHiddenWithLettersAndOneTableOfLetters) {
-  GameModules& g = create();
+  GameVisit& g = create();
   EXPECT_EQ(view->alpha, 1);
   EXPECT_FALSE(g.userStats.tileReady);
   for (auto& grp : {g.gfx.coinsGroup, g.gfx.payoutGroup, g.gfx.messageGroup, g.gfx.dotGroup})
@@ -148,8 +152,8 @@ TEST_F(BoardCreate, StartsHiddenWithLettersAndOneTableOfLetters) {
   EXPECT_EQ(g.letters[5], "U");
   EXPECT_EQ(g.letters[6], "B");
   EXPECT_EQ(g.letters[26], "Z");
-  EXPECT_EQ(g.particleSpec.explosion[1].image, "PNG/p_explodeY.png");
-  EXPECT_EQ(g.particleSpec.twinkle.emitRadius, 35);
+  EXPECT_EQ(g.particleLooks.explosion[1].image, "PNG/p_explodeY.png");
+  EXPECT_EQ(g.particleLooks.twinkle.emitRadius, 35);
 
   makeApp();
   app->myMatch.isMatch = true;
@@ -168,7 +172,7 @@ TEST_F(BoardCreate, TileSetFileIsLoadedOrRepaired) {
   saved.CGS = true;
   json j = saved;
   rt->storage().save("tileSet.json", j);
-  GameModules& g = create();
+  GameVisit& g = create();
   EXPECT_TRUE(g.tileSet.CGS);
   EXPECT_EQ(g.tileSet.CLTT, saved.CLTT);
   EXPECT_EQ(g.tileSet.CWT, saved.CWT);
@@ -186,7 +190,7 @@ TEST_F(BoardCreate, TileSetFileIsLoadedOrRepaired) {
     {
       std::ofstream(rt->storage().documentPath("tileSet.json")) << text;
     }
-    GameModules& h = create();
+    GameVisit& h = create();
     EXPECT_FALSE(h.tileSet.CGS) << text;
     EXPECT_EQ(h.tileSet.CLTT, std::vector<int>(20, 1));
     EXPECT_TRUE(rt->log().contains("tileSet.json")) << text;
@@ -194,7 +198,7 @@ TEST_F(BoardCreate, TileSetFileIsLoadedOrRepaired) {
 }
 
 TEST_F(BoardCreate, HelpBoxShowsOneAndCloses) {
-  GameModules& g = create();
+  GameVisit& g = create();
   g.helpBox.close();  // nothing showing: nothing happens
   EXPECT_FALSE(g.helpBox.isShowing);
   auto grp = g.helpBox.show(310, 230, "Please spin before\nyou use powerup.");

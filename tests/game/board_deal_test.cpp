@@ -2,7 +2,7 @@
 
 #include <set>
 
-#include "board/getTiles.h"
+#include "board/get_tiles.h"
 #include "board_fixture.h"
 
 namespace tz {
@@ -200,7 +200,7 @@ class PickRandom : public rt::Random {
 TEST_F(BoardSetup, EachFixedBoardIsDealtInItsGame) {
   for (int board = 1; board <= 18; ++board) {
     makeApp();
-    GameModules& g = create();
+    GameVisit& g = create();
     const int game = (board + 2) / 3;
     app->data.set("SP", game - 1);
     app->data.set("NTS", 0);
@@ -209,7 +209,7 @@ TEST_F(BoardSetup, EachFixedBoardIsDealtInItsGame) {
     pick->lo = 3 * game - 2;
     pick->offset = (board - 1) % 3;
     rt->setRandom(std::move(pick));
-    g.setupTiles();
+    g.getTiles.setupTiles();
     const gt::Board& want = gt::fixedBoard(board);
     for (int i = 1; i <= 20; ++i) {
       ASSERT_EQ(g.tiles[size_t(i)].letterFrame, want.letters[size_t(i)]) << board << " " << i;
@@ -225,13 +225,13 @@ TEST_F(BoardSetup, EachFixedBoardIsDealtInItsGame) {
     EXPECT_EQ(g.soloGame.time, 120);
     EXPECT_TRUE(g.word.initTiles);
     EXPECT_TRUE(g.userStats.tileReady);
-    EXPECT_TRUE(g.localGroup.special);
+    EXPECT_TRUE(app->game().special);
   }
 }
 
 TEST_F(BoardSetup, FirstBoardSpellsItsLetters) {
   const gt::Board& b = gt::fixedBoard(1);
-  GameModules g;
+  GameVisit& g = create();
   std::string s;
   for (int i = 1; i <= 20; ++i) s += g.letters[size_t(b.letters[size_t(i)])];
   EXPECT_EQ(s, "TUIMAESEIGWAHTVOCLZH");
@@ -240,10 +240,10 @@ TEST_F(BoardSetup, FirstBoardSpellsItsLetters) {
 TEST_F(BoardSetup, SeventhGameIsRandomAndReproducible) {
   auto deal = [&](uint64_t seed) {
     makeApp(seed);
-    GameModules& g = create();
+    GameVisit& g = create();
     app->data.set("SP", 6);
     app->data.set("NTS", 0);
-    g.setupTiles();
+    g.getTiles.setupTiles();
     EXPECT_TRUE(app->data.flag("SV"));
     EXPECT_EQ(app->data.real("SP"), 7);
     return std::make_pair(g.tileSet.CLTT, g.tileSet.CCB);
@@ -261,12 +261,12 @@ TEST_F(BoardSetup, BoostsAreCharged) {
   } cases[] = {{"double", 3, 300}, {"two", 4, 500}, {"wild", 5, 200}, {"-", 0, 0}};
   for (auto& c : cases) {
     makeApp(99);
-    GameModules& g = create();
+    GameVisit& g = create();
     app->data.set("SP", 20);
     app->data.set("NTS", 0);
     app->data.set("GLD", 1000);
     app->boost = tz::boostFromWord(c.boost);
-    g.setupTiles();
+    g.getTiles.setupTiles();
     EXPECT_EQ(app->data.num("NTS"), c.nts) << c.boost;
     EXPECT_EQ(app->data.num("GLD"), 1000 - c.cost) << c.boost;
     EXPECT_EQ(app->boost, tz::Boost::None);
@@ -291,32 +291,25 @@ TEST_F(BoardSetup, StartPromptComesBeforeTheBoardStarts) {
                {16, 0, -1, ""},     {3, 0, 0, ""},       {9, 1, 0, "boost"}};
   for (auto& c : cases) {
     makeApp();
-    GameModules& g = create();
+    GameVisit& g = create();
     app->data.set("SP", c.SP);
     app->data.set("NTS", c.NTS);
     app->data.set("GF2", c.GF2);
-    std::string shown;
-    Step next;
-    g.showMessage.boost = [&](Step n) { shown = "boost", next = std::move(n); };
-    g.showMessage.reviewRequest = [&](Step n) { shown = "review", next = std::move(n); };
-    int intros = 0;
-    g.clockIntro = [&](const std::string& v) { intros += v == "solo"; };
-    g.setupTiles();
-    EXPECT_EQ(shown, c.prompt) << c.SP;
-    if (*c.prompt) {
-      EXPECT_EQ(intros, 0) << c.SP;  // the board waits for the prompt's close
-      EXPECT_EQ(g.spinGroup.spinCount, 0);
-      ASSERT_TRUE(next);
-      next();
-    }
-    EXPECT_EQ(intros, 1) << c.SP;
+    const gt::StartPrompt want = !*c.prompt ? gt::StartPrompt::Board
+                                 : std::string(c.prompt) == "boost" ? gt::StartPrompt::Boost
+                                                                    : gt::StartPrompt::Review;
+    EXPECT_EQ(gt::startPrompt(c.SP + 1, c.NTS, c.GF2), want) << c.SP;
+    // The prompts close at once until they are built: the board starts.
+    g.getTiles.setupTiles();
     EXPECT_EQ(g.spinGroup.spinCount, 5) << c.SP;
+    ASSERT_TRUE(g.soloSave.timeLimit) << c.SP;
+    EXPECT_EQ(g.soloSave.timeLimit->text(), "02:00");
     EXPECT_EQ(g.soloGame.time, 120);
   }
 }
 
 TEST_F(BoardSetup, ANewGameStartsClean) {
-  GameModules& g = create();
+  GameVisit& g = create();
   app->data.set("SP", 0.5);  // the sign-in panel was closed
   app->data.set("PO", json::array({2, 1, 3}));
   app->data.set("POM", json::array({1, 1, 1}));
@@ -327,9 +320,7 @@ TEST_F(BoardSetup, ANewGameStartsClean) {
   g.showAward.showSpecialThree = true;
   g.soloGame.nextAction.push_back([] {});
   g.touchZone.core[4].isSelected = true;
-  int saves = 0;
-  g.saveTileSet = [&] { ++saves; };
-  g.setupTiles();
+  g.getTiles.setupTiles();
   EXPECT_EQ(app->data.real("SP"), 1);
   EXPECT_EQ(app->data.raw()["PO"], json::array({0, 0, 0}));
   EXPECT_EQ(app->data.raw()["POM"], json::array({0, 0, 0}));
@@ -340,18 +331,22 @@ TEST_F(BoardSetup, ANewGameStartsClean) {
   EXPECT_FALSE(g.showAward.showSpecialThree);
   EXPECT_TRUE(g.soloGame.nextAction.empty());
   EXPECT_FALSE(g.touchZone.core[4].isSelected);
-  EXPECT_TRUE(g.btn.powerUp.isActive);
   EXPECT_EQ(g.gfx.coinsGroup->alpha, 1);
-  EXPECT_EQ(saves, 0);
+  EXPECT_FALSE(docExists("tileSet.json"));
   rt->advance(20);
-  EXPECT_EQ(saves, 1);  // the board is saved 20 ms after the deal
+  // The board is saved 20 ms after the deal.
+  EXPECT_EQ(readDoc("tileSet.json").value("CLTT", json()), json(g.tileSet.CLTT));
+  EXPECT_EQ(readDoc("tileSet.json").value("CGS", false), true);
   rt->advance(40);
   EXPECT_TRUE(rt->storage().exists("data.json"));
+  // Once the board has spun in, input comes back with the powerup button.
+  rt->advance(5000);
+  EXPECT_TRUE(g.btn.powerUp.isActive);
 }
 
 TEST_F(BoardSetup, MatchDealFillsTheRecord) {
-  GameModules& g = create();
-  MatchSetRecord& a = getTiles::newAppleMatch(*app, g);
+  GameVisit& g = create();
+  MatchSetRecord& a = g.getTiles.newAppleMatch();
   EXPECT_EQ(&a, &g.matchSet);
   EXPECT_TRUE(validBoard(a.CLTT, a.CCB));
   EXPECT_EQ(a.CLTT, a.CLTTN);
@@ -360,7 +355,7 @@ TEST_F(BoardSetup, MatchDealFillsTheRecord) {
   EXPECT_EQ(a.MT, 180);
   auto first = a.CLTT;
   g.matchSet.OPA = "Ann";
-  MatchSetRecord& b = getTiles::newGoogleMatch(*app, g);
+  MatchSetRecord& b = g.getTiles.newGoogleMatch();
   EXPECT_EQ(&b, &a);
   EXPECT_EQ(b.OPA, "Ann");
   EXPECT_NE(b.CLTT, first);  // the second deal replaces the first
@@ -371,9 +366,9 @@ TEST_F(BoardSetup, MatchDealFillsTheRecord) {
 
 class BoardTopBoard : public BoardFixture {
  protected:
-  GameModules& topDeal(const json* newSet) {
+  GameVisit& topDeal(const json* newSet) {
     if (newSet) rt->storage().save("newSet.json", *newSet);
-    GameModules& g = create();
+    GameVisit& g = create();
     g.tileSet.CLTT = std::vector<int>(20, 9);
     g.tileSet.CCB = std::vector<int>(20, 4);
     g.tileSet.CLTTN = std::vector<int>(20, 10);
@@ -381,7 +376,7 @@ class BoardTopBoard : public BoardFixture {
     app->data.set("SP", 12);
     app->data.set("NTS", 1);
     app->data.set("GLD", 50);
-    g.setupTiles();
+    g.getTiles.setupTiles();
     rt->advance(100);
     return g;
   }
@@ -397,7 +392,7 @@ TEST_F(BoardTopBoard, ValidFileIsPlayedOnceThenConsumed) {
   for (int i = 0; i < 20; ++i) L[size_t(i)] = 1 + (i * 7) % 26, G[size_t(i)] = 1 + i % 5;
   G[10] = 6;
   json set = {{"MPO", 54321}, {"CLTT", L}, {"CCB", G}};
-  GameModules& g = topDeal(&set);
+  GameVisit& g = topDeal(&set);
   EXPECT_EQ(g.tileSet.CLTT, L);
   EXPECT_EQ(g.tileSet.CLTTN, L);
   EXPECT_EQ(g.tileSet.CCBN, G);
@@ -417,7 +412,7 @@ TEST_F(BoardTopBoard, MissingInvalidOrConsumedFileKeepsTheSavedBoard) {
   for (const json* f : files) {
     makeApp();
     if (!f) rt->storage().remove("newSet.json");
-    GameModules& g = topDeal(f);
+    GameVisit& g = topDeal(f);
     EXPECT_EQ(g.tileSet.CLTT, std::vector<int>(20, 9)) << (f ? f->dump() : "missing");
     EXPECT_EQ(g.tileSet.CLTTN, std::vector<int>(20, 10));
     EXPECT_EQ(g.tileSet.MPO, 77);

@@ -4,8 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <memory>
 
-#include "board/game.h"
+#include "board/game_visit.h"
 #include "platform/runtime.h"
 #include "shell/app.h"
 #include "support/app_fixture.h"
@@ -17,20 +18,31 @@ class BoardFixture : public tztest::HeadlessAppFixture {
   void SetUp() override { makeApp(); }
 
   void makeApp(uint64_t seed = 7) {
+    visit.reset();
+    view = nullptr;
     newApp(seed, tztest::flagsFor(StoreBuild::Google));
     app->myFont.name[3] = "fonts/coaster.ttf";
     app->myDevice.networkConnection = [] { return false; };
   }
 
-  // Builds the board the way the scene's create event does.
-  GameModules& create() {
-    GameModules& g = app->game();
+  // A visit with its board built as the scene's create event builds it
+  // (an earlier one is dropped).
+  GameVisit& create() {
+    visit.reset();
+    if (view) view->removeSelf();
     view = rt::newGroup(&rt->stage().scenes());
-    createGameBoard(*app, g, *view, rt->newOwner());
-    return g;
+    visit = std::make_unique<GameVisit>(*app, app->game(), rt->newOwner());
+    visit->board.createGameBoard(*view);
+    return *visit;
+  }
+
+  void TearDown() override {
+    visit.reset();
+    HeadlessAppFixture::TearDown();
   }
 
   rt::GroupPtr view;
+  std::unique_ptr<GameVisit> visit;
 };
 
 }  // namespace tz::testing

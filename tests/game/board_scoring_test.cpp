@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
-#include "board/checkLevel.h"
-#include "board/checkPayout.h"
-#include "board/game.h"
+#include "board/check_level.h"
+#include "board/check_payout.h"
+#include "board/game_visit.h"
 
 namespace tz {
 namespace {

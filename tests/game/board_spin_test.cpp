@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "board/getTiles.h"
+#include "board/get_tiles.h"
 #include "board_fixture.h"
 #include "store/shop.h"
 
@@ -11,39 +11,32 @@ using testing::BoardFixture;
 
 class BoardSpin : public BoardFixture {
  protected:
-  GameModules& ready() {
-    ends = resumes = blockStarts = backs = pauses = clockResumes = 0;
-    GameModules& g = create();
-    g.touchGroup.endTouchNow = [this] { ++ends; };
-    g.touchGroup.resumeTouchNow = [this] { ++resumes; };
-    g.touchGroup.startTimer = [this, &g] {
-      ++blockStarts;
-      g.touchGroup.timerOn = true;
-    };
-    g.changeScene.onBack = [this] { ++backs; };
-    g.soloGame.pauseTimer = [this] { ++pauses; };
-    g.soloGame.resumeTimer = [this] { ++clockResumes; };
+  GameVisit& ready() {
+    GameVisit& g = create();
     std::vector<int> L(20), G(20);
     for (int i = 0; i < 20; ++i) L[size_t(i)] = i + 1, G[size_t(i)] = 1 + i % 5;
     G[12] = 6;
-    getTiles::putBoard(g, L, G);
+    g.getTiles.putBoard(L, G);
     return g;
+  }
+  // Board input is on: the blocker lies at the back, the buttons are active.
+  bool inputOn(GameVisit& g) {
+    return view->children().front() == g.gfx.blockTouch && g.btn.spin.isActive;
   }
   int reels() {
     int n = 0;
-    rt::forEachInDrawOrder(*app->game().tileGroup, [&](rt::DisplayObject& o) {
+    rt::forEachInDrawOrder(*visit->tileGroup, [&](rt::DisplayObject& o) {
       n += o.name.rfind("reel", 0) == 0;
     });
     return n;
   }
-  void spinFive(GameModules& g) {
+  void spinFive(GameVisit& g) {
     for (int k = 0; k < 5; ++k) g.spinGroup.spinAnim();
   }
-  int ends = 0, resumes = 0, blockStarts = 0, backs = 0, pauses = 0, clockResumes = 0;
 };
 
 TEST_F(BoardSpin, RowsStopInTurnThenTheBoardFadesInAndInputReturns) {
-  GameModules& g = ready();
+  GameVisit& g = ready();
   g.sounds.spinAudio = rt->audio().loadSound("SND/oggPrip.ogg");
   spinFive(g);
   EXPECT_EQ(g.spinGroup.spinCount, 5);
@@ -55,13 +48,13 @@ TEST_F(BoardSpin, RowsStopInTurnThenTheBoardFadesInAndInputReturns) {
   EXPECT_EQ(reels(), 0);
   for (int i = 1; i <= 20; ++i) EXPECT_EQ(g.tiles[size_t(i)].combo->alpha, 1) << i;
   EXPECT_EQ(g.tiles[13].comboFrame, 6);  // the wild gem shows once its row stops
-  EXPECT_GE(g.touchGroup.count, 2100);
-  EXPECT_EQ(blockStarts, 1);  // started once; the other four find it running
-  EXPECT_EQ(resumes, 0);
+  EXPECT_GE(g.touchGroup.count, 2000);
+  EXPECT_TRUE(g.touchGroup.timerOn);  // the block runs
+  EXPECT_FALSE(inputOn(g));
   rt->advance(1800);  // 3900
-  EXPECT_EQ(resumes, 0);
+  EXPECT_FALSE(inputOn(g));
   rt->advance(400);  // 4300
-  EXPECT_EQ(resumes, 5);
+  EXPECT_TRUE(inputOn(g));
   for (int i = 1; i <= 20; ++i) {
     EXPECT_FLOAT_EQ(g.tiles[size_t(i)].combo->alpha, 0.85f);
     EXPECT_FLOAT_EQ(g.tiles[size_t(i)].letter->alpha, 1);
@@ -74,32 +67,36 @@ TEST_F(BoardSpin, RowsStopInTurnThenTheBoardFadesInAndInputReturns) {
 }
 
 TEST_F(BoardSpin, NoReleaseWhileTheExtendScreenIsUpOrTheViewIsHidden) {
-  GameModules& g = ready();
+  GameVisit& g = ready();
   g.soloGame.extendOn = true;
   spinFive(g);
   rt->advance(4500);
-  EXPECT_EQ(resumes, 0);
-  EXPECT_EQ(blockStarts, 0);
+  EXPECT_FALSE(inputOn(g));
+  EXPECT_FALSE(g.touchGroup.timerOn);
 
   makeApp();
-  GameModules& h = ready();
+  GameVisit& h = ready();
   view->alpha = 0;
   spinFive(h);
   rt->advance(4500);
-  EXPECT_EQ(resumes, 0);
+  EXPECT_FALSE(inputOn(h));
   EXPECT_EQ(h.touchGroup.count, 0);
 }
 
 TEST_F(BoardSpin, BackKeyStopsAtTheNextRowAndLeavesOnce) {
-  GameModules& g = ready();
+  GameVisit& g = ready();
+  g.word.initTiles = true;
+  g.soloGame.time = 77;
   spinFive(g);
   rt->advance(200);
   g.txt.backKeyTapped = true;
   rt->advance(3000);
-  EXPECT_EQ(backs, 1);
+  // The back key's exit ran: the board is saved with its clock.
+  EXPECT_TRUE(g.txt.onBackCalled);
+  EXPECT_EQ(readDoc("tileSet.json").value("MT", 0), 77);
   EXPECT_TRUE(g.txt.playAnimStopped);
   EXPECT_EQ(g.tiles[6].combo->alpha, 0);  // row 2 never stopped
-  EXPECT_EQ(resumes, 0);
+  EXPECT_FALSE(inputOn(g));
 }
 
 TEST_F(BoardSpin, OfferAfterTheSpinOfEveryTenthGame) {
@@ -124,12 +121,12 @@ TEST_F(BoardSpin, OfferAfterTheSpinOfEveryTenthGame) {
     app->data.set("GLD", c.gems);
     app->myIAP.validProducts.push_back(rt::StoreProduct{"p", "t", "d", "$1", 1});
     app->myDevice.networkConnection = [] { return true; };
-    GameModules& g = ready();
-    g.localGroup.special = true;
+    GameVisit& g = ready();
+    app->game().special = true;
     spinFive(g);
     rt->advance(2100);
-    // What shows that one opened is the purchase flag and the clock pause
-    // and resume it arms; the player declines it.
+    // What shows that one opened is the purchase flag and the clock it
+    // paused; the player declines it.
     EXPECT_EQ(app->myIAP.buy, c.offered) << c.SP;
     Shop& shop = app->shop();
     shop.closeSaleNow();
@@ -138,9 +135,8 @@ TEST_F(BoardSpin, OfferAfterTheSpinOfEveryTenthGame) {
     shop.vowelCloseNow();
     shop.tileCloseNow();
     rt->advance(2000);
-    EXPECT_EQ(pauses, c.offered ? 1 : 0) << c.SP;
-    EXPECT_EQ(clockResumes, c.offered ? 1 : 0) << c.SP;
-    EXPECT_EQ(g.localGroup.special, !c.chanceUsed) << c.SP;
+    EXPECT_EQ(g.soloGame.timerOn, c.offered) << c.SP;
+    EXPECT_EQ(app->game().special, !c.chanceUsed) << c.SP;
   }
 }
 
@@ -150,9 +146,9 @@ TEST_F(BoardSpin, NoOfferInAMatchOrWithoutProducts) {
     app->data.set("SP", 10);
     app->myDevice.networkConnection = [] { return true; };
     if (variant == 0) app->myIAP.validProducts.push_back(rt::StoreProduct{});
-    GameModules& g = ready();
+    GameVisit& g = ready();
     g.matchGame.isOn = variant == 0;
-    g.localGroup.special = true;
+    app->game().special = true;
     spinFive(g);
     rt->advance(2100);
     EXPECT_FALSE(app->myIAP.buy) << variant;

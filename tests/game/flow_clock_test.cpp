@@ -17,18 +17,20 @@ class FlowClock : public FlowFixture {
     ts["MMT"] = mmt;
     writeTileSet(ts);
     enterAndSettle();
-    game().userStats.endGame = [this](bool) { ++ended; };
+    gamesBefore = app->data.real("SP");
   }
+  // Games ended since startBoard: each end leads to a new, counted board.
+  int ended() const { return int(app->data.real("SP") - gamesBefore); }
   // Runs the clock out: the tick that finds 0 opens the end.
   void runOut() {
     advance(1000 * (game().soloGame.time + 1));
   }
-  int ended = 0;
+  double gamesBefore = 0;
 };
 
 TEST_F(FlowClock, ShowsZeroForOneTickThenOpensTheExtendScreen) {
   startBoard(120);
-  GameModules& g = game();
+  GameVisit& g = game();
   EXPECT_TRUE(g.soloGame.timerOn);
   advance(400);  // between ticks
   EXPECT_EQ(g.txt.timeLeft->text(), "02:00");
@@ -46,7 +48,7 @@ TEST_F(FlowClock, ShowsZeroForOneTickThenOpensTheExtendScreen) {
 
 TEST_F(FlowClock, PausedClockStandsAndResumesIntoTheEnd) {
   startBoard(1);
-  GameModules& g = game();
+  GameVisit& g = game();
   advance(1000);
   EXPECT_EQ(g.soloGame.time, 0);
   g.soloGame.pauseTimer();
@@ -74,7 +76,7 @@ TEST_F(FlowClock, FirstEndOffersThreeMinutesForCoinsOrGems) {
 
 TEST_F(FlowClock, CoinOfferTestsAndChargesTheCounterBalance) {
   startBoard(0);
-  GameModules& g = game();
+  GameVisit& g = game();
   g.coins.total = 6000;
   app->data.set("CN", 100);  // a stale record balance must not decide
   runOut();
@@ -113,7 +115,7 @@ TEST_F(FlowClock, GemOffersNeedTheirPriceAndLeaveWhatIsLeft) {
     for (int64_t extra : {-1, 0}) {
       SCOPED_TRACE(std::string(c.offer) + " with " + std::to_string(c.price + extra));
       startBoard(0, c.mmt);
-      GameModules& g = game();
+      GameVisit& g = game();
       g.coins.total = 0;
       app->data.set("GLD", c.price + extra);
       runOut();
@@ -166,25 +168,25 @@ TEST_F(FlowClock, WithoutPurchasesALongBoardEndsStraightAway) {
   startBoard(0, 2100, flagsFor(StoreBuild::Google, Edition::Standard, false));
   runOut();
   EXPECT_FALSE(game().soloGame.extendOn);
-  EXPECT_EQ(ended, 1);
+  EXPECT_EQ(ended(), 1);
 }
 
 TEST_F(FlowClock, NoThanksEndsTheGameAndDropsParkedSteps) {
   startBoard(0);
-  GameModules& g = game();
+  GameVisit& g = game();
   runOut();
   int ran = 0;
   g.soloGame.runOrPark([&] { ++ran; });
   ASSERT_TRUE(tap(find("NO THANKS")));
   EXPECT_FALSE(g.soloGame.extendOn);
-  EXPECT_EQ(ended, 1);
+  EXPECT_EQ(ended(), 1);
   EXPECT_EQ(ran, 0);
   EXPECT_FALSE(find("extendGroup"));
 }
 
 TEST_F(FlowClock, ParkedStepsEachRunOnceInOrderAfterAnExtension) {
   startBoard(0);
-  GameModules& g = game();
+  GameVisit& g = game();
   app->data.set("GLD", 100);
   g.coins.total = 0;
   runOut();
@@ -210,7 +212,7 @@ TEST_F(FlowClock, ParkedStepsEachRunOnceInOrderAfterAnExtension) {
 
 TEST_F(FlowClock, EndButtonWithTimeLeftAsksAndNoGivesTheClockBack) {
   startBoard(40);
-  GameModules& g = game();
+  GameVisit& g = game();
   advance(3000);
   ASSERT_EQ(g.soloGame.time, 37);
   ASSERT_TRUE(tap(g.btn.spin.button));
@@ -226,14 +228,18 @@ TEST_F(FlowClock, EndButtonWithTimeLeftAsksAndNoGivesTheClockBack) {
   EXPECT_EQ(g.txt.timeLeft->text(), "00:36");
 
   ASSERT_TRUE(tap(g.btn.spin.button));
+  const TextPtr oldClock = g.txt.timeLeft;
   ASSERT_TRUE(tap(app->popup().YesNo.yes));
-  EXPECT_EQ(ended, 1);
-  EXPECT_FALSE(g.txt.timeLeft);
+  EXPECT_EQ(ended(), 1);
+  // The ended board's clock is gone; the next board brings its own.
+  EXPECT_TRUE(oldClock->removed());
+  ASSERT_TRUE(g.soloSave.timeLimit);
+  EXPECT_EQ(g.soloSave.timeLimit->text(), "02:00");
 }
 
 TEST_F(FlowClock, BuyNowOfflineKeepsTheScreen) {
   startBoard(0, 300);
-  GameModules& g = game();
+  GameVisit& g = game();
   online = false;
   runOut();
   ASSERT_TRUE(tap(find("offer:60 min")));
@@ -243,7 +249,7 @@ TEST_F(FlowClock, BuyNowOfflineKeepsTheScreen) {
 
 TEST_F(FlowClock, BuyNowReturnsThroughTheStoredStepOnEveryOutcome) {
   startBoard(0, 300);
-  GameModules& g = game();
+  GameVisit& g = game();
   online = true;
   runOut();
   int ran = 0;
@@ -285,7 +291,7 @@ TEST_F(FlowClock, InviteShowsOnTheSeventhGameAfterOneExtension) {
   ts["MMT"] = 300;
   writeTileSet(ts);
   enterAndSettle();
-  GameModules& g = game();
+  GameVisit& g = game();
   online = true;
   runOut();
   ASSERT_TRUE(g.soloGame.showInvite);

@@ -26,33 +26,30 @@ TEST_F(FlowExit, NothingTicksAfterTheSceneIsLeft) {
     const size_t timersBefore = rt->timers().count();
     enterGame();
     advance(c.settleMs);
-    GameModules& g = game();
+    GameVisit& g = game();
     if (g.soloGame.extendOn) {
       online = true;
       ASSERT_TRUE(tap(find("invite")));  // arms the 5000 ms cover step
     }
-    const int64_t seconds = g.soloGame.time;
     bool fired = false;
     rt->timers().after(100, [&] { fired = true; }, g.owner);
     leaveGame();
     EXPECT_EQ(rt->timers().count(), timersBefore) << "every timer of the visit is gone";
     EXPECT_EQ(rt->transitions().count(), 0u);
+    // The visit went with its view: nothing of it is left to call.
+    EXPECT_EQ(currentGameVisit(*app), nullptr);
+    const auto saved = readDoc("tileSet.json");
     advance(20'000);
     EXPECT_FALSE(fired);
-    EXPECT_EQ(g.soloGame.time, seconds) << "no clock ticks on the menu";
-    EXPECT_FALSE(g.soloGame.timerOn);
-    EXPECT_FALSE(g.touchGroup.timerOn);
+    EXPECT_EQ(readDoc("tileSet.json"), saved) << "no clock ticks on the menu";
     EXPECT_TRUE(rt->errors().empty());
-    // A late resume finds no buttons and does nothing.
-    g.touchGroup.resumeTouchNow();
-    EXPECT_FALSE(g.btn.menu.isActive);
   }
 }
 
 TEST_F(FlowExit, TheMenuButtonSavesTheClockAndLeaves) {
   resumeKnownBoard(60, 60);
   advance(4000);
-  GameModules& g = game();
+  GameVisit& g = game();
   const int64_t left = g.soloGame.time;
   app->data.set("SP", 5);
   ASSERT_TRUE(tap(g.btn.menu.button));
@@ -65,7 +62,7 @@ TEST_F(FlowExit, TheMenuButtonSavesTheClockAndLeaves) {
 
 TEST_F(FlowExit, EnterResetsTheStateOfTheLastVisit) {
   resumeKnownBoard(60, 60);
-  GameModules& g = game();
+  GameVisit& g = game();
   g.soloGame.extendOn = true;
   g.soloGame.nextAction.push_back([] {});
   g.touchGroup.awardCount = 3;
@@ -74,12 +71,14 @@ TEST_F(FlowExit, EnterResetsTheStateOfTheLastVisit) {
   g.showAward.showSpecialTwo = true;
   leaveGame();
   enterGame();
-  EXPECT_FALSE(g.soloGame.extendOn);
-  EXPECT_TRUE(g.soloGame.nextAction.empty());
-  EXPECT_EQ(g.touchGroup.awardCount, 0);
-  EXPECT_FALSE(g.txt.sceneChange);
-  EXPECT_FALSE(g.showAward.showSpecialTwo);
-  EXPECT_EQ(g.word.usedWords, std::vector<std::string>{"CAT"}) << "only the saved words return";
+  GameVisit& h = game();
+  EXPECT_FALSE(h.soloGame.extendOn);
+  EXPECT_TRUE(h.soloGame.nextAction.empty());
+  EXPECT_EQ(h.touchGroup.awardCount, 0);
+  EXPECT_FALSE(h.txt.sceneChange);
+  EXPECT_FALSE(h.showAward.showSpecialTwo);
+  EXPECT_EQ(h.scoreFx.showWordCount, 0);
+  EXPECT_EQ(h.word.usedWords, std::vector<std::string>{"CAT"}) << "only the saved words return";
 }
 
 TEST_F(FlowExit, SoundsAreTakenOnlyWithSoundEffectsOn) {
@@ -100,7 +99,7 @@ TEST_F(FlowExit, FirstGameShowsTheHelpThenDealsTheFirstBoard) {
   writeDoc("tileSet.json", QEX_init::soloTilesRecord().dump());
   enterGame();
   // The tutorial is up (over a hidden scene) until its close.
-  GameModules& g = game();
+  GameVisit& g = game();
   EXPECT_TRUE(g.txt.helpAtStart);
   ASSERT_TRUE(app->tips().isOpen);
   EXPECT_EQ(app->data.real("SP"), 0) << "no board is dealt before the tutorial closes";

@@ -6,8 +6,7 @@
 
 #include <string>
 
-#include "board/game.h"
-#include "flow/flow.h"
+#include "board/game_visit.h"
 #include "flow/game_scene.h"
 #include "shell/app.h"
 #include "shell/qex_init.h"
@@ -64,7 +63,7 @@ class FlowFixture : public tztest::HeadlessAppFixture {
 
   // Input is on: the blocker lies at the back and the game buttons are active.
   bool inputOn() {
-    GameModules& g = game();
+    GameVisit& g = game();
     if (!g.gfx.blockTouch || !g.localGroup.group) return false;
     const auto& kids = g.localGroup.group->children();
     return !kids.empty() && kids.front() == g.gfx.blockTouch && g.btn.spin.isActive &&

@@ -16,7 +16,7 @@ class FlowGate : public FlowFixture {
 TEST_F(FlowGate, TimedBlockGivesInputBackOnTheTickAfterItRunsOut) {
   for (int64_t n : {100, 600, 2600}) {
     SCOPED_TRACE(n);
-    GameModules& g = game();
+    GameVisit& g = game();
     g.touchGroup.count = n;
     g.touchGroup.startTimer();
     // Tick by tick the block holds input off, also against a resume.
@@ -35,7 +35,7 @@ TEST_F(FlowGate, TimedBlockGivesInputBackOnTheTickAfterItRunsOut) {
 }
 
 TEST_F(FlowGate, CancelledBlockLeavesInputOff) {
-  GameModules& g = game();
+  GameVisit& g = game();
   g.touchGroup.count = 1000;
   g.touchGroup.startTimer();
   advance(300);
@@ -48,7 +48,7 @@ TEST_F(FlowGate, CancelledBlockLeavesInputOff) {
 }
 
 TEST_F(FlowGate, ResumeIsRefusedWhileTheExtendScreenIsUp) {
-  GameModules& g = game();
+  GameVisit& g = game();
   g.touchGroup.endTouchNow();
   g.soloGame.extendOn = true;
   g.touchGroup.resumeTouchNow();
@@ -59,7 +59,7 @@ TEST_F(FlowGate, ResumeIsRefusedWhileTheExtendScreenIsUp) {
 }
 
 TEST_F(FlowGate, EndTouchDoesNothingWhileTheSceneIsLeft) {
-  GameModules& g = game();
+  GameVisit& g = game();
   g.txt.sceneChange = true;
   g.touchGroup.endTouchNow();
   EXPECT_TRUE(inputOn());
@@ -70,7 +70,7 @@ TEST_F(FlowGate, EndTouchDoesNothingWhileTheSceneIsLeft) {
 }
 
 TEST_F(FlowGate, FirstResumeOfAMatchSetsItsClock) {
-  GameModules& g = game();
+  GameVisit& g = game();
   g.touchGroup.endTouchNow();
   g.matchGame.isOn = true;
   g.matchGame.time.reset();
@@ -89,7 +89,7 @@ TEST_F(FlowGate, DotsAndMarkFollowTheValidCount) {
   for (const Case& c : {Case{0, 0, "+"}, Case{5, 5, "+"}, Case{21, 1, "T"}, Case{25, 5, "T"},
                         Case{26, 1, "+"}, Case{49, 4, "T"}}) {
     SCOPED_TRACE(c.count);
-    GameModules& g = game();
+    GameVisit& g = game();
     g.word.validCount = c.count;
     g.showMessage.updateDots();
     int lit = 0;
@@ -107,7 +107,7 @@ TEST_F(FlowGate, DotsAndMarkFollowTheValidCount) {
 }
 
 TEST_F(FlowGate, BestPayoutsTakeOnlyAPayoutAboveARow) {
-  GameModules& g = game();
+  GameVisit& g = game();
   PayoutTable t{};
   for (int r = 1; r <= 11; ++r) t[r] = {int64_t(1200 - 100 * r), r};  // lowest row 100
   g.coins.bestPayout = t;
@@ -123,7 +123,7 @@ TEST_F(FlowGate, BestPayoutsTakeOnlyAPayoutAboveARow) {
 }
 
 TEST_F(FlowGate, MatchUnderDoubleChangesNoBestPayout) {
-  GameModules& g = game();
+  GameVisit& g = game();
   app->data.set("NTS", 3);
   app->data.set("BP", 10);
   app->data.set("BPD", 10);
@@ -139,7 +139,7 @@ TEST_F(FlowGate, MatchUnderDoubleChangesNoBestPayout) {
 }
 
 TEST_F(FlowGate, CountersShowThousandsCommas) {
-  GameModules& g = game();
+  GameVisit& g = game();
   g.coins.total = 1234567;
   g.coins.currentPayout = 32000;
   g.showMessage.updateCoins();
@@ -148,7 +148,7 @@ TEST_F(FlowGate, CountersShowThousandsCommas) {
 }
 
 TEST_F(FlowGate, MessageLineShowsOneVerdictAtATime) {
-  GameModules& g = game();
+  GameVisit& g = game();
   g.word.pointsEarned = 60;
   g.showMessage.wordCreated("CAT");
   EXPECT_TRUE(showsText("CAT (60 coins)"));
@@ -178,7 +178,7 @@ TEST_F(FlowGate, MessageLineShowsOneVerdictAtATime) {
 }
 
 TEST_F(FlowGate, HideAllAndShowAllTakeTheBoardAwayAndBack) {
-  GameModules& g = game();
+  GameVisit& g = game();
   g.touchGroup.hideAll();
   EXPECT_FALSE(inputOn());
   EXPECT_EQ(g.tileGroup->alpha, 0);

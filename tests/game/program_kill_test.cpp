@@ -9,7 +9,8 @@
 #include <random>
 #include <thread>
 
-#include "board/game.h"
+#include "board/records.h"
+#include "shell/app.h"
 #include "platform/storage.h"
 #include "support/program_run.h"
 #include "support/temp_dir.h"

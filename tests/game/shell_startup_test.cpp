@@ -231,6 +231,7 @@ TEST_F(StartupTest, ReleaseBuildWritesNoDebugOutput) {
   writeDoc("data.json", "not json");
   makeApp(tz::BuildFlags::make(StoreBuild::Google, Edition::Standard, true, true));
   start();
+  expectHandlerError();
   rt->post([] { throw std::runtime_error("boom"); });
   advance(10);
   EXPECT_TRUE(rt->log().lines().empty());
@@ -241,6 +242,7 @@ TEST_F(StartupTest, ReleaseBuildWritesNoDebugOutput) {
 TEST_F(StartupTest, HandlerErrorsAreSwallowed) {
   makeApp(flagsFor(StoreBuild::Google));
   start();
+  expectHandlerError();
   rt->post([] { throw std::runtime_error("boom"); });
   rt->advance(10);
   EXPECT_TRUE(rt->log().contains("boom"));

@@ -32,7 +32,7 @@ TEST_F(Combos, AwardRule) {
       {"DOUBLE is paid by the payer, not here", {0, 3, 0, 0, 0, 0, 0}, 3, false, 1000, {1}},
       {"two kinds of 3 and 4", {0, 3, 4, 0, 0, 0, 0}, 0, false, 3000, {1, 2}},
   };
-  GameModules& g = game();
+  GameVisit& g = game();
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     app->data.set("NTS", c.nts);
@@ -52,21 +52,21 @@ TEST_F(Combos, AwardRule) {
 }
 
 TEST_F(Combos, GemAchievements) {
-  GameModules& g = game();
+  GameVisit& g = game();
   g.word.combo = {0, 0, 3, 0, 2, 0, 0};
   g.combo.check();
-  EXPECT_EQ(g.achieveFlags["SY3_GN"], true);
-  EXPECT_NE(g.achieveFlags.value("SY23_GN", false), true);
+  EXPECT_EQ(app->data.raw()["GCA"]["SY3_GN"], true);
+  EXPECT_NE(app->data.raw()["GCA"].value("SY23_GN", false), true);
   app->data.set("NTS", 4);
   g.combo.check();
-  EXPECT_EQ(g.achieveFlags["SY23_GN"], true);
+  EXPECT_EQ(app->data.raw()["GCA"]["SY23_GN"], true);
   g.word.combo = {0, 4, 0, 0, 0, 0, 0};
   g.combo.check();
-  EXPECT_EQ(g.achieveFlags["SY4_GN"], true);
+  EXPECT_EQ(app->data.raw()["GCA"]["SY4_GN"], true);
 }
 
 TEST_F(Combos, ThreeGemsOfAKindPayAThousand) {
-  GameModules& g = game();
+  GameVisit& g = game();
   setGems({{1, 2}, {2, 2}, {3, 2}});
   script({1, 3, 4});  // the re-dealt gems pay nothing more
   const int64_t before = g.coins.total;
@@ -92,7 +92,7 @@ TEST_F(Combos, ThreeGemsOfAKindPayAThousand) {
 }
 
 TEST_F(Combos, FiveAwardCascadePaysFiveThousandAndSixty) {
-  GameModules& g = game();
+  GameVisit& g = game();
   setGems({{1, 1}, {2, 1}, {3, 1}});
   // Every re-deal brings three gems of kind 1 back.
   script(std::vector<int64_t>(15, 1));
@@ -125,7 +125,7 @@ TEST_F(Combos, FiveAwardCascadePaysFiveThousandAndSixty) {
 }
 
 TEST_F(Combos, BigWinSoundPlaysOncePerWord) {
-  GameModules& g = game();
+  GameVisit& g = game();
   g.sounds.bigAudio = rt->audio().loadSound("SND/oggBigwin.ogg");
   ASSERT_TRUE(g.sounds.bigAudio);
   // A nine-tile snake, every gem of kind 1: 64,000 at once.
@@ -154,7 +154,7 @@ TEST_F(Combos, BigWinSoundPlaysOncePerWord) {
 }
 
 TEST_F(Combos, DoubleBoostDoublesTheAwardAndStartsBoost) {
-  GameModules& g = game();
+  GameVisit& g = game();
   app->data.set("NTS", 3);
   setGems({{1, 2}, {2, 2}, {3, 2}});
   script({1, 3, 4});
@@ -166,7 +166,7 @@ TEST_F(Combos, DoubleBoostDoublesTheAwardAndStartsBoost) {
 }
 
 TEST_F(Combos, RotationMovesGemsDownAndTheWildToTheTop) {
-  GameModules& g = game();
+  GameVisit& g = game();
   g.tiles[18].setCombo(6);
   std::array<int, 21> old{};
   for (int i = 1; i <= 20; ++i) old[i] = g.tiles[i].comboFrame;
@@ -190,7 +190,7 @@ TEST_F(Combos, RotationMovesGemsDownAndTheWildToTheTop) {
 }
 
 TEST_F(Combos, CascadeEndingUnderTheExtendScreenWaits) {
-  GameModules& g = game();
+  GameVisit& g = game();
   setGems({{1, 2}, {2, 2}, {3, 2}});
   script({1, 3, 4});
   drag({1, 2, 3});
@@ -208,3 +208,34 @@ TEST_F(Combos, CascadeEndingUnderTheExtendScreenWaits) {
 
 }  // namespace
 }  // namespace tz::wordstest
+
+namespace tz {
+namespace {
+
+// The combo rule on its own: gems of each kind on a word and the boost.
+TEST(ComboRule, PaysKindsOfThreeAndMoreWithTheBoosts) {
+  struct Case {
+    std::array<int, 7> gems;
+    bool pair, wild;
+    int64_t total;
+    int paying;
+  } cases[] = {
+      {{0, 3, 0, 0, 0, 0, 0}, false, false, 1000, 1},
+      {{0, 2, 2, 0, 0, 0, 0}, false, false, 0, 0},
+      {{0, 2, 2, 0, 0, 0, 0}, true, false, 2000, 2},       // PAIR: two of a kind pay
+      {{0, 2, 0, 0, 0, 0, 1}, false, true, 1000, 1},       // WILD joins the pair
+      {{0, 2, 0, 0, 0, 0, 1}, false, false, 0, 0},         // no boost, no wild help
+      {{0, 12, 4, 0, 0, 0, 0}, false, false, 130000, 2},   // 128,000 cap from 10 gems
+  };
+  for (const Case& c : cases) {
+    const ComboAwards r = comboRule(c.gems, c.pair, c.wild);
+    EXPECT_EQ(r.total, c.total) << c.gems[1] << "," << c.gems[2] << " wild " << c.gems[6];
+    EXPECT_EQ(r.paying, c.paying);
+  }
+  EXPECT_EQ(comboBaseAward(2), 0);
+  EXPECT_EQ(comboBaseAward(5), 4000);
+  EXPECT_EQ(comboBaseAward(11), 128000);
+}
+
+}  // namespace
+}  // namespace tz

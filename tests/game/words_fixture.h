@@ -10,8 +10,7 @@
 #include <utility>
 #include <vector>
 
-#include "board/game.h"
-#include "board/word_input.h"
+#include "board/game_visit.h"
 #include "flow/game_scene.h"
 #include "shell/app.h"
 #include "shell/qex_init.h"
@@ -37,35 +36,24 @@ class WordsFixture : public tztest::HeadlessAppFixture {
                           "ATE", "ETA", "CAST", "SCAT", "ACTS"})
       app->myDict.insert(w);
 
-    GameModules& g = app->game();
-    view = rt::newGroup(&rt->stage().scenes());
-    owner = rt->newOwner();
-    initGameModules(*app, g);
-    initWords(*app, g);
-    createGameBoard(*app, g, *view, owner);
-    g.owner = owner;
-    g.achieveFlags = app->data.raw()["GCA"];
-    g.coins.total = app->data.num("CN");
-    g.word.initTiles = true;
-    g.soloGame.time = 100;
-    call(g.scoreFx.pcCreate);
-    rt->particles().startUpdate();
-    attachWordInput(*app, g);
-    for (int k = 1; k <= 4; ++k) g.outerZone[k].rect->toFront();
-    // Row 1: C A T S E; row 2: S O G N T; rows 3-4 a mix. Gems 1..5 by column.
-    setBoard("CATSESOGNTRILMPAUBHK", {1, 2, 3, 4, 5, 1, 2, 3, 4, 5, 1, 2, 3, 4, 5, 1, 2, 3, 4, 5});
+    // The scene as a player enters it, resuming a board that reads
+    // C A T S E / S O G N T / ... with gems 1..5 by column.
+    tztest::writeBoardRecord(docs(), "CATSESOGNTRILMPAUBHK",
+                             {1, 2, 3, 4, 5, 1, 2, 3, 4, 5, 1, 2, 3, 4, 5, 1, 2, 3, 4, 5});
+    rt->scenes().define("menu", [] { return std::make_unique<rt::Scene>(); });
+    registerGameScene(*app);
+    rt->scenes().gotoScene("game", rt::SceneEffect::None);
+    rt->runPosted();
+    advance(6000);
+    GameVisit& g = game();
+    view = g.localGroup.group;
+    owner = g.owner;
     for (auto& grp : {g.gfx.coinsGroup, g.gfx.payoutGroup, g.gfx.messageGroup, g.gfx.dotGroup})
       grp->alpha = 1;
-    for (int i = 1; i <= 20; ++i) {
-      g.tiles[i].combo->alpha = 0.85f;
-      g.tiles[i].letter->alpha = 1;
-    }
-    g.userStats.tileReady = true;
-    call(g.touchGroup.resumeTouchNow);
   }
 
   void setBoard(const std::string& letters, const std::vector<int>& gems) {
-    GameModules& g = game();
+    GameVisit& g = game();
     for (int i = 1; i <= 20; ++i) {
       g.tiles[i].setLetter(letterIndex(letters[size_t(i - 1)]));
       g.tiles[i].setCombo(gems[size_t(i - 1)]);
@@ -88,7 +76,7 @@ class WordsFixture : public tztest::HeadlessAppFixture {
 
   // Pretends n valid words were made on this board already.
   void madeWords(int64_t n) {
-    GameModules& g = game();
+    GameVisit& g = game();
     g.word.validCount = n;
     g.word.usedWords.clear();
     for (int64_t k = 0; k < n; ++k) g.word.usedWords.push_back("W" + std::to_string(k));

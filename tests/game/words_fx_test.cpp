@@ -13,7 +13,7 @@ TEST_F(ScoreEffects, CoinBurstIsSizedByTheAmount) {
     int64_t n;
     const char* emitter;
   } cases[] = {{0, "COIN_1"}, {199, "COIN_1"}, {200, "COIN_2"}, {999, "COIN_2"}, {1000, "COIN_3"}};
-  GameModules& g = game();
+  GameVisit& g = game();
   for (const Case& c : cases) {
     SCOPED_TRACE(c.n);
     for (const char* e : {"COIN_1", "COIN_2", "COIN_3"}) rt->particles().stop(e);
@@ -25,7 +25,7 @@ TEST_F(ScoreEffects, CoinBurstIsSizedByTheAmount) {
 }
 
 TEST_F(ScoreEffects, EveryNamedEmitterAndTypeExists) {
-  GameModules& g = game();
+  GameVisit& g = game();
   g.scoreFx.pcCreate();  // a second call changes nothing
   rt::Particles& p = rt->particles();
   for (const char* t : {"CoinScatter", "CoinSpray", "boostScatter", "Twinkle", "Explosion1",
@@ -45,7 +45,7 @@ TEST_F(ScoreEffects, EveryNamedEmitterAndTypeExists) {
 }
 
 TEST_F(ScoreEffects, OverlappingPopupsEndOnTheirOwn) {
-  GameModules& g = game();
+  GameVisit& g = game();
   g.gfx.messageGroup->alpha = 1;
   g.scoreFx.showWord("CAT", 1000, 0);
   EXPECT_EQ(g.gfx.messageGroup->alpha, 0);
@@ -70,7 +70,7 @@ TEST_F(ScoreEffects, OverlappingPopupsEndOnTheirOwn) {
 }
 
 TEST_F(ScoreEffects, BonusFigureFollowsTheWordFigure) {
-  GameModules& g = game();
+  GameVisit& g = game();
   g.scoreFx.showWord("CAT", 1060, 1000);
   EXPECT_TRUE(showsText("CAT"));
   EXPECT_FALSE(showsText("+1000"));
@@ -82,7 +82,7 @@ TEST_F(ScoreEffects, BonusFigureFollowsTheWordFigure) {
 }
 
 TEST_F(ScoreEffects, PopupEndingUnderTheExtendScreenParksItsStep) {
-  GameModules& g = game();
+  GameVisit& g = game();
   g.showAward.letterbonusShowing = true;
   g.combo.noMore = true;
   g.soloGame.extendOn = true;
@@ -97,7 +97,7 @@ TEST_F(ScoreEffects, PopupEndingUnderTheExtendScreenParksItsStep) {
 }
 
 TEST_F(ScoreEffects, PendingLetterBonusWaitsForTheCascade) {
-  GameModules& g = game();
+  GameVisit& g = game();
   g.showAward.letterbonusShowing = true;
   g.combo.noMore = false;  // an award is still to come
   g.scoreFx.showBonus(1000);
@@ -108,7 +108,7 @@ TEST_F(ScoreEffects, PendingLetterBonusWaitsForTheCascade) {
 }
 
 TEST_F(ScoreEffects, TwinklesRunWhileTracedAndStopAtTheWordEnd) {
-  GameModules& g = game();
+  GameVisit& g = game();
   // A long snake: 1..5, 10..6, 11..15.
   drag({1, 2, 3, 4, 5, 10, 9, 8, 7, 6, 11}, /*lift=*/false);
   EXPECT_EQ(g.word.longNum, 11);

@@ -38,7 +38,7 @@ TEST(JumpCheck, LooksAtTheWholePath) {
 using WordInput = WordsFixture;
 
 TEST_F(WordInput, DragAcrossThreeTilesDeliversMovedEventsToEach) {
-  GameModules& g = game();
+  GameVisit& g = game();
   drag({1, 2, 3}, /*lift=*/false);
   EXPECT_EQ(g.word.longNum, 3);
   EXPECT_EQ(g.tilePath[1], 1);
@@ -57,7 +57,7 @@ TEST_F(WordInput, DragAcrossThreeTilesDeliversMovedEventsToEach) {
 }
 
 TEST_F(WordInput, PathThroughANonNeighbourPassesAndIsJudged) {
-  GameModules& g = game();
+  GameVisit& g = game();
   // 3 to 6 by way of 2 again: 2 does not join twice.
   drag({1, 2, 3, 2, 6});
   EXPECT_EQ(g.word.usedWords, std::vector<std::string>{"CATS"});
@@ -65,7 +65,7 @@ TEST_F(WordInput, PathThroughANonNeighbourPassesAndIsJudged) {
 }
 
 TEST_F(WordInput, JumpFreezesTheTraceAndIsRefused) {
-  GameModules& g = game();
+  GameVisit& g = game();
   const int64_t coins = g.coins.total;
   rt::Point a = centre(1), b = centre(3), c = centre(4);
   rt->touch("began", a.x, a.y);
@@ -91,7 +91,7 @@ TEST_F(WordInput, JumpFreezesTheTraceAndIsRefused) {
 }
 
 TEST_F(WordInput, PlainThreeLetterWordPaysSixty) {
-  GameModules& g = game();
+  GameVisit& g = game();
   const int64_t before = g.coins.total;
   drag({1, 2, 3});
   EXPECT_EQ(g.word.pointsEarned, 60);
@@ -113,7 +113,7 @@ TEST_F(WordInput, PlainThreeLetterWordPaysSixty) {
 }
 
 TEST_F(WordInput, InputStaysOffUntilTheRotationHasRun) {
-  GameModules& g = game();
+  GameVisit& g = game();
   const int gem1 = g.tiles[1].comboFrame;
   drag({1, 2, 3});
   EXPECT_FALSE(inputOn());
@@ -135,7 +135,7 @@ TEST_F(WordInput, InputStaysOffUntilTheRotationHasRun) {
 }
 
 TEST_F(WordInput, SameWordTracedAgainIsAlreadyUsed) {
-  GameModules& g = game();
+  GameVisit& g = game();
   drag({1, 2, 3});
   advance(1500);
   const int64_t coins = g.coins.total;
@@ -150,7 +150,7 @@ TEST_F(WordInput, SameWordTracedAgainIsAlreadyUsed) {
 }
 
 TEST_F(WordInput, WordMissingFromTheListIsRefused) {
-  GameModules& g = game();
+  GameVisit& g = game();
   drag({2, 3, 4});  // ATS
   EXPECT_TRUE(showsText("ATS is not a valid word."));
   EXPECT_EQ(g.word.validCount, 0);
@@ -158,7 +158,7 @@ TEST_F(WordInput, WordMissingFromTheListIsRefused) {
 }
 
 TEST_F(WordInput, OneTileTapShowsNothingAndHidesThePreviousMessage) {
-  GameModules& g = game();
+  GameVisit& g = game();
   drag({2, 3, 4});
   ASSERT_TRUE(showsText("ATS is not a valid word."));
   drag({9});
@@ -168,7 +168,7 @@ TEST_F(WordInput, OneTileTapShowsNothingAndHidesThePreviousMessage) {
 }
 
 TEST_F(WordInput, LeavingTheBoardEndsTheWordWithTheFingerDown) {
-  GameModules& g = game();
+  GameVisit& g = game();
   drag({1, 2, 3}, /*lift=*/false);
   rt::Point p = centre(3);
   // Straight up, off the board, into the outer zone above it.
@@ -187,7 +187,7 @@ TEST_F(WordInput, TwoLetterTraceIsLookedUpLikeALongerOne) {
 }
 
 TEST_F(WordInput, RecordsFollowTheBoard) {
-  GameModules& g = game();
+  GameVisit& g = game();
   g.word.longWord = 2;
   g.word.wordCount = 0;
   drag({1, 2, 3, 2, 6});
@@ -197,7 +197,7 @@ TEST_F(WordInput, RecordsFollowTheBoard) {
 }
 
 TEST_F(WordInput, LevelAchievementFromTheHundredFiftiethWord) {
-  GameModules& g = game();
+  GameVisit& g = game();
   madeWords(148);
   drag({1, 2, 3});  // the 149th
   EXPECT_FALSE(app->data.achievement("L30_GN"));

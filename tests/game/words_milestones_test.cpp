@@ -1,7 +1,7 @@
 // Letter bonus and treasure chests, reached by real words on the board.
 #include <gtest/gtest.h>
 
-#include "board/milestones.h"
+#include "board/show_award.h"
 #include "words_fixture.h"
 
 namespace tz::wordstest {
@@ -22,7 +22,7 @@ class Milestones : public WordsFixture {
 };
 
 TEST_F(Milestones, LetterBonusAfterTheTenthWordPaysTheNextWord) {
-  GameModules& g = game();
+  GameVisit& g = game();
   madeWords(9);
   drag({1, 2, 3});  // the 10th
   EXPECT_TRUE(g.showAward.letterbonusShowing);
@@ -59,7 +59,7 @@ TEST_F(Milestones, LetterBonusAfterTheTenthWordPaysTheNextWord) {
 }
 
 TEST_F(Milestones, LetterBonusCloseWaitsForOtherAwards) {
-  GameModules& g = game();
+  GameVisit& g = game();
   awardOfWord(5);
   ASSERT_TRUE(g.txt.bonusGroup);
   ++g.touchGroup.awardCount;  // another overlay is still counted
@@ -71,7 +71,7 @@ TEST_F(Milestones, LetterBonusCloseWaitsForOtherAwards) {
 }
 
 TEST_F(Milestones, ChestAtTwentyFiveWords) {
-  GameModules& g = game();
+  GameVisit& g = game();
   madeWords(24);
   // Five gems for the rotation's new top row, then the prize: 2, average.
   script({1, 2, 3, 4, 5, 2});
@@ -109,7 +109,7 @@ TEST_F(Milestones, ChestPrizesAtTwentyFiveByDraw) {
     SCOPED_TRACE(c.text);
     TearDown();
     SetUp();
-    GameModules& g = game();
+    GameVisit& g = game();
     script({1, 2, 3, 4, 5, c.draw});
     awardOfWord(25);
     ASSERT_TRUE(tap(find("chest1")));
@@ -119,7 +119,7 @@ TEST_F(Milestones, ChestPrizesAtTwentyFiveByDraw) {
 }
 
 TEST_F(Milestones, ChestAtFiftyWordsTwoPicks) {
-  GameModules& g = game();
+  GameVisit& g = game();
   // Rotation, then the shuffle draws for i = 4, 3, 2: each keeps its place,
   // so chests 1..4 hold 250, 2,500, 2,500, 5,000.
   script({1, 2, 3, 4, 5, 4, 3, 2});
@@ -144,7 +144,7 @@ TEST_F(Milestones, ChestAtFiftyWordsTwoPicks) {
 }
 
 TEST_F(Milestones, LetterBonusDueAfterACascadeOpensAtItsEnd) {
-  GameModules& g = game();
+  GameVisit& g = game();
   madeWords(4);
   setGems({{1, 2}, {2, 2}, {3, 2}});
   script({1, 3, 4});
@@ -159,7 +159,7 @@ TEST_F(Milestones, LetterBonusDueAfterACascadeOpensAtItsEnd) {
 }
 
 TEST_F(Milestones, ChestDueAfterACascadeStopsItsCoinBurst) {
-  GameModules& g = game();
+  GameVisit& g = game();
   madeWords(24);
   setGems({{1, 2}, {2, 2}, {3, 2}});
   script({1, 3, 4, 1});
@@ -173,7 +173,7 @@ TEST_F(Milestones, ChestDueAfterACascadeStopsItsCoinBurst) {
 }
 
 TEST_F(Milestones, BackKeyBeforeThePickPaysNothing) {
-  GameModules& g = game();
+  GameVisit& g = game();
   awardOfWord(25);
   ASSERT_TRUE(g.txt.chestEvent);
   ASSERT_TRUE(app->doNext());

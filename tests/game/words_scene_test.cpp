@@ -20,7 +20,7 @@ TEST_F(WordsOnScene, ResumedBoardTakesAWordAndSavesIt) {
   enterGame();
   for (int k = 0; k < 100 && !inputOn(); ++k) advance(100);
   ASSERT_TRUE(inputOn());
-  GameModules& g = game();
+  GameVisit& g = game();
   const int64_t coins = g.coins.total;
 
   drag({1, 2, 3});  // CAT again

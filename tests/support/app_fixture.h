@@ -10,9 +10,11 @@
 #include <functional>
 #include <memory>
 #include <random>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
+#include "flow/game_scene.h"
 #include "platform/headless.h"
 #include "platform/runtime.h"
 #include "shell/app.h"
@@ -28,6 +30,7 @@ class HeadlessAppFixture : public ::testing::Test {
  protected:
   // Drops the app and runtime, then the folder; the next use makes a new one.
   void TearDown() override {
+    failOnHandlerErrors();
     app.reset();
     rt.reset();
     std::error_code ec;
@@ -59,12 +62,27 @@ class HeadlessAppFixture : public ::testing::Test {
     cfg.seed = seed;
     cfg.logEcho = false;
     if (tweak) tweak(cfg);
+    failOnHandlerErrors();
+    handlerErrorsExpected = false;
     rt = std::make_unique<rt::Runtime>(cfg);
     app = std::make_unique<tz::App>(*rt, flags, std::move(settings));
     return *app;
   }
 
-  tz::GameModules& game() { return app->game(); }
+  // The visit of the game scene on screen; the test fails without one.
+  tz::GameVisit& game() {
+    tz::GameVisit* v = app ? tz::currentGameVisit(*app) : nullptr;
+    if (!v) throw std::runtime_error("the game scene is not on screen");
+    return *v;
+  }
+
+  // A test that provokes a handler's exception says so; any other exception
+  // a handler threw fails the test.
+  void expectHandlerError() { handlerErrorsExpected = true; }
+  void failOnHandlerErrors() {
+    if (!rt || handlerErrorsExpected) return;
+    for (const auto& e : rt->errors()) ADD_FAILURE() << "a handler threw: " << e;
+  }
 
   void advance(int64_t ms) {
     rt->advance(ms);
@@ -127,6 +145,7 @@ class HeadlessAppFixture : public ::testing::Test {
   }
 
   std::string dir;
+  bool handlerErrorsExpected = false;
   std::unique_ptr<rt::Runtime> rt;
   std::unique_ptr<tz::App> app;
 };

@@ -3,12 +3,14 @@
 #pragma once
 
 #include <cstdint>
+#include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
 #include <nlohmann/json.hpp>
 
-#include "board/game.h"
+#include "board/game_visit.h"
 #include "platform/runtime.h"
 
 namespace tztest {
@@ -35,14 +37,26 @@ inline nlohmann::json knownTileSet(int64_t mt = 120, int64_t cpo = 60) {
           {"CGS", true}};
 }
 
+// Writes a sound, untouched "tileSet.json" (120 s left, nothing paid) of
+// the given letters and gems into a documents folder.
+inline void writeBoardRecord(const std::string& docs, const std::string& letters,
+                             const std::vector<int>& gems) {
+  nlohmann::json l = nlohmann::json::array();
+  for (char c : letters) l.push_back(letterIndex(c));
+  nlohmann::json j = knownTileSet(120, 0);
+  j["CLTT"] = j["CLTTN"] = l;
+  j["CCB"] = j["CCBN"] = gems;
+  std::ofstream(std::filesystem::path(docs) / "tileSet.json") << j.dump();
+}
+
 // Content point of a tile's centre on the game board.
-inline rt::Point tileCentre(tz::GameModules& g, int tile) {
+inline rt::Point tileCentre(tz::GameVisit& g, int tile) {
   return {g.screen.W / 2 - 234 + tz::tileCenterX(tile), g.screen.H / 2 - 95 + tz::tileCenterY(tile)};
 }
 
 // A finger put down on the first tile, slid in small steps through the
 // centres of the others, and (with `lift`) lifted on the last.
-inline void dragThrough(rt::Runtime& rt, tz::GameModules& g, const std::vector<int>& tiles,
+inline void dragThrough(rt::Runtime& rt, tz::GameVisit& g, const std::vector<int>& tiles,
                         bool lift = true) {
   rt::Point p = tileCentre(g, tiles.front());
   rt.touch("began", p.x, p.y);

@@ -1,15 +1,15 @@
-#include "board/checkPayout.h"
+#include "board/check_payout.h"
 
 namespace tz::checkPayout {
 
 PayoutTable& checkPayout(int64_t payout, int64_t gameNumber, PayoutTable& t) {
-  // 1. Drop the game's earlier row (the last match in rows 1..10).
+  // Drop the game's earlier row (the last match in rows 1..10).
   int p = 0;
   for (int r = 1; r <= 10; ++r)
     if (t[size_t(r)].game == gameNumber) p = r;
   if (p > 0)
     for (int r = p; r <= 10; ++r) t[size_t(r)] = t[size_t(r + 1)];
-  // 2. Insert above the first row with a smaller payout.
+  // Insert above the first row with a smaller payout.
   for (int k = 1; k <= 10; ++k) {
     if (t[size_t(k)].payout < payout) {
       for (int r = 11; r > k; --r) t[size_t(r)] = t[size_t(r - 1)];

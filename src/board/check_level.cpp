@@ -1,4 +1,4 @@
-#include "board/checkLevel.h"
+#include "board/check_level.h"
 
 #include <array>
 

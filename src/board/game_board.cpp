@@ -1,233 +1,8 @@
-// The game scene's tables, small shared helpers and its create event.
-#include "board/game.h"
-#include "board/getTiles.h"
-#include "board/spin.h"
+#include "board/game_board.h"
+
+#include "board/game_visit.h"
 
 namespace tz {
-
-using nlohmann::json;
-
-// ---------------------------------------------------------------- tables
-
-GameModules::GameModules() {
-  // Letter index -> letter: the five vowels first, then the consonants.
-  const char* order = "AEIOUBCDFGHJKLMNPQRSTVWXYZ";
-  for (int n = 1; n <= 26; ++n) letters[n] = std::string(1, order[n - 1]);
-}
-
-bool doNothing() { return true; }
-
-std::string formatCommas(const std::string& decimal) {
-  // Digits of the whole part, after an optional minus; the rest stays as is.
-  size_t start = (!decimal.empty() && decimal[0] == '-') ? 1 : 0;
-  size_t end = start;
-  while (end < decimal.size() && decimal[end] >= '0' && decimal[end] <= '9') ++end;
-  std::string digits = decimal.substr(start, end - start);
-  std::string grouped;
-  int lead = int(digits.size() % 3);
-  for (size_t i = 0; i < digits.size(); ++i) {
-    if (i > 0 && i >= size_t(lead) && (i - size_t(lead)) % 3 == 0) grouped += ',';
-    grouped += digits[i];
-  }
-  return decimal.substr(0, start) + grouped + decimal.substr(end);
-}
-
-std::string formatCommas(int64_t n) { return formatCommas(std::to_string(n)); }
-
-// ---------------------------------------------------------------- records
-
-namespace {
-
-template <typename T>
-void readNum(const json& j, const char* key, T& out) {
-  auto it = j.find(key);
-  if (it != j.end() && it->is_number()) out = static_cast<T>(it->get<double>());
-}
-
-void readStr(const json& j, const char* key, std::string& out) {
-  auto it = j.find(key);
-  if (it != j.end() && it->is_string()) out = it->get<std::string>();
-}
-
-void readBool(const json& j, const char* key, bool& out) {
-  auto it = j.find(key);
-  if (it != j.end() && it->is_boolean()) out = it->get<bool>();
-}
-
-// A list of whole numbers; anything else leaves `out` as it was.
-void readInts(const json& j, const char* key, std::vector<int>& out) {
-  auto it = j.find(key);
-  if (it == j.end() || !it->is_array()) return;
-  std::vector<int> v;
-  for (auto& e : *it) {
-    if (!e.is_number()) return;
-    double d = e.get<double>();
-    if (d != double(int64_t(d)) || d < -1e9 || d > 1e9) return;
-    v.push_back(int(d));
-  }
-  out = std::move(v);
-}
-
-void readWords(const json& j, const char* key, std::vector<std::string>& out) {
-  auto it = j.find(key);
-  if (it == j.end() || !it->is_array()) return;
-  std::vector<std::string> v;
-  for (auto& e : *it)
-    if (e.is_string()) v.push_back(e.get<std::string>());
-  out = std::move(v);
-}
-
-bool wholeInRange(const json& e, int lo, int hi) {
-  if (!e.is_number()) return false;
-  double d = e.get<double>();
-  return d == double(int64_t(d)) && d >= lo && d <= hi;
-}
-
-}  // namespace
-
-void to_json(json& j, const TileSetRecord& r) {
-  j = json{{"MMT", r.MMT},   {"MT", r.MT},     {"CPO", r.CPO},   {"CMSG", r.CMSG},
-           {"CWC", r.CWC},   {"CLTT", r.CLTT}, {"CCB", r.CCB},   {"CLTTN", r.CLTTN},
-           {"CCBN", r.CCBN}, {"MPO", r.MPO},   {"CWT", r.CWT},   {"CGS", r.CGS}};
-}
-
-void from_json(const json& j, TileSetRecord& r) {
-  if (!j.is_object()) return;
-  readNum(j, "MMT", r.MMT);
-  readNum(j, "MT", r.MT);
-  readNum(j, "CPO", r.CPO);
-  readStr(j, "CMSG", r.CMSG);
-  readNum(j, "CWC", r.CWC);
-  readInts(j, "CLTT", r.CLTT);
-  readInts(j, "CCB", r.CCB);
-  readInts(j, "CLTTN", r.CLTTN);
-  readInts(j, "CCBN", r.CCBN);
-  readNum(j, "MPO", r.MPO);
-  readWords(j, "CWT", r.CWT);
-  readBool(j, "CGS", r.CGS);
-}
-
-void to_json(json& j, const MatchSetRecord& r) {
-  j = json{{"ID", r.ID},     {"ME", r.ME},     {"OP", r.OP},       {"OPID", r.OPID},
-           {"OPA", r.OPA},   {"OPS", r.OPS},   {"MMT", r.MMT},     {"MT", r.MT},
-           {"CPO", r.CPO},   {"CMSG", r.CMSG}, {"CMX", r.CMX},     {"CMN", r.CMN},
-           {"CWC", r.CWC},   {"CWT", r.CWT},   {"CLTT", r.CLTT},   {"CCB", r.CCB},
-           {"CLTTN", r.CLTTN}, {"CCBN", r.CCBN}};
-}
-
-void from_json(const json& j, MatchSetRecord& r) {
-  if (!j.is_object()) return;
-  readStr(j, "ID", r.ID);
-  readNum(j, "ME", r.ME);
-  readNum(j, "OP", r.OP);
-  readStr(j, "OPID", r.OPID);
-  readStr(j, "OPA", r.OPA);
-  readNum(j, "OPS", r.OPS);
-  readNum(j, "MMT", r.MMT);
-  readNum(j, "MT", r.MT);
-  readNum(j, "CPO", r.CPO);
-  readStr(j, "CMSG", r.CMSG);
-  readNum(j, "CMX", r.CMX);
-  readNum(j, "CMN", r.CMN);
-  readNum(j, "CWC", r.CWC);
-  readWords(j, "CWT", r.CWT);
-  readInts(j, "CLTT", r.CLTT);
-  readInts(j, "CCB", r.CCB);
-  readInts(j, "CLTTN", r.CLTTN);
-  readInts(j, "CCBN", r.CCBN);
-}
-
-bool validBoard(const json& letters, const json& gems) {
-  if (!letters.is_array() || !gems.is_array()) return false;
-  if (letters.size() != 20 || gems.size() != 20) return false;
-  int wild = 0;
-  for (size_t i = 0; i < 20; ++i) {
-    if (!wholeInRange(letters[i], 1, 26)) return false;
-    if (!wholeInRange(gems[i], 1, 6)) return false;
-    if (gems[i].get<double>() == 6) ++wild;
-  }
-  return wild <= 1;
-}
-
-bool validBoard(const std::vector<int>& letters, const std::vector<int>& gems) {
-  if (letters.size() != 20 || gems.size() != 20) return false;
-  int wild = 0;
-  for (size_t i = 0; i < 20; ++i) {
-    if (letters[i] < 1 || letters[i] > 26) return false;
-    if (gems[i] < 1 || gems[i] > 6) return false;
-    if (gems[i] == 6) ++wild;
-  }
-  return wild <= 1;
-}
-
-PayoutTable payoutTableFromJson(const json& j) {
-  PayoutTable t{};
-  if (!j.is_array()) return t;
-  for (size_t r = 1; r <= 11 && r <= j.size(); ++r) {
-    const json& row = j[r - 1];
-    if (row.is_array() && row.size() >= 2 && row[0].is_number() && row[1].is_number())
-      t[r] = {static_cast<int64_t>(row[0].get<double>()),
-              static_cast<int64_t>(row[1].get<double>())};
-  }
-  return t;
-}
-
-json payoutTableToJson(const PayoutTable& t) {
-  json j = json::array();
-  for (int r = 1; r <= 11; ++r) j.push_back(json::array({t[r].payout, t[r].game}));
-  return j;
-}
-
-// ---------------------------------------------------------------- help box
-
-void initHelpBox(App& app, GameModules& g) {
-  g.helpBox.close = [&g] {
-    HelpBox& h = g.helpBox;
-    if (!h.isShowing) return;
-    // The button first, the image last, then the group.
-    if (h.button) h.button->removeSelf();
-    if (h.text) h.text->removeSelf();
-    if (h.image) h.image->removeSelf();
-    if (h.group) h.group->removeSelf();
-    h.button.reset();
-    h.text.reset();
-    h.image.reset();
-    h.group.reset();
-    h.isShowing = false;
-  };
-  g.helpBox.show = [&app, &g](float width, float height, const std::string& text) {
-    HelpBox& h = g.helpBox;
-    // One box at a time: a new one replaces the old.
-    h.close();
-    const float W = g.screen.W, H = g.screen.H;
-    rt::Group* parent =
-        g.localGroup.group ? g.localGroup.group.get() : &app.rt.stage().overlays();
-    h.group = rt::newGroup(parent);
-    h.image = rt::newImageRect(h.group.get(), "PNG/helpBox310x230.png", width, height);
-    h.image->x = W / 2;
-    h.image->y = H / 2;
-    h.text = rt::newText(h.group.get(), text, 0, 0, app.myFont.name[3],
-                         float(app.myFont.size + 10));
-    h.text->anchorX = 0;
-    h.text->anchorY = 0;
-    h.text->x = W / 2 - width / 2 + 35;
-    h.text->y = H / 2 - height / 2 + 35;
-    h.text->setWrapBox(width * 0.8f, height * 0.8f);
-    h.text->color = rt::Color::rgb(0, 0, 0.49f);
-    rt::ButtonLook look;
-    look.upFile = "PNG/transparent.png";
-    look.overFile = "PNG/transparent.png";
-    look.width = 480;
-    look.height = 360;
-    h.button = rt::newButton(h.group.get(), look, W / 2, H / 2,
-                             [&g](rt::Button&) { g.helpBox.close(); });
-    h.group->toFront();
-    h.isShowing = true;
-    return h.group;
-  };
-}
-
-// ---------------------------------------------------------------- create event
 
 namespace {
 
@@ -248,7 +23,7 @@ rt::ParticleProps coinLike(const std::string& image, float w, float h) {
   return p;
 }
 
-void fillParticleSpec(ParticleSpec& s) {
+void fillLooks(ParticleLooks& s) {
   s.scatter = coinLike("PNG/coin.png", 40, 36);
   s.scatter.speed = 200;
   s.scatter.speedVariation = 50;
@@ -334,68 +109,56 @@ void fillParticleSpec(ParticleSpec& s) {
   }
 }
 
-// Loads "tileSet.json"; a missing, unreadable or unsound record gives the
-// first-run record, so the enter event deals a new board instead of
-// resuming a broken one.
-void loadTileSet(App& app, GameModules& g) {
-  g.tileSet = TileSetRecord{};
-  rt::LoadResult r = app.rt.storage().load("tileSet.json");
-  if (!r.ok()) {
-    app.rt.log().line(r.status == rt::LoadStatus::Missing
-                          ? "tileSet.json missing: starting from a new board"
-                          : "tileSet.json unreadable (" + r.error + "): starting from a new board");
-    return;
-  }
-  if (!r.value.is_object() || !validBoard(r.value.value("CLTT", json()), r.value.value("CCB", json()))) {
-    app.rt.log().line("tileSet.json holds no sound board: starting from a new board");
-    return;
-  }
-  from_json(r.value, g.tileSet);
-  // The board as dealt feeds the top-list reports; keep it sound too.
-  if (!validBoard(g.tileSet.CLTTN, g.tileSet.CCBN)) {
-    g.tileSet.CLTTN = g.tileSet.CLTT;
-    g.tileSet.CCBN = g.tileSet.CCB;
-  }
-}
-
 }  // namespace
 
-void createGameBoard(App& app, GameModules& g, rt::Group& view, rt::OwnerId owner) {
-  g.owner = owner;
+ParticleLooks sceneParticleLooks() {
+  ParticleLooks s;
+  fillLooks(s);
+  return s;
+}
+
+void GameBoard::createGameBoard(rt::Group& view) {
   g.screen.W = app.rt.stage().contentWidth();
   g.screen.H = app.rt.stage().contentHeight();
-  const float W = g.screen.W, H = g.screen.H;
-  const std::string font = app.myFont.name[3];
-  const float fontSize = float(app.myFont.size + 10);
-  initHelpBox(app, g);
-  getTiles::initGetTiles(app, g);
-  initSpin(app, g);
-
-  // 1. The view.
   g.localGroup.group = std::static_pointer_cast<rt::Group>(view.self());
   if (app.myMatch.isMatch) view.alpha = 0;
-
-  // 2, 3.
-  loadTileSet(app, g);
+  g.soloSave.loadTileSet();
   g.userStats.tileReady = false;
+  makeGroups();
+  makeBlocker(view);
+  loadSheets();
+  makeTiles();
+  makeTouchZones(view);
+  makeCounters();
+  makeMessageLine();
+  makeDots();
+  hideHud(view);
+  makeGameButtons(view);
+  stackBoard(view);
+  g.particleLooks = sceneParticleLooks();
+}
 
-  // 4. Groups (inserted into the view below).
+// Groups, inserted into the view by the later steps.
+void GameBoard::makeGroups() {
   g.tileGroup = rt::newGroup(nullptr);
   g.tileGroup->name = "tileGroup";
   g.gfx.payoutGroup = rt::newGroup(nullptr);
   g.gfx.coinsGroup = rt::newGroup(nullptr);
   g.gfx.messageGroup = rt::newGroup(nullptr);
   g.gfx.dotGroup = rt::newGroup(nullptr);
+}
 
-  // 5. The input blocker lies beneath everything until the gate raises it.
+// The input blocker lies beneath everything until the gate raises it.
+void GameBoard::makeBlocker(rt::Group& view) {
+  const float W = g.screen.W, H = g.screen.H;
   g.gfx.blockTouch = rt::newHitRect(nullptr, W / 2, H / 2, 480, 360);
   g.gfx.blockTouch->name = "blockTouch";
   view.insertAt(0, g.gfx.blockTouch);
-  g.gfx.blockTouch->setTouchListener([&g](rt::TouchEvent& e) {
-    return g.touchGroup.blockTouch ? g.touchGroup.blockTouch(e) : true;
-  });
+  g.gfx.blockTouch->setTouchListener(
+      [this](rt::TouchEvent& e) { return g.touchGroup.blockTouch(e); });
+}
 
-  // 6. Sheets and sequences.
+void GameBoard::loadSheets() {
   Gfx& gfx = g.gfx;
   gfx.btnSheet2 = rt::newImageSheet("PNG/btnBlue120x40.png", 120, 40, 2, 120, 80);
   gfx.btnSheet3 = rt::newImageSheet("PNG/btnBlue100x65.png", 100, 65, 2, 100, 130);
@@ -427,8 +190,14 @@ void createGameBoard(App& app, GameModules& g, rt::Group& view, rt::OwnerId owne
     s.time = 300;
     gfx.comboData2.push_back(s);
   }
+}
 
-  // 7. Tiles, in drawing order: background, gem, letter, badge, badge text, target.
+// Tiles, in drawing order: background, gem, letter, badge, badge text,
+// target; then the highlight frame.
+void GameBoard::makeTiles() {
+  const std::string font = app.myFont.name[3];
+  const float fontSize = float(app.myFont.size + 10);
+  Gfx& gfx = g.gfx;
   rt::Group* tg = g.tileGroup.get();
   for (int i = 1; i <= 20; ++i) {
     const float cx = tileCenterX(i), cy = tileCenterY(i);
@@ -464,13 +233,16 @@ void createGameBoard(App& app, GameModules& g, rt::Group& view, rt::OwnerId owne
     z.isSelected = false;
   }
 
-  // 8. Highlight frame.
   g.tileLiner = rt::newImageRect(tg, "PNG/tileLiner.png", 94, 74);
   g.tileLiner->x = tileCenterX(1);
   g.tileLiner->y = tileCenterY(1);
   g.tileLiner->alpha = 0;
+}
 
-  // 9. Corner squares (over the targets), then the outer zones over them.
+// Gap squares over the targets, then the outer zones over them.
+void GameBoard::makeTouchZones(rt::Group& view) {
+  const float W = g.screen.W, H = g.screen.H;
+  rt::Group* tg = g.tileGroup.get();
   const float cornerX[6] = {0, 82, 164, 246, 328, 410};
   const float cornerY[5] = {0, 60, 122, 184, 246};
   for (int r = 0; r < 5; ++r)
@@ -493,8 +265,13 @@ void createGameBoard(App& app, GameModules& g, rt::Group& view, rt::OwnerId owne
   outer(2, &view, W / 2 + 274, H / 2, 200, 1000);
   outer(3, tg, W / 2, -100, 1000, 200);
   outer(4, tg, W / 2, H + 26, 1000, 200);
+}
 
-  // 10. Counters.
+void GameBoard::makeCounters() {
+  const float W = g.screen.W, H = g.screen.H;
+  const std::string font = app.myFont.name[3];
+  const float fontSize = float(app.myFont.size + 10);
+  Gfx& gfx = g.gfx;
   const float stripY = H / 2 - 141;
   const rt::Color gold = rt::Color::rgb(1, 0.78f, 0);
   auto strip = [&](int n, rt::Group* parent, float x) {
@@ -511,16 +288,26 @@ void createGameBoard(App& app, GameModules& g, rt::Group& view, rt::OwnerId owne
   g.txt.payoutPO = rt::newText(gfx.payoutGroup.get(), "Payout: ", W / 2 + 50, stripY, font, fontSize);
   g.txt.payout = rt::newText(gfx.payoutGroup.get(), "", W / 2 + 90, stripY, font, fontSize);
   g.txt.payout->color = gold;
+}
 
-  // 11. Message line.
-  const float msgY = stripY + 28;
+void GameBoard::makeMessageLine() {
+  const float W = g.screen.W, H = g.screen.H;
+  const std::string font = app.myFont.name[3];
+  const float fontSize = float(app.myFont.size + 10);
+  Gfx& gfx = g.gfx;
+  const float msgY = H / 2 - 141 + 28;
   g.txt.usedWord = rt::newText(gfx.messageGroup.get(), "", W / 2, msgY, font, fontSize);
   g.txt.noWord = rt::newText(gfx.messageGroup.get(), "", W / 2, msgY, font, fontSize);
   g.txt.newWord = rt::newText(gfx.messageGroup.get(), "", W / 2, msgY, font, fontSize);
   for (auto& t : {g.txt.usedWord, g.txt.noWord, g.txt.newWord}) t->align = rt::TextAlign::Center;
+}
 
-  // 12. Progress dots.
-  const float dotY = msgY + 3;
+void GameBoard::makeDots() {
+  const float W = g.screen.W, H = g.screen.H;
+  const std::string font = app.myFont.name[3];
+  const float fontSize = float(app.myFont.size + 10);
+  Gfx& gfx = g.gfx;
+  const float dotY = H / 2 - 141 + 28 + 3;
   for (int k = 1; k <= 4; ++k) {
     auto d = rt::newSprite(gfx.dotGroup.get(), gfx.btnGameSheet, gfx.btnGameData);
     d->setFrame(7);
@@ -538,30 +325,36 @@ void createGameBoard(App& app, GameModules& g, rt::Group& view, rt::OwnerId owne
   gfx.wordCount[5] = five;
   g.txt.wordCount = rt::newText(gfx.dotGroup.get(), " ", five->x, dotY, font, fontSize);
   g.txt.wordCount->align = rt::TextAlign::Center;
+}
 
-  // 13. Hidden until a board is dealt or put back.
+// Hidden until a board is dealt or put back.
+void GameBoard::hideHud(rt::Group& view) {
+  Gfx& gfx = g.gfx;
   for (auto& grp : {gfx.coinsGroup, gfx.payoutGroup, gfx.messageGroup, gfx.dotGroup}) {
     grp->alpha = 0;
     view.insert(grp);
   }
+}
 
-  // 14. Game buttons with their icons.
+void GameBoard::makeGameButtons(rt::Group& view) {
+  const float W = g.screen.W;
+  Gfx& gfx = g.gfx;
   const bool tip = app.data.real("SP") < 10;
   struct Row {
     GameButton* b;
     SpritePtr* icon;
     float y;
-    const char* action;
+    ButtonAction action;
     bool active;
     int frame;
     const char* name;
   };
   const Row rows[4] = {
-      {&g.btn.spin, &gfx.spin, 95, "spin", false, 3, "spin"},
-      {&g.btn.powerUp, &gfx.powerUp, 158, "powerup", false, 5, "powerUp"},
-      {&g.btn.showStats, &gfx.showStats, 221, tip ? "showTip" : "showStats", false, tip ? 9 : 6,
+      {&g.btn.spin, &gfx.spin, 95, ButtonAction::Spin, false, 3, "spin"},
+      {&g.btn.powerUp, &gfx.powerUp, 158, ButtonAction::PowerUp, false, 5, "powerUp"},
+      {&g.btn.showStats, &gfx.showStats, 221, tip ? ButtonAction::ShowTip : ButtonAction::ShowStats, false, tip ? 9 : 6,
        "showStats"},
-      {&g.btn.menu, &gfx.menu, 284, "menu", true, 4, "menu"},
+      {&g.btn.menu, &gfx.menu, 284, ButtonAction::Menu, true, 4, "menu"},
   };
   rt::ButtonLook look;
   look.sheet = gfx.btnGameSheet;
@@ -573,9 +366,7 @@ void createGameBoard(App& app, GameModules& g, rt::Group& view, rt::OwnerId owne
     GameButton* b = r.b;
     b->action = r.action;
     b->isActive = r.active;
-    b->button = rt::newButton(&view, look, W / 2 + 208, r.y, [&g, b](rt::Button&) {
-      if (g.onGameButton) g.onGameButton(*b);
-    });
+    b->button = rt::newButton(&view, look, W / 2 + 208, r.y, [this, b](rt::Button&) { g.changeScene.onGameButton(*b); });
     b->button->name = std::string("btn.") + r.name;
     b->button->alpha = 1;
     auto icon = rt::newSprite(&view, gfx.btnGameSheet, gfx.btnGameData);
@@ -585,8 +376,10 @@ void createGameBoard(App& app, GameModules& g, rt::Group& view, rt::OwnerId owne
     icon->alpha = 1;
     *r.icon = icon;
   }
+}
 
-  // 15. The board.
+void GameBoard::stackBoard(rt::Group& view) {
+  const float W = g.screen.W, H = g.screen.H;
   g.tileGroup->x = W / 2 - 234;
   g.tileGroup->y = H / 2 - 95;
   view.insert(g.tileGroup);
@@ -596,14 +389,13 @@ void createGameBoard(App& app, GameModules& g, rt::Group& view, rt::OwnerId owne
   // there still presses the button. The zone on top makes a finger leaving
   // the board to the right always end the trace, and its listener passes
   // the touch on to the buttons beneath.
-  for (const Row& r : rows) {
-    view.insert(r.b->button);
-    view.insert(*r.icon);
+  const SpritePtr icons[4] = {g.gfx.spin, g.gfx.powerUp, g.gfx.showStats, g.gfx.menu};
+  int k = 0;
+  for (GameButton* b : g.btn.all()) {
+    view.insert(b->button);
+    view.insert(icons[k++]);
   }
   view.insert(g.outerZone[2].rect);
-
-  // 16.
-  fillParticleSpec(g.particleSpec);
 }
 
 }  // namespace tz

@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <string>
 
-#include "board/game.h"
+#include "board/records.h"
 
 namespace tz::checkPayout {
 

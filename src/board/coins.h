@@ -1,0 +1,25 @@
+// The coin counters of a visit: the player's total, this board's payout and
+// the best-payouts table. Every sum saturates.
+#pragma once
+
+#include <cstdint>
+
+#include "board/coin_sum.h"
+#include "board/records.h"
+
+namespace tz {
+
+class Coins {
+ public:
+  int64_t total = 0;
+  int64_t currentPayout = 0;
+  PayoutTable bestPayout{};  // the same table as data.BPT
+
+  // Coins won on the board: both counters grow.
+  void win(int64_t n) {
+    addCoins(total, n);
+    addCoins(currentPayout, n);
+  }
+};
+
+}  // namespace tz

@@ -1,0 +1,227 @@
+#include "board/get_tiles.h"
+
+#include <cmath>
+
+#include "shell/app.h"
+#include "board/game_visit.h"
+#include "store/show_ads.h"
+
+namespace tz {
+
+using nlohmann::json;
+using getTiles::Board;
+
+MatchSetRecord& GetTiles::newAppleMatch() {
+  getTiles::resetAppleSet(g.matchSet);
+  getTiles::dealMatch(g.matchSet, app.rt.random());
+  return g.matchSet;
+}
+
+MatchSetRecord& GetTiles::newGoogleMatch() {
+  getTiles::resetGoogleSet(g.matchSet);
+  getTiles::dealMatch(g.matchSet, app.rt.random());
+  return g.matchSet;
+}
+
+void GetTiles::putBoard(const std::vector<int>& letters, const std::vector<int>& gems) {
+  for (int i = 1; i <= 20 && size_t(i) <= letters.size() && size_t(i) <= gems.size(); ++i) {
+    g.tiles[size_t(i)].setLetter(letters[size_t(i - 1)]);
+    g.tiles[size_t(i)].setCombo(gems[size_t(i - 1)]);
+  }
+}
+
+void GetTiles::startBoard() {
+  g.soloSave.removeIntro();
+  g.touchGroup.endTouchNow();
+  g.spinGroup.spinBoard();
+  g.showMessage.updateCoins();
+  g.showMessage.updateDots();
+  g.tileSet.MMT = 120;
+  g.tileSet.MT = 120;
+  g.soloGame.time = 120;
+  g.soloSave.clockIntro("solo");
+}
+
+void GetTiles::chooseTiles() {
+  // A board that ended mid-award or on the extend screen may have left its
+  // tiles faded: the next deal starts from the board's own look.
+  g.touchGroup.endTouchNow();
+  g.localGroup.setAlpha(0);
+  for (int i = 1; i <= 20; ++i) {
+    setAlpha(g.tiles[i].tile, 0.85f);
+    setAlpha(g.tiles[i].combo, 0.85f);
+    setAlpha(g.tiles[i].letter, 1);
+  }
+  // Until the end screen and the boost choice are built, the next board at once.
+  setupTiles();
+}
+
+void GetTiles::showBoardAndButtons() {
+  g.localGroup.setAlpha(1);
+  if (g.tileGroup) g.tileGroup->alpha = 1;
+  for (GameButton* b : g.btn.all())
+    if (b->button) b->button->alpha = 1;
+  for (auto& icon : {g.gfx.spin, g.gfx.powerUp, g.gfx.showStats, g.gfx.menu})
+    if (icon) icon->alpha = 1;
+}
+
+void GetTiles::dropPendingOverlays() {
+  ShowAward& a = g.showAward;
+  a.letterbonusShowing = false;
+  a.showSpecialOne = a.showSpecialTwo = a.showSpecialThree = a.showSpecialFour = false;
+  a.multiAudio = false;
+  g.soloGame.nextAction.clear();
+}
+
+// The new game is counted: SP becomes the next whole number.
+void GetTiles::countGame() {
+  double sp = app.data.real("SP");
+  if (sp < 1) sp = 0;
+  app.data.set("SP", sp + 1);
+}
+
+// Charges the boost chosen for this board; returns the wild gem's tile (0: none).
+int GetTiles::chargeBoost() {
+  PlayerRecord& data = app.data;
+  rt::Random& rnd = app.rt.random();
+  auto charge = [&](int nts, int64_t gems) {
+    data.set("NTS", nts);
+    data.set("GLD", data.num("GLD") - gems);
+  };
+  int wildTile = 0;
+  switch (app.boost) {
+    case Boost::Double:
+      charge(3, 300);
+      break;
+    case Boost::Pair:
+      charge(4, 500);
+      break;
+    case Boost::Wild: {
+      charge(5, 200);
+      const int row = int(rnd.range(1, 2));
+      wildTile = row == 1 ? int(rnd.range(7, 9)) : int(rnd.range(12, 14));
+      break;
+    }
+    case Boost::None:
+      break;
+  }
+  app.boost = Boost::None;
+  return wildTile;
+}
+
+// Every tile unlit, unselected, hidden.
+void GetTiles::clearTiles() {
+  for (int i = 1; i <= 20; ++i) {
+    Tile& t = g.tiles[size_t(i)];
+    if (t.tile) t.tile->setFrame(1);
+    g.touchZone.core[size_t(i)].isSelected = false;
+    if (t.combo) t.combo->alpha = 0;
+    if (t.letter) t.letter->alpha = 0;
+  }
+}
+
+void GetTiles::dealRandom(int wildTile) {
+  TileSetRecord& ts = g.tileSet;
+  Board b = getTiles::dealTiles(app.rt.random(), g.vowelSet, wildTile);
+  ts.CLTT = ts.CLTTN = getTiles::toList(b.letters);
+  ts.CCB = ts.CCBN = getTiles::toList(b.gems);
+  ts.MPO = 0;
+  putBoard(ts.CLTT, ts.CCB);
+}
+
+// A TOP boost plays the downloaded board once; without one, the saved board.
+void GetTiles::dealTopBoard() {
+  TileSetRecord& ts = g.tileSet;
+  rt::LoadResult r = app.rt.storage().load("newSet.json");
+  if (r.ok() && getTiles::usableTopBoard(r.value)) {
+    from_json(json{{"CLTT", r.value["CLTT"]}, {"CCB", r.value["CCB"]}}, ts);
+    ts.CLTTN = ts.CLTT;
+    ts.CCBN = ts.CCB;
+    int64_t mpo = 0;
+    auto it = r.value.find("MPO");
+    ts.MPO = it != r.value.end() && readCoins(*it, mpo) ? mpo : 0;
+  } else {
+    app.rt.log().line(r.ok() ? "newSet.json holds no usable top board: playing the saved board"
+                             : "newSet.json missing: playing the saved board");
+  }
+  putBoard(ts.CLTT, ts.CCB);
+  // Not tied to the scene: a top board is used once even when the scene
+  // is left within these 40 ms.
+  rt::Runtime* run = &app.rt;
+  run->after(40, [run] {
+    if (!run->storage().save("newSet.json", getTiles::consumedTopBoard()))
+      run->log().line("newSet.json: could not write the consumed board");
+  });
+}
+
+// The first six games play fixed boards, unboosted.
+void GetTiles::dealFixed() {
+  TileSetRecord& ts = g.tileSet;
+  const int64_t SP = int64_t(app.data.real("SP"));
+  const Board& b = getTiles::fixedBoard(int(app.rt.random().range(3 * SP - 2, 3 * SP)));
+  ts.CLTT = ts.CLTTN = getTiles::toList(b.letters);
+  ts.CCB = ts.CCBN = getTiles::toList(b.gems);
+  ts.MPO = 0;
+  app.data.set("NTS", 0);
+  app.data.set("SV", false);
+  putBoard(ts.CLTT, ts.CCB);
+}
+
+void GetTiles::promptThenStart() {
+  const Step start = [this] { startBoard(); };
+  switch (getTiles::startPrompt(app.data.real("SP"), app.data.num("NTS"), app.data.num("GF2"))) {
+    case getTiles::StartPrompt::Boost:
+      g.showMessage.boost(start);
+      break;
+    case getTiles::StartPrompt::Review:
+      g.showMessage.reviewRequest(start);
+      break;
+    case getTiles::StartPrompt::Board:
+      start();
+      break;
+  }
+}
+
+void GetTiles::setupTiles() {
+  PlayerRecord& data = app.data;
+  app.doNext = doNothing;
+  g.soloSave.removeIntro();
+  data.set("SP", std::floor(data.real("SP")));
+  showBoardAndButtons();
+  dropPendingOverlays();
+  g.touchGroup.endTouchNow();
+  g.word.initTiles = true;
+  g.showMessage.done();
+  for (auto& grp : {g.gfx.coinsGroup, g.gfx.payoutGroup, g.gfx.dotGroup})
+    if (grp) grp->alpha = 1;
+  g.btn.powerUp.isActive = true;
+  g.userStats.tileReady = true;
+  g.coins.currentPayout = 0;
+  countGame();
+  const int64_t SP = int64_t(data.real("SP"));
+  data.set("PO", json::array({0, 0, 0}));
+  data.set("POM", json::array({0, 0, 0}));
+  g.word.count = 0;
+  g.word.validCount = 0;
+  g.currentTile = 0;
+  g.word.used = false;
+  const int wildTile = chargeBoost();
+  const int64_t NTS = data.num("NTS");
+  g.word.usedWords.clear();
+  g.word.word.clear();
+  clearTiles();
+  if (NTS == 0 || NTS > 2)
+    dealRandom(NTS == 5 ? wildTile : 0);
+  else if (SP > 6)
+    dealTopBoard();
+  data.set("SV", true);
+  if (SP < 7) dealFixed();
+  g.run.special = true;
+  promptThenStart();
+  after(20, [this] { g.soloSave.saveTileSet(); });
+  app.saveDataLater(50);
+  app.showAds().nextActionNone();
+  app.doNext = doNothing;
+}
+
+}  // namespace tz

@@ -1,0 +1,40 @@
+// The solo game start: the deal of a new board (random, fixed in the first
+// six games, or the top board of a TOP boost), the way from a finished
+// board to the next, and the match deals into the run's match record.
+#pragma once
+
+#include <vector>
+
+#include "board/board_rules.h"
+#include "board/game_part.h"
+
+namespace tz {
+
+class GetTiles : public GamePart {
+ public:
+  using GamePart::GamePart;
+  // Deals and starts a new solo game.
+  void setupTiles();
+  // From a finished solo board to the next one.
+  void chooseTiles();
+  // Spin and clock intro of a solo board.
+  void startBoard();
+  // Puts a board onto the tiles (frames and sprites).
+  void putBoard(const std::vector<int>& letters, const std::vector<int>& gems);
+  // Reset then deal into the run's match record; returns it.
+  MatchSetRecord& newAppleMatch();
+  MatchSetRecord& newGoogleMatch();
+
+ private:
+  void showBoardAndButtons();
+  void dropPendingOverlays();
+  void countGame();
+  int chargeBoost();
+  void clearTiles();
+  void dealRandom(int wildTile);
+  void dealTopBoard();
+  void dealFixed();
+  void promptThenStart();
+};
+
+}  // namespace tz

@@ -1,0 +1,24 @@
+// The small help box (one at a time), closed by a tap anywhere.
+#pragma once
+
+#include <string>
+
+#include "board/game_part.h"
+
+namespace tz {
+
+class HelpBox : public GamePart {
+ public:
+  using GamePart::GamePart;
+  // Builds the box and returns its group; a second show replaces the first.
+  rt::GroupPtr show(float width, float height, const std::string& text);
+  void close();
+
+  bool isShowing = false;
+  rt::GroupPtr group;
+  rt::ButtonPtr button;
+  TextPtr text;
+  ImagePtr image;
+};
+
+}  // namespace tz

@@ -1,0 +1,60 @@
+// The award overlays: the gem award animations of a cascade, the letter
+// bonus after every 5th valid word (25ths excepted) and the four
+// treasure-chest overlays after every 25th.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "board/game_part.h"
+
+namespace tz {
+
+struct ChestOverlay;
+
+class ShowAward : public GamePart {
+ public:
+  using GamePart::GamePart;
+  ~ShowAward();
+  // The award animations of one, two, ... kinds; five animates every tile.
+  void one(int a);
+  void two(int a, int b);
+  void three(int a, int b, int c);
+  void four(int a, int b, int c, int d);
+  void five();
+  // The milestone overlays.
+  void letterbonus();
+  void specialOne() { openChest(1); }
+  void specialTwo() { openChest(2); }
+  void specialThree() { openChest(3); }
+  void specialFour() { openChest(4); }
+  // Removes an overlay that is up, without its close steps (leaving the scene).
+  void removeOverlay();
+
+  bool comboShowing = false, bigWinPlayed = false;
+  bool letterbonusShowing = false, showSpecialOne = false, showSpecialTwo = false,
+       showSpecialThree = false, showSpecialFour = false;
+  bool multiAudio = false;  // the letter-bonus trace sound is looping
+  rt::GroupPtr bonusGroup, comboGroup;
+
+ private:
+  friend struct ChestOverlay;
+  rt::Group* openOverlay(const char* name);
+  void overlayToFront();
+  void showBoardOnly();
+  void showBoardAfterOverlay(int remaining);
+  void closeLetterBonus();
+  void openChest(int member);
+  void pickChest(size_t i);
+  void showPrize(int64_t prize, int size, const std::string& smallText);
+  void nextPick();
+  void closeChest();
+  void payPrize(int64_t prize);
+  void stopChestEmitters();
+  bool matchRunningOut();
+  void endMatchGame();
+  std::shared_ptr<ChestOverlay> chest_;  // the chest overlay that is up
+};
+
+}  // namespace tz

@@ -1,0 +1,205 @@
+#include "flow/change_scene.h"
+
+#include "board/game_visit.h"
+#include "match/stats.h"
+#include "shell/popup.h"
+#include "store/shop.h"
+#include "store/show_ads.h"
+
+namespace tz {
+
+// Clears the exit flags, then input off (the button rows of the game buttons).
+void ChangeScene::clearExitFlags() {
+  g.txt.onBackCalled = false;
+  g.txt.sceneChange = false;
+  g.touchGroup.endTouchNow();
+}
+
+void ChangeScene::GCPost() {
+  if (g.txt.isApple) {
+    app.stats().appleLeaderUpdate();
+    app.stats().appleAchieveUpdate();
+    // The Wins board: the probe runs only when there is a new value.
+    if (app.data.num("GCWS") < app.data.num("GCW") && app.GNInit &&
+        app.myDevice.networkConnection && app.myDevice.networkConnection() &&
+        !app.myDevice.isSimulator) {
+      app.data.set("GCWS", app.data.num("GCW"));
+      app.rt.gameNetwork().request("setHighScore",
+                                   {{"leaderboard", "grp.com.tazzerin.Wins"},
+                                    {"value", app.data.num("GCW")}},
+                                   nullptr);
+    }
+  } else if (g.txt.isGoogle) {
+    app.stats().gpgsAchieveUpdate();
+    app.stats().gpgsLeaderUpdate();
+  }
+}
+
+// The match's end question; a solo board saves and asks its own.
+void ChangeScene::endGameQuestion() {
+  if (g.matchGame.isOn) {
+    g.matchGame.pauseTimer();
+    if (g.txt.isGoogle) g.txt.endNow = true;
+    app.popup().YesNo.show(
+        260, 200, "Are you sure you want to end this game and submit your score now?", 1,
+        g.hold([this] {
+          if (g.txt.isGoogle)
+            g.matchGame.showOver();
+          else
+            g.matchGame.gameOver();
+        }),
+        g.hold([this] {
+          g.txt.endNow = false;
+          g.matchGame.resumeTimer();
+          app.popup().closeYesNo();
+        }));
+    return;
+  }
+  g.tileSet.MT = g.soloGame.time;
+  if (!g.run.saveTileSet(app)) app.log("tileSet.json: save failed before the end question");
+  clearExitFlags();
+  g.soloGame.showOver();
+}
+
+void ChangeScene::onGameButton(GameButton& b) {
+  const bool match = g.matchGame.isOn;
+  const int64_t clock = match ? g.matchGame.time.value_or(0) : g.soloGame.time;
+  const bool gate = clock >= 3;
+  switch (b.action) {
+    case ButtonAction::Spin:
+      if (g.btn.spin.isActive) endGameQuestion();
+      return;
+    case ButtonAction::PowerUp:
+      if (!gate || !g.btn.powerUp.isActive) return;
+      clearExitFlags();
+      g.powerUp.show();
+      return;
+    case ButtonAction::ShowStats:
+      if (!gate || !g.btn.showStats.isActive) return;
+      clearExitFlags();
+      g.userStats.show();
+      return;
+    case ButtonAction::ShowTip:
+      if (!gate || !g.btn.showStats.isActive) return;
+      clearExitFlags();
+      g.showMessage.help(nullptr);
+      return;
+    case ButtonAction::Menu:
+      if (match && g.btn.spin.isActive) {
+        g.matchGame.pauseTimer();
+        if (g.txt.isGoogle) {
+          g.txt.endNow = true;
+          endGameQuestion();
+        } else {
+          menu();
+        }
+        return;
+      }
+      if (!g.btn.menu.isActive) return;
+      clearExitFlags();
+      menu();
+      return;
+  }
+}
+
+void ChangeScene::leaveTo(const std::string& to) {
+  ShowAds& ads = app.showAds();
+  ads.clearVornAds();
+  ads.closeLoad();
+  ads.resetVungleView();
+  if (app.shop().shopOpen) app.shop().closeGems();
+  if (app.rt.scenes().current() != to)
+    app.rt.scenes().gotoScene(to, rt::SceneEffect::CrossFade, 400);
+}
+
+void ChangeScene::saveBeforeLeaving() {
+  g.soloGame.cancelTimer();
+  g.tileSet.MT = g.soloGame.time;
+  g.soloSave.saveTileSet();
+}
+
+void ChangeScene::menu() {
+  app.rt.transitions().cancelAll();
+  g.txt.sceneChange = true;
+  bool matchSaved = false;
+  if (app.flags.isIAP) app.myIAP.buy60Min = nullptr;
+  if (!g.matchGame.isOn) {
+    saveBeforeLeaving();
+  } else if (g.txt.isApple) {
+    matchSaved = true;
+    g.matchGame.cancelTimer();
+    g.matchSet.MT = g.matchGame.time.value_or(0);
+    nlohmann::json j;
+    to_json(j, g.matchSet);
+    app.rt.storage().save("matchSet.json", j);
+  }
+  g.word.usedWords.clear();
+  GCPost();
+  app.saveDataLater(1000);
+  // Not held by the visit: it may run from the advert after the scene went.
+  App* a = &app;
+  auto continueNext = [a] {
+    ShowAds& ads = a->showAds();
+    if (ads.vornOn) ads.clearVornAds();
+    ads.closeLoad();
+    ads.resetVungleView();
+    if (a->shop().shopOpen) a->shop().closeGems();
+    a->doNext = doNothing;
+    if (a->rt.scenes().current() != "menu")
+      a->rt.scenes().gotoScene("menu", rt::SceneEffect::CrossFade, 400);
+  };
+  g.txt.backKeyTapped = false;
+  if (app.isAdsOn && !matchSaved && int64_t(app.data.real("SP")) % 4 == 0) {
+    g.localGroup.setAlpha(0);
+    app.doNext = [continueNext] {
+      continueNext();
+      return true;
+    };
+    app.showAds().nextActionNone();
+    app.showAds().show(continueNext, "full");
+  } else {
+    continueNext();
+  }
+}
+
+void ChangeScene::onBack() {
+  g.txt.onBackCalled = true;
+  app.doNext = doNothing;
+  if (g.txt.helpAtStart) {
+    // The help pages of the first game go; the first board comes.
+    g.txt.helpAtStart = false;
+    g.scoreFx.pcCreate();
+    app.rt.particles().startUpdate();
+    g.txt.backKeyTapped = false;
+    g.localGroup.setAlpha(1);
+    g.txt.onBackCalled = false;
+    if (app.data.real("SP") < 1) app.data.set("SP", 0);
+    g.getTiles.setupTiles();
+    if (g.gfx.messageGroup) g.gfx.messageGroup->alpha = 1;
+    for (GameButton* b : g.btn.all()) b->isActive = false;
+    return;
+  }
+  setAlpha(g.txt.timeLeft, 0);
+  setAlpha(g.soloSave.timeBack, 0);
+  setAlpha(g.soloSave.timeLimit, 0);
+  if (app.flags.isIAP) app.myIAP.buy60Min = nullptr;
+  if (g.matchGame.isOn) {
+    g.matchGame.cancelTimer();
+    g.matchGame.leaveRoom();
+    app.myMatch.isMatch = true;
+    GCPost();
+    leaveTo("matchGPGS");
+    return;
+  }
+  saveBeforeLeaving();
+  g.word.usedWords.clear();
+  GCPost();
+  App* a = &app;
+  app.rt.after(1000, [a] { a->saveData(); });
+  if (g.txt.playAnimStopped)
+    after(100, [this] { leaveTo("menu"); });
+  else
+    leaveTo("menu");
+}
+
+}  // namespace tz

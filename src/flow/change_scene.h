@@ -1,0 +1,27 @@
+// The game buttons and the ways out of the scene: MENU, the back key's exit
+// and the posting of scores and achievements on the way out.
+#pragma once
+
+#include <string>
+
+#include "board/game_part.h"
+
+namespace tz {
+
+class ChangeScene : public GamePart {
+ public:
+  using GamePart::GamePart;
+  // A released game button, dispatched on its action.
+  void onGameButton(GameButton& b);
+  void menu();
+  void onBack();
+  void GCPost();
+
+ private:
+  void clearExitFlags();
+  void endGameQuestion();
+  void leaveTo(const std::string& scene);
+  void saveBeforeLeaving();
+};
+
+}  // namespace tz

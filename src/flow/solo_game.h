@@ -1,0 +1,78 @@
+// The solo clock and what happens when it runs out: the end question, the
+// extend screen with its coin, gem, purchase and invitation offers, and the
+// hand-over to the end of the game.
+#pragma once
+
+#include <cstdint>
+#include <deque>
+#include <string>
+#include <vector>
+
+#include "board/game_part.h"
+#include "flow/show_message.h"
+
+namespace tz {
+
+class SoloGame : public GamePart {
+ public:
+  using GamePart::GamePart;
+  void pauseTimer();
+  void resumeTimer();
+  void startTimer();
+  void cancelTimer();
+  void showTime();
+  void checkNow();
+  void showOver();
+  void createScreen();
+  void removeExtend();
+  // Takes the extend screen and the invite cover off, nothing more (the
+  // scene's exit).
+  void dropScreen();
+  void endNow();
+  void getNow();
+  // Runs a step now, or parks it behind the earlier ones while the extend
+  // screen is up.
+  void runOrPark(Step s);
+  // Runs every parked step once, oldest first.
+  void runParked();
+
+  int64_t time = 0;  // seconds left
+  bool extendOn = false;
+  bool timerOn = false;
+  std::deque<Step> nextAction;
+  rt::TimerId checkTime = 0;  // the 1000 ms tick, 0 when none runs
+  bool showInvite = false;    // the extend screen carries the invite button
+  rt::GroupPtr extendGroup;
+  rt::ObjectPtr extendNow1, extendNow2, extendNow3;  // the invite cover
+
+ private:
+  enum class Price { Coins, Gems, Hour };
+  struct Offer {
+    std::string label;
+    Price price;
+    int64_t amount;   // coins or gems
+    int64_t seconds;  // 0 for the store's hour
+  };
+  void reloadRecord();
+  void clearTraceEffects();
+  void resumeAfterQuestion();
+  void extend(int64_t seconds, bool saveData);
+  void closeQuestion();
+  void notEnoughGems();
+  void buyHour();
+  void inviteReward();
+  void invite(bool sms);
+  void takeOffer(const Offer& o);
+  std::vector<Offer> offersFor(int64_t granted) const;
+  void addOfferButton(rt::Group* grp, const Offer& o, float x, float y);
+  void addInviteButton(rt::Group* grp, float x, float y);
+  void addNoThanks(rt::Group* grp, float x, float y);
+  rt::ButtonPtr sheetButton(rt::Group* parent, const rt::SheetPtr& sheet, float w, float h,
+                            float x, float y, std::function<void()> onRelease);
+  std::vector<rt::ObjectPtr> elements_;  // what the extend screen shows
+};
+
+// The plain-frame, unselected board that the extend screen leaves behind.
+void resetSelection(GameVisit& g);
+
+}  // namespace tz

@@ -1,0 +1,105 @@
+#include "flow/touch_group.h"
+
+#include "board/game_visit.h"
+
+namespace tz {
+
+namespace {
+
+std::array<SpritePtr*, 4> buttonIcons(GameVisit& g) {
+  return {&g.gfx.spin, &g.gfx.powerUp, &g.gfx.showStats, &g.gfx.menu};
+}
+
+}  // namespace
+
+// The buttons are gone once the scene has been left.
+bool TouchGroup::buttonsExist() {
+  for (GameButton* b : g.btn.all())
+    if (!b->button || b->button->removed()) return false;
+  return true;
+}
+
+void TouchGroup::endTouchNow() {
+  if (g.txt.onBackCalled || g.txt.sceneChange) return;
+  for (GameButton* b : g.btn.all()) b->isActive = false;
+  if (g.gfx.blockTouch) g.gfx.blockTouch->toFront();
+}
+
+void TouchGroup::resumeTouchNow() {
+  if (!buttonsExist() || timerOn || g.soloGame.extendOn) return;
+  // A match clock that was never set starts at 180 s.
+  if (g.matchGame.isOn && !g.matchGame.time) g.matchGame.time = 180;
+  for (GameButton* b : g.btn.all()) {
+    b->isActive = true;
+    b->button->alpha = 1;
+  }
+  if (g.gfx.blockTouch) g.gfx.blockTouch->toBack();
+  for (SpritePtr* icon : buttonIcons(g)) setAlpha(*icon, 1);
+}
+
+void TouchGroup::hideAll() {
+  g.showMessage.done();
+  setAlpha(g.gfx.coinsGroup, 0);
+  setAlpha(g.gfx.payoutGroup, 0);
+  setAlpha(g.gfx.dotGroup, 0);
+  setAlpha(g.txt.timeLeft, 0);
+  endTouchNow();
+  for (GameButton* b : g.btn.all()) setAlpha(b->button, 0);
+  for (SpritePtr* icon : buttonIcons(g)) setAlpha(*icon, 0);
+  for (int i = 1; i <= 20; ++i) {
+    setAlpha(g.tiles[i].tile, 0);
+    setAlpha(g.tiles[i].combo, 0);
+    setAlpha(g.tiles[i].letter, 0);
+  }
+  setAlpha(g.tileGroup, 0);
+}
+
+void TouchGroup::showAll() {
+  setAlpha(g.gfx.coinsGroup, 1);
+  setAlpha(g.gfx.payoutGroup, 1);
+  setAlpha(g.gfx.dotGroup, 1);
+  setAlpha(g.txt.timeLeft, 1);
+  for (GameButton* b : g.btn.all()) setAlpha(b->button, 1);
+  for (SpritePtr* icon : buttonIcons(g)) setAlpha(*icon, 1);
+  for (int i = 1; i <= 20; ++i) {
+    setAlpha(g.tiles[i].tile, 1);
+    setAlpha(g.tiles[i].combo, 0.85f);
+    setAlpha(g.tiles[i].letter, 1);
+  }
+  setAlpha(g.tileGroup, 1);
+  g.resumeClock();
+  resumeTouchNow();
+}
+
+// The timed block: input stays off until the count runs out.
+void TouchGroup::startTimer() {
+  if (g.hasLeft()) return;
+  timerOn = true;
+  checkTime = app.rt.timers().start(
+      100, [this](const rt::TimerEvent&) { countUpdate(); }, 0, g.owner);
+}
+
+void TouchGroup::countUpdate() {
+  count -= 100;
+  if (count < 0) {
+    count = 0;
+    cancelTimer();
+    resumeTouchNow();
+  } else {
+    timerOn = true;
+    endTouchNow();
+  }
+}
+
+void TouchGroup::cancelTimer() {
+  if (timerOn && checkTime) app.rt.timers().cancel(checkTime);
+  checkTime = 0;
+  timerOn = false;
+  count = 0;
+}
+
+void TouchGroup::hideTimer() { setAlpha(g.txt.timeLeft, 0); }
+void TouchGroup::showTimer() { setAlpha(g.txt.timeLeft, 1); }
+bool TouchGroup::blockTouch(rt::TouchEvent&) { return true; }
+
+}  // namespace tz
