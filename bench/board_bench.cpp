@@ -56,8 +56,8 @@ void BM_SetupTiles(benchmark::State& state) {
   g.board.createGameBoard(*view);
   g.txt.playAnimStopped = true;  // the deal only
   for (auto _ : state) {
-    app.data.set("SP", 20);
-    app.data.set("NTS", 0);
+    app.data.SP = 20;
+    app.data.NTS = 0;
     g.getTiles.setupTiles();
     state.PauseTiming();
     r.cancelOwner(g.owner);
@@ -85,7 +85,7 @@ void BM_WordEnd(benchmark::State& state) {
   rt::Runtime& r = b.runtime;
   tz::App& app = b.app;
   app.data.raw() = tz::QEX_init::userData();
-  app.data.set("SP", 20);
+  app.data.SP = 20;
   app.myDict.loadFile(std::string(TZ_BENCH_RESOURCES) + "/wordlist.txt");
   app.myDict.insert("CAT");
   auto view = rt::newGroup(&r.stage().scenes());

@@ -24,7 +24,7 @@ int checkSkill(int64_t payout, double gamesStarted) {
   return 0;
 }
 
-int checkSkill(const App& app, int64_t payout) { return checkSkill(payout, app.data.real("SP")); }
+int checkSkill(const App& app, int64_t payout) { return checkSkill(payout, app.data.SP); }
 
 int checkStar(int64_t payout, std::optional<int64_t> maxTime) {
   // T = 800 * maxTime / 3; payout > T / d  <=>  3 * d * payout > 800 * maxTime.

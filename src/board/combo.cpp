@@ -17,7 +17,7 @@ bool chestPending(const ShowAward& a) {
   return a.showSpecialOne || a.showSpecialTwo || a.showSpecialThree || a.showSpecialFour;
 }
 
-bool doubleBoost(GameVisit& g) { return g.app.data.num("NTS") == 3 && !g.matchGame.isOn; }
+bool doubleBoost(GameVisit& g) { return g.app.data.NTS == 3 && !g.matchGame.isOn; }
 
 std::array<bool, 7> kindsOf(std::initializer_list<int> ks) {
   std::array<bool, 7> m{};
@@ -30,7 +30,7 @@ std::array<bool, 7> kindsOf(std::initializer_list<int> ks) {
 
 // Coins won by an award are kept at once: player record and board record.
 void Combo::saveWinnings() {
-  app.data.set("CN", g.coins.total);
+  app.data.CN = g.coins.total;
   app.saveData();
   g.saveBoard();
 }
@@ -101,7 +101,7 @@ void Combo::cascadeStep() {
   }
 
   // The cascade ends.
-  app.data.set("CN", g.coins.total);
+  app.data.CN = g.coins.total;
   app.saveData();
   g.touchGroup.awardCount = std::max(0, g.touchGroup.awardCount - 1);
   g.showAward.comboShowing = false;
@@ -132,7 +132,7 @@ void Combo::check() {
   w.comboPoints = 0;
   noMore = true;
   for (int k = 1; k <= 5; ++k) symbolMatched[k] = false;
-  const int64_t nts = app.data.num("NTS");
+  const int64_t nts = app.data.NTS;
   const bool solo = !g.matchGame.isOn;
   const ComboAwards r = comboRule(w.combo, solo && nts == 4, solo && nts == 5);
   for (int k = 1; k <= 5; ++k) {

@@ -339,7 +339,7 @@ void GameBoard::hideHud(rt::Group& view) {
 void GameBoard::makeGameButtons(rt::Group& view) {
   const float W = g.screen.W;
   Gfx& gfx = g.gfx;
-  const bool tip = app.data.real("SP") < 10;
+  const bool tip = app.data.SP < 10;
   struct Row {
     GameButton* b;
     SpritePtr* icon;

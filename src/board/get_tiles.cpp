@@ -75,9 +75,9 @@ void GetTiles::dropPendingOverlays() {
 
 // The new game is counted: SP becomes the next whole number.
 void GetTiles::countGame() {
-  double sp = app.data.real("SP");
+  double sp = app.data.SP;
   if (sp < 1) sp = 0;
-  app.data.set("SP", sp + 1);
+  app.data.SP = sp + 1;
 }
 
 // Charges the boost chosen for this board; returns the wild gem's tile (0: none).
@@ -85,8 +85,8 @@ int GetTiles::chargeBoost() {
   PlayerRecord& data = app.data;
   rt::Random& rnd = app.rt.random();
   auto charge = [&](int nts, int64_t gems) {
-    data.set("NTS", nts);
-    data.set("GLD", data.num("GLD") - gems);
+    data.NTS = nts;
+    data.GLD = data.GLD - gems;
   };
   int wildTile = 0;
   switch (app.boost) {
@@ -157,19 +157,19 @@ void GetTiles::dealTopBoard() {
 // The first six games play fixed boards, unboosted.
 void GetTiles::dealFixed() {
   TileSetRecord& ts = g.tileSet;
-  const int64_t SP = int64_t(app.data.real("SP"));
+  const int64_t SP = int64_t(app.data.SP);
   const Board& b = getTiles::fixedBoard(int(app.rt.random().range(3 * SP - 2, 3 * SP)));
   ts.CLTT = ts.CLTTN = getTiles::toList(b.letters);
   ts.CCB = ts.CCBN = getTiles::toList(b.gems);
   ts.MPO = 0;
-  app.data.set("NTS", 0);
-  app.data.set("SV", false);
+  app.data.NTS = 0;
+  app.data.SV = false;
   putBoard(ts.CLTT, ts.CCB);
 }
 
 void GetTiles::promptThenStart() {
   const Step start = [this] { startBoard(); };
-  switch (getTiles::startPrompt(app.data.real("SP"), app.data.num("NTS"), app.data.num("GF2"))) {
+  switch (getTiles::startPrompt(app.data.SP, app.data.NTS, app.data.GF2)) {
     case getTiles::StartPrompt::Boost:
       g.showMessage.boost(start);
       break;
@@ -186,7 +186,7 @@ void GetTiles::setupTiles() {
   PlayerRecord& data = app.data;
   app.doNext = doNothing;
   g.soloSave.removeIntro();
-  data.set("SP", std::floor(data.real("SP")));
+  data.SP = std::floor(data.SP);
   showBoardAndButtons();
   dropPendingOverlays();
   g.touchGroup.endTouchNow();
@@ -198,15 +198,15 @@ void GetTiles::setupTiles() {
   g.userStats.tileReady = true;
   g.coins.currentPayout = 0;
   countGame();
-  const int64_t SP = int64_t(data.real("SP"));
-  data.set("PO", json::array({0, 0, 0}));
-  data.set("POM", json::array({0, 0, 0}));
+  const int64_t SP = int64_t(data.SP);
+  data.PO = json::array({0, 0, 0});
+  data.POM = json::array({0, 0, 0});
   g.word.count = 0;
   g.word.validCount = 0;
   g.currentTile = 0;
   g.word.used = false;
   const int wildTile = chargeBoost();
-  const int64_t NTS = data.num("NTS");
+  const int64_t NTS = data.NTS;
   g.word.usedWords.clear();
   g.word.word.clear();
   clearTiles();
@@ -214,7 +214,7 @@ void GetTiles::setupTiles() {
     dealRandom(NTS == 5 ? wildTile : 0);
   else if (SP > 6)
     dealTopBoard();
-  data.set("SV", true);
+  data.SV = true;
   if (SP < 7) dealFixed();
   g.run.special = true;
   promptThenStart();

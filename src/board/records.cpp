@@ -192,4 +192,16 @@ json payoutTableToJson(const PayoutTable& t) {
   return j;
 }
 
+PayoutTable payoutTableFrom(const BestPayouts& rows) {
+  PayoutTable t{};
+  for (size_t r = 1; r <= 11 && r <= rows.size(); ++r) t[r] = {rows[r - 1].payout, rows[r - 1].game};
+  return t;
+}
+
+BestPayouts bestPayoutsFrom(const PayoutTable& t) {
+  BestPayouts rows;
+  for (size_t r = 1; r <= 11; ++r) rows.push_back({t[r].payout, t[r].game});
+  return rows;
+}
+
 }  // namespace tz

@@ -10,6 +10,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "shell/player_record.h"
+
 namespace tz {
 
 // The solo game record, "tileSet.json". Board lists hold 20 entries, tile 1
@@ -75,5 +77,9 @@ using PayoutTable = std::array<PayoutRow, 12>;  // [0] unused
 // From data.BPT; rows that are missing or not sound number pairs read as [0, 0].
 PayoutTable payoutTableFromJson(const nlohmann::json& j);
 nlohmann::json payoutTableToJson(const PayoutTable& t);
+// The same table as the player record keeps it (data.BPT, row 1 first);
+// missing rows read as [0, 0].
+PayoutTable payoutTableFrom(const BestPayouts& rows);
+BestPayouts bestPayoutsFrom(const PayoutTable& t);
 
 }  // namespace tz

@@ -32,7 +32,7 @@ bool connected(App& app) {
 
 // One purchase offer may follow the spin of every 10th game.
 void SpinGroup::offerTest() {
-  const double sp = app.data.real("SP");
+  const double sp = app.data.SP;
   if (sp != std::floor(sp)) return;
   const int64_t SP = int64_t(sp);
   if (SP % 10 != 0 || g.soloGame.extendOn || !g.run.special || !app.flags.isIAP ||
@@ -45,16 +45,16 @@ void SpinGroup::offerTest() {
   void (Shop::*offer)() = nullptr;
   switch (SP % 40) {
     case 10:
-      if (!app.data.flag("VWP")) offer = &Shop::offerVowel;
+      if (!app.data.VWP) offer = &Shop::offerVowel;
       break;
     case 20:
-      if (!app.data.flag("SWP")) offer = &Shop::offerSwap;
+      if (!app.data.SWP) offer = &Shop::offerSwap;
       break;
     case 30:
-      if (!app.data.flag("SMP")) offer = &Shop::offerSymbol;
+      if (!app.data.SMP) offer = &Shop::offerSymbol;
       break;
     case 0:
-      if (app.data.num("GLD") < 5000) offer = &Shop::offerSpecial;
+      if (app.data.GLD < 5000) offer = &Shop::offerSpecial;
       break;
   }
   if (!offer || !connected(app)) return;

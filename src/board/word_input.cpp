@@ -37,9 +37,9 @@ std::string Word::create(const std::array<int, 21>& path) const {
 
 // The prompts and the S-tile offer after a valid word (solo games only).
 void WordInput::promptsAndOffers(int64_t n) {
-  const bool gf1 = app.data.flag("GF1");
+  const bool gf1 = app.data.GF1;
   const int64_t t = g.soloGame.time;
-  if (!gf1 && n >= 17 && n != 20 && n != 25 && n != 30 && app.data.num("GLD") < 1000) {
+  if (!gf1 && n >= 17 && n != 20 && n != 25 && n != 30 && app.data.GLD < 1000) {
     if (t > 60) g.showMessage.giftPowerup();
     return;
   }
@@ -88,7 +88,7 @@ void WordInput::validWord(const std::string& text) {
     g.soloSave.saveTileSet();
   g.scoreFx.showWord(text, w.pointsEarned, coinSum(w.comboPoints, w.letterBonus));
   g.scoreFx.showCoins(w.pointsEarned);
-  if (g.showAward.comboShowing && app.data.num("NTS") == 3 && !g.matchGame.isOn)
+  if (g.showAward.comboShowing && app.data.NTS == 3 && !g.matchGame.isOn)
     app.rt.particles().start("BOOST");
   if (!g.matchGame.isOn) promptsAndOffers(n);
 }
@@ -163,11 +163,11 @@ void WordInput::payValidWord(const std::string& text) {
   // Records.
   if (w.longWord < w.longNum) {
     w.longWord = w.longNum;
-    app.data.set("LW", w.longNum);
+    app.data.LW = w.longNum;
   }
   if (w.wordCount < n) {
     w.wordCount = n;
-    app.data.set("WC", n);
+    app.data.WC = n;
   }
   // The combo check and the pending milestone.
   const std::string kind = checkPayout::checkWordBonus(n);
@@ -186,7 +186,7 @@ void WordInput::payValidWord(const std::string& text) {
       g.showAward.showSpecialFour = true;
   }
   // DOUBLE doubles the combo award only.
-  if (app.data.num("NTS") == 3 && !g.matchGame.isOn && w.comboPoints > 0)
+  if (app.data.NTS == 3 && !g.matchGame.isOn && w.comboPoints > 0)
     w.comboPoints = coinProduct(w.comboPoints, 2);
   // The letter bonus earned by the count before this word.
   w.letterBonus = 0;
@@ -197,7 +197,7 @@ void WordInput::payValidWord(const std::string& text) {
   g.coins.win(w.pointsEarned);
   g.showMessage.updateDots();
   g.showMessage.updateCoins();
-  app.data.set("CN", g.coins.total);
+  app.data.CN = g.coins.total;
   // Level achievements: level floor(n / 5) reaching 20, 30, 40, 50.
   if (n >= 100) {
     Achievements& gca = g.achieveFlags();

@@ -92,8 +92,8 @@ void AcOption::exit() {
 }
 
 AcOption::SoundState AcOption::soundState() const {
-  if (app_.data.flag("SFX") && app_.data.flag("MFX")) return SoundState::SoundOn;
-  if (app_.data.flag("SFX")) return SoundState::MusicOff;
+  if (app_.data.SFX && app_.data.MFX) return SoundState::SoundOn;
+  if (app_.data.SFX) return SoundState::MusicOff;
   return SoundState::SoundOff;
 }
 
@@ -120,15 +120,15 @@ void AcOption::toggleSound() {
   rt::Audio& audio = app_.rt.audio();
   switch (soundState()) {
     case SoundState::MusicOff:
-      app_.data.set("SFX", false);
+      app_.data.SFX = false;
       break;
     case SoundState::SoundOn:
       audio.stop(0);
-      app_.data.set("MFX", false);
+      app_.data.MFX = false;
       break;
     case SoundState::SoundOff: {
-      app_.data.set("SFX", true);
-      app_.data.set("MFX", true);
+      app_.data.SFX = true;
+      app_.data.MFX = true;
       const auto playing = audio.playingChannels();
       const bool themeOn =
           std::find(playing.begin(), playing.end(), kThemeChannel) != playing.end();

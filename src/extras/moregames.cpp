@@ -77,7 +77,7 @@ MoreGames::~MoreGames() {
 void MoreGames::showNow(Step onClose) {
   if (isOpen) removeMore();
   tap_ = nullptr;
-  if (app_.data.flag("SFX")) {
+  if (app_.data.SFX) {
     auto it = app_.sceneState.sounds.find("tapAudio");
     if (it != app_.sceneState.sounds.end()) tap_ = it->second;
   }

@@ -122,7 +122,7 @@ void Tips::showNow(Step onClose) {
   // A second opening replaces the first without its close step.
   if (isOpen) removeTips();
   sounds_.clear();
-  if (app_.data.flag("SFX"))
+  if (app_.data.SFX)
     for (const char* h : {"bonusAudio", "tapAudio", "goodWordAudio", "comboAudio", "multiAudio"}) {
       auto it = app_.sceneState.sounds.find(h);
       if (it != app_.sceneState.sounds.end() && it->second) sounds_[h] = it->second;

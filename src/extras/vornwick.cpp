@@ -61,7 +61,7 @@ Vornwick::~Vornwick() {
 void Vornwick::showNow(Step onClose) {
   if (vornwickOpen) remove();
   tap_ = nullptr;
-  if (app_.data.flag("SFX")) {
+  if (app_.data.SFX) {
     auto it = app_.sceneState.sounds.find("tapAudio");
     if (it != app_.sceneState.sounds.end()) tap_ = it->second;
   }

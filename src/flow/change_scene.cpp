@@ -20,13 +20,13 @@ void ChangeScene::GCPost() {
     app.stats().appleLeaderUpdate();
     app.stats().appleAchieveUpdate();
     // The Wins board: the probe runs only when there is a new value.
-    if (app.data.num("GCWS") < app.data.num("GCW") && app.GNInit &&
+    if (app.data.GCWS < app.data.GCW && app.GNInit &&
         app.myDevice.networkConnection && app.myDevice.networkConnection() &&
         !app.myDevice.isSimulator) {
-      app.data.set("GCWS", app.data.num("GCW"));
+      app.data.GCWS = app.data.GCW;
       app.rt.gameNetwork().request("setHighScore",
                                    {{"leaderboard", "grp.com.tazzerin.Wins"},
-                                    {"value", app.data.num("GCW")}},
+                                    {"value", app.data.GCW}},
                                    nullptr);
     }
   } else if (g.txt.isGoogle) {
@@ -149,7 +149,7 @@ void ChangeScene::menu() {
       a->rt.scenes().gotoScene("menu", rt::SceneEffect::CrossFade, 400);
   };
   g.txt.backKeyTapped = false;
-  if (app.isAdsOn && !matchSaved && int64_t(app.data.real("SP")) % 4 == 0) {
+  if (app.isAdsOn && !matchSaved && int64_t(app.data.SP) % 4 == 0) {
     g.localGroup.setAlpha(0);
     app.doNext = [continueNext] {
       continueNext();
@@ -173,7 +173,7 @@ void ChangeScene::onBack() {
     g.txt.backKeyTapped = false;
     g.localGroup.setAlpha(1);
     g.txt.onBackCalled = false;
-    if (app.data.real("SP") < 1) app.data.set("SP", 0);
+    if (app.data.SP < 1) app.data.SP = 0;
     g.getTiles.setupTiles();
     if (g.gfx.messageGroup) g.gfx.messageGroup->alpha = 1;
     for (GameButton* b : g.btn.all()) b->isActive = false;

@@ -38,10 +38,10 @@ void GameScene::resetVisit() {
   g.spinGroup.spinCount = 0;
   g.touchGroup.awardCount = 0;
   g.userStats.tileReady = false;
-  g.userStats.wealth = int(data.num("WL"));
+  g.userStats.wealth = int(data.WL);
   g.coins.currentPayout = 0;
-  g.coins.total = data.num("CN");
-  g.coins.bestPayout = payoutTableFromJson(data.has("BPT") ? data.raw()["BPT"] : nlohmann::json());
+  g.coins.total = data.CN;
+  g.coins.bestPayout = payoutTableFrom(data.BPT);
   g.vowelSet.count = 8;
   // Word state.
   g.currentTile = 0;
@@ -53,9 +53,9 @@ void GameScene::resetVisit() {
   g.tilePath.fill(0);
   g.word.used = false;
   g.word.count = g.word.validCount = 0;
-  g.word.wordCount = data.num("WC");
+  g.word.wordCount = data.WC;
   g.word.longNum = 0;
-  g.word.longWord = data.num("LW");
+  g.word.longWord = data.LW;
   g.word.letterBonus = g.word.pointsEarned = g.word.points = g.word.comboPoints = 0;
   g.word.combo.fill(0);
   g.combo.awarded = 0;
@@ -84,7 +84,7 @@ void GameScene::resetVisit() {
 
 // Sound handles, all empty while sound effects are off.
 void GameScene::takeSounds() {
-  const bool sfx = app_.data.flag("SFX");
+  const bool sfx = app_.data.SFX;
   auto take = [&](const char* name) -> rt::SoundHandle {
     if (!sfx) return nullptr;
     auto it = app_.sceneState.sounds.find(name);
@@ -132,13 +132,13 @@ void GameScene::resumeSolo() {
   GameVisit& g = *visit_;
   PlayerRecord& data = app_.data;
   g.txt.noBackKey = false;
-  if (data.real("SP") < 1) {
-    data.set("SP", 0);
+  if (data.SP < 1) {
+    data.SP = 0;
     g.showMessage.help([&g] { g.soloSave.resumeTileSet(); });
   } else {
     g.scoreFx.pcCreate();
     const Step resume = [&g] { g.soloSave.resumeTileSet(); };
-    switch (getTiles::startPrompt(data.real("SP"), data.num("NTS"), data.num("GF2"))) {
+    switch (getTiles::startPrompt(data.SP, data.NTS, data.GF2)) {
       case getTiles::StartPrompt::Boost:
         g.showMessage.boost(nullptr);
         break;
@@ -161,7 +161,7 @@ void GameScene::firstSoloGame() {
   App& app = app_;
   g.showMessage.help([&app, &g] {
     g.txt.backKeyTapped = false;
-    if (app.data.real("SP") < 1) app.data.set("SP", 0);
+    if (app.data.SP < 1) app.data.SP = 0;
     g.getTiles.setupTiles();
     if (g.gfx.messageGroup) g.gfx.messageGroup->alpha = 1;
     for (GameButton* b : g.btn.all()) b->isActive = false;

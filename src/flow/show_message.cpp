@@ -1,5 +1,7 @@
 #include "flow/show_message.h"
 
+#include <algorithm>
+
 #include "board/check_level.h"
 #include "board/check_payout.h"
 #include "board/game_visit.h"
@@ -22,24 +24,22 @@ void ShowMessage::recordBests(int64_t payout) {
   const int level = checkLevel::checkWealth(g.coins.total);
   if (g.userStats.wealth < level) {
     g.userStats.wealth = level;
-    app.data.set("WL", level);
+    app.data.WL = level;
   }
   for (int r = 1; r <= 11; ++r) {
     if (g.coins.bestPayout[r].payout < payout) {
-      const int64_t game = int64_t(app.data.real("SP"));
+      const int64_t game = int64_t(app.data.SP);
       checkPayout::checkPayout(payout, game, g.coins.bestPayout);
-      app.data.set("BPT", payoutTableToJson(g.coins.bestPayout));
+      app.data.BPT = bestPayoutsFrom(g.coins.bestPayout);
       break;
     }
   }
-  const int64_t nts = app.data.num("NTS");
-  auto raise = [&](const char* key) {
-    if (app.data.num(key) < payout) app.data.set(key, payout);
-  };
+  const int64_t nts = app.data.NTS;
+  auto raise = [&](int64_t& best) { best = std::max(best, payout); };
   if (nts < 3)
-    raise("BP");
+    raise(app.data.BP);
   else if (!g.matchGame.isOn)
-    raise(nts == 3 ? "BPD" : nts == 4 ? "BPP" : "BPW");
+    raise(nts == 3 ? app.data.BPD : nts == 4 ? app.data.BPP : app.data.BPW);
 }
 
 void ShowMessage::updateCoins() {

@@ -361,17 +361,17 @@ void SoloGame::takeOffer(const Offer& o) {
       if (g.coins.total < o.amount) return;  // the balance fell since the build
       showInvite = false;
       g.coins.total -= o.amount;
-      app.data.set("CN", g.coins.total);
+      app.data.CN = g.coins.total;
       if (g.txt.coins) g.txt.coins->setText(formatCommas(g.coins.total));
       extend(o.seconds, true);
       break;
     case Price::Gems:
-      if (app.data.num("GLD") < o.amount) {
+      if (app.data.GLD < o.amount) {
         notEnoughGems();
         return;
       }
       showInvite = false;
-      app.data.set("GLD", app.data.num("GLD") - o.amount);
+      app.data.GLD = app.data.GLD - o.amount;
       extend(o.seconds, true);
       break;
     case Price::Hour:
@@ -464,7 +464,7 @@ void SoloGame::createScreen() {
                                   float(app.myFont.size + 14)));
 
   const int64_t m = g.tileSet.MMT;
-  if (int64_t(app.data.real("SP")) % 7 == 0 && m == 300) showInvite = true;
+  if (int64_t(app.data.SP) % 7 == 0 && m == 300) showInvite = true;
   const std::vector<Offer> offers = offersFor(m);
   const bool invitable = showInvite && m > 180 && m < 2100;
   const bool inviteOnRow = invitable && offers.size() == 1;

@@ -99,7 +99,7 @@ void GCScene::create(rt::Group& view) {
   connecting_ = rt::newText(&view, "Connecting...", cx, cy - 20, app_.myFont.name[3], float(app_.myFont.size + 14));
   connecting_->name = "connecting";
   layout(Layout::SignedOut);
-  if (app_.GNInit && app_.data.flag("GCON")) alreadySignedIn();
+  if (app_.GNInit && app_.data.GCON) alreadySignedIn();
 }
 
 void GCScene::layout(Layout l) {
@@ -132,7 +132,7 @@ void GCScene::layout(Layout l) {
 
 void GCScene::enter() {
   gcMenuOn = true;
-  if (app_.GNInit && app_.data.flag("GCON")) {
+  if (app_.GNInit && app_.data.GCON) {
     app_.stats().appleLeaderUpdate();
     app_.stats().appleAchieveUpdate();
   }
@@ -153,7 +153,7 @@ void GCScene::exit() {
 }
 
 void GCScene::alreadySignedIn() {
-  app_.data.set("GCON", true);
+  app_.data.GCON = true;
   if (view_) layout(Layout::SignedIn);
 }
 
@@ -191,7 +191,7 @@ void GCScene::initGCUser() {
     if (!e.data.is_object() || !e.data.contains("playerID") || !e.data["playerID"].is_string()) return;
     app->myMatch.userID = e.data["playerID"].get<std::string>();
     app->myMatch.userAlias = cleanName(e.data.value("alias", std::string()));
-    app->data.set("GCON", true);
+    app->data.GCON = true;
     app->GNInit = true;
     app->stats().appleLeaderUpdate();
     app->stats().appleAchieveUpdate();
@@ -201,7 +201,7 @@ void GCScene::initGCUser() {
 }
 
 void GCScene::showAgain() {
-  app_.data.set("GCON", false);
+  app_.data.GCON = false;
   if (gcMenuOn) layout(Layout::SignedOut);
   const std::string help = "If you can't connect, you may have disabled Game Center.  Please exit and shutdown " +
                            kProduct + ".  Go to Game Center app, sign out and sign back in before returning to " +

@@ -64,7 +64,7 @@ void Stats::show(int64_t currentPayout, Step onClose) {
   statsOpen = true;
   statsClose_ = std::move(onClose);
   tapSound_ = nullptr;
-  if (app_.data.flag("SFX")) {
+  if (app_.data.SFX) {
     auto it = app_.sceneState.sounds.find("tapAudio");
     if (it != app_.sceneState.sounds.end()) tapSound_ = it->second;
   }
@@ -130,12 +130,12 @@ void Stats::fillStats(int64_t currentPayout) {
   const std::string font = app_.myFont.name[3];
   const float size = float(app_.myFont.size + 10);
   // The snapshot the panel shows.
-  const int64_t coins = app_.data.num("CN");
-  double games = app_.data.real("SP");
+  const int64_t coins = app_.data.CN;
+  double games = app_.data.SP;
   if (games < 1) games = 0;
-  const PayoutTable bpt = payoutTableFromJson(app_.data.ref("BPT"));
-  const int64_t wealth = app_.data.num("WL"), mostWords = app_.data.num("WC"),
-                longest = app_.data.num("LW");
+  const PayoutTable bpt = payoutTableFrom(app_.data.BPT);
+  const int64_t wealth = app_.data.WL, mostWords = app_.data.WC,
+                longest = app_.data.LW;
   std::vector<int64_t> payouts;
   for (int k = 1; k <= 11; ++k) payouts.push_back(bpt[size_t(k)].payout);
   const int64_t best = bpt[1].payout;

@@ -10,7 +10,7 @@ namespace {
 void countWin(App& app, const std::string& matchID) {
   CountedWins counted(app);
   if (!counted.add(matchID)) return;  // counted before
-  app.data.set("GCW", app.data.num("GCW") + 1);
+  app.data.GCW = app.data.GCW + 1;
   app.saveData();
 }
 

@@ -85,19 +85,6 @@ class PlayerRecord {
   // True when the loaded record held the key (known keys) or holds it now.
   bool present(const std::string& key) const;
 
-  // --- Transitional string-keyed accessors, kept until every caller uses
-  // the typed fields. Reads fall back to the key's default.
-  int64_t num(const std::string& key) const;   // whole numbers
-  double real(const std::string& key) const;   // numbers (SP may hold 0.5)
-  bool flag(const std::string& key) const;
-  std::string str(const std::string& key) const;
-  void set(const std::string& key, nlohmann::json v);
-  bool has(const std::string& key) const { return present(key); }
-  // A copy of the key's value (its default when unreadable). Read-only: a
-  // change goes through the typed field or set().
-  const nlohmann::json ref(const std::string& key) const;
-  bool achievement(const std::string& flag) const;
-  void setAchievement(const std::string& flag, bool on);
 
   // The record as one JSON value: assigning loads it, reading gives a copy.
   class RawView {

@@ -134,7 +134,7 @@ void TopSpin::showHighScore(int64_t score, Step onOK) {
   n->ok->name = "notice ok";
   n->okLabel = rt::newText(n->group.get(), "OK", cx, cy + 75, f3, float(base + 6));
 
-  if (app.data.flag("SFX")) {
+  if (app.data.SFX) {
     auto it = app.sceneState.sounds.find("fireworksAudio");
     if (it != app.sceneState.sounds.end()) n->sound = it->second;
   }

@@ -7,7 +7,7 @@ namespace tz {
 
 void Shop::takeBuySound() {
   buySound_ = nullptr;
-  if (!app_.data.flag("SFX")) return;
+  if (!app_.data.SFX) return;
   auto it = app_.sceneState.sounds.find("buyAudio");
   if (it != app_.sceneState.sounds.end()) buySound_ = it->second;
 }

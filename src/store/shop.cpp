@@ -233,7 +233,7 @@ void Shop::buildTurnOffAds(Panel& p) {
         takeBuySound();
         removeAdsFor(p->owner, false, [this, weak] {
           auto q = weak.lock();
-          if (!q || q != panel_ || q->closing || app_.data.num("ADP") != 1) return;
+          if (!q || q != panel_ || q->closing || app_.data.ADP != 1) return;
           if (q->adsButton) q->adsButton->removeSelf();
           if (q->adsLabel) q->adsLabel->removeSelf();
           q->adsButton.reset();
@@ -263,7 +263,7 @@ void Shop::create() {
   buildFrame(p, false);
   buildPacks(p);
   buildTradeRow(p, p.cy + 128);
-  if (app.data.num("ADP") == 0) buildTurnOffAds(p);
+  if (app.data.ADP == 0) buildTurnOffAds(p);
   updateGem();
   showLoading();
   takeBuySound();
@@ -322,7 +322,7 @@ void Shop::updateGem() {
   App& app = app_;
   if (panel_ && panel_->balance) {
     Panel& p = *panel_;
-    const int64_t gems = app.data.num("GLD");
+    const int64_t gems = app.data.GLD;
     p.balance->setText("My Gems: " + formatCommas(gems));
     p.balance->x = p.closeX - (gems < 1000 ? 50.f : gems < 10000 ? 45.f : 40.f);
     p.balance->y = p.closeY;
@@ -372,7 +372,7 @@ void Shop::packCleanUp(int slot, const std::shared_ptr<Panel>& p) {
 void Shop::trade() {
   App& app = app_;
   const int64_t rate = tradeRate();
-  if (app.data.num("CN") < rate) {
+  if (app.data.CN < rate) {
     app.popup().OK.show(220, 150, "Sorry, you don't have enough coins to trade.");
     return;
   }
@@ -386,9 +386,9 @@ void Shop::tradeNow() {
   const int64_t rate = tradeRate();
   app.popup().closeYesNo();
   // Looked at again: a second YES must not take coins the player no longer has.
-  if (app.data.num("CN") < rate) return;
-  app.data.set("CN", app.data.num("CN") - rate);
-  app.data.set("GLD", app.data.num("GLD") + 100);
+  if (app.data.CN < rate) return;
+  app.data.CN = app.data.CN - rate;
+  app.data.GLD = app.data.GLD + 100;
   updateGem();
 }
 

@@ -126,7 +126,7 @@ void ShowAds::show(Step next, const std::string& /*adType*/) {
   loading();
   const bool online = app_.myDevice.networkConnection ? app_.myDevice.networkConnection()
                                                       : app_.rt.networkConnection();
-  if (app_.data.num("ADP") == 1) {
+  if (app_.data.ADP == 1) {
     goFirst();
   } else if (app_.myDevice.isSimulator || !online) {
     vornwickAds();
@@ -139,7 +139,7 @@ void ShowAds::chooseNetwork() {
   vornOn = false;
   vungleView = "none";
   adNetwork = "vornwick";
-  int64_t adht = app_.data.num("ADHT") + 1;
+  int64_t adht = app_.data.ADHT + 1;
   if (adht > 5) adht = 1;
   bool house = false;
   if (adht == 5) {
@@ -160,7 +160,7 @@ void ShowAds::chooseNetwork() {
       adNetwork = "vornwick";
     }
   }
-  app_.data.set("ADHT", adht);
+  app_.data.ADHT = adht;
   adsOn = true;
   vornOn = false;
   if (house) {
@@ -200,9 +200,9 @@ void ShowAds::adListener(const rt::ServiceEvent& event) {
     app_.rt.ads().hide();
     videoShow_ = 0;
     if (!vornOn) {
-      int64_t adht = app_.data.num("ADHT") + 1;
+      int64_t adht = app_.data.ADHT + 1;
       if (adht > 5) adht = 0;
-      app_.data.set("ADHT", adht);
+      app_.data.ADHT = adht;
       vornwickAds();
     }
     return;
@@ -260,9 +260,9 @@ void ShowAds::vornwickAds() {
   vungleView = "none";
   vornOn = true;
   adsOn = true;
-  int64_t adh = app_.data.num("ADH") + 1;
+  int64_t adh = app_.data.ADH + 1;
   if (adh > 6) adh = 1;
-  app_.data.set("ADH", adh);
+  app_.data.ADH = adh;
   const HouseAdvert& ad = houseAdvert(adh);
   houseProduct = ad.product;
 

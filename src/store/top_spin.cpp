@@ -101,10 +101,10 @@ void TopSpin::checkTile(int64_t payout, const json& /*tileSet*/) {
     app_.log("board report: the saved board is not sound; not sent");
     return;
   }
-  const int64_t nts = app_.data.num("NTS");
+  const int64_t nts = app_.data.NTS;
   std::string path;
   if (nts == 0)
-    path = app_.data.num("T25") < payout ? "checkTop25.php" : "checkTop100.php";
+    path = app_.data.T25 < payout ? "checkTop25.php" : "checkTop100.php";
   else if (nts == 1 || nts == 2)
     path = "updatePayout.php";
   else
@@ -119,8 +119,8 @@ void TopSpin::checkTile(int64_t payout, const json& /*tileSet*/) {
       app.log("board report: reply ignored: " + (reply.isError ? reply.error : reply.body));
       return;
     }
-    if (auto t = numericField(j, "T25"); t && *t > 0) app.data.set("T25", wholeWhenWhole(*t));
-    if (auto t = numericField(j, "T100"); t && *t > 0) app.data.set("T100", wholeWhenWhole(*t));
+    if (auto t = numericField(j, "T25"); t && *t > 0) app.data.T25 = wholeWhenWhole(*t);
+    if (auto t = numericField(j, "T100"); t && *t > 0) app.data.T100 = wholeWhenWhole(*t);
   });
 }
 
@@ -187,7 +187,7 @@ void TopSpin::onDownloadReply(uint64_t token, int n, const rt::HttpReply& reply)
     return;
   }
   const int64_t price = boostPrice(n);
-  if (app_.data.num("GLD") < price) {
+  if (app_.data.GLD < price) {
     notEnoughGems();
     return;
   }
@@ -198,8 +198,8 @@ void TopSpin::onDownloadReply(uint64_t token, int n, const rt::HttpReply& reply)
     return;
   }
   closeChoice();
-  app_.data.set("NTS", n);
-  app_.data.set("GLD", app_.data.num("GLD") - price);
+  app_.data.NTS = n;
+  app_.data.GLD = app_.data.GLD - price;
   app_.saveData();
   Step play = onPlay_;
   if (play) play();
@@ -288,7 +288,7 @@ void TopSpin::choiceScreen(Step onPlay, Step onCancel) {
   boostShown = int(app_.rt.random().range(1, 5));
   displayBoost(boostShown);
   waitingForAdvert = false;
-  if (app_.isAdsOn && int64_t(app_.data.real("SP")) % 4 == 0) {
+  if (app_.isAdsOn && int64_t(app_.data.SP) % 4 == 0) {
     waitingForAdvert = true;
     setGroupsVisible(false);
     setControlsActive(false);
@@ -400,7 +400,7 @@ void TopSpin::buildScreen() {
   gem->setFrame(2);
   gem->x = cx + 13;
   gem->y = cy - 112;
-  gemText = rt::newText(gemGroup.get(), formatCommas(app_.data.num("GLD")), cx + 30, cy - 112,
+  gemText = rt::newText(gemGroup.get(), formatCommas(app_.data.GLD), cx + 30, cy - 112,
                         font, size + 6);
   gemText->anchorX = 0;
   gemText->color = rt::Color::rgb(0.3f, 1, 0.3f);
@@ -485,14 +485,14 @@ void TopSpin::prevBoost() {
 void TopSpin::playPlain() {
   setBoostWord(app_, "-");
   closeChoice();
-  app_.data.set("NTS", 0);
+  app_.data.NTS = 0;
   Step play = onPlay_;
   if (play) play();
 }
 
 void TopSpin::playWithBoost(int n) {
   if (n < 1 || n > 5) return;
-  if (app_.data.num("GLD") < boostPrice(n)) {
+  if (app_.data.GLD < boostPrice(n)) {
     notEnoughGems();
     return;
   }
@@ -511,7 +511,7 @@ void TopSpin::playWithBoost(int n) {
   static const char* const words[] = {"", "", "", "double", "two", "wild"};
   setBoostWord(app_, words[n]);
   closeChoice();
-  app_.data.set("NTS", n);
+  app_.data.NTS = n;
   Step play = onPlay_;
   if (play) play();
 }
@@ -541,7 +541,7 @@ void TopSpin::refreshGems() {
   getGemsOn = false;
   if (!chooseGroup) return;
   choiceOn = true;
-  if (gemText) gemText->setText(formatCommas(app_.data.num("GLD")));
+  if (gemText) gemText->setText(formatCommas(app_.data.GLD));
   setGroupsVisible(true);
   app_.doNext = doNothing;
 }

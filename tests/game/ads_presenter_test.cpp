@@ -41,7 +41,7 @@ class AdsTest : public tztest::HeadlessAppFixture {
 
 TEST_F(AdsTest, RemovedAdvertsRunTheStepBeforeShowReturns) {
   make(flagsFor(StoreBuild::Google));
-  app->data.set("ADP", 1);
+  app->data.ADP = 1;
   showOne();
   EXPECT_EQ(runs, 1);
   EXPECT_FALSE(showsText("LOADING..."));
@@ -75,7 +75,7 @@ TEST_F(AdsTest, OfflineHouseAdvertsRotateThroughTheFourGames) {
     EXPECT_FALSE(showsText("LOADING..."));
   }
   EXPECT_EQ(videoShows(), 0u);
-  EXPECT_EQ(app->data.num("ADHT"), 0) << "offline shows leave the pacing alone";
+  EXPECT_EQ(app->data.ADHT, 0) << "offline shows leave the pacing alone";
 }
 
 TEST_F(AdsTest, APictureTapOpensTheGamesPageForTheBuild) {
@@ -155,7 +155,7 @@ TEST_F(AdsTest, FourVideosThenAHouseAdvertWhenVideosAreAlwaysThere) {
   for (int i = 0; i < 6; ++i) {
     const size_t before = videoShows();
     showOne();
-    adht.push_back(app->data.num("ADHT"));
+    adht.push_back(app->data.ADHT);
     house.push_back(find("houseAdvert") != nullptr);
     EXPECT_EQ(videoShows(), before + (house.back() ? 0 : 1));
     if (house.back())
@@ -180,10 +180,10 @@ TEST_F(AdsTest, UnavailableVideosFallBackToAHouseAdvert) {
     TearDown();
     make(flagsFor(StoreBuild::Google));
     runs = 0;
-    app->data.set("ADHT", 2);
+    app->data.ADHT = 2;
     for (bool a : c.answers) rt->ads().availability.push_back(a);
     showOne();
-    EXPECT_EQ(app->data.num("ADHT"), c.adhtAfter);
+    EXPECT_EQ(app->data.ADHT, c.adhtAfter);
     EXPECT_EQ(find("houseAdvert") != nullptr, c.house);
     EXPECT_TRUE(rt->ads().availability.empty());
   }
@@ -254,12 +254,12 @@ TEST_F(AdsTest, AnErrorDrawsOneHouseAdvertAndItsCloseRunsTheStepOnce) {
   showOne();
   advance(200);
   ASSERT_TRUE(find("houseAdvert"));
-  EXPECT_EQ(app->data.num("ADH"), 1);
-  EXPECT_EQ(app->data.num("ADHT"), 2) << "one more after the video's 1";
+  EXPECT_EQ(app->data.ADH, 1);
+  EXPECT_EQ(app->data.ADHT, 2) << "one more after the video's 1";
   rt->ads().injectEvent("adStart", true);  // a second error only hides the video
   advance(0);
-  EXPECT_EQ(app->data.num("ADH"), 1);
-  EXPECT_EQ(app->data.num("ADHT"), 2);
+  EXPECT_EQ(app->data.ADH, 1);
+  EXPECT_EQ(app->data.ADHT, 2);
   closeHouseAdvert();
   EXPECT_EQ(runs, 1);
 }
@@ -291,7 +291,7 @@ TEST_F(AdsTest, EventsBeforeTheFirstShowChangeNothing) {
   advance(100);
   EXPECT_EQ(ads().adNetwork, "vornwick");
   EXPECT_FALSE(find("houseAdvert"));
-  EXPECT_EQ(app->data.num("ADHT"), 0);
+  EXPECT_EQ(app->data.ADHT, 0);
 }
 
 TEST_F(AdsTest, AVideoThatNeverEndsIsClosedAfterThirtySeconds) {

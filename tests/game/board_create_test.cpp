@@ -103,7 +103,7 @@ TEST_F(BoardCreate, GameButtonsButtonsAndTheThirdActionBySP) {
                {0.5, ButtonAction::ShowTip, 9}};
   for (auto& c : cases) {
     makeApp();
-    app->data.set("SP", c.SP);
+    app->data.SP = c.SP;
     GameVisit& g = create();
     EXPECT_EQ(g.btn.showStats.action, c.action) << c.SP;
     EXPECT_EQ(g.gfx.showStats->frame(), c.frame) << c.SP;

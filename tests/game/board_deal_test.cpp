@@ -202,8 +202,8 @@ TEST_F(BoardSetup, EachFixedBoardIsDealtInItsGame) {
     makeApp();
     GameVisit& g = create();
     const int game = (board + 2) / 3;
-    app->data.set("SP", game - 1);
-    app->data.set("NTS", 0);
+    app->data.SP = game - 1;
+    app->data.NTS = 0;
     auto pick = std::make_unique<PickRandom>();
     pick->seed(board);
     pick->lo = 3 * game - 2;
@@ -218,8 +218,8 @@ TEST_F(BoardSetup, EachFixedBoardIsDealtInItsGame) {
       ASSERT_EQ(g.tileSet.CLTTN[size_t(i - 1)], want.letters[size_t(i)]);
       ASSERT_EQ(g.tileSet.CCB[size_t(i - 1)], want.gems[size_t(i)]);
     }
-    EXPECT_EQ(app->data.real("SP"), game);
-    EXPECT_FALSE(app->data.flag("SV"));
+    EXPECT_EQ(app->data.SP, game);
+    EXPECT_FALSE(app->data.SV);
     EXPECT_EQ(g.tileSet.MPO, 0);
     EXPECT_EQ(g.tileSet.MMT, 120);
     EXPECT_EQ(g.soloGame.time, 120);
@@ -241,11 +241,11 @@ TEST_F(BoardSetup, SeventhGameIsRandomAndReproducible) {
   auto deal = [&](uint64_t seed) {
     makeApp(seed);
     GameVisit& g = create();
-    app->data.set("SP", 6);
-    app->data.set("NTS", 0);
+    app->data.SP = 6;
+    app->data.NTS = 0;
     g.getTiles.setupTiles();
-    EXPECT_TRUE(app->data.flag("SV"));
-    EXPECT_EQ(app->data.real("SP"), 7);
+    EXPECT_TRUE(app->data.SV);
+    EXPECT_EQ(app->data.SP, 7);
     return std::make_pair(g.tileSet.CLTT, g.tileSet.CCB);
   };
   auto a = deal(11), b = deal(11), c = deal(12);
@@ -262,13 +262,13 @@ TEST_F(BoardSetup, BoostsAreCharged) {
   for (auto& c : cases) {
     makeApp(99);
     GameVisit& g = create();
-    app->data.set("SP", 20);
-    app->data.set("NTS", 0);
-    app->data.set("GLD", 1000);
+    app->data.SP = 20;
+    app->data.NTS = 0;
+    app->data.GLD = 1000;
     app->boost = tz::boostFromWord(c.boost);
     g.getTiles.setupTiles();
-    EXPECT_EQ(app->data.num("NTS"), c.nts) << c.boost;
-    EXPECT_EQ(app->data.num("GLD"), 1000 - c.cost) << c.boost;
+    EXPECT_EQ(app->data.NTS, c.nts) << c.boost;
+    EXPECT_EQ(app->data.GLD, 1000 - c.cost) << c.boost;
     EXPECT_EQ(app->boost, tz::Boost::None);
     int wild = 0, where = 0;
     for (int i = 1; i <= 20; ++i)
@@ -292,9 +292,9 @@ TEST_F(BoardSetup, StartPromptComesBeforeTheBoardStarts) {
   for (auto& c : cases) {
     makeApp();
     GameVisit& g = create();
-    app->data.set("SP", c.SP);
-    app->data.set("NTS", c.NTS);
-    app->data.set("GF2", c.GF2);
+    app->data.SP = c.SP;
+    app->data.NTS = c.NTS;
+    app->data.GF2 = c.GF2;
     const gt::StartPrompt want = !*c.prompt ? gt::StartPrompt::Board
                                  : std::string(c.prompt) == "boost" ? gt::StartPrompt::Boost
                                                                     : gt::StartPrompt::Review;
@@ -310,9 +310,9 @@ TEST_F(BoardSetup, StartPromptComesBeforeTheBoardStarts) {
 
 TEST_F(BoardSetup, ANewGameStartsClean) {
   GameVisit& g = create();
-  app->data.set("SP", 0.5);  // the sign-in panel was closed
-  app->data.set("PO", json::array({2, 1, 3}));
-  app->data.set("POM", json::array({1, 1, 1}));
+  app->data.SP = 0.5;  // the sign-in panel was closed
+  app->data.PO = json::array({2, 1, 3});
+  app->data.POM = json::array({1, 1, 1});
   g.coins.currentPayout = 900;
   g.word.validCount = 12;
   g.word.usedWords = {"CAT"};
@@ -321,7 +321,7 @@ TEST_F(BoardSetup, ANewGameStartsClean) {
   g.soloGame.nextAction.push_back([] {});
   g.touchZone.core[4].isSelected = true;
   g.getTiles.setupTiles();
-  EXPECT_EQ(app->data.real("SP"), 1);
+  EXPECT_EQ(app->data.SP, 1);
   EXPECT_EQ(app->data.raw()["PO"], json::array({0, 0, 0}));
   EXPECT_EQ(app->data.raw()["POM"], json::array({0, 0, 0}));
   EXPECT_EQ(g.coins.currentPayout, 0);
@@ -373,9 +373,9 @@ class BoardTopBoard : public BoardFixture {
     g.tileSet.CCB = std::vector<int>(20, 4);
     g.tileSet.CLTTN = std::vector<int>(20, 10);
     g.tileSet.MPO = 77;
-    app->data.set("SP", 12);
-    app->data.set("NTS", 1);
-    app->data.set("GLD", 50);
+    app->data.SP = 12;
+    app->data.NTS = 1;
+    app->data.GLD = 50;
     g.getTiles.setupTiles();
     rt->advance(100);
     return g;
@@ -398,8 +398,8 @@ TEST_F(BoardTopBoard, ValidFileIsPlayedOnceThenConsumed) {
   EXPECT_EQ(g.tileSet.CCBN, G);
   EXPECT_EQ(g.tileSet.MPO, 54321);
   for (int i = 1; i <= 20; ++i) EXPECT_EQ(g.tiles[size_t(i)].letterFrame, L[size_t(i - 1)]);
-  EXPECT_EQ(app->data.num("GLD"), 50);  // paid at the download
-  EXPECT_EQ(app->data.num("NTS"), 1);
+  EXPECT_EQ(app->data.GLD, 50);  // paid at the download
+  EXPECT_EQ(app->data.NTS, 1);
   expectConsumedFile();
 }
 

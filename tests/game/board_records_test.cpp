@@ -88,8 +88,8 @@ TEST_F(BoardTopPayout, ATopBoardsPayoutIsCheckedBeforeUse) {
     std::vector<int> L(20, 3), G(20, 1);
     rt->storage().save("newSet.json", json{{"MPO", c.mpo}, {"CLTT", L}, {"CCB", G}});
     GameVisit& g = create();
-    app->data.set("SP", 12);
-    app->data.set("NTS", 1);
+    app->data.SP = 12;
+    app->data.NTS = 1;
     g.getTiles.setupTiles();
     EXPECT_EQ(g.tileSet.CLTT, L);
     EXPECT_EQ(g.tileSet.MPO, c.want);

@@ -115,10 +115,10 @@ TEST_F(BoardSpin, OfferAfterTheSpinOfEveryTenthGame) {
   };
   for (auto& c : cases) {
     makeApp();
-    app->data.set("SP", c.SP);
-    app->data.set("VWP", c.vwp);
-    app->data.set("SWP", c.swp);
-    app->data.set("GLD", c.gems);
+    app->data.SP = c.SP;
+    app->data.VWP = c.vwp;
+    app->data.SWP = c.swp;
+    app->data.GLD = c.gems;
     app->myIAP.validProducts.push_back(rt::StoreProduct{"p", "t", "d", "$1", 1});
     app->myDevice.networkConnection = [] { return true; };
     GameVisit& g = ready();
@@ -143,7 +143,7 @@ TEST_F(BoardSpin, OfferAfterTheSpinOfEveryTenthGame) {
 TEST_F(BoardSpin, NoOfferInAMatchOrWithoutProducts) {
   for (int variant = 0; variant < 2; ++variant) {
     makeApp();
-    app->data.set("SP", 10);
+    app->data.SP = 10;
     app->myDevice.networkConnection = [] { return true; };
     if (variant == 0) app->myIAP.validProducts.push_back(rt::StoreProduct{});
     GameVisit& g = ready();

@@ -21,9 +21,9 @@ class BoostChoiceTest : public tztest::HeadlessAppFixture {
                     tz::BuildFlags f = flagsFor(StoreBuild::Google), uint64_t seed = 9) {
     newApp(seed, f);
     rt->probeOverride = [this] { return online; };
-    app->data.set("SP", sp);
-    app->data.set("GLD", gems);
-    app->data.set("NTS", 0);
+    app->data.SP = sp;
+    app->data.GLD = gems;
+    app->data.NTS = 0;
     app->topSpin().choiceScreen([this] { ++plays; }, [this] { ++cancels; });
     return app->topSpin();
   }
@@ -67,7 +67,7 @@ TEST_F(BoostChoiceTest, TheArrowsWrapAndEverythingOfTheBoostChangesTogether) {
   // PLAY with buys the boost on show.
   tap(ts().playWithBtn);
   EXPECT_EQ(tz::boostWord(app->boost), "double");
-  EXPECT_EQ(app->data.num("NTS"), 3);
+  EXPECT_EQ(app->data.NTS, 3);
   EXPECT_EQ(plays, 1);
 }
 
@@ -81,13 +81,13 @@ TEST_F(BoostChoiceTest, TheScreenShowsItsTextsAndTheGemCount) {
 TEST_F(BoostChoiceTest, PlayStartsWithoutABoost) {
   newApp(9, flagsFor(StoreBuild::Google));
   app->boost = tz::Boost::Wild;
-  app->data.set("SP", 7);
-  app->data.set("NTS", 1);
+  app->data.SP = 7;
+  app->data.NTS = 1;
   app->topSpin().choiceScreen([this] { ++plays; }, [this] { ++cancels; });
   tap(ts().playBtn);
   EXPECT_EQ(plays, 1);
   EXPECT_EQ(tz::boostWord(app->boost), "-");
-  EXPECT_EQ(app->data.num("NTS"), 0);
+  EXPECT_EQ(app->data.NTS, 0);
   EXPECT_FALSE(ts().choiceOn);
   EXPECT_FALSE(ts().chooseGroup);
   EXPECT_FALSE(showsText("TRY THIS SPECIAL BOOST"));
@@ -107,8 +107,8 @@ TEST_F(BoostChoiceTest, PlayWithARuleBoostLeavesTheChargeToTheDeal) {
     tap(ts().playWithBtn);
     EXPECT_EQ(plays, 1);
     EXPECT_EQ(tz::boostWord(app->boost), c.word);
-    EXPECT_EQ(app->data.num("NTS"), c.n);
-    EXPECT_EQ(app->data.num("GLD"), 1000);
+    EXPECT_EQ(app->data.NTS, c.n);
+    EXPECT_EQ(app->data.GLD, 1000);
     EXPECT_FALSE(ts().chooseGroup);
   }
 }
@@ -129,13 +129,13 @@ TEST_F(BoostChoiceTest, ThePriceDecidesBetweenTheBoostAndTheQuestion) {
     show(c.n);
     tap(ts().playWithBtn);
     EXPECT_EQ(questionUp(), c.question);
-    EXPECT_EQ(app->data.num("GLD"), c.gems);
+    EXPECT_EQ(app->data.GLD, c.gems);
     if (c.question) {
       EXPECT_EQ(plays, 0);
       EXPECT_FALSE(visible());
       EXPECT_TRUE(ts().popupOn);
       EXPECT_EQ(tz::boostWord(app->boost), "-");
-      EXPECT_EQ(app->data.num("NTS"), 0);
+      EXPECT_EQ(app->data.NTS, 0);
       // NO brings the screen back with the same boost.
       tap(app->popup().YesNo.no);
       EXPECT_FALSE(app->popup().YesNo.isShowing);
@@ -170,7 +170,7 @@ TEST_F(BoostChoiceTest, AddGemsOpensTheGemStoreAndItsCloseComesBack) {
     EXPECT_FALSE(ts().choiceOn);
     EXPECT_FALSE(visible());
     // The gem store's close runs the opener's step.
-    app->data.set("GLD", 5250);
+    app->data.GLD = 5250;
     app->sceneState.temp();
     EXPECT_TRUE(visible());
     EXPECT_TRUE(ts().choiceOn);
@@ -206,8 +206,8 @@ TEST_F(BoostChoiceTest, EveryFourthGameTheAdvertComesFirstAndLocksTheScreen) {
     newApp(9, flagsFor(StoreBuild::Google));
     rt->probeOverride = [] { return false; };  // a house advert
     app->isAdsOn = c.adsOn;
-    app->data.set("SP", c.sp);
-    app->data.set("GLD", 1000);
+    app->data.SP = c.sp;
+    app->data.GLD = 1000;
     ts().choiceScreen([this] { ++plays; }, nullptr);
     EXPECT_TRUE(ts().choiceOn);
     EXPECT_EQ(find("houseAdvert") != nullptr, c.advert);
@@ -229,7 +229,7 @@ TEST_F(BoostChoiceTest, EveryFourthGameTheAdvertComesFirstAndLocksTheScreen) {
 TEST_F(BoostChoiceTest, TheAdvertsEndChangesNothingOnceTheScreenWent) {
   newApp(9, flagsFor(StoreBuild::Google));
   rt->probeOverride = [] { return false; };
-  app->data.set("SP", 8);
+  app->data.SP = 8;
   ts().choiceScreen([this] { ++plays; }, nullptr);
   ts().closeChoice();
   advance(1500);

@@ -17,10 +17,10 @@ class FlowClock : public FlowFixture {
     ts["MMT"] = mmt;
     writeTileSet(ts);
     enterAndSettle();
-    gamesBefore = app->data.real("SP");
+    gamesBefore = app->data.SP;
   }
   // Games ended since startBoard: each end leads to a new, counted board.
-  int ended() const { return int(app->data.real("SP") - gamesBefore); }
+  int ended() const { return int(app->data.SP - gamesBefore); }
   // Runs the clock out: the tick that finds 0 opens the end.
   void runOut() {
     advance(1000 * (game().soloGame.time + 1));
@@ -63,7 +63,7 @@ TEST_F(FlowClock, FirstEndOffersThreeMinutesForCoinsOrGems) {
   for (int64_t coins : {4999, 5000}) {
     SCOPED_TRACE(coins);
     startBoard(0);
-    app->data.set("CN", coins);
+    app->data.CN = coins;
     game().coins.total = coins;
     runOut();
     ASSERT_TRUE(game().soloGame.extendOn);
@@ -78,12 +78,12 @@ TEST_F(FlowClock, CoinOfferTestsAndChargesTheCounterBalance) {
   startBoard(0);
   GameVisit& g = game();
   g.coins.total = 6000;
-  app->data.set("CN", 100);  // a stale record balance must not decide
+  app->data.CN = 100;  // a stale record balance must not decide
   runOut();
   ASSERT_TRUE(showsText("5,000"));
   ASSERT_TRUE(tap(find("offer:3 minutes")));
   EXPECT_EQ(g.coins.total, 1000);
-  EXPECT_EQ(app->data.num("CN"), 1000);
+  EXPECT_EQ(app->data.CN, 1000);
   EXPECT_EQ(g.txt.coins->text(), "1,000");
   EXPECT_FALSE(g.soloGame.extendOn);
   EXPECT_EQ(g.soloGame.time, 180);
@@ -98,7 +98,7 @@ TEST_F(FlowClock, CoinOfferTestsAndChargesTheCounterBalance) {
   // The other way round: a rich record but a poor counter gets the gem offer.
   startBoard(0);
   game().coins.total = 100;
-  app->data.set("CN", 9000);
+  app->data.CN = 9000;
   runOut();
   EXPECT_FALSE(showsText("5,000"));
   EXPECT_TRUE(showsText("15"));
@@ -117,20 +117,20 @@ TEST_F(FlowClock, GemOffersNeedTheirPriceAndLeaveWhatIsLeft) {
       startBoard(0, c.mmt);
       GameVisit& g = game();
       g.coins.total = 0;
-      app->data.set("GLD", c.price + extra);
+      app->data.GLD = c.price + extra;
       runOut();
       ASSERT_TRUE(tap(find(c.offer)));
       if (extra < 0) {
         EXPECT_TRUE(app->popup().YesNo.isShowing) << "the not-enough-gems question";
         EXPECT_TRUE(g.soloGame.extendOn);
-        EXPECT_EQ(app->data.num("GLD"), c.price - 1);
+        EXPECT_EQ(app->data.GLD, c.price - 1);
         ASSERT_TRUE(tap(app->popup().YesNo.no));
         EXPECT_FALSE(app->popup().YesNo.isShowing);
         EXPECT_TRUE(g.soloGame.extendOn) << "NO leaves the screen usable";
         EXPECT_TRUE(find(c.offer));
       } else {
         EXPECT_FALSE(g.soloGame.extendOn);
-        EXPECT_EQ(app->data.num("GLD"), 0);
+        EXPECT_EQ(app->data.GLD, 0);
         EXPECT_EQ(g.soloGame.time, c.seconds);
         EXPECT_EQ(g.tileSet.MMT, c.mmt + c.seconds);
         EXPECT_EQ(readDoc("data.json")["GLD"], 0);
@@ -187,7 +187,7 @@ TEST_F(FlowClock, NoThanksEndsTheGameAndDropsParkedSteps) {
 TEST_F(FlowClock, ParkedStepsEachRunOnceInOrderAfterAnExtension) {
   startBoard(0);
   GameVisit& g = game();
-  app->data.set("GLD", 100);
+  app->data.GLD = 100;
   g.coins.total = 0;
   runOut();
   ASSERT_TRUE(g.soloGame.extendOn);

@@ -51,7 +51,7 @@ TEST_F(FlowExit, TheMenuButtonSavesTheClockAndLeaves) {
   advance(4000);
   GameVisit& g = game();
   const int64_t left = g.soloGame.time;
-  app->data.set("SP", 5);
+  app->data.SP = 5;
   ASSERT_TRUE(tap(g.btn.menu.button));
   EXPECT_TRUE(g.txt.sceneChange);
   EXPECT_TRUE(g.word.usedWords.empty());
@@ -85,7 +85,7 @@ TEST_F(FlowExit, SoundsAreTakenOnlyWithSoundEffectsOn) {
   for (bool sfx : {true, false}) {
     SCOPED_TRACE(sfx);
     makeApp();
-    app->data.set("SFX", sfx);
+    app->data.SFX = sfx;
     app->sceneState.sounds["goodWordAudio"] = std::make_shared<rt::Sound>();
     writeTileSet(knownTileSet(60, 60));
     enterGame();
@@ -102,11 +102,11 @@ TEST_F(FlowExit, FirstGameShowsTheHelpThenDealsTheFirstBoard) {
   GameVisit& g = game();
   EXPECT_TRUE(g.txt.helpAtStart);
   ASSERT_TRUE(app->tips().isOpen);
-  EXPECT_EQ(app->data.real("SP"), 0) << "no board is dealt before the tutorial closes";
+  EXPECT_EQ(app->data.SP, 0) << "no board is dealt before the tutorial closes";
   tap(find("tips:close"));
   advance(5000);
   EXPECT_FALSE(g.txt.helpAtStart);
-  EXPECT_EQ(app->data.real("SP"), 1);
+  EXPECT_EQ(app->data.SP, 1);
   EXPECT_EQ(g.localGroup.alpha(), 1);
   EXPECT_TRUE(g.userStats.tileReady);
   EXPECT_EQ(readDoc("tileSet.json")["CGS"], true);

@@ -33,7 +33,7 @@ class FlowFixture : public tztest::HeadlessAppFixture {
       app->data.raw() = r.value;
     } else {
       app->data.raw() = QEX_init::userData();
-      app->data.set("SP", gamesPlayed);
+      app->data.SP = gamesPlayed;
       app->saveData();
     }
     rt->scenes().define("menu", [] { return std::make_unique<rt::Scene>(); });

@@ -124,18 +124,18 @@ TEST_F(FlowGate, BestPayoutsTakeOnlyAPayoutAboveARow) {
 
 TEST_F(FlowGate, MatchUnderDoubleChangesNoBestPayout) {
   GameVisit& g = game();
-  app->data.set("NTS", 3);
-  app->data.set("BP", 10);
-  app->data.set("BPD", 10);
+  app->data.NTS = 3;
+  app->data.BP = 10;
+  app->data.BPD = 10;
   g.matchGame.isOn = true;
   g.coins.currentPayout = 5000;
   g.showMessage.updateCoins();
-  EXPECT_EQ(app->data.num("BP"), 10);
-  EXPECT_EQ(app->data.num("BPD"), 10);
+  EXPECT_EQ(app->data.BP, 10);
+  EXPECT_EQ(app->data.BPD, 10);
   g.matchGame.isOn = false;
   g.showMessage.updateCoins();
-  EXPECT_EQ(app->data.num("BPD"), 5000);
-  EXPECT_EQ(app->data.num("BP"), 10);
+  EXPECT_EQ(app->data.BPD, 5000);
+  EXPECT_EQ(app->data.BP, 10);
 }
 
 TEST_F(FlowGate, CountersShowThousandsCommas) {

@@ -42,7 +42,7 @@ TEST_F(FlowRepair, EveryWayOutOfABoardLeadsToANextBoardWithItsTiles) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.way);
     resume(c.mt, c.mmt, flagsFor(StoreBuild::Google, Edition::Standard, c.purchases));
-    const double games = app->data.real("SP");
+    const double games = app->data.SP;
     if (c.mt > 0) {
       ASSERT_TRUE(tap(game().btn.spin.button));
       ASSERT_TRUE(tap(app->popup().YesNo.yes));
@@ -50,7 +50,7 @@ TEST_F(FlowRepair, EveryWayOutOfABoardLeadsToANextBoardWithItsTiles) {
       runOut();
       if (c.mmt < 2100) ASSERT_TRUE(tap(find("NO THANKS")));
     }
-    ASSERT_EQ(app->data.real("SP"), games + 1) << "the next board was dealt";
+    ASSERT_EQ(app->data.SP, games + 1) << "the next board was dealt";
     settleInput();
     ASSERT_TRUE(inputOn());
     GameVisit& g = game();
@@ -85,7 +85,7 @@ TEST_F(FlowRepair, TheMessageLineComesBackAfterLeavingDuringAWordPopup) {
 
 TEST_F(FlowRepair, GettingGemsFromTheExtendScreenComesBackToIt) {
   resume(0, 120);
-  app->data.set("GLD", 0);
+  app->data.GLD = 0;
   game().coins.total = 0;
   runOut();
   ASSERT_TRUE(tap(find("offer:3 minutes")));
@@ -99,9 +99,9 @@ TEST_F(FlowRepair, GettingGemsFromTheExtendScreenComesBackToIt) {
   advance(300);
   EXPECT_TRUE(showsText("Extend game by..."));
   EXPECT_FALSE(app->shop().shopOpen);
-  const double games = app->data.real("SP");
+  const double games = app->data.SP;
   ASSERT_TRUE(tap(find("NO THANKS")));
-  EXPECT_EQ(app->data.real("SP"), games + 1) << "the next board was dealt";
+  EXPECT_EQ(app->data.SP, games + 1) << "the next board was dealt";
 }
 
 TEST_F(FlowRepair, NoSavedBoardAlwaysOpensTheHelpPagesBeforeTheDeal) {
@@ -112,14 +112,14 @@ TEST_F(FlowRepair, NoSavedBoardAlwaysOpensTheHelpPagesBeforeTheDeal) {
     makeApp(flagsFor(StoreBuild::Google), sp);
     rt->scenes().gotoScene("game", rt::SceneEffect::None);
     EXPECT_TRUE(app->tips().isOpen) << "the help pages open first";
-    EXPECT_EQ(app->data.real("SP"), sp) << "no board before they close";
+    EXPECT_EQ(app->data.SP, sp) << "no board before they close";
     rt->runPosted();
     advance(3000);
-    EXPECT_EQ(app->data.real("SP"), sp) << "no board while they are up";
+    EXPECT_EQ(app->data.SP, sp) << "no board while they are up";
     ASSERT_TRUE(tap(find("tips:close")));
     advance(3000);
     EXPECT_FALSE(app->tips().isOpen);
-    EXPECT_EQ(app->data.real("SP"), sp + 1);
+    EXPECT_EQ(app->data.SP, sp + 1);
     EXPECT_EQ(readDoc("tileSet.json").value("CGS", false), true);
     leaveGame();
   }

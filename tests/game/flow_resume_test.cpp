@@ -41,7 +41,7 @@ TEST_F(FlowResume, LeavingAndComingBackResumesTheSameGame) {
   ASSERT_LT(secondsLeft, 120);
 
   // Leave by the menu button: the exit saves the seconds left.
-  app->data.set("SP", 5);  // no advert on the way out
+  app->data.SP = 5;  // no advert on the way out
   ASSERT_TRUE(tap(g.btn.menu.button));
   advance(500);
   ASSERT_EQ(rt->scenes().current(), "menu");
@@ -270,7 +270,7 @@ TEST_F(FlowResume, BrokenOrMissingRecordGivesANewBoard) {
       tap(find("tips:close"));
       advance(5000);
       EXPECT_TRUE(rt->errors().empty()) << (rt->errors().empty() ? "" : rt->errors().front());
-      EXPECT_EQ(app->data.real("SP"), sp + 1) << "a new game was counted and dealt";
+      EXPECT_EQ(app->data.SP, sp + 1) << "a new game was counted and dealt";
       auto saved = readDoc("tileSet.json");
       ASSERT_TRUE(saved.is_object());
       EXPECT_TRUE(validBoard(saved["CLTT"], saved["CCB"]));

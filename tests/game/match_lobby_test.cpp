@@ -50,7 +50,7 @@ TEST_F(LobbyTest, GameCenterSignInThenStartMatchWithBob) {
   EXPECT_FALSE(ann.shows("START MATCH"));
   both(100);
   EXPECT_TRUE(ann.app->GNInit);
-  EXPECT_TRUE(ann.app->data.flag("GCON"));
+  EXPECT_TRUE(ann.app->data.GCON);
   EXPECT_EQ(ann.app->myMatch.userID, "A-1");
   EXPECT_FALSE(ann.shows("SIGN IN"));
   EXPECT_FALSE(ann.shows("Connecting..."));
@@ -92,7 +92,7 @@ TEST_F(LobbyTest, GameCenterCancelWhileConnectingShowsHelpAndHoldsTheClose) {
   ann.tap("lobby:close");   // hidden and inert
   EXPECT_EQ(ann.scene(), "matchGC");
   ann.tap("lobby:signIn");  // CANCEL
-  EXPECT_FALSE(ann.app->data.flag("GCON"));
+  EXPECT_FALSE(ann.app->data.GCON);
   bool help = false;
   for (const auto& t : ann.texts())
     if (t.find("Please exit and shutdown Tazzerin.") != std::string::npos &&
@@ -254,7 +254,7 @@ TEST_F(LobbyTest, GooglePlayPanelPostsAndSignsIn) {
   ann.app->stats().choice(0, [&] { closed = true; });
   both(60);
   EXPECT_EQ(hub.countOp("achieve"), 1u);
-  EXPECT_TRUE(ann.app->data.achievement("W25"));
+  EXPECT_TRUE(ann.app->data.GCA.W25);
   EXPECT_TRUE(ann.shows("SIGN OUT"));
   ann.tap("choice:signIn");
   both(60);

@@ -40,7 +40,7 @@ TEST_F(PostingTest, EighteenAchievementsInTableOrderThenNone) {
   std::vector<std::string> expected;
   for (const auto& s : order) expected.push_back("grp.com.tazzerin." + s);
   EXPECT_EQ(sent("achieve", "id"), expected);
-  for (const char* f : {"W25", "SP1000", "L50", "SK5"}) EXPECT_TRUE(ann.app->data.achievement(f)) << f;
+  for (const char* f : {"W25", "SP1000", "L50", "SK5"}) EXPECT_TRUE(*ann.app->data.GCA.flag(f)) << f;
   ann.app->stats().appleAchieveUpdate();
   both(40);
   EXPECT_EQ(sent("achieve", "id").size(), 18u);
@@ -53,15 +53,15 @@ TEST_F(PostingTest, AFailedPostIsNotCountedAndGoesOutAgain) {
   hub.failNext("achieve");
   ann.app->stats().gpgsAchieveUpdate();
   // Nothing counts before the network answers.
-  EXPECT_FALSE(ann.app->data.achievement("LW10"));
+  EXPECT_FALSE(ann.app->data.GCA.LW10);
   both(40);
   EXPECT_EQ(sent("achieve", "id"), (std::vector<std::string>{"g1", "g7"}));
-  EXPECT_FALSE(ann.app->data.achievement("W25"));  // refused
-  EXPECT_TRUE(ann.app->data.achievement("LW10"));
+  EXPECT_FALSE(ann.app->data.GCA.W25);  // refused
+  EXPECT_TRUE(ann.app->data.GCA.LW10);
   ann.app->stats().gpgsAchieveUpdate();
   both(40);
   EXPECT_EQ(sent("achieve", "id"), (std::vector<std::string>{"g1", "g7", "g1"}));
-  EXPECT_TRUE(ann.app->data.achievement("W25"));
+  EXPECT_TRUE(ann.app->data.GCA.W25);
 }
 
 TEST_F(PostingTest, TheGateSendsAndMarksNothing) {
@@ -75,14 +75,14 @@ TEST_F(PostingTest, TheGateSendsAndMarksNothing) {
     ann.app->GNInit = c.gnInit;
     ann.online = c.online;
     ann.app->myDevice.isSimulator = c.simulator;
-    ann.app->data.set("WC", 45);
+    ann.app->data.WC = 45;
     ann.app->stats().appleAchieveUpdate();
     ann.app->stats().appleLeaderUpdate();
     both(40);
     EXPECT_TRUE(sent("achieve", "id").empty()) << c.why;
     EXPECT_TRUE(sent("score", "board").empty()) << c.why;
-    EXPECT_FALSE(ann.app->data.achievement("W25")) << c.why;
-    EXPECT_EQ(ann.app->data.num("WCGC"), 0) << c.why;
+    EXPECT_FALSE(ann.app->data.GCA.W25) << c.why;
+    EXPECT_EQ(ann.app->data.WCGC, 0) << c.why;
   }
 }
 
@@ -90,11 +90,11 @@ TEST_F(PostingTest, BoardsGoOutWhenTheyGrewAndCountOnConfirmation) {
   signedIn(StoreBuild::Apple, R"({"WC": 45, "WCGC": 40, "LW": 8, "LWGC": 8, "GCW": 2})");
   ann.app->stats().appleLeaderUpdate();
   ann.app->stats().appleLeaderUpdate();  // a second pass while the first is out sends nothing more
-  EXPECT_EQ(ann.app->data.num("WCGC"), 40);
+  EXPECT_EQ(ann.app->data.WCGC, 40);
   both(40);
   EXPECT_EQ(sent("score", "board"), std::vector<std::string>{"grp.com.tazzerin.MostWords"});
   EXPECT_EQ(sent("score", "value"), std::vector<std::string>{"45"});
-  EXPECT_EQ(ann.app->data.num("WCGC"), 45);
+  EXPECT_EQ(ann.app->data.WCGC, 45);
   ann.app->stats().appleLeaderUpdate();
   both(40);
   EXPECT_EQ(sent("score", "board").size(), 1u);
@@ -102,10 +102,10 @@ TEST_F(PostingTest, BoardsGoOutWhenTheyGrewAndCountOnConfirmation) {
   hub.failNext("score");
   ann.app->stats().appleWinsUpdate();
   both(40);
-  EXPECT_EQ(ann.app->data.num("GCWS"), 0);
+  EXPECT_EQ(ann.app->data.GCWS, 0);
   ann.app->stats().appleWinsUpdate();
   both(40);
-  EXPECT_EQ(ann.app->data.num("GCWS"), 2);
+  EXPECT_EQ(ann.app->data.GCWS, 2);
   auto boards = sent("score", "board");
   EXPECT_EQ(std::count(boards.begin(), boards.end(), "grp.com.tazzerin.Wins"), 2);
 }

@@ -102,7 +102,7 @@ TEST_F(TurnTest, FirstTurnThroughCheckMatch) {
   EXPECT_FALSE(end.end(r, 4000, "B-2", "Bob Roy"));  // a second end in the same tick
   both(40);
   EXPECT_EQ(hub.countOp("tb.endMatch"), 1u);
-  EXPECT_EQ(bob.app->data.num("GCW"), 1);
+  EXPECT_EQ(bob.app->data.GCW, 1);
   // Ann checks the match: she lost, nothing is counted, the match leaves her list.
   auto fin = tb::parseGameData(load(ann, id).data);
   ASSERT_EQ(fin.kind, tb::GameData::Kind::Finished);
@@ -112,7 +112,7 @@ TEST_F(TurnTest, FirstTurnThroughCheckMatch) {
   EXPECT_EQ(v.opScore, 4000);
   EXPECT_EQ(v.opAlias, "Bob Roy");
   both(40);
-  EXPECT_EQ(ann.app->data.num("GCW"), 0);
+  EXPECT_EQ(ann.app->data.GCW, 0);
   json annList, bobList;
   ann.net->request("tb.list", json::object(), [&](const rt::ServiceEvent& e) { annList = e.data["matches"]; });
   bob.net->request("tb.list", json::object(), [&](const rt::ServiceEvent& e) { bobList = e.data["matches"]; });
@@ -122,7 +122,7 @@ TEST_F(TurnTest, FirstTurnThroughCheckMatch) {
   // Bob opening his finished match again counts nothing.
   auto again = tb::readAndCount(*bob.app, id, fin.finished, "B-2", "Bob Roy");
   EXPECT_TRUE(again.won);
-  EXPECT_EQ(bob.app->data.num("GCW"), 1);
+  EXPECT_EQ(bob.app->data.GCW, 1);
 }
 
 TEST_F(TurnTest, FirstPlayersWinCountsOnceEvenWhenTheRemovalFails) {
@@ -131,17 +131,17 @@ TEST_F(TurnTest, FirstPlayersWinCountsOnceEvenWhenTheRemovalFails) {
   tz::MatchSetRecord r = join(id);
   tb::LocalEnd(*bob.app).end(r, 1000, "B-2", "Bob Roy");
   both(40);
-  EXPECT_EQ(bob.app->data.num("GCW"), 0);
+  EXPECT_EQ(bob.app->data.GCW, 0);
   auto fin = tb::parseGameData(load(ann, id).data).finished;
   hub.failNext("tb.remove");
   EXPECT_TRUE(tb::readAndCount(*ann.app, id, fin, "A-1", "Ann Lee").won);
   both(40);
-  EXPECT_EQ(ann.app->data.num("GCW"), 1);
+  EXPECT_EQ(ann.app->data.GCW, 1);
   EXPECT_EQ(json::parse(std::ifstream(ann.dir / "data.json"))["GCW"], 1);  // saved at once
   // Still listed after the failed removal: reading it again counts nothing.
   tb::readAndCount(*ann.app, id, fin, "A-1", "Ann Lee");
   both(40);
-  EXPECT_EQ(ann.app->data.num("GCW"), 1);
+  EXPECT_EQ(ann.app->data.GCW, 1);
 }
 
 TEST_F(TurnTest, TieCountsForNobody) {
@@ -158,7 +158,7 @@ TEST_F(TurnTest, TieCountsForNobody) {
   EXPECT_EQ(v.userScore, 3000);
   EXPECT_EQ(v.opScore, 3000);
   EXPECT_EQ(v.opAlias, "Bob Roy");
-  EXPECT_EQ(ann.app->data.num("GCW") + bob.app->data.num("GCW"), 0);
+  EXPECT_EQ(ann.app->data.GCW + bob.app->data.GCW, 0);
 }
 
 TEST_F(TurnTest, AKillAndRestartCannotEndTheMatchAgain) {
@@ -178,7 +178,7 @@ TEST_F(TurnTest, AKillAndRestartCannotEndTheMatchAgain) {
   tz::matchnet::endMatch(*bob.app, id, "{}", {}, [&](bool ok) { again = ok; });
   both(40);
   EXPECT_FALSE(again);
-  EXPECT_EQ(bob.app->data.num("GCW"), 1);
+  EXPECT_EQ(bob.app->data.GCW, 1);
 }
 
 }  // namespace

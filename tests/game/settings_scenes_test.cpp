@@ -84,8 +84,8 @@ TEST_F(SettingsScenes, ThreeTapsCycleTheSwitchAndTheRecordIsSavedOnLeaving) {
     SCOPED_TRACE(s.label);
     tap(settings().soundSwitch().button);
     EXPECT_EQ(soundLabel(), s.label);
-    EXPECT_EQ(app->data.flag("SFX"), s.sfx);
-    EXPECT_EQ(app->data.flag("MFX"), s.mfx);
+    EXPECT_EQ(app->data.SFX, s.sfx);
+    EXPECT_EQ(app->data.MFX, s.mfx);
     EXPECT_EQ(themeOnItsChannel(), s.theme);
   }
   EXPECT_EQ(themePlays(), before + 1) << "the theme starts again, looped, on its channel";
@@ -117,8 +117,8 @@ TEST_F(SettingsScenes, SoundOnDoesNotRestartAThemeThatStillPlays) {
   const int before = themePlays();
   tap(settings().soundSwitch().button);
   EXPECT_EQ(soundLabel(), "Sound On");
-  EXPECT_TRUE(app->data.flag("SFX"));
-  EXPECT_TRUE(app->data.flag("MFX"));
+  EXPECT_TRUE(app->data.SFX);
+  EXPECT_TRUE(app->data.MFX);
   EXPECT_EQ(themePlays(), before);
   EXPECT_TRUE(themeOnItsChannel());
 }
@@ -128,7 +128,7 @@ TEST_F(SettingsScenes, MissingThemeStillTurnsSoundOn) {
   app->themeAudio = nullptr;
   tap(settings().soundSwitch().button);
   EXPECT_EQ(soundLabel(), "Sound On");
-  EXPECT_TRUE(app->data.flag("MFX"));
+  EXPECT_TRUE(app->data.MFX);
   EXPECT_FALSE(themeOnItsChannel());
 }
 

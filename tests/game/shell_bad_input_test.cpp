@@ -62,9 +62,6 @@ TEST_F(BadRecordTest, NumbersOutOfRangeReadAsTheDefault) {
     tz::PlayerRecord r;
     r.fromJson(json::parse(c.record));
     EXPECT_TRUE(c.reads(r)) << c.record;
-    // The transitional reads agree with the fields.
-    EXPECT_EQ(r.num("CN"), r.CN) << c.record;
-    EXPECT_EQ(r.real("SP"), r.SP) << c.record;
   }
 }
 
@@ -148,7 +145,7 @@ TEST_F(BadRecordTest, TextThatIsNotUtf8CannotStopASave) {
   makeApp(flagsFor(StoreBuild::Google));
   start();
   app->data.DT = "tok\xff\xfe";
-  app->data.set("note", "\xc3");  // an unknown key holding broken text
+  app->data.extra["note"] = "\xc3";  // an unknown key holding broken text
   app->data.GLD = 12;
   ASSERT_TRUE(app->saveData());
   json d = readDoc("data.json");

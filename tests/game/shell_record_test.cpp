@@ -124,12 +124,6 @@ TEST_F(PlayerRecordTest, TypedReadsFallBackToTheDefaultAndSavesKeepTheFileValue)
   EXPECT_DOUBLE_EQ(r.SP, 0.5);
   EXPECT_EQ(r.T25, 53000);
   EXPECT_EQ(r.PO, (tz::PowerupCounts{0, 0, 0}));
-  // The transitional accessors read the same fields.
-  EXPECT_EQ(r.num("CN"), 0);
-  EXPECT_TRUE(r.flag("SFX"));
-  EXPECT_EQ(r.str("DT"), "-");
-  EXPECT_DOUBLE_EQ(r.real("SP"), 0.5);
-  EXPECT_EQ(r.num("missing"), 0);
   // Unchanged, an unreadable value is saved back as it came; once the game
   // writes the field, the field is saved.
   nlohmann::json saved = r.toJson();

@@ -57,10 +57,9 @@ class StatsPanelTest : public tztest::HeadlessAppFixture {
     return app->stats();
   }
   void setTable(std::vector<int64_t> payouts) {
-    nlohmann::json t = nlohmann::json::array();
-    for (size_t i = 0; i < 11; ++i)
-      t.push_back({i < payouts.size() ? payouts[i] : 0, int64_t(i + 1)});
-    app->data.set("BPT", t);
+    tz::BestPayouts t;
+    for (size_t i = 0; i < 11; ++i) t.push_back({i < payouts.size() ? payouts[i] : 0, int64_t(i + 1)});
+    app->data.BPT = t;
   }
   tz::Stats& open(int64_t current = 0) {
     app->stats().show(current, [this] {
@@ -97,11 +96,11 @@ TEST_F(StatsPanelTest, AnEmptyRecordShowsZerosAndDots) {
 
 TEST_F(StatsPanelTest, TheRecordsFiguresOnTheThreePages) {
   make();
-  app->data.set("SP", 10);
-  app->data.set("WL", 42);
-  app->data.set("WC", 125);
-  app->data.set("LW", 11);
-  app->data.set("CN", 5000000);
+  app->data.SP = 10;
+  app->data.WL = 42;
+  app->data.WC = 125;
+  app->data.LW = 11;
+  app->data.CN = 5000000;
   setTable({120000, 30000, 12500, 12500, 2000, 1000, 800, 600, 400, 100});
   open(12500);
   EXPECT_EQ(pageTexts(1),
@@ -143,7 +142,7 @@ TEST_F(StatsPanelTest, SkillStarsAndMedalFollowTheGamesAndTheBestPayout) {
     SCOPED_TRACE(c.medal + std::to_string(c.best));
     TearDown();
     make();
-    app->data.set("SP", c.sp);
+    app->data.SP = c.sp;
     setTable({c.best});
     open();
     std::vector<int> got;
@@ -171,8 +170,8 @@ TEST_F(StatsPanelTest, AFullTableAveragesTheCoinsOverTheGames) {
     SCOPED_TRACE(c.line);
     TearDown();
     make();
-    app->data.set("SP", c.sp);
-    app->data.set("CN", c.coins);
+    app->data.SP = c.sp;
+    app->data.CN = c.coins;
     setTable(std::vector<int64_t>(11, 3000));
     open();
     const auto texts = pageTexts(1);
@@ -227,7 +226,7 @@ TEST_F(StatsPanelTest, TheArrowsTurnThePagesAndStopAtBothEnds) {
 
 TEST_F(StatsPanelTest, WithoutSoundEffectsThePageTurnsAreSilent) {
   make();
-  app->data.set("SFX", false);
+  app->data.SFX = false;
   app->sceneState.sounds["tapAudio"] = rt->audio().loadSound("SND/oggTap.ogg");
   auto& s = open();
   tap(s.nextBtn);
@@ -267,9 +266,9 @@ TEST_F(StatsPanelTest, CloseRunsTheStepFirstAndRemovalRunsNone) {
 
 TEST_F(StatsPanelTest, TheTextsAreThoseOfTheOpening) {
   make();
-  app->data.set("WL", 3);
+  app->data.WL = 3;
   open();
-  app->data.set("WL", 99);
+  app->data.WL = 99;
   EXPECT_EQ(pageTexts(1)[0], "Wealth Status:  3");
   app->stats().removeStats();
   open();

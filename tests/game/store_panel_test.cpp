@@ -175,10 +175,10 @@ TEST_F(PanelTest, TradeLooksAtTheCoinsAgainAtYes) {
   openStoreScene();
   ASSERT_TRUE(tap(find("shop trade")));
   ASSERT_TRUE(app->popup().YesNo.isShowing);
-  app->data.set("CN", 100);  // spent meanwhile
+  app->data.CN = 100;  // spent meanwhile
   ASSERT_TRUE(tap(app->popup().YesNo.yes));
-  EXPECT_EQ(app->data.num("CN"), 100);
-  EXPECT_EQ(app->data.num("GLD"), 0);
+  EXPECT_EQ(app->data.CN, 100);
+  EXPECT_EQ(app->data.GLD, 0);
 }
 
 TEST_F(PanelTest, TurnOffAdsBuysAdRemovalAndLeaves) {

@@ -38,11 +38,11 @@ class TopSpinWebTest : public tztest::HeadlessAppFixture {
     s.dataURL = web.base();
     newApp(7, f, s);
     rt->probeOverride = [this] { return online; };
-    app->data.set("SP", 7);
-    app->data.set("GLD", 1000);
-    app->data.set("NTS", 0);
-    app->data.set("T25", 53000);
-    app->data.set("T100", 10000);
+    app->data.SP = 7;
+    app->data.GLD = 1000;
+    app->data.NTS = 0;
+    app->data.T25 = 53000;
+    app->data.T100 = 10000;
     return *app;
   }
 
@@ -111,7 +111,7 @@ TEST_F(TopSpinWebTest, ReportsGoToThePathOfTheBoostWithTheBoardAsSent) {
   size_t sent = 0;
   for (const auto& c : cases) {
     SCOPED_TRACE(std::to_string(c.nts) + " " + std::to_string(c.payout));
-    app->data.set("NTS", c.nts);
+    app->data.NTS = c.nts;
     app->topSpin().checkTile(c.payout, nlohmann::json::object());
     waitReplies();
     auto reqs = web.requests();
@@ -162,13 +162,13 @@ TEST_F(TopSpinWebTest, ADebugBuildTakesTheNewThresholdsOfASuccessfulReport) {
     SCOPED_TRACE(c.reply);
     TearDown();
     make(tz::BuildFlags::make(StoreBuild::Google, tz::Edition::Standard, true, c.release));
-    app->data.set("NTS", 0);
+    app->data.NTS = 0;
     web.answer("checkTop25.php", StubReply::text(c.reply));
     writeTileSet({{"CLTTN", letters()}, {"CCBN", gems()}});
     app->topSpin().checkTile(60000);
     waitReplies();
-    EXPECT_EQ(app->data.num("T25"), c.t25);
-    EXPECT_EQ(app->data.num("T100"), c.t100);
+    EXPECT_EQ(app->data.T25, c.t25);
+    EXPECT_EQ(app->data.T100, c.t100);
   }
 }
 
@@ -197,13 +197,13 @@ TEST_F(TopSpinWebTest, ASuccessfulDownloadWritesTheBoardChargesAndPlaysOnce) {
     playWith(c.boost);
     EXPECT_TRUE(rt->native().activityIndicator());
     EXPECT_FALSE(app->topSpin().choiceOn);
-    EXPECT_EQ(app->data.num("NTS"), 0) << "not before the board is here";
+    EXPECT_EQ(app->data.NTS, 0) << "not before the board is here";
     waitReplies();
     EXPECT_EQ(plays, 1);
     EXPECT_FALSE(rt->native().activityIndicator());
     EXPECT_FALSE(app->topSpin().chooseGroup);
-    EXPECT_EQ(app->data.num("NTS"), c.boost);
-    EXPECT_EQ(app->data.num("GLD"), c.gemsLeft);
+    EXPECT_EQ(app->data.NTS, c.boost);
+    EXPECT_EQ(app->data.GLD, c.gemsLeft);
     EXPECT_EQ(readDoc("data.json")["GLD"], c.gemsLeft);
     const auto set = readDoc("newSet.json");
     ASSERT_TRUE(set.is_object());
@@ -268,8 +268,8 @@ TEST_F(TopSpinWebTest, EveryBadReplyShowsTheServerBoxAndChangesNothing) {
     EXPECT_TRUE(boxShows(kServerText));
     EXPECT_FALSE(rt->native().activityIndicator());
     EXPECT_EQ(readRaw("newSet.json"), before);
-    EXPECT_EQ(app->data.num("GLD"), 1000);
-    EXPECT_EQ(app->data.num("NTS"), 0);
+    EXPECT_EQ(app->data.GLD, 1000);
+    EXPECT_EQ(app->data.NTS, 0);
     EXPECT_FALSE(docExists("data.json"));
     EXPECT_EQ(plays, 0);
     // The box's tap (or the back key) brings the screen back as it was.
@@ -283,7 +283,7 @@ TEST_F(TopSpinWebTest, EveryBadReplyShowsTheServerBoxAndChangesNothing) {
     // PLAY afterwards plays without a boost.
     tap(app->topSpin().playBtn);
     EXPECT_EQ(plays, 1);
-    EXPECT_EQ(app->data.num("NTS"), 0);
+    EXPECT_EQ(app->data.NTS, 0);
   }
 }
 
@@ -310,7 +310,7 @@ TEST_F(TopSpinWebTest, NoReplyGivesUpAtFourteenSecondsAndALateReplyIsDropped) {
   waitReplies();
   advance(100);
   EXPECT_EQ(plays, 0);
-  EXPECT_EQ(app->data.num("GLD"), 1000);
+  EXPECT_EQ(app->data.GLD, 1000);
   EXPECT_EQ(readRaw("newSet.json"), "{\"MPO\":0}");
   // A new download counts from 0 again.
   web.answer("loadMyTop25.php", StubReply::hang());
@@ -368,7 +368,7 @@ TEST_F(TopSpinWebTest, AReplyAfterTheSceneWasLeftIsDropped) {
   waitReplies();
   advance(20000);
   EXPECT_EQ(plays, 0);
-  EXPECT_EQ(app->data.num("GLD"), 1000);
+  EXPECT_EQ(app->data.GLD, 1000);
   EXPECT_FALSE(docExists("newSet.json"));
   EXPECT_FALSE(app->popup().OK.isShowing) << "no box over the menu";
 }
@@ -385,7 +385,7 @@ TEST_F(TopSpinWebTest, AReplyAfterTheScreenWasClosedIsDropped) {
   waitReplies();
   advance(20000);
   EXPECT_EQ(plays, 0);
-  EXPECT_EQ(app->data.num("GLD"), 1000);
+  EXPECT_EQ(app->data.GLD, 1000);
   EXPECT_FALSE(docExists("newSet.json"));
   EXPECT_FALSE(app->popup().OK.isShowing);
 }

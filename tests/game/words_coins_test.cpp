@@ -31,7 +31,7 @@ class WordsCoins : public wordstest::WordsFixture {};
 TEST_F(WordsCoins, ATotalNearTheLargestFigureTakesAWord) {
   GameVisit& g = game();
   g.coins.total = kMax - 10;
-  app->data.set("CN", kMax - 10);
+  app->data.CN = kMax - 10;
   drag({1, 2, 3});  // CAT, 60 coins
   EXPECT_EQ(g.coins.total, kMax);
   EXPECT_EQ(readDoc("data.json")["CN"].get<int64_t>(), kMax);

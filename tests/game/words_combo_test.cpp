@@ -35,7 +35,7 @@ TEST_F(Combos, AwardRule) {
   GameVisit& g = game();
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    app->data.set("NTS", c.nts);
+    app->data.NTS = c.nts;
     g.matchGame.isOn = c.match;
     g.word.combo = c.gems;
     g.combo.check();
@@ -57,7 +57,7 @@ TEST_F(Combos, GemAchievements) {
   g.combo.check();
   EXPECT_EQ(app->data.raw()["GCA"]["SY3_GN"], true);
   EXPECT_NE(app->data.raw()["GCA"].value("SY23_GN", false), true);
-  app->data.set("NTS", 4);
+  app->data.NTS = 4;
   g.combo.check();
   EXPECT_EQ(app->data.raw()["GCA"]["SY23_GN"], true);
   g.word.combo = {0, 4, 0, 0, 0, 0, 0};
@@ -77,7 +77,7 @@ TEST_F(Combos, ThreeGemsOfAKindPayAThousand) {
   EXPECT_EQ(g.coins.total, before + 1060);
   EXPECT_EQ(g.touchGroup.awardCount, 1);
   EXPECT_FALSE(inputOn());
-  EXPECT_TRUE(app->data.achievement("SY3_GN"));
+  EXPECT_TRUE(app->data.GCA.SY3_GN);
   advance(1000);  // re-dealt
   EXPECT_EQ(g.tiles[1].comboFrame, 1);
   EXPECT_EQ(g.tiles[2].comboFrame, 3);
@@ -155,7 +155,7 @@ TEST_F(Combos, BigWinSoundPlaysOncePerWord) {
 
 TEST_F(Combos, DoubleBoostDoublesTheAwardAndStartsBoost) {
   GameVisit& g = game();
-  app->data.set("NTS", 3);
+  app->data.NTS = 3;
   setGems({{1, 2}, {2, 2}, {3, 2}});
   script({1, 3, 4});
   drag({1, 2, 3});

@@ -29,8 +29,8 @@ class WordsFixture : public tztest::HeadlessAppFixture {
     app->myDevice.networkConnection = [] { return false; };
     app->isAdsOn = false;
     app->data.raw() = QEX_init::userData();
-    app->data.set("SP", 20);
-    app->data.set("GF1", true);  // no gem gift prompt in the way
+    app->data.SP = 20;
+    app->data.GF1 = true;  // no gem gift prompt in the way
     for (const char* w : {"CAT", "CATS", "ACT", "TEN", "NET", "SAT", "DOG", "GOD", "TAN", "ANT",
                           "EAT", "TEA", "SEA", "SET", "TOE", "DOT", "NOD", "TOD", "ODE", "DOE",
                           "ATE", "ETA", "CAST", "SCAT", "ACTS"})

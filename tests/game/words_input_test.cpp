@@ -98,7 +98,7 @@ TEST_F(WordInput, PlainThreeLetterWordPaysSixty) {
   EXPECT_EQ(g.coins.total, before + 60);
   EXPECT_EQ(g.coins.currentPayout, 60);
   EXPECT_EQ(g.word.validCount, 1);
-  EXPECT_EQ(app->data.num("CN"), before + 60);
+  EXPECT_EQ(app->data.CN, before + 60);
   EXPECT_EQ(readDoc("data.json")["CN"], before + 60);
   auto board = readDoc("tileSet.json");
   EXPECT_EQ(board["CPO"], 60);
@@ -192,21 +192,21 @@ TEST_F(WordInput, RecordsFollowTheBoard) {
   g.word.wordCount = 0;
   drag({1, 2, 3, 2, 6});
   EXPECT_EQ(g.word.longWord, 4);
-  EXPECT_EQ(app->data.num("LW"), 4);
-  EXPECT_EQ(app->data.num("WC"), 1);
+  EXPECT_EQ(app->data.LW, 4);
+  EXPECT_EQ(app->data.WC, 1);
 }
 
 TEST_F(WordInput, LevelAchievementFromTheHundredFiftiethWord) {
   GameVisit& g = game();
   madeWords(148);
   drag({1, 2, 3});  // the 149th
-  EXPECT_FALSE(app->data.achievement("L30_GN"));
+  EXPECT_FALSE(app->data.GCA.L30_GN);
   advance(1500);
   drag({1, 2, 3, 2, 6});  // the 150th
   EXPECT_EQ(g.word.validCount, 150);
-  EXPECT_TRUE(app->data.achievement("L30_GN"));
-  EXPECT_TRUE(app->data.achievement("L20_GN"));
-  EXPECT_FALSE(app->data.achievement("L40_GN"));
+  EXPECT_TRUE(app->data.GCA.L30_GN);
+  EXPECT_TRUE(app->data.GCA.L20_GN);
+  EXPECT_FALSE(app->data.GCA.L40_GN);
   EXPECT_EQ(readDoc("data.json")["GCA"]["L30_GN"], true);
 }
 
