@@ -18,8 +18,8 @@ std::map<std::string, ScriptDriver::Command>& standardCommands() {
 }
 }  // namespace
 
-ScriptDriver::ScriptDriver(Runtime& rt, FontRegistry* fonts, std::ostream& out, std::ostream& err)
-    : rt_(rt), fonts_(fonts), out_(out), err_(err) {
+ScriptDriver::ScriptDriver(Runtime& rt, std::ostream& out, std::ostream& err)
+    : rt_(rt), out_(out), err_(err) {
   addBuiltins();
   for (const auto& [name, c] : standardCommands()) commands_[name] = c;
 }
@@ -30,14 +30,7 @@ void ScriptDriver::addStandardCommand(const std::string& name, Command c) {
 
 ScriptDriver::~ScriptDriver() = default;
 
-FontRegistry& ScriptDriver::fonts() {
-  if (fonts_) return *fonts_;
-  if (!ownFonts_) {
-    ownFonts_ = std::make_unique<FontRegistry>();
-    ownFonts_->mapGameFonts(rt_.config().resourceDir);
-  }
-  return *ownFonts_;
-}
+FontCache& ScriptDriver::fonts() { return installTextMeasurer(rt_); }
 
 void ScriptDriver::addCommand(const std::string& name, Command c) { commands_[name] = std::move(c); }
 

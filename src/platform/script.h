@@ -17,7 +17,7 @@
 namespace rt {
 
 class Runtime;
-class FontRegistry;
+class FontCache;
 
 // Thrown by a command for bad arguments; the driver names the line and stops.
 struct ScriptError : std::runtime_error {
@@ -35,8 +35,8 @@ class ScriptDriver {
  public:
   using Command = std::function<void(ScriptDriver&, const ScriptLine&)>;
 
-  // fonts may be null: screenshots then use a registry of the driver's own.
-  ScriptDriver(Runtime& rt, FontRegistry* fonts, std::ostream& out, std::ostream& err);
+  // Screenshots draw with the runtime's own fonts.
+  ScriptDriver(Runtime& rt, std::ostream& out, std::ostream& err);
   ~ScriptDriver();
 
   void addCommand(const std::string& name, Command c);
@@ -53,7 +53,7 @@ class ScriptDriver {
 
   Runtime& runtime() { return rt_; }
   std::ostream& out() { return out_; }
-  FontRegistry& fonts();
+  FontCache& fonts();
 
   // Argument helpers for commands: throw ScriptError with a clear message.
   static double number(const ScriptLine& l, size_t i, const char* what);
@@ -73,8 +73,6 @@ class ScriptDriver {
   void settle();
   void addBuiltins();
   Runtime& rt_;
-  FontRegistry* fonts_;
-  std::unique_ptr<FontRegistry> ownFonts_;
   std::ostream& out_;
   std::ostream& err_;
   std::map<std::string, Command> commands_;
