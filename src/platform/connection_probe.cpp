@@ -14,6 +14,7 @@ struct ConnectionProbe::State {
   std::mutex m;
   std::condition_variable cv;
   bool known = false, result = false, running = false;
+  bool waited = false;  // the first question about this target waited already
   std::string host;  // what the last result is about
   int port = 0;
   std::chrono::steady_clock::time_point at;
@@ -54,11 +55,15 @@ bool ConnectionProbe::connected(const std::string& host, int port) {
     state_->host = host;
     state_->port = port;
     state_->known = false;
+    state_->waited = false;
   }
   if (!state_->known) {
     if (!state_->running) start(host, port);
-    state_->cv.wait_for(lock, std::chrono::milliseconds(firstWaitMs),
-                        [&] { return state_->known; });
+    if (!state_->waited) {
+      state_->waited = true;
+      state_->cv.wait_for(lock, std::chrono::milliseconds(firstWaitMs),
+                          [&] { return state_->known; });
+    }
     return state_->known && state_->result;
   }
   if (!state_->running && now - state_->at >= std::chrono::milliseconds(refreshMs))

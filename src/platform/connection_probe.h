@@ -1,9 +1,10 @@
 // Whether the network answers, without holding up the loop: a worker thread
 // makes the TCP connection and the loop reads its last result.
 //
-// The first question waits a short while (firstWaitMs) for the first answer,
-// so a good network reports true from the start; on a slow network that
-// answer is "no connection" until the worker succeeds. Later questions answer
+// The first question about a target waits a short while (firstWaitMs) for
+// the first answer, so a good network reports true from the start; on a slow
+// network that answer, and every one until the worker is done, is "no
+// connection" (the same as the connect timing out). Later questions answer
 // at once from the last result and start a fresh probe when it is older than
 // refreshMs.
 #pragma once

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <thread>
 
 #include "runtime.h"
@@ -49,7 +50,8 @@ void MainLoop::run() {
     if (wake >= 0) waitMs = std::min(waitMs, double(wake - rt_.now()) - carryMs);
     if (backend.draws() && rt_.stage().dirty())
       waitMs = std::min(waitMs, Ms(nextPresent - Clock::now()).count());
-    if (waitMs >= 1) backend.waitInput(static_cast<int64_t>(waitMs));
+    // Round up: waking a fraction of a millisecond late beats spinning.
+    if (waitMs > 0) backend.waitInput(static_cast<int64_t>(std::ceil(waitMs)));
   }
 }
 

@@ -21,10 +21,6 @@ namespace rt {
 
 namespace {
 
-bool fileExists(const std::string& p) {
-  std::error_code ec;
-  return !p.empty() && std::filesystem::is_regular_file(p, ec);
-}
 
 // SDL_image and SDL_ttf need their own start-up, the core needs none of the
 // video subsystem for software rendering.

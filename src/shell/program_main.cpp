@@ -12,6 +12,7 @@
 #include "platform/script.h"
 #include "platform/sdl_window.h"
 #include "shell/app.h"
+#include "shell/build_options.h"
 #include "shell/game_fonts.h"
 
 namespace {
@@ -19,29 +20,6 @@ namespace {
 rt::MainLoop* g_loop = nullptr;
 void onSignal(int) {
   if (g_loop) g_loop->stop();
-}
-
-tz::StoreBuild storeFrom(const std::string& s) {
-  if (s == "apple") return tz::StoreBuild::Apple;
-  if (s == "kindle") return tz::StoreBuild::Kindle;
-  return tz::StoreBuild::Google;
-}
-
-tz::Edition editionFrom(const std::string& s) {
-  if (s == "pro") return tz::Edition::Pro;
-  if (s == "deluxe") return tz::Edition::Deluxe;
-  return tz::Edition::Standard;
-}
-
-tz::BuildFlags flagsFrom(const rt::ProgramOptions& o) {
-  tz::BuildFlags f = tz::BuildFlags::defaults();
-  if (o.store || o.edition || o.noPurchases)
-    f = tz::BuildFlags::make(storeFrom(o.store.value_or(TZ_DEFAULT_STORE)),
-                             editionFrom(o.edition.value_or(TZ_DEFAULT_EDITION)),
-                             TZ_DEFAULT_PURCHASES && !o.noPurchases, TZ_DEFAULT_RELEASE);
-  if (o.noAdverts) f.hasAdverts = false;
-  if (o.debugLog) f.isReleaseBuild = false;
-  return f;
 }
 
 }  // namespace
@@ -120,7 +98,7 @@ int main(int argc, char** argv) {
     rt.probeHost = settings.probeHost;
     rt.probePort = settings.probePort;
 
-    tz::App app(rt, flagsFrom(opts), settings);
+    tz::App app(rt, tz::buildFlagsFrom(opts), settings);
     tz::registerScenes(app);
     tz::runMain(app);
     rt.runPosted();
