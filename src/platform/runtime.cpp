@@ -164,7 +164,7 @@ void Runtime::advance(int64_t ms) {
 
 int64_t Runtime::nextWake() {
   if (!posted_.empty()) return now_;
-  bool moving = transitions_.count() > 0 || !frameListeners_.empty() || particles_->updating() ||
+  bool moving = transitions_.count() > 0 || !frameListeners_.empty() || particles_->moving() ||
                 http_->pending() > 0 || anySpritePlaying(stage_.root());
   int64_t due = timers_.nextDue();
   if (moving && (due < 0 || nextFrame_ < due)) return std::max(nextFrame_, now_);

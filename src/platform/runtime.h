@@ -68,8 +68,9 @@ class Runtime {
   // sequences, frame listeners, particles and network replies.
   void advance(int64_t ms);
   // The clock time at which advance next has work: the next frame while
-  // anything moves (tweens, playing sprites, frame listeners, particles,
-  // replies, posted calls), else the next timer; -1 when nothing is due.
+  // anything moves (tweens, playing sprites, frame listeners, particles in
+  // flight or being emitted, replies, posted calls), else the next timer;
+  // -1 when nothing is due.
   int64_t nextWake();
   // Runs fn through the guard (exceptions reported, not thrown).
   void guard(const std::function<void()>& fn);

@@ -196,8 +196,14 @@ TEST_F(Idle, PlayingSpritesAndParticlesMarkTheStage) {
   rt.particles().attach("e", "t", 20, 200);
   rt.particles().startUpdate();
   rt.particles().start("e");
+  EXPECT_LE(rt.nextWake(), rt.now() + 17) << "particles to emit are frames to run";
   rt.advance(100);
   EXPECT_TRUE(stage.dirty());
+  // Once the last particle is gone, an updating system costs no frames.
+  rt.advance(1000);
+  EXPECT_TRUE(rt.particles().updating());
+  EXPECT_EQ(rt.particles().liveParticles(), 0u);
+  EXPECT_EQ(rt.nextWake(), -1);
 }
 
 TEST_F(Idle, NextWakeIsTheNextTimerWhenNothingMoves) {
