@@ -235,7 +235,7 @@ void ImageSheet::frameRect(int n, int& sx, int& sy) const {
 }
 
 Sprite::Sprite(SheetPtr s, std::vector<Sequence> seqs)
-    : DisplayObject(ObjectKind::Sprite), sheet(std::move(s)), sequences_(std::move(seqs)) {
+    : DisplayObject(ObjectKind::Sprite), sheet(this, std::move(s)), sequences_(std::move(seqs)) {
   w_ = sheet ? static_cast<float>(sheet->frameW) : 0;
   h_ = sheet ? static_cast<float>(sheet->frameH) : 0;
   if (!sequences_.empty()) {

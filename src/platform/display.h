@@ -66,7 +66,13 @@ class Tracked {
   }
   operator const T&() const { return v_; }
   const T& get() const { return v_; }
-  const T* operator->() const { return &v_; }
+  // Reaches the value's members, or a pointer-like value's pointee.
+  auto operator->() const {
+    if constexpr (requires(const T& t) { t.operator->(); })
+      return v_.operator->();
+    else
+      return &v_;
+  }
   // For values that are themselves optional: `if (t->stroke)`, `*t->stroke`.
   explicit operator bool() const
     requires(!std::is_arithmetic_v<T> && std::is_constructible_v<bool, const T&>)
@@ -240,7 +246,7 @@ struct Sequence {
 class Sprite : public DisplayObject {
  public:
   Sprite(SheetPtr sheet, std::vector<Sequence> sequences = {});
-  SheetPtr sheet;
+  Tracked<SheetPtr> sheet;
   int frame() const { return frame_; }  // 1-based index into the sheet
   void setFrame(int n);
   // Switch to a named sequence (its first frame); play() runs it on time.

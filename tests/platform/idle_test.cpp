@@ -71,6 +71,7 @@ TEST_F(Idle, EveryDrawnChangeMarksTheStage) {
       {"tint", [&] { image->tint = rt::Color::rgb(1, 1, 0); }},
       {"sprite frame", [&] { sprite->setFrame(3); }},
       {"sequence", [&] { sprite->setSequence("run"); }},
+      {"sheet", [&] { sprite->sheet = rt::newImageSheet("PNG/other.png", 10, 10, 4); }},
       {"insert", [&] { rt::newRect(group.get(), 1, 1, 1, 1); }},
       {"to front", [&] { other->toBack(); }},
       {"remove", [&] { other->removeSelf(); }},
