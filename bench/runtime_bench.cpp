@@ -171,9 +171,12 @@ void BM_FrameUpdateAndSoftwareRender(benchmark::State& state) {
   cfg.seed = 1;
   cfg.logEcho = false;
   rt::Runtime rt(cfg);
-  rt::FontRegistry fonts;
-  fonts.mapGameFonts(kResources);
-  rt::installTextMeasurer(fonts);
+  const std::string fontDir = std::string(kResources) + "/fonts/";
+  rt.fonts().map("Coaster", fontDir + "coaster.ttf");
+  rt.fonts().map("Distro-Bold", fontDir + "distrob.ttf");
+  rt.fonts().map("DISTROB", fontDir + "distrob.ttf");
+  rt.fonts().map("Fat Freddie Contour", fontDir + "fatfreddie.ttf");
+  rt::FontCache& fonts = rt::installTextMeasurer(rt);
   buildBusyScreen(rt);
 
   SDL_Surface* surf = SDL_CreateRGBSurfaceWithFormat(0, 480, 320, 32, SDL_PIXELFORMAT_ARGB8888);

@@ -31,12 +31,29 @@ bool safeRelative(const std::string& rel) {
 SoundHandle Audio::loadSound(const std::string& path) { return load(path, false); }
 SoundHandle Audio::loadStream(const std::string& path) { return load(path, true); }
 
+// "SND/aac" + stem + ".aac" -> "SND/ogg" + stem + ".ogg"; empty for any other path.
+static std::string oggFallback(const std::string& path) {
+  const std::string pre = "SND/aac", ext = ".aac";
+  if (path.size() <= pre.size() + ext.size() || path.compare(0, pre.size(), pre) != 0 ||
+      path.compare(path.size() - ext.size(), ext.size(), ext) != 0)
+    return {};
+  return "SND/ogg" + path.substr(pre.size(), path.size() - pre.size() - ext.size()) + ".ogg";
+}
+
 SoundHandle Audio::load(const std::string& path, bool stream) {
   if (!safeRelative(path)) return nullptr;
-  std::string full = dir_.empty() ? path : dir_ + "/" + path;
-  if (!isRegularFile(full)) return nullptr;
+  std::string file = path;
+  std::string full = dir_.empty() ? file : dir_ + "/" + file;
+  if (!isRegularFile(full)) {
+    // Apple builds name AAC files, which desktop builds do not ship: the
+    // same sound's Ogg file plays instead.
+    file = oggFallback(path);
+    if (file.empty()) return nullptr;
+    full = dir_.empty() ? file : dir_ + "/" + file;
+    if (!isRegularFile(full)) return nullptr;
+  }
   auto s = std::make_shared<Sound>();
-  s->path = path;
+  s->path = file;
   s->stream = stream;
   if (sink_) {
     s->data = sink_->load(full, stream);

@@ -1,7 +1,9 @@
 // The seam between the runtime core and what shows it: the headless backend
-// (tests) and the SDL2 window.
+// (tests, scripts) and the SDL2 window. The main loop drives a backend
+// through pollInput, present and waitInput.
 #pragma once
 
+#include <cstdint>
 #include <string>
 
 namespace rt {
@@ -18,6 +20,12 @@ class Backend {
   // Opens a web, mail or SMS address outside the app.
   virtual void openExternal(const std::string& /*url*/) {}
   virtual bool isHeadless() const = 0;
+  // True when present shows something, so frames are worth drawing.
+  virtual bool draws() const { return false; }
+  // Hands pending input to the runtime; false when the user closed the app.
+  virtual bool pollInput(Runtime& /*rt*/) { return true; }
+  // Sleeps until input may be waiting or ms have passed.
+  virtual void waitInput(int64_t ms);
 };
 
 }  // namespace rt

@@ -76,6 +76,12 @@ ParsedOptions parseOptions(const std::vector<std::string>& args) {
     } else if (flag == "--no-purchases") {
       if (!noValue()) return fail(flag + " takes no value");
       o.noPurchases = true;
+    } else if (flag == "--no-adverts") {
+      if (!noValue()) return fail(flag + " takes no value");
+      o.noAdverts = true;
+    } else if (flag == "--debug-log") {
+      if (!noValue()) return fail(flag + " takes no value");
+      o.debugLog = true;
     } else if (flag == "--mute") {
       if (!noValue()) return fail(flag + " takes no value");
       o.mute = true;
@@ -190,6 +196,8 @@ std::string usageText(const std::string& program) {
          "  --store NAME           store build: apple, google or kindle\n"
          "  --edition NAME         edition: standard, pro or deluxe\n"
          "  --no-purchases         build without in-app purchases\n"
+         "  --no-adverts           build without adverts\n"
+         "  --debug-log            debug log lines, also in a release build\n"
          "  --mute                 no sound output\n"
          "  --settings FILE        build-time settings (JSON), such as the web service address\n"
          "  --headless             run without a window\n"

@@ -16,6 +16,8 @@ struct ProgramOptions {
   std::optional<std::string> store;    // "apple", "google" or "kindle"
   std::optional<std::string> edition;  // "standard", "pro" or "deluxe"
   bool noPurchases = false;
+  bool noAdverts = false;  // a build without adverts
+  bool debugLog = false;   // debug log lines even in a release build
   bool mute = false;
   std::string settingsFile;
   bool headless = false;

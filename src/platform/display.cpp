@@ -1,5 +1,7 @@
 #include "display.h"
 
+#include "stage.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -62,14 +64,18 @@ Affine worldTransform(const DisplayObject& o) {
   return m;
 }
 
-TextMeasurer& measurer() {
-  static TextMeasurer m;
-  return m;
-}
-
 }  // namespace
 
-void setTextMeasurer(TextMeasurer m) { measurer() = std::move(m); }
+Stage* DisplayObject::stage() const {
+  const DisplayObject* top = this;
+  while (top->parent_) top = top->parent_;
+  if (top->kind_ != ObjectKind::Group) return nullptr;
+  return static_cast<const Group*>(top)->stage_;
+}
+
+void DisplayObject::markDirty() const {
+  if (Stage* s = stage()) s->markDirty();
+}
 
 // ---------------------------------------------------------------- DisplayObject
 
@@ -149,6 +155,7 @@ void Group::insertAt(size_t index, const ObjectPtr& child) {
   keep->removed_ = false;
   index = std::min(index, children_.size());
   children_.insert(children_.begin() + static_cast<long>(index), keep);
+  markDirty();
 }
 
 void Group::remove(DisplayObject* child) {
@@ -158,6 +165,7 @@ void Group::remove(DisplayObject* child) {
   ObjectPtr keep = *it;  // survive until this returns
   children_.erase(it);
   keep->parent_ = nullptr;
+  markDirty();
 }
 
 void Group::moveToFront(DisplayObject* child) {
@@ -167,6 +175,7 @@ void Group::moveToFront(DisplayObject* child) {
   ObjectPtr keep = *it;
   children_.erase(it);
   children_.push_back(keep);
+  markDirty();
 }
 
 void Group::moveToBack(DisplayObject* child) {
@@ -176,6 +185,7 @@ void Group::moveToBack(DisplayObject* child) {
   ObjectPtr keep = *it;
   children_.erase(it);
   children_.insert(children_.begin(), keep);
+  markDirty();
 }
 
 void Group::markRemoved() {
@@ -225,7 +235,7 @@ void ImageSheet::frameRect(int n, int& sx, int& sy) const {
 }
 
 Sprite::Sprite(SheetPtr s, std::vector<Sequence> seqs)
-    : DisplayObject(ObjectKind::Sprite), sheet(std::move(s)), sequences_(std::move(seqs)) {
+    : DisplayObject(ObjectKind::Sprite), sheet(this, std::move(s)), sequences_(std::move(seqs)) {
   w_ = sheet ? static_cast<float>(sheet->frameW) : 0;
   h_ = sheet ? static_cast<float>(sheet->frameH) : 0;
   if (!sequences_.empty()) {
@@ -236,7 +246,31 @@ Sprite::Sprite(SheetPtr s, std::vector<Sequence> seqs)
 
 void Sprite::setFrame(int n) {
   int count = sheet ? sheet->count : 1;
-  frame_ = std::clamp(n, 1, std::max(1, count));
+  showFrame(std::clamp(n, 1, std::max(1, count)));
+}
+
+void Sprite::showFrame(int n) {
+  if (n == frame_) return;
+  frame_ = n;
+  markDirty();
+}
+
+void Sprite::setSize(float w, float h) {
+  if (w == w_ && h == h_) return;
+  w_ = w, h_ = h;
+  markDirty();
+}
+
+void ImageRect::setSize(float w, float h) {
+  if (w == w_ && h == h_) return;
+  w_ = w, h_ = h;
+  markDirty();
+}
+
+void Rect::setSize(float w, float h) {
+  if (w == w_ && h == h_) return;
+  w_ = w, h_ = h;
+  markDirty();
 }
 
 void Sprite::setSequence(const std::string& name) {
@@ -244,7 +278,7 @@ void Sprite::setSequence(const std::string& name) {
     if (s.name == name) {
       sequence_ = name;
       playing_ = false;
-      if (!s.frames.empty()) frame_ = s.frames.front();
+      if (!s.frames.empty()) showFrame(s.frames.front());
       return;
     }
   }
@@ -265,30 +299,43 @@ void Sprite::update(int64_t nowMs) {
   int64_t perFrame = std::max<int64_t>(1, seq->time / n);
   int64_t step = (nowMs - startedAt_) / perFrame;
   if (seq->loopCount > 0 && step >= static_cast<int64_t>(n) * seq->loopCount) {
-    frame_ = seq->frames.back();
+    showFrame(seq->frames.back());
     playing_ = false;
     return;
   }
-  frame_ = seq->frames[static_cast<size_t>(step % n)];
+  showFrame(seq->frames[static_cast<size_t>(step % n)]);
 }
 
 // ---------------------------------------------------------------- Text
 
 void Text::setText(std::string t) {
+  if (t == text_) return;
   text_ = std::move(t);
   measured_ = false;
+  markDirty();
 }
 
 void Text::setFont(std::string f, float size) {
+  if (f == font_ && size == size_) return;
   font_ = std::move(f);
   size_ = size;
   measured_ = false;
+  markDirty();
+}
+
+void Text::setWrapBox(float w, float h) {
+  if (w == boxW_ && h == boxH_) return;
+  boxW_ = w, boxH_ = h, measured_ = false;
+  markDirty();
 }
 
 void Text::measure() const {
-  if (measured_) return;
-  if (measurer()) {
-    metrics_ = measurer()(font_, size_, text_, boxW_);
+  Stage* st = stage();
+  TextMeasurer* m = st ? st->textMeasurer() : nullptr;
+  if (measured_ && measuredWith_ == m) return;
+  measuredWith_ = m;
+  if (m) {
+    metrics_ = m->measure(font_, size_, text_, boxW_);
   } else {
     // Without fonts: a rough estimate so layout still works.
     size_t longest = 0, cur = 0, lines = 1;

@@ -9,7 +9,9 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <ostream>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 #include <nlohmann/json.hpp>
@@ -47,6 +49,65 @@ using TouchListener = std::function<bool(TouchEvent&)>;
 
 enum class ObjectKind { Group, Image, Sprite, Text, Rect, Button };
 
+// A drawn property: reads as its value, and assigning a different value marks
+// the owner's stage for a redraw, so no change on screen can be missed.
+template <class T>
+class Tracked {
+ public:
+  Tracked(DisplayObject* owner, T v) : owner_(owner), v_(std::move(v)) {}
+  Tracked(const Tracked&) = delete;  // `auto v = obj->x` would copy the owner too
+  Tracked& operator=(const Tracked& o) { return *this = o.v_; }
+  Tracked& operator=(const T& v) {
+    if (!(v_ == v)) {
+      v_ = v;
+      changed();
+    }
+    return *this;
+  }
+  operator const T&() const { return v_; }
+  const T& get() const { return v_; }
+  // Reaches the value's members, or a pointer-like value's pointee.
+  auto operator->() const {
+    if constexpr (requires(const T& t) { t.operator->(); })
+      return v_.operator->();
+    else
+      return &v_;
+  }
+  // For values that are themselves optional: `if (t->stroke)`, `*t->stroke`.
+  explicit operator bool() const
+    requires(!std::is_arithmetic_v<T> && std::is_constructible_v<bool, const T&>)
+  {
+    return static_cast<bool>(v_);
+  }
+  decltype(auto) operator*() const
+    requires requires(const T& t) { *t; }
+  {
+    return *v_;
+  }
+  template <class U> Tracked& operator+=(const U& d) { return *this = T(v_ + d); }
+  template <class U> Tracked& operator-=(const U& d) { return *this = T(v_ - d); }
+  template <class U> Tracked& operator*=(const U& d) { return *this = T(v_ * d); }
+  template <class U> Tracked& operator/=(const U& d) { return *this = T(v_ / d); }
+
+ private:
+  inline void changed();
+  DisplayObject* owner_;
+  T v_;
+};
+
+// Compares by value (also against types the value only converts to, such as
+// a string literal for a file name).
+template <class T, class U>
+bool operator==(const Tracked<T>& a, const U& b) {
+  return a.get() == b;
+}
+
+template <class T>
+  requires requires(std::ostream& os, const T& v) { os << v; }
+std::ostream& operator<<(std::ostream& os, const Tracked<T>& t) {
+  return os << t.get();
+}
+
 class DisplayObject : public std::enable_shared_from_this<DisplayObject> {
  public:
   explicit DisplayObject(ObjectKind kind) : kind_(kind) {}
@@ -58,13 +119,13 @@ class DisplayObject : public std::enable_shared_from_this<DisplayObject> {
 
   // Position relative to the parent; the anchor (0..1 of the object's size)
   // is the point placed at (x, y) and the pivot of scale and rotation.
-  float x = 0, y = 0;
-  float anchorX = 0.5f, anchorY = 0.5f;
-  float xScale = 1, yScale = 1;  // negative mirrors
-  float rotation = 0;            // degrees, clockwise
-  float alpha = 1;
-  bool isVisible = true;
-  bool isHitTestable = false;  // receives touches even when not drawn
+  Tracked<float> x{this, 0}, y{this, 0};
+  Tracked<float> anchorX{this, 0.5f}, anchorY{this, 0.5f};
+  Tracked<float> xScale{this, 1}, yScale{this, 1};  // negative mirrors
+  Tracked<float> rotation{this, 0};                 // degrees, clockwise
+  Tracked<float> alpha{this, 1};
+  Tracked<bool> isVisible{this, true};
+  Tracked<bool> isHitTestable{this, false};  // receives touches even when not drawn
   std::string name;            // free label, handy in tests and logs
   nlohmann::json fields = nlohmann::json::object();  // custom game fields
 
@@ -101,6 +162,11 @@ class DisplayObject : public std::enable_shared_from_this<DisplayObject> {
 
   std::shared_ptr<DisplayObject> self() { return shared_from_this(); }
 
+  // Tells the stage this object is on (if any) that the screen changed.
+  void markDirty() const;
+  // The stage whose tree holds this object, or null when detached.
+  Stage* stage() const;
+
  protected:
   friend class Group;
   virtual void markRemoved();
@@ -131,6 +197,9 @@ class Group : public DisplayObject {
   bool hitsPoint(Point) const override { return false; }
 
  protected:
+  friend class DisplayObject;
+  friend class Stage;
+  Stage* stage_ = nullptr;  // set on a stage's root only
   explicit Group(ObjectKind k) : DisplayObject(k) {
     anchorX = 0;
     anchorY = 0;
@@ -145,12 +214,12 @@ class Group : public DisplayObject {
 class ImageRect : public DisplayObject {
  public:
   ImageRect(std::string file, float w, float h)
-      : DisplayObject(ObjectKind::Image), file(std::move(file)), w_(w), h_(h) {}
-  std::string file;
-  Color tint = {1, 1, 1, 1};  // multiplies the image's colours (particle colours)
+      : DisplayObject(ObjectKind::Image), file(this, std::move(file)), w_(w), h_(h) {}
+  Tracked<std::string> file;
+  Tracked<Color> tint{this, {1, 1, 1, 1}};  // multiplies the image's colours (particle colours)
   float width() const override { return w_; }
   float height() const override { return h_; }
-  void setSize(float w, float h) override { w_ = w, h_ = h; }
+  void setSize(float w, float h) override;
 
  private:
   float w_, h_;
@@ -177,7 +246,7 @@ struct Sequence {
 class Sprite : public DisplayObject {
  public:
   Sprite(SheetPtr sheet, std::vector<Sequence> sequences = {});
-  SheetPtr sheet;
+  Tracked<SheetPtr> sheet;
   int frame() const { return frame_; }  // 1-based index into the sheet
   void setFrame(int n);
   // Switch to a named sequence (its first frame); play() runs it on time.
@@ -190,9 +259,10 @@ class Sprite : public DisplayObject {
   void update(int64_t nowMs);
   float width() const override { return w_; }
   float height() const override { return h_; }
-  void setSize(float w, float h) override { w_ = w, h_ = h; }
+  void setSize(float w, float h) override;
 
  private:
+  void showFrame(int n);
   std::vector<Sequence> sequences_;
   std::string sequence_;
   int frame_ = 1;
@@ -203,14 +273,18 @@ class Sprite : public DisplayObject {
 
 enum class TextAlign { Left, Center, Right };
 
-// Text metrics are measured through a pluggable measurer so headless runs
-// give real sizes (the renderer installs one backed by the fonts).
+// Texts measure through their stage's measurer so headless runs give real
+// sizes (the renderer installs one backed by the runtime's fonts). A text on
+// no stage, or a stage without one, uses a rough estimate.
 struct TextMetrics {
   float w = 0, h = 0;
 };
-using TextMeasurer = std::function<TextMetrics(const std::string& font, float size,
-                                                const std::string& text, float wrapWidth)>;
-void setTextMeasurer(TextMeasurer m);
+class TextMeasurer {
+ public:
+  virtual ~TextMeasurer() = default;
+  virtual TextMetrics measure(const std::string& font, float size, const std::string& text,
+                              float wrapWidth) = 0;
+};
 
 class Text : public DisplayObject {
  public:
@@ -223,12 +297,13 @@ class Text : public DisplayObject {
   const std::string& font() const { return font_; }
   float fontSize() const { return size_; }
   void setFont(std::string f, float size);
-  Color color = {1, 1, 1, 1};
-  std::optional<Color> gradientBottom;  // vertical gradient from color (top) to this
-  TextAlign align = TextAlign::Left;    // alignment of lines inside the box
-  bool embossed = false;
+  Tracked<Color> color{this, {1, 1, 1, 1}};
+  // vertical gradient from color (top) to this
+  Tracked<std::optional<Color>> gradientBottom{this, std::nullopt};
+  Tracked<TextAlign> align{this, TextAlign::Left};  // alignment of lines inside the box
+  Tracked<bool> embossed{this, false};
   // Optional wrap box; 0 width: a single line per "\n".
-  void setWrapBox(float w, float h) { boxW_ = w, boxH_ = h, measured_ = false; }
+  void setWrapBox(float w, float h);
   float boxWidth() const { return boxW_; }
   float boxHeight() const { return boxH_; }
   float width() const override;
@@ -240,6 +315,7 @@ class Text : public DisplayObject {
   float size_;
   float boxW_ = 0, boxH_ = 0;
   mutable bool measured_ = false;
+  mutable const TextMeasurer* measuredWith_ = nullptr;
   mutable TextMetrics metrics_;
 };
 
@@ -248,16 +324,21 @@ class Text : public DisplayObject {
 class Rect : public DisplayObject {
  public:
   Rect(float w, float h) : DisplayObject(ObjectKind::Rect), w_(w), h_(h) {}
-  Color fill = {1, 1, 1, 1};
-  std::optional<Color> stroke;
-  float strokeWidth = 0;
+  Tracked<Color> fill{this, {1, 1, 1, 1}};
+  Tracked<std::optional<Color>> stroke{this, std::nullopt};
+  Tracked<float> strokeWidth{this, 0};
   float width() const override { return w_; }
   float height() const override { return h_; }
-  void setSize(float w, float h) override { w_ = w, h_ = h; }
+  void setSize(float w, float h) override;
 
  private:
   float w_, h_;
 };
+
+template <class T>
+void Tracked<T>::changed() {
+  if (owner_) owner_->markDirty();
+}
 
 // Helpers that build an object and insert it into a parent (may be null).
 GroupPtr newGroup(Group* parent);

@@ -6,6 +6,7 @@
 
 #include "audio.h"
 #include "backend.h"
+#include "stage.h"  // visibleTexts
 
 namespace rt {
 
@@ -33,13 +34,5 @@ class HeadlessBackend : public Backend {
  private:
   NullAudioSink sink_;
 };
-
-// Lists every visible, non-empty text of the stage (alpha above 0 through
-// its parents) with the content position of its anchor point, in drawing order.
-struct VisibleText {
-  std::string text;
-  float x, y;
-};
-std::vector<VisibleText> visibleTexts(class Stage& stage);
 
 }  // namespace rt

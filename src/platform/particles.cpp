@@ -104,6 +104,14 @@ size_t Particles::liveParticles() const {
   return n;
 }
 
+bool Particles::moving() const {
+  if (!updating_) return false;
+  if (!finished_.empty()) return true;
+  for (const auto& [name, e] : emitters_)
+    if (e.running || e.startPending || e.burstPending || !e.live.empty()) return true;
+  return false;
+}
+
 void Particles::cleanUp() {
   for (auto& [name, e] : emitters_) {
     if (e.group) e.group->removeSelf();

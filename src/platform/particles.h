@@ -99,6 +99,8 @@ class Particles {
   }
   void stopUpdate() { updating_ = false; }
   bool updating() const { return updating_; }
+  // True while an update would move or emit something.
+  bool moving() const;
   void cleanUp();  // deletes every particle, type and emitter, stops the update
   // One frame of motion (when updating).
   void update(int64_t nowMs);

@@ -14,16 +14,13 @@
 
 #include "display.h"
 #include "stage.h"
+#include "runtime.h"
 #include "util.h"
 
 namespace rt {
 
 namespace {
 
-bool fileExists(const std::string& p) {
-  std::error_code ec;
-  return !p.empty() && std::filesystem::is_regular_file(p, ec);
-}
 
 // SDL_image and SDL_ttf need their own start-up, the core needs none of the
 // video subsystem for software rendering.
@@ -72,62 +69,35 @@ TextMetrics roughMetrics(float size, const std::string& text, float wrap) {
   return {w, float(lines) * size * 1.2f};
 }
 
-FontRegistry* g_measurerFonts = nullptr;
-
 }  // namespace
 
 // ---------------------------------------------------------------- fonts
 
-FontRegistry::FontRegistry() {
+FontCache::FontCache(const FontRegistry& registry) : registry_(registry) {
   if (TTF_Init() != 0) SDL_Log("TTF_Init: %s", TTF_GetError());
 }
 
-FontRegistry::~FontRegistry() {
-  if (g_measurerFonts == this) {
-    g_measurerFonts = nullptr;
-    setTextMeasurer(nullptr);  // texts fall back to their rough estimate
-  }
+FontCache::~FontCache() {
   for (auto& [key, f] : cache_)
     if (f) TTF_CloseFont(f);
   cache_.clear();
   TTF_Quit();
 }
 
-const char* FontRegistry::defaultFontFile() {
-  return "/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf";
-}
-
-void FontRegistry::mapGameFonts(const std::string& resourceDir) {
-  const std::string dir = resourceDir + "/fonts/";
-  map("Coaster", dir + "coaster.ttf");
-  map("Fat Freddie Contour", dir + "fatfreddie.ttf");
-  map("FatFreddieContour", dir + "fatfreddie.ttf");
-  map("Distro-Bold", dir + "distrob.ttf");
-  map("DISTROB", dir + "distrob.ttf");
-}
-
-void FontRegistry::map(const std::string& name, const std::string& file) { files_[name] = file; }
-
-std::string FontRegistry::fileFor(const std::string& name) const {
-  auto it = files_.find(name);
-  if (it != files_.end() && fileExists(it->second)) return it->second;
-  return defaultFontFile();
-}
-
-TTF_Font* FontRegistry::font(const std::string& name, int size) {
+TTF_Font* FontCache::font(const std::string& name, int size) {
   size = std::clamp(size, 1, 512);
   std::string file = fileFor(name);
   auto key = std::make_pair(file, size);
   auto it = cache_.find(key);
   if (it != cache_.end()) return it->second;
   TTF_Font* f = TTF_OpenFont(file.c_str(), size);
-  if (!f && file != defaultFontFile()) f = TTF_OpenFont(defaultFontFile(), size);
+  if (!f && file != FontRegistry::defaultFontFile()) f = TTF_OpenFont(FontRegistry::defaultFontFile(), size);
   if (!f) SDL_Log("font %s (%s) at %d: %s", name.c_str(), file.c_str(), size, TTF_GetError());
   cache_[key] = f;
   return f;
 }
 
-std::vector<std::string> FontRegistry::layoutLines(TTF_Font* f, const std::string& text,
+std::vector<std::string> FontCache::layoutLines(TTF_Font* f, const std::string& text,
                                                    float wrapWidth) {
   std::vector<std::string> lines;
   size_t start = 0;
@@ -183,7 +153,7 @@ std::vector<std::string> FontRegistry::layoutLines(TTF_Font* f, const std::strin
 // Texts the game broke into lines itself were laid out for the original,
 // narrower fonts: shrink such a text (to 70% at most) until each of its own
 // lines fits the wrap box, rather than breaking them again mid-sentence.
-int FontRegistry::fittedSize(const std::string& name, int size, const std::string& text,
+int FontCache::fittedSize(const std::string& name, int size, const std::string& text,
                              float wrapWidth) {
   if (wrapWidth <= 0 || text.find('\n') == std::string::npos) return size;
   const int smallest = std::max(1, size * 7 / 10);
@@ -207,8 +177,15 @@ int FontRegistry::fittedSize(const std::string& name, int size, const std::strin
   return smallest;
 }
 
-void FontRegistry::measure(const std::string& name, float size, const std::string& text,
-                           float wrapWidth, float& w, float& h) {
+TextMetrics FontCache::measure(const std::string& name, float size, const std::string& text,
+                              float wrapWidth) {
+  TextMetrics m;
+  measure(name, size, text, wrapWidth, m.w, m.h);
+  return m;
+}
+
+void FontCache::measure(const std::string& name, float size, const std::string& text,
+                        float wrapWidth, float& w, float& h) {
   TTF_Font* f = font(name, fittedSize(name, static_cast<int>(std::lround(size)), text, wrapWidth));
   if (!f) {
     TextMetrics m = roughMetrics(size, text, wrapWidth);
@@ -222,14 +199,12 @@ void FontRegistry::measure(const std::string& name, float size, const std::strin
   h = float(TTF_FontHeight(f) + int(lines.size() - 1) * TTF_FontLineSkip(f));
 }
 
-void installTextMeasurer(FontRegistry& fonts) {
-  g_measurerFonts = &fonts;
-  FontRegistry* reg = &fonts;
-  setTextMeasurer([reg](const std::string& font, float size, const std::string& text, float wrap) {
-    TextMetrics m;
-    reg->measure(font, size, text, wrap, m.w, m.h);
-    return m;
-  });
+FontCache& installTextMeasurer(Runtime& rt) {
+  if (auto* have = dynamic_cast<FontCache*>(rt.stage().textMeasurer())) return *have;
+  auto cache = std::make_shared<FontCache>(rt.fonts());
+  FontCache& ref = *cache;
+  rt.stage().setTextMeasurer(std::move(cache));
+  return ref;
 }
 
 // ---------------------------------------------------------------- painter
@@ -271,7 +246,7 @@ SDL_Color toSdl(const Color& c, float alpha) {
 struct Painter::Impl {
   SDL_Renderer* r;
   std::string resDir;
-  FontRegistry& fonts;
+  FontCache& fonts;
   Log* log;
   std::unordered_map<std::string, SDL_Texture*> images;  // null: missing
   // Images without a single see-through pixel: drawn at full alpha they are
@@ -326,7 +301,7 @@ struct Painter::Impl {
 
   bool software = false;
 
-  Impl(SDL_Renderer* rr, std::string dir, FontRegistry& f, Log* l)
+  Impl(SDL_Renderer* rr, std::string dir, FontCache& f, Log* l)
       : r(rr), resDir(std::move(dir)), fonts(f), log(l) {
     SDL_RendererInfo info;
     software = r && SDL_GetRendererInfo(r, &info) == 0 && (info.flags & SDL_RENDERER_SOFTWARE);
@@ -688,7 +663,7 @@ struct Painter::Impl {
                             o.boxWidth());
     char head[160];
     std::snprintf(head, sizeof head, "%s|%d|%.2f|%.2f|%d|", o.font().c_str(), size,
-                  o.boxWidth(), boxW, static_cast<int>(o.align));
+                  o.boxWidth(), boxW, static_cast<int>(o.align.get()));
     key = head;
     if (o.gradientBottom) {
       const Color &a = o.color, &b = *o.gradientBottom;
@@ -770,7 +745,7 @@ struct Painter::Impl {
       Affine sh = m;
       sh.tx += 1, sh.ty += 1;
       copy(tt->tex, nullptr, sh, float(tt->w), float(tt->h),
-           SDL_Color{0, 0, 0, to8(0.6f * alpha * (o.gradientBottom ? 1 : o.color.a))});
+           SDL_Color{0, 0, 0, to8(0.6f * alpha * (o.gradientBottom ? 1 : o.color->a))});
     }
     copy(tt->tex, nullptr, m, float(tt->w), float(tt->h), mod);
   }
@@ -842,7 +817,7 @@ struct Painter::Impl {
   }
 };
 
-Painter::Painter(SDL_Renderer* r, std::string resourceDir, FontRegistry& fonts, Log* log) {
+Painter::Painter(SDL_Renderer* r, std::string resourceDir, FontCache& fonts, Log* log) {
   ensureLibraries();
   impl_ = std::make_unique<Impl>(r, std::move(resourceDir), fonts, log);
 }
@@ -861,7 +836,7 @@ void Painter::draw(Stage& stage) {
   drawn_ = p.drawn;
 }
 
-bool saveScreenshot(Stage& stage, const std::string& resourceDir, FontRegistry& fonts,
+bool saveScreenshot(Stage& stage, const std::string& resourceDir, FontCache& fonts,
                     const std::string& pngPath, Log* log) {
   ensureLibraries();
   int w = static_cast<int>(std::lround(stage.contentWidth()));

@@ -10,6 +10,9 @@
 #include <string>
 #include <vector>
 
+#include "display.h"
+#include "fonts.h"
+
 struct SDL_Renderer;
 struct SDL_Texture;
 typedef struct _TTF_Font TTF_Font;
@@ -18,16 +21,17 @@ namespace rt {
 
 class Stage;
 class Log;
+class Runtime;
 
-// Maps the game's font names to font files.
-class FontRegistry {
+// The fonts of one runtime's registry, opened through SDL_ttf; measures the
+// texts of that runtime's stage.
+class FontCache : public TextMeasurer {
  public:
-  FontRegistry();
-  ~FontRegistry();
-  // Maps the game's font names to the fonts shipped under <resourceDir>/fonts.
-  void mapGameFonts(const std::string& resourceDir);
-  void map(const std::string& name, const std::string& file);
-  std::string fileFor(const std::string& name) const;  // falls back to a default
+  explicit FontCache(const FontRegistry& registry);
+  ~FontCache() override;
+  FontCache(const FontCache&) = delete;
+  FontCache& operator=(const FontCache&) = delete;
+  std::string fileFor(const std::string& name) const { return registry_.fileFor(name); }
   TTF_Font* font(const std::string& name, int size);  // cached
   // The size a text with its own line breaks is drawn at to fit its box.
   int fittedSize(const std::string& name, int size, const std::string& text, float wrapWidth);
@@ -36,16 +40,17 @@ class FontRegistry {
                float& w, float& h);
   // The lines a text is drawn in (paragraphs split at "\n", then wrapped).
   std::vector<std::string> layoutLines(TTF_Font* f, const std::string& text, float wrapWidth);
-  static const char* defaultFontFile();
+  TextMetrics measure(const std::string& font, float size, const std::string& text,
+                      float wrapWidth) override;
 
  private:
-  std::map<std::string, std::string> files_;
+  const FontRegistry& registry_;
   std::map<std::pair<std::string, int>, TTF_Font*> cache_;
 };
 
 class Painter {
  public:
-  Painter(SDL_Renderer* r, std::string resourceDir, FontRegistry& fonts, Log* log);
+  Painter(SDL_Renderer* r, std::string resourceDir, FontCache& fonts, Log* log);
   ~Painter();
   void draw(Stage& stage);
   size_t drawnObjects() const { return drawn_; }
@@ -56,11 +61,12 @@ class Painter {
   size_t drawn_ = 0;
 };
 
-// Installs the text measurer backed by the fonts (texts measure headless too).
-void installTextMeasurer(FontRegistry& fonts);
+// The runtime's font cache, made from its font registry and installed as its
+// stage's text measurer on first use (texts measure headless too).
+FontCache& installTextMeasurer(Runtime& rt);
 
 // Renders the stage at content size with the software renderer and writes a PNG.
-bool saveScreenshot(Stage& stage, const std::string& resourceDir, FontRegistry& fonts,
+bool saveScreenshot(Stage& stage, const std::string& resourceDir, FontCache& fonts,
                     const std::string& pngPath, Log* log = nullptr);
 
 }  // namespace rt

@@ -16,6 +16,15 @@ struct DepthGuard {
 
 int64_t frameTime(int64_t index) { return (index * 1000 + 59) / 60; }
 
+bool anySpritePlaying(const DisplayObject& o) {
+  if (o.kind() == ObjectKind::Sprite) return static_cast<const Sprite&>(o).isPlaying();
+  if (o.kind() == ObjectKind::Group || o.kind() == ObjectKind::Button) {
+    for (const ObjectPtr& c : static_cast<const Group&>(o).children())
+      if (c && anySpritePlaying(*c)) return true;
+  }
+  return false;
+}
+
 // Sprite updates only move frames on, never change the tree: a plain walk
 // without copying each group's children.
 void updateSprites(DisplayObject& o, int64_t now) {
@@ -157,6 +166,15 @@ void Runtime::advance(int64_t ms) {
   }
 }
 
+int64_t Runtime::nextWake() {
+  if (!posted_.empty()) return now_;
+  bool moving = transitions_.count() > 0 || !frameListeners_.empty() || particles_->moving() ||
+                http_->pending() > 0 || anySpritePlaying(stage_.root());
+  int64_t due = timers_.nextDue();
+  if (moving && (due < 0 || nextFrame_ < due)) return std::max(nextFrame_, now_);
+  return due < 0 ? -1 : std::max(due, now_);
+}
+
 bool Runtime::touch(const std::string& phase, float x, float y, int id) {
   TouchEvent e;
   e.phase = phase;
@@ -224,7 +242,7 @@ void Runtime::systemEvent(const std::string& type) {
 
 bool Runtime::networkConnection() {
   if (probeOverride) return probeOverride();
-  return tcpProbe(probeHost, probePort, 2000);
+  return probe_.connected(probeHost, probePort);
 }
 
 }  // namespace rt

@@ -15,7 +15,9 @@
 #include "audio.h"
 #include "backend.h"
 #include "button.h"
+#include "connection_probe.h"
 #include "display.h"
+#include "fonts.h"
 #include "http.h"
 #include "native.h"
 #include "particles.h"
@@ -67,6 +69,11 @@ class Runtime {
   // their due time, and at every frame (60 a second) transitions, sprite
   // sequences, frame listeners, particles and network replies.
   void advance(int64_t ms);
+  // The clock time at which advance next has work: the next frame while
+  // anything moves (tweens, playing sprites, frame listeners, particles in
+  // flight or being emitted, replies, posted calls), else the next timer;
+  // -1 when nothing is due.
+  int64_t nextWake();
   // Runs fn through the guard (exceptions reported, not thrown).
   void guard(const std::function<void()>& fn);
   bool inHandler() const { return depth_ > 0; }
@@ -92,6 +99,8 @@ class Runtime {
 
   // --- objects and services
   Stage& stage() { return stage_; }
+  // The font names texts use, mapped to files (the game registers its own).
+  FontRegistry& fonts() { return fonts_; }
   Timers& timers() { return timers_; }
   Transitions& transitions() { return transitions_; }
   Scenes& scenes() { return *scenes_; }
@@ -118,11 +127,13 @@ class Runtime {
   }
   TransitionId to(const ObjectPtr& obj, Tween t) { return transitions_.to(obj, std::move(t)); }
 
-  // TCP probe target, and whether to fake it (tests).
+  // TCP probe target, and whether to fake it (tests). The answer comes from
+  // the last background probe (see ConnectionProbe), never a wait of its own.
   std::string probeHost = "example.com";
   int probePort = 80;
   std::function<bool()> probeOverride;
   bool networkConnection();
+  ConnectionProbe& connectionProbe() { return probe_; }
 
   bool quitRequested() const { return native_->exitRequested(); }
   bool isSimulator() const { return cfg_.environment == "simulator"; }
@@ -135,6 +146,7 @@ class Runtime {
   int64_t nextFrame_ = 0;
   int64_t frameCount_ = 0;
   int depth_ = 0;
+  FontRegistry fonts_;  // before the stage: its measurer reads the registry
   Stage stage_;
   Timers timers_;
   Transitions transitions_;
@@ -151,6 +163,7 @@ class Runtime {
   std::unique_ptr<GameNetwork> gameNetwork_;
   std::unique_ptr<Store> store_;
   std::unique_ptr<Ads> ads_;
+  ConnectionProbe probe_;
   std::vector<std::function<void()>> posted_;
   std::vector<std::pair<int, std::function<void(int64_t)>>> frameListeners_;
   std::vector<std::pair<int, KeyListener>> keyListeners_;

@@ -23,6 +23,9 @@ void Scenes::doChange(const std::string& name, SceneEffect effect, int timeMs) {
     return;
   }
   if (changing_) finishChange();  // a change during a change completes the first at once
+  // A scene's busy sign goes with it: the timer that would take it down dies
+  // with the scene's owner.
+  if (current_) rt_.native().setActivityIndicator(false);
 
   std::unique_ptr<Scene> next = f->second();
   if (!next) return;

@@ -118,7 +118,7 @@ std::map<std::string, ScriptDriver::Command>& standardCommands() {
 // The PNG writer does not check its writes (a full disk or /dev/full looks
 // like success), so the image is made in a temp file first and then copied
 // with every write checked. "" when written, else why not.
-std::string writeScreenshot(Runtime& rt, FontRegistry& fonts, const std::string& path) {
+std::string writeScreenshot(Runtime& rt, FontCache& fonts, const std::string& path) {
   std::string tmpl = (std::filesystem::temp_directory_path() / "tazzerin-shot-XXXXXX").string();
   std::vector<char> buf(tmpl.begin(), tmpl.end());
   buf.push_back('\0');
@@ -155,8 +155,8 @@ std::string writeScreenshot(Runtime& rt, FontRegistry& fonts, const std::string&
 }
 }  // namespace
 
-ScriptDriver::ScriptDriver(Runtime& rt, FontRegistry* fonts, std::ostream& out, std::ostream& err)
-    : rt_(rt), fonts_(fonts), out_(out), err_(err) {
+ScriptDriver::ScriptDriver(Runtime& rt, std::ostream& out, std::ostream& err)
+    : rt_(rt), out_(out), err_(err) {
   addBuiltins();
   for (const auto& [name, c] : standardCommands()) commands_[name] = c;
 }
@@ -167,14 +167,7 @@ void ScriptDriver::addStandardCommand(const std::string& name, Command c) {
 
 ScriptDriver::~ScriptDriver() = default;
 
-FontRegistry& ScriptDriver::fonts() {
-  if (fonts_) return *fonts_;
-  if (!ownFonts_) {
-    ownFonts_ = std::make_unique<FontRegistry>();
-    ownFonts_->mapGameFonts(rt_.config().resourceDir);
-  }
-  return *ownFonts_;
-}
+FontCache& ScriptDriver::fonts() { return installTextMeasurer(rt_); }
 
 void ScriptDriver::addCommand(const std::string& name, Command c) { commands_[name] = std::move(c); }
 

@@ -19,7 +19,7 @@
 namespace rt {
 
 class Runtime;
-class FontRegistry;
+class FontCache;
 
 // Thrown by a command for bad arguments; the driver names the line and stops.
 struct ScriptError : std::runtime_error {
@@ -37,8 +37,8 @@ class ScriptDriver {
  public:
   using Command = std::function<void(ScriptDriver&, const ScriptLine&)>;
 
-  // fonts may be null: screenshots then use a registry of the driver's own.
-  ScriptDriver(Runtime& rt, FontRegistry* fonts, std::ostream& out, std::ostream& err);
+  // Screenshots draw with the runtime's own fonts.
+  ScriptDriver(Runtime& rt, std::ostream& out, std::ostream& err);
   ~ScriptDriver();
 
   void addCommand(const std::string& name, Command c);
@@ -55,7 +55,7 @@ class ScriptDriver {
 
   Runtime& runtime() { return rt_; }
   std::ostream& out() { return out_; }
-  FontRegistry& fonts();
+  FontCache& fonts();
 
   // Bounds of the built-in commands: each advance and drag runs frame by
   // frame, so a huge one would run for minutes (or overflow the clock).
@@ -83,8 +83,6 @@ class ScriptDriver {
   void settle();
   void addBuiltins();
   Runtime& rt_;
-  FontRegistry* fonts_;
-  std::unique_ptr<FontRegistry> ownFonts_;
   std::ostream& out_;
   std::ostream& err_;
   std::map<std::string, Command> commands_;

@@ -112,8 +112,11 @@ struct SdlWindowBackend::Impl {
   SDL_Window* window = nullptr;
   SDL_Renderer* renderer = nullptr;
   std::unique_ptr<MixerSink> sink;
+  std::shared_ptr<TextMeasurer> fontsKeep;
   std::unique_ptr<Painter> painter;
   int contentW, contentH;
+  bool pressed = false;
+  float lastX = 0, lastY = 0;
 };
 
 SdlWindowBackend::SdlWindowBackend(int contentW, int contentH, bool mute)
@@ -155,101 +158,94 @@ void SdlWindowBackend::openExternal(const std::string& url) {
 }
 
 void SdlWindowBackend::present(Runtime& rt) {
-  if (!impl_->painter) return;
+  if (!impl_->painter) {
+    FontCache& fonts = installTextMeasurer(rt);
+    impl_->fontsKeep = rt.stage().textMeasurerPtr();  // outlives the painter
+    impl_->painter = std::make_unique<Painter>(impl_->renderer, rt.config().resourceDir, fonts,
+                                               &rt.log());
+  }
   impl_->painter->draw(rt.stage());
   SDL_RenderPresent(impl_->renderer);
 }
 
-void SdlWindowBackend::run(Runtime& rt, FontRegistry& fonts) {
-  impl_->painter = std::make_unique<Painter>(impl_->renderer, rt.config().resourceDir, fonts, &rt.log());
-  const Uint64 freq = SDL_GetPerformanceFrequency();
-  const Uint64 frameTicks = freq / 60;
-  Uint64 last = SDL_GetPerformanceCounter();
-  double carryMs = 0;
-  bool pressed = false, quit = false;
-  float lastX = 0, lastY = 0;
+void SdlWindowBackend::waitInput(int64_t ms) {
+  // Leaves the event queued for pollInput.
+  SDL_WaitEventTimeout(nullptr, static_cast<int>(std::clamp<int64_t>(ms, 0, 1000)));
+}
 
+bool SdlWindowBackend::pollInput(Runtime& rt) {
+  Impl& w = *impl_;
   // While a button is held SDL captures the mouse, so motion outside the
   // window still arrives (in content coordinates); map it back to tell.
-  auto outsideWindow = [this](float x, float y) {
+  auto outsideWindow = [&w](float x, float y) {
     int wx = 0, wy = 0, ww = 0, wh = 0;
-    SDL_RenderLogicalToWindow(impl_->renderer, x, y, &wx, &wy);
-    SDL_GetWindowSize(impl_->window, &ww, &wh);
+    SDL_RenderLogicalToWindow(w.renderer, x, y, &wx, &wy);
+    SDL_GetWindowSize(w.window, &ww, &wh);
     return wx < 0 || wy < 0 || wx >= ww || wy >= wh;
   };
-
-  while (!quit && !rt.quitRequested()) {
-    Uint64 frameStart = SDL_GetPerformanceCounter();
-    SDL_Event ev;
-    while (SDL_PollEvent(&ev)) {
-      switch (ev.type) {
-        case SDL_QUIT: quit = true; break;
-        case SDL_MOUSEBUTTONDOWN:
-          if (ev.button.button == SDL_BUTTON_LEFT && !pressed) {
-            pressed = true;
-            lastX = float(ev.button.x), lastY = float(ev.button.y);
-            rt.touch("began", lastX, lastY);
+  SDL_Event ev;
+  while (SDL_PollEvent(&ev)) {
+    switch (ev.type) {
+      case SDL_QUIT: return false;
+      case SDL_MOUSEBUTTONDOWN:
+        if (ev.button.button == SDL_BUTTON_LEFT && !w.pressed) {
+          w.pressed = true;
+          w.lastX = float(ev.button.x), w.lastY = float(ev.button.y);
+          rt.touch("began", w.lastX, w.lastY);
+        }
+        break;
+      case SDL_MOUSEMOTION:
+        if (w.pressed) {
+          if (outsideWindow(float(ev.motion.x), float(ev.motion.y))) {
+            // The finger left the screen: the touch is lost, not ended.
+            w.pressed = false;
+            rt.touch("cancelled", w.lastX, w.lastY);
+            break;
           }
-          break;
-        case SDL_MOUSEMOTION:
-          if (pressed) {
-            if (outsideWindow(float(ev.motion.x), float(ev.motion.y))) {
-              // The finger left the screen: the touch is lost, not ended.
-              pressed = false;
-              rt.touch("cancelled", lastX, lastY);
-              break;
+          w.lastX = float(ev.motion.x), w.lastY = float(ev.motion.y);
+          rt.touch("moved", w.lastX, w.lastY);
+        }
+        break;
+      case SDL_MOUSEBUTTONUP:
+        if (ev.button.button == SDL_BUTTON_LEFT && w.pressed) {
+          w.pressed = false;
+          rt.touch("ended", float(ev.button.x), float(ev.button.y));
+        }
+        break;
+      case SDL_KEYDOWN:
+      case SDL_KEYUP:
+        if (ev.key.repeat) break;
+        if (const char* name = keyNameFor(ev.key.keysym))
+          rt.key(name, ev.type == SDL_KEYDOWN ? "down" : "up");
+        break;
+      case SDL_WINDOWEVENT:
+        switch (ev.window.event) {
+          case SDL_WINDOWEVENT_LEAVE:
+          case SDL_WINDOWEVENT_FOCUS_LOST:
+            if (w.pressed) {
+              w.pressed = false;
+              rt.touch("cancelled", w.lastX, w.lastY);
             }
-            lastX = float(ev.motion.x), lastY = float(ev.motion.y);
-            rt.touch("moved", lastX, lastY);
-          }
-          break;
-        case SDL_MOUSEBUTTONUP:
-          if (ev.button.button == SDL_BUTTON_LEFT && pressed) {
-            pressed = false;
-            rt.touch("ended", float(ev.button.x), float(ev.button.y));
-          }
-          break;
-        case SDL_KEYDOWN:
-        case SDL_KEYUP:
-          if (ev.key.repeat) break;
-          if (const char* name = keyNameFor(ev.key.keysym))
-            rt.key(name, ev.type == SDL_KEYDOWN ? "down" : "up");
-          break;
-        case SDL_WINDOWEVENT:
-          switch (ev.window.event) {
-            case SDL_WINDOWEVENT_LEAVE:
-            case SDL_WINDOWEVENT_FOCUS_LOST:
-              if (pressed) {
-                pressed = false;
-                rt.touch("cancelled", lastX, lastY);
-              }
-              break;
-            case SDL_WINDOWEVENT_MINIMIZED: rt.systemEvent("applicationSuspend"); break;
-            case SDL_WINDOWEVENT_RESTORED: rt.systemEvent("applicationResume"); break;
-            case SDL_WINDOWEVENT_CLOSE: quit = true; break;
-            default: break;
-          }
-          break;
-        default: break;
-      }
+            break;
+          case SDL_WINDOWEVENT_MINIMIZED: rt.systemEvent("applicationSuspend"); break;
+          case SDL_WINDOWEVENT_RESTORED:
+            rt.systemEvent("applicationResume");
+            rt.stage().markDirty();
+            break;
+          case SDL_WINDOWEVENT_EXPOSED:
+          case SDL_WINDOWEVENT_SHOWN:
+          case SDL_WINDOWEVENT_SIZE_CHANGED:
+          case SDL_WINDOWEVENT_RESIZED: rt.stage().markDirty(); break;
+          case SDL_WINDOWEVENT_CLOSE: return false;
+          default: break;
+        }
+        break;
+      case SDL_RENDER_TARGETS_RESET:
+      case SDL_RENDER_DEVICE_RESET: rt.stage().markDirty(); break;
+      default: break;
     }
-    if (quit) break;
-
-    Uint64 now = SDL_GetPerformanceCounter();
-    // A stall (window dragged, debugger) must not fast-forward the game.
-    carryMs += std::min(250.0, double(now - last) * 1000.0 / double(freq));
-    last = now;
-    auto whole = static_cast<int64_t>(carryMs);
-    if (whole > 0) {
-      rt.advance(whole);
-      carryMs -= double(whole);
-    }
-    present(rt);
-
-    Uint64 spent = SDL_GetPerformanceCounter() - frameStart;
-    if (spent < frameTicks) SDL_Delay(static_cast<Uint32>((frameTicks - spent) * 1000 / freq));
   }
-  impl_->painter.reset();
+  return true;
 }
 
 }  // namespace rt

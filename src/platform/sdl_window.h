@@ -1,5 +1,6 @@
 // The SDL2 window backend: a 480 x 320 logical window, letterboxed and
-// centred, resizable; the mouse is the finger, Escape the back key.
+// centred, resizable; the mouse is the finger, Escape the back key. Run it
+// with rt::MainLoop.
 #pragma once
 
 #include <memory>
@@ -9,8 +10,6 @@
 
 namespace rt {
 
-class FontRegistry;
-
 class SdlWindowBackend : public Backend {
  public:
   SdlWindowBackend(int contentW, int contentH, bool mute);
@@ -19,8 +18,9 @@ class SdlWindowBackend : public Backend {
   void present(Runtime& rt) override;
   void openExternal(const std::string& url) override;
   bool isHeadless() const override { return false; }
-  // Runs the loop at 60 frames a second until quit or the exit request.
-  void run(Runtime& rt, FontRegistry& fonts);
+  bool draws() const override { return true; }
+  bool pollInput(Runtime& rt) override;
+  void waitInput(int64_t ms) override;
 
  private:
   struct Impl;

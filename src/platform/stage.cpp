@@ -4,6 +4,7 @@ namespace rt {
 
 Stage::Stage(float w, float h) : w_(w), h_(h) {
   root_ = std::make_shared<Group>();
+  root_->stage_ = this;
   background_ = newGroup(root_.get());
   scenes_ = newGroup(root_.get());
   effects_ = newGroup(root_.get());
@@ -85,6 +86,32 @@ ObjectPtr Stage::captured(int id) const {
   auto o = it->second.lock();
   if (!o || o->removed()) return nullptr;
   return o;
+}
+
+namespace {
+
+void collectTexts(const DisplayObject& o, float parentAlpha, std::vector<VisibleText>& out) {
+  if (!o.isVisible) return;
+  float alpha = parentAlpha * o.alpha;
+  if (alpha <= 0) return;
+  if (auto* g = dynamic_cast<const Group*>(&o)) {
+    for (const ObjectPtr& c : g->children())
+      if (c) collectTexts(*c, alpha, out);
+    return;
+  }
+  if (o.kind() != ObjectKind::Text) return;
+  const auto& t = static_cast<const Text&>(o);
+  if (t.text().empty()) return;  // draws nothing
+  Point p = t.localToContent({t.anchorX * t.width(), t.anchorY * t.height()});
+  out.push_back({t.text(), p.x, p.y});
+}
+
+}  // namespace
+
+std::vector<VisibleText> visibleTexts(Stage& stage) {
+  std::vector<VisibleText> out;
+  collectTexts(stage.root(), 1.0f, out);
+  return out;
 }
 
 }  // namespace rt

@@ -4,6 +4,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "display.h"
@@ -13,9 +14,11 @@ namespace rt {
 class Stage {
  public:
   Stage(float contentW = 480, float contentH = 320);
+  Stage(const Stage&) = delete;  // the root points back at its stage
+  Stage& operator=(const Stage&) = delete;
   float contentWidth() const { return w_; }
   float contentHeight() const { return h_; }
-  void setContentSize(float w, float h) { w_ = w, h_ = h; }
+  void setContentSize(float w, float h) { w_ = w, h_ = h, dirty_ = true; }
 
   Group& root() { return *root_; }
   const GroupPtr& rootPtr() const { return root_; }
@@ -39,10 +42,33 @@ class Stage {
   // Touch input off (scene transitions block it).
   bool inputBlocked = false;
 
+  // Set by any change to what the tree shows; the window draws only then.
+  bool dirty() const { return dirty_; }
+  void markDirty() { dirty_ = true; }
+  void clearDirty() { dirty_ = false; }
+
+  // Measures the texts of this tree (null: a rough estimate).
+  TextMeasurer* textMeasurer() const { return measurer_.get(); }
+  const std::shared_ptr<TextMeasurer>& textMeasurerPtr() const { return measurer_; }
+  void setTextMeasurer(std::shared_ptr<TextMeasurer> m) {
+    measurer_ = std::move(m);
+    dirty_ = true;
+  }
+
  private:
   float w_, h_;
   GroupPtr root_, background_, scenes_, effects_, overlays_;
   std::map<int, std::weak_ptr<DisplayObject>> captures_;
+  std::shared_ptr<TextMeasurer> measurer_;
+  bool dirty_ = true;
 };
+
+// Lists every visible, non-empty text of the stage (alpha above 0 through
+// its parents) with the content position of its anchor point, in drawing order.
+struct VisibleText {
+  std::string text;
+  float x, y;
+};
+std::vector<VisibleText> visibleTexts(Stage& stage);
 
 }  // namespace rt

@@ -29,7 +29,7 @@ BuildFlags BuildFlags::make(StoreBuild store, Edition edition, bool purchases, b
   f.isPro = edition == Edition::Pro;
   f.isDeluxe = edition == Edition::Deluxe;
   f.isReleaseBuild = release;
-  f.hasAdverts = true;
+  f.hasAdverts = TZ_DEFAULT_ADVERTS;
   return f;
 }
 

@@ -1,63 +1,30 @@
 // The tazzerin program: options, the runtime and its backend, the app, and
 // then the window loop or the headless script.
 #include <cctype>
-#include <chrono>
 #include <cstdlib>
 #include <functional>
 #include <csignal>
 #include <filesystem>
 #include <fstream>
 #include <iostream>
-#include <thread>
 
 #include "platform/cli.h"
 #include "platform/game_network.h"
+#include "platform/main_loop.h"
 #include "platform/render.h"
 #include "platform/runtime.h"
 #include "platform/script.h"
 #include "store/store.h"
 #include "platform/sdl_window.h"
 #include "shell/app.h"
+#include "shell/build_options.h"
+#include "shell/game_fonts.h"
 
 namespace {
 
-volatile std::sig_atomic_t g_stop = 0;
-void onSignal(int) { g_stop = 1; }
-
-tz::StoreBuild storeFrom(const std::string& s) {
-  if (s == "apple") return tz::StoreBuild::Apple;
-  if (s == "kindle") return tz::StoreBuild::Kindle;
-  return tz::StoreBuild::Google;
-}
-
-tz::Edition editionFrom(const std::string& s) {
-  if (s == "pro") return tz::Edition::Pro;
-  if (s == "deluxe") return tz::Edition::Deluxe;
-  return tz::Edition::Standard;
-}
-
-tz::BuildFlags flagsFrom(const rt::ProgramOptions& o) {
-  if (!o.store && !o.edition && !o.noPurchases) return tz::BuildFlags::defaults();
-  return tz::BuildFlags::make(storeFrom(o.store.value_or(TZ_DEFAULT_STORE)),
-                              editionFrom(o.edition.value_or(TZ_DEFAULT_EDITION)),
-                              TZ_DEFAULT_PURCHASES && !o.noPurchases, TZ_DEFAULT_RELEASE);
-}
-
-// Headless without a script: the clock runs in real time until the app asks
-// to exit or the process is told to stop.
-void runHeadless(rt::Runtime& rt) {
-  std::signal(SIGINT, onSignal);
-  std::signal(SIGTERM, onSignal);
-  auto last = std::chrono::steady_clock::now();
-  while (!g_stop && !rt.quitRequested()) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(16));
-    auto now = std::chrono::steady_clock::now();
-    auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(now - last).count();
-    if (ms > 0) {
-      rt.advance(std::min<int64_t>(ms, 250));
-      last += std::chrono::milliseconds(ms);
-    }
-  }
+rt::MainLoop* g_loop = nullptr;
+void onSignal(int) {
+  if (g_loop) g_loop->stop();
 }
 
 // The local player when no flag names one: the user and the documents
@@ -119,17 +86,11 @@ int main(int argc, char** argv) {
     }
   }
 
-  rt::FontRegistry fonts;
-  fonts.mapGameFonts(cfg.resourceDir);
-  rt::installTextMeasurer(fonts);
-
   std::unique_ptr<rt::Backend> backend;
-  rt::SdlWindowBackend* window = nullptr;
   if (!headless) {
     try {
       auto w = std::make_unique<rt::SdlWindowBackend>(static_cast<int>(cfg.contentWidth),
                                                       static_cast<int>(cfg.contentHeight), opts.mute);
-      window = w.get();
       backend = std::move(w);
     } catch (const std::exception& e) {
       std::cerr << program << ": " << e.what() << " (try --headless)\n";
@@ -140,6 +101,8 @@ int main(int argc, char** argv) {
   int status = 0;
   {
     rt::Runtime rt(cfg, std::move(backend));
+    tz::mapGameFonts(rt.fonts(), cfg.resourceDir);
+    rt::installTextMeasurer(rt);
     tz::Settings settings = opts.settingsFile.empty()
                                 ? tz::Settings{}
                                 : tz::Settings::load(opts.settingsFile, &rt.log());
@@ -161,7 +124,7 @@ int main(int argc, char** argv) {
       hubLink->ensure();
     }
 
-    tz::App app(rt, flagsFrom(opts), settings);
+    tz::App app(rt, tz::buildFlagsFrom(opts), settings);
     // The desktop store sells the game's products at its own prices.
     rt.store().catalogue = tz::desktopCatalogue();
     tz::registerScenes(app);
@@ -171,12 +134,19 @@ int main(int argc, char** argv) {
     rt.runPosted();
 
     if (script) {
-      rt::ScriptDriver driver(rt, &fonts, std::cout, std::cerr);
+      rt::ScriptDriver driver(rt, std::cout, std::cerr);
       status = driver.run(*script);
-    } else if (window) {
-      window->run(rt, fonts);
     } else {
-      runHeadless(rt);
+      // The window, or headless in real time until the app asks to exit or
+      // the process is told to stop.
+      rt::MainLoop loop(rt);
+      g_loop = &loop;
+      std::signal(SIGINT, onSignal);
+      std::signal(SIGTERM, onSignal);
+      loop.run();
+      std::signal(SIGINT, SIG_DFL);
+      std::signal(SIGTERM, SIG_DFL);
+      g_loop = nullptr;
     }
     rt.systemEvent("applicationExit");
     rt.runPosted();

@@ -59,7 +59,7 @@ TEST_F(AdsStandInTest, HideStopsTheShowsEventsAndTheNextShowHasItsOwnNumber) {
 
 TEST_F(AdsStandInTest, ScriptLinesQueueAnswersAndShows) {
   std::ostringstream out, err;
-  rt::ScriptDriver d(*rt, nullptr, out, err);
+  rt::ScriptDriver d(*rt, out, err);
   std::istringstream in(
       "ad-available no yes\n"
       "ad-script adStart adEnd@300 adView/othernet@400!\n"
@@ -78,7 +78,7 @@ TEST_F(AdsStandInTest, ScriptLinesQueueAnswersAndShows) {
                           "ad-event adEnd@100\n", "ad-script a/b/c$\n"}) {
     SCOPED_TRACE(bad);
     std::ostringstream o, e;
-    rt::ScriptDriver d2(*rt, nullptr, o, e);
+    rt::ScriptDriver d2(*rt, o, e);
     std::istringstream i(bad);
     EXPECT_EQ(d2.run(i), 2);
     EXPECT_FALSE(e.str().empty());

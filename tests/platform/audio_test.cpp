@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
@@ -113,6 +114,36 @@ TEST_F(AudioTest, HeadlessSinkPlaysRealFilesOnly) {
   EXPECT_NE(audio.loadSound("SND/oggTap.ogg"), nullptr);
   EXPECT_EQ(audio.loadSound("SND/oggGone.ogg"), nullptr);
   EXPECT_EQ(audio.play(audio.loadSound("SND/oggTap.ogg"), 5), 5);
+}
+
+// Apple builds name AAC files; desktop builds ship only the Ogg ones.
+TEST_F(AudioTest, MissingAacFilePlaysTheSameSoundsOgg) {
+  std::ofstream(dir_ / "SND/aacBoth.aac") << "aac";
+  std::ofstream(dir_ / "SND/oggBoth.ogg") << "OggS";
+  rt::Audio audio(dir_.string(), &sink_);
+  const std::vector<std::pair<std::string, std::string>> cases = {
+      {"SND/aacTap.aac", "SND/oggTap.ogg"},    // only the Ogg exists
+      {"SND/aacBoth.aac", "SND/aacBoth.aac"},  // the AAC is there: it plays
+      {"SND/aacNone.aac", ""},                 // neither: nothing
+      {"SND/aacbroken.aac", ""},               // an unreadable Ogg is no stand-in
+      {"SND/Tap.aac", ""},                     // not an AAC sound's name
+      {"SND/aacTap.mp3", ""},
+  };
+  for (const auto& [asked, played] : cases) {
+    auto h = audio.loadStream(asked);
+    if (played.empty()) {
+      EXPECT_EQ(h, nullptr) << asked;
+      continue;
+    }
+    ASSERT_NE(h, nullptr) << asked;
+    EXPECT_EQ(h->path, played) << asked;
+    EXPECT_TRUE(h->stream);
+    audio.play(h, 3);
+    EXPECT_EQ(audio.played().back().path, played);
+  }
+  EXPECT_NE(std::find(sink_.loads.begin(), sink_.loads.end(),
+                      (dir_ / "SND/oggTap.ogg").string() + " stream"),
+            sink_.loads.end());
 }
 
 }  // namespace

@@ -17,7 +17,8 @@ using Args = std::vector<std::string>;
 TEST(CliTest, AcceptsEveryOption) {
   auto r = rt::parseOptions({"--documents", "/tmp/d", "--resources=/tmp/r", "--seed", "42",
                              "--store", "kindle", "--edition=deluxe", "--no-purchases", "--mute",
-                             "--settings", "s.json", "--headless", "--script", "-"});
+                             "--settings", "s.json", "--headless", "--script", "-",
+                             "--no-adverts", "--debug-log"});
   ASSERT_TRUE(r.ok) << r.error;
   const auto& o = r.options;
   EXPECT_EQ(o.documentsDir, "/tmp/d");
@@ -30,6 +31,8 @@ TEST(CliTest, AcceptsEveryOption) {
   EXPECT_EQ(o.settingsFile, "s.json");
   EXPECT_TRUE(o.headless);
   EXPECT_EQ(o.script, "-");
+  EXPECT_TRUE(o.noAdverts);
+  EXPECT_TRUE(o.debugLog);
   EXPECT_FALSE(o.help);
 }
 
@@ -41,6 +44,8 @@ TEST(CliTest, DefaultsWhenNothingIsGiven) {
   EXPECT_FALSE(r.options.script.has_value());
   EXPECT_FALSE(r.options.headless);
   EXPECT_TRUE(r.options.documentsDir.empty());
+  EXPECT_FALSE(r.options.noAdverts);
+  EXPECT_FALSE(r.options.debugLog);
 }
 
 TEST(CliTest, HelpAndVersion) {
@@ -50,7 +55,7 @@ TEST(CliTest, HelpAndVersion) {
   std::string u = rt::usageText("tazzerin");
   for (const char* flag : {"--help", "--version", "--documents", "--resources", "--seed", "--store",
                            "--edition", "--no-purchases", "--mute", "--settings", "--headless",
-                           "--script"})
+                           "--script", "--no-adverts", "--debug-log"})
     EXPECT_NE(u.find(flag), std::string::npos) << flag;
 }
 
@@ -67,6 +72,7 @@ TEST(CliTest, RejectsBadArgumentsWithAClearMessage) {
       {{"--documents"}, "--documents needs a value"},
       {{"--script="}, "non-empty"},
       {{"--mute=yes"}, "takes no value"},
+      {{"--no-adverts=1"}, "takes no value"},
       {{"--store", "apple", "--edition"}, "--edition needs a value"},
   };
   for (const auto& [args, message] : cases) {

@@ -486,4 +486,35 @@ TEST_F(Core, LeavingASceneCancelsItsTimers) {
   EXPECT_EQ(fired, 0);
 }
 
+// A scene that put up the busy sign and meant to take it down from a timer
+// of its own: that timer dies with the scene, so the change takes it down.
+TEST_F(Core, LeavingASceneTakesTheActivityIndicatorDown) {
+  rt.scenes().define("a", [&] {
+    auto s = std::make_unique<Recorder>(&log, "a");
+    s->onEnter = [&](Recorder& me) {
+      rt.native().setActivityIndicator(true);
+      rt.after(1000, [&] { rt.native().setActivityIndicator(false); }, me.owner());
+    };
+    return s;
+  });
+  rt.scenes().define("b", [&] {
+    auto s = std::make_unique<Recorder>(&log, "b");
+    // A scene may put up its own sign as it enters; that one stays.
+    s->onEnter = [&](Recorder&) { rt.native().setActivityIndicator(true); };
+    return s;
+  });
+  rt.scenes().define("c", [&] { return std::make_unique<Recorder>(&log, "c"); });
+  rt.scenes().gotoScene("a", rt::SceneEffect::None);
+  ASSERT_TRUE(rt.native().activityIndicator());
+  rt.advance(300);
+  rt.scenes().gotoScene("c", rt::SceneEffect::CrossFade, 400);
+  EXPECT_FALSE(rt.native().activityIndicator());
+  rt.advance(2000);
+  EXPECT_FALSE(rt.native().activityIndicator());
+  EXPECT_EQ(rt.stage().overlays().numChildren(), 0u);
+
+  rt.scenes().gotoScene("b", rt::SceneEffect::None);
+  EXPECT_TRUE(rt.native().activityIndicator());
+}
+
 }  // namespace

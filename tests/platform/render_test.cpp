@@ -26,8 +26,11 @@ class RenderTest : public ::testing::Test {
            ("tz_render_" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
     fs::remove_all(dir_);
     fs::create_directories(dir_ / "PNG");
-    fonts_.mapGameFonts(dir_.string());
-    rt::installTextMeasurer(fonts_);
+    // Names as a game registers them; the files are absent here, so each
+    // falls back to the default face.
+    for (const char* name : {"Coaster", "Distro-Bold", "DISTROB", "Fat Freddie Contour"})
+      registry_.map(name, (dir_ / "fonts" / "face.ttf").string());
+    stage_.setTextMeasurer(cache_);
   }
   void TearDown() override {
     if (shot_) SDL_FreeSurface(shot_);
@@ -71,7 +74,9 @@ class RenderTest : public ::testing::Test {
   }
 
   fs::path dir_;
-  rt::FontRegistry fonts_;
+  rt::FontRegistry registry_;
+  std::shared_ptr<rt::FontCache> cache_ = std::make_shared<rt::FontCache>(registry_);
+  rt::FontCache& fonts_ = *cache_;
   rt::Stage stage_{480, 320};
   rt::Log log_;
   SDL_Surface* shot_ = nullptr;
@@ -364,13 +369,33 @@ TEST_F(RenderTest, PreBrokenTextShrinksToKeepItsOwnLines) {
 
 TEST_F(RenderTest, UnknownFontNamesFallBackToTheDefault) {
   EXPECT_EQ(fonts_.fileFor("No Such Font"), rt::FontRegistry::defaultFontFile());
-  // The game fonts' files are absent in this resource folder: default too.
+  // A registered name whose file is absent: default too.
   EXPECT_EQ(fonts_.fileFor("DISTROB"), rt::FontRegistry::defaultFontFile());
   fs::create_directories(dir_ / "fonts");
-  fs::copy_file(rt::FontRegistry::defaultFontFile(), dir_ / "fonts" / "distrob.ttf");
-  EXPECT_EQ(fonts_.fileFor("DISTROB"), (dir_ / "fonts" / "distrob.ttf").string());
-  EXPECT_EQ(fonts_.fileFor("Distro-Bold"), (dir_ / "fonts" / "distrob.ttf").string());
+  fs::copy_file(rt::FontRegistry::defaultFontFile(), dir_ / "fonts" / "face.ttf");
+  EXPECT_EQ(fonts_.fileFor("DISTROB"), (dir_ / "fonts" / "face.ttf").string());
   EXPECT_NE(fonts_.font("Fat Freddie Contour", 12), nullptr);
+}
+
+// Texts measure with the fonts of the stage they are on: one registry's big
+// face against another's small one, side by side.
+TEST_F(RenderTest, EachStageMeasuresWithItsOwnFonts) {
+  fs::create_directories(dir_ / "fonts");
+  const std::string small = "/usr/share/fonts/truetype/dejavu/DejaVuSansMono.ttf";
+  ASSERT_TRUE(fs::exists(small));
+  rt::FontRegistry otherRegistry;
+  otherRegistry.map("Coaster", small);
+  rt::Stage other{480, 320};
+  other.setTextMeasurer(std::make_shared<rt::FontCache>(otherRegistry));
+  const std::string word = "WWWWiiii";
+  auto here = rt::newText(&stage_.scenes(), word, 0, 0, "Coaster", 30);
+  auto there = rt::newText(&other.scenes(), word, 0, 0, "Coaster", 30);
+  EXPECT_NE(here->width(), there->width());
+  // Moving a text to the other stage measures it again with that one's fonts.
+  float before = here->width();
+  other.scenes().insert(here);
+  EXPECT_EQ(here->width(), there->width());
+  EXPECT_NE(here->width(), before);
 }
 
 }  // namespace

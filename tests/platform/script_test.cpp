@@ -24,8 +24,7 @@ class ScriptTest : public ::testing::Test {
     cfg.seed = 7;
     cfg.logEcho = false;
     rt_ = std::make_unique<rt::Runtime>(cfg);
-    fonts_.mapGameFonts(dir_.string());
-    rt::installTextMeasurer(fonts_);
+    rt::installTextMeasurer(*rt_);
   }
   void TearDown() override {
     rt_.reset();
@@ -34,12 +33,11 @@ class ScriptTest : public ::testing::Test {
   int run(const std::string& script, rt::ScriptDriver* driver = nullptr) {
     std::istringstream in(script);
     if (driver) return driver->run(in);
-    rt::ScriptDriver d(*rt_, &fonts_, out_, err_);
+    rt::ScriptDriver d(*rt_, out_, err_);
     return d.run(in);
   }
 
   fs::path dir_;
-  rt::FontRegistry fonts_;
   std::unique_ptr<rt::Runtime> rt_;
   std::ostringstream out_, err_;
 };
@@ -118,7 +116,7 @@ TEST_F(ScriptTest, BadLinesStopWithStatusTwoAndNameTheLine) {
   };
   for (const auto& [line, message] : cases) {
     std::ostringstream out, err;
-    rt::ScriptDriver d(*rt_, &fonts_, out, err);
+    rt::ScriptDriver d(*rt_, out, err);
     std::istringstream in("advance 1\n# fine so far\n" + line + "\nquit\n");
     EXPECT_EQ(d.run(in), 2) << line;
     EXPECT_NE(err.str().find("line 3"), std::string::npos) << err.str();
@@ -156,7 +154,7 @@ TEST_F(ScriptTest, AnswersAlertsAndInjectsServiceEvents) {
 
 TEST_F(ScriptTest, LaterCodeAddsCommandsAndScreenshotsAreWritten) {
   std::ostringstream out, err;
-  rt::ScriptDriver d(*rt_, &fonts_, out, err);
+  rt::ScriptDriver d(*rt_, out, err);
   std::vector<std::string> got;
   d.addCommand("store-event", [&](rt::ScriptDriver&, const rt::ScriptLine& l) {
     rt::ScriptDriver::expectArgs(l, 2, "store-event STATE PRODUCT");
@@ -170,7 +168,7 @@ TEST_F(ScriptTest, LaterCodeAddsCommandsAndScreenshotsAreWritten) {
   EXPECT_TRUE(fs::exists(png));
 
   std::istringstream bad("store-event purchased\n");
-  rt::ScriptDriver d2(*rt_, &fonts_, out, err);
+  rt::ScriptDriver d2(*rt_, out, err);
   d2.addCommand("store-event", [](rt::ScriptDriver&, const rt::ScriptLine& l) {
     rt::ScriptDriver::expectArgs(l, 2, "store-event STATE PRODUCT");
   });
@@ -181,7 +179,7 @@ TEST_F(ScriptTest, LaterCodeAddsCommandsAndScreenshotsAreWritten) {
 TEST_F(ScriptTest, StandardCommandsReachEveryLaterDriver) {
   // The registry outlives the test: the command keeps no reference to it.
   static int calls = 0;
-  rt::ScriptDriver before(*rt_, &fonts_, out_, err_);
+  rt::ScriptDriver before(*rt_, out_, err_);
   rt::ScriptDriver::addStandardCommand("match-message",
                                        [](rt::ScriptDriver&, const rt::ScriptLine& l) {
                                          calls += int(l.args.size());
@@ -198,7 +196,7 @@ TEST_F(ScriptTest, UnwritableScreenshotIsAnError) {
   for (std::string path : {(dir_ / "no" / "such" / "dir" / "x.png").string(), (dir_ / "folder").string(),
                            std::string("/dev/full"), std::string("/proc/version")}) {
     std::ostringstream out, err;
-    rt::ScriptDriver d(*rt_, &fonts_, out, err);
+    rt::ScriptDriver d(*rt_, out, err);
     std::istringstream in("screenshot " + path + "\n");
     EXPECT_EQ(d.run(in), 2) << path;
     EXPECT_NE(err.str().find("line 1: screenshot: could not write '" + path + "'"), std::string::npos)
@@ -229,7 +227,7 @@ TEST_F(ScriptTest, NumbersOutOfBoundsStopTheScriptBeforeTheyRun) {
   });
   for (const auto& [line, message] : cases) {
     std::ostringstream out, err;
-    rt::ScriptDriver d(*rt_, &fonts_, out, err);
+    rt::ScriptDriver d(*rt_, out, err);
     const int64_t t0 = rt_->now();
     std::istringstream in("# bounds\n" + line + "\nadvance 10\n");
     EXPECT_EQ(d.run(in), 2) << line;

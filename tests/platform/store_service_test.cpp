@@ -170,7 +170,7 @@ class StoreScriptTest : public ::testing::Test {
   }
   int run(const std::string& script) {
     std::istringstream in(script);
-    rt::ScriptDriver d(*rt_, nullptr, out_, err_);
+    rt::ScriptDriver d(*rt_, out_, err_);
     return d.run(in);
   }
   std::filesystem::path dir_;

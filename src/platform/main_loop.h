@@ -1,0 +1,32 @@
+// The one real-time loop: input from the backend, the clock moved on by the
+// time that passed, a frame drawn when the tree changed (at most 60 a
+// second), then a wait until the next input or deadline. The script driver
+// moves the clock on by itself instead.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+
+namespace rt {
+
+class Runtime;
+
+class MainLoop {
+ public:
+  explicit MainLoop(Runtime& rt) : rt_(rt) {}
+  // Runs until the backend reports the app closed, the app asks to exit or
+  // stop() is called.
+  void run();
+  // Safe from another thread or a signal handler.
+  void stop() { stop_.store(true); }
+  int64_t framesPresented() const { return frames_; }
+
+  static constexpr int64_t kMaxWaitMs = 250;  // how late a stop() may be seen
+
+ private:
+  Runtime& rt_;
+  std::atomic<bool> stop_{false};
+  int64_t frames_ = 0;
+};
+
+}  // namespace rt
