@@ -11,10 +11,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::error_code ec;
   std::filesystem::remove(tzfuzz::scratchDir() + "/data.json.corrupt", ec);
   tzfuzz::writeFile(tzfuzz::scratchDir() + "/data.json", data, size);
-  app.data.raw() = nullptr;
+  app.data = tz::PlayerRecord{};
   if (!tz::QEX_init::loadData(app)) app.data.raw() = tz::QEX_init::userData();
   tz::QEX_init::validate(app);
-  tzfuzz::require(app.data.raw().is_object());
+  const nlohmann::json saved = app.data.toJson();
+  tzfuzz::require(saved.is_object());
+  // What was saved reads back as the same record.
+  tz::PlayerRecord again;
+  again.fromJson(saved);
+  tzfuzz::require(again.toJson() == saved);
   tzfuzz::require(rt.storage().load("data.json").ok());
   return 0;
 }

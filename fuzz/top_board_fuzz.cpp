@@ -1,7 +1,7 @@
 // "newSet.json", the downloaded top board: used only when it passes the check.
 #include "board/records.h"
 #include "shell/app.h"
-#include "board/get_tiles.h"
+#include "board/board_rules.h"
 #include "fuzz_support.h"
 #include "platform/storage.h"
 
