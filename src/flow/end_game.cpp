@@ -19,6 +19,9 @@ std::string explosion(int star, int j) {
 
 }  // namespace
 
+const float UserStats::kBubbleRoom = 106;
+const float UserStats::kTwoLineSize = 13;
+
 const std::array<std::vector<std::string>, 6>& UserStats::phrases() {
   static const std::array<std::vector<std::string>, 6> lists = {{
       {"Ouch!", "Pitiful.", "Bad tiles?", "Try harder.", "Poor showing.", "That hurts.",
@@ -84,6 +87,25 @@ void UserStats::close() {
 }
 
 // ---------------------------------------------------------------- end screen
+
+// A long phrase takes two lines in the bubble rather than a tiny font.
+void UserStats::fitPhrase(const TextPtr& t) {
+  if (!t || t->width() <= kBubbleRoom) return;
+  std::string s = t->text();
+  const size_t mid = s.size() / 2;
+  size_t best = std::string::npos;
+  for (size_t k = 0; k < s.size(); ++k)
+    if (s[k] == ' ' && (best == std::string::npos ||
+                        (k > mid ? k - mid : mid - k) < (best > mid ? best - mid : mid - best)))
+      best = k;
+  if (best != std::string::npos) {
+    s[best] = '\n';
+    t->setText(s);
+    t->align = rt::TextAlign::Center;
+    t->setFont(t->font(), std::min(t->fontSize(), kTwoLineSize));
+  }
+  fitLine(t, kBubbleRoom);
+}
 
 // A line that would run past its room is drawn smaller.
 void UserStats::fitLine(const TextPtr& t, float maxWidth) {
@@ -196,10 +218,11 @@ void UserStats::endGame(bool) {
   stars = checkLevel::checkStar(g.coins.currentPayout, g.tileSet.MMT);
   rateAchievements(stars);
 
-  chatText = rt::newText(chatGroup.get(), fairyText(stars), chat->x, chat->y,
+  // Centred on the bubble's body, which ends where its tail begins.
+  chatText = rt::newText(chatGroup.get(), fairyText(stars), chat->x - 6, chat->y,
                          app.myFont.name[3], float(app.myFont.size + 6));
   chatText->color = rt::Color::rgb(0.05f, 0.1f, 0.45f);
-  fitLine(chatText, 124);
+  fitPhrase(chatText);
 
   if (stars == 0) {
     g.txt.starDone = true;

@@ -5,6 +5,7 @@
 
 #include <array>
 #include <string>
+#include <vector>
 
 #include "board/game_part.h"
 
@@ -46,6 +47,13 @@ class UserStats : public GamePart {
 
   // The phrase lists: ten for 0 stars, fifteen for each of 1 to 5.
   static const std::array<std::vector<std::string>, 6>& phrases();
+  // A line that would run past its room is drawn smaller.
+  static void fitLine(const TextPtr& t, float maxWidth);
+  // A phrase into the bubble: one line, or two when one would be too small.
+  static void fitPhrase(const TextPtr& t);
+  // Width a phrase may take inside the speech bubble.
+  static const float kBubbleRoom;
+  static const float kTwoLineSize;
 
  private:
   void buildScreen();
@@ -53,7 +61,6 @@ class UserStats : public GamePart {
   void growStar(int i, int n);
   void shrinkStar(int i, int n);
   void starsDone(int n);
-  void fitLine(const TextPtr& t, float maxWidth);
 };
 
 // From NEW GAME to the next board: the board report, the new-best notice,

@@ -43,7 +43,12 @@ class FlowEnd : public FlowFixture {
       if (game().userStats.myStars[size_t(i)]->frame() == 1) ++n;
     return n;
   }
-  std::string phrase() { return game().userStats.chatText->text(); }
+  // The phrase as said (a long one is broken over two lines).
+  std::string phrase() {
+    std::string s = game().userStats.chatText->text();
+    std::replace(s.begin(), s.end(), '\n', ' ');
+    return s;
+  }
   static bool inList(int stars, const std::string& s) {
     const auto& l = UserStats::phrases()[size_t(stars)];
     return std::find(l.begin(), l.end(), s) != l.end();
@@ -89,6 +94,23 @@ TEST_F(FlowEnd, TheLinesShowWordsPayoutAndCoinsWithCommas) {
   endBoard();
   const auto& coinsLine = std::static_pointer_cast<rt::Text>(game().userStats.overlayElement[5]);
   EXPECT_LE(coinsLine->width(), 230.f);
+}
+
+TEST_F(FlowEnd, EveryPhraseFitsTheBubble) {
+  playBoard(60);
+  endBoard();
+  GameVisit& g = game();
+  for (const auto& list : UserStats::phrases())
+    for (const auto& p : list) {
+      auto t = rt::newText(g.userStats.chatGroup.get(), p, 0, 0, app->myFont.name[3],
+                           float(app->myFont.size + 6));
+      UserStats::fitPhrase(t);
+      EXPECT_LE(t->width(), UserStats::kBubbleRoom) << p;
+      EXPECT_LE(t->height(), 36.f) << p << " stays inside the bubble";
+      EXPECT_GE(t->fontSize(), 12.f) << p << " stays readable";
+      t->removeSelf();
+    }
+  EXPECT_LE(g.userStats.chatText->width(), UserStats::kBubbleRoom);
 }
 
 TEST_F(FlowEnd, NewGameWaitsForTheStarsAndDealsOnce) {
