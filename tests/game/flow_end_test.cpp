@@ -302,6 +302,30 @@ TEST_F(FlowEnd, TheStatsButtonTakesItsRoleFromTheGamesPlayed) {
   }
 }
 
+TEST_F(FlowEnd, ABoostIsChargedOnlyWhenTheGemsStillCoverIt) {
+  struct Case {
+    Boost boost;
+    int64_t gems;
+    int64_t nts, gemsAfter;
+  } cases[] = {{Boost::Double, 300, 3, 0},  {Boost::Double, 299, 0, 299},
+               {Boost::Pair, 500, 4, 0},    {Boost::Pair, 100, 0, 100},
+               {Boost::Wild, 250, 5, 50},   {Boost::Wild, 199, 0, 199}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.gems);
+    playBoard(60, 120, 8);
+    app->boost = c.boost;
+    app->data.GLD = c.gems;
+    game().getTiles.setupTiles();
+    EXPECT_EQ(app->data.NTS, c.nts);
+    EXPECT_EQ(app->data.GLD, c.gemsAfter);
+    EXPECT_EQ(app->boost, Boost::None);
+    int wild = 0;
+    for (int i = 1; i <= 20; ++i) wild += game().tiles[size_t(i)].comboFrame == 6;
+    EXPECT_EQ(wild, c.nts == 5 ? 1 : 0);
+    leaveGame();
+  }
+}
+
 TEST_F(FlowEnd, LeavingDuringTheStarsLeavesNothingBehind) {
   playBoard(32001);
   endBoard();

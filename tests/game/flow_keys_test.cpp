@@ -9,6 +9,7 @@
 #include "match/stats.h"
 #include "shell/popup.h"
 #include "store/shop.h"
+#include "store/show_ads.h"
 #include "store/top_spin.h"
 
 namespace tz::testing {
@@ -202,6 +203,36 @@ TEST_F(FlowKeys, ABoardSpinningInStopsAndLeaves) {
   EXPECT_TRUE(game().txt.backKeyTapped);
   advance(5000);
   EXPECT_EQ(rt->scenes().current(), "menu");
+}
+
+TEST_F(FlowKeys, TheAdvertBetweenBoardsEndsAndTheGameIsLeftWithoutADeal) {
+  playBoard(60, 4);
+  app->isAdsOn = true;
+  ASSERT_TRUE(tap(game().btn.spin.button));
+  ASSERT_TRUE(tap(app->popup().YesNo.yes));
+  ASSERT_TRUE(pressNewGame());
+  ASSERT_TRUE(app->showAds().adsOn);
+  back();
+  EXPECT_FALSE(app->showAds().adsOn);
+  EXPECT_FALSE(find("advertClose"));
+  EXPECT_EQ(rt->scenes().current(), "menu");
+  advance(5000);
+  EXPECT_EQ(app->data.SP, 4) << "the advert's step went with the scene";
+}
+
+TEST_F(FlowKeys, TheGemStoreFromThePowerupPanelComesBackToThePanel) {
+  playBoard();
+  GameVisit& g = game();
+  g.powerUp.ready = true;
+  app->sceneState.scene = "game";
+  app->shop().create();
+  ASSERT_TRUE(app->shop().shopOpen);
+  back();
+  EXPECT_FALSE(app->shop().shopOpen);
+  EXPECT_TRUE(g.powerUp.ready) << "the panel stays";
+  back();
+  EXPECT_FALSE(g.powerUp.ready);
+  EXPECT_TRUE(inGame());
 }
 
 TEST_F(FlowKeys, VolumeKeysStepByTenthsWithinBounds) {
