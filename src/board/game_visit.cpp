@@ -73,8 +73,10 @@ GameVisit::GameVisit(App& a, GameRunState& r, rt::OwnerId o)
       soloGame(*this),
       changeScene(*this),
       userStats(*this),
+      nextBoard(*this),
       powerUp(*this),
-      matchGame(*this) {
+      matchGame(*this),
+      keyHandler(*this) {
   // Letter index -> letter: the five vowels first, then the consonants.
   const char* order = "AEIOUBCDFGHJKLMNPQRSTVWXYZ";
   for (int n = 1; n <= 26; ++n) letters[n] = std::string(1, order[n - 1]);

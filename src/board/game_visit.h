@@ -26,6 +26,8 @@
 #include "board/view.h"
 #include "board/word_input.h"
 #include "flow/change_scene.h"
+#include "flow/end_game.h"
+#include "flow/key_handler.h"
 #include "flow/later_parts.h"
 #include "flow/show_message.h"
 #include "flow/solo_game.h"
@@ -91,8 +93,10 @@ class GameVisit {
   SoloGame soloGame;
   ChangeScene changeScene;
   UserStats userStats;
+  NextBoard nextBoard;
   PowerUp powerUp;
   MatchGame matchGame;
+  KeyHandler keyHandler;
 
   // The clock of the game in play: the match's or the solo one.
   void pauseClock();

@@ -5,6 +5,7 @@
 #include "shell/app.h"
 #include "board/game_visit.h"
 #include "store/show_ads.h"
+#include "store/top_spin.h"
 
 namespace tz {
 
@@ -42,20 +43,6 @@ void GetTiles::startBoard() {
   g.soloSave.clockIntro("solo");
 }
 
-void GetTiles::chooseTiles() {
-  // A board that ended mid-award or on the extend screen may have left its
-  // tiles faded: the next deal starts from the board's own look.
-  g.touchGroup.endTouchNow();
-  g.localGroup.setAlpha(0);
-  for (int i = 1; i <= 20; ++i) {
-    setAlpha(g.tiles[i].tile, 0.85f);
-    setAlpha(g.tiles[i].combo, 0.85f);
-    setAlpha(g.tiles[i].letter, 1);
-  }
-  // Until the end screen and the boost choice are built, the next board at once.
-  setupTiles();
-}
-
 void GetTiles::showBoardAndButtons() {
   g.localGroup.setAlpha(1);
   if (g.tileGroup) g.tileGroup->alpha = 1;
@@ -84,24 +71,32 @@ void GetTiles::countGame() {
 int GetTiles::chargeBoost() {
   PlayerRecord& data = app.data;
   rt::Random& rnd = app.rt.random();
-  auto charge = [&](int nts, int64_t gems) {
+  // The balance may have fallen since the boost was picked: no boost then,
+  // and no balance below 0.
+  auto charge = [&](int nts) {
+    const int64_t gems = TopSpin::boostPrice(nts);
+    if (data.GLD < gems) {
+      data.NTS = 0;
+      return false;
+    }
     data.NTS = nts;
     data.GLD = data.GLD - gems;
+    return true;
   };
   int wildTile = 0;
   switch (app.boost) {
     case Boost::Double:
-      charge(3, 300);
+      charge(3);
       break;
     case Boost::Pair:
-      charge(4, 500);
+      charge(4);
       break;
-    case Boost::Wild: {
-      charge(5, 200);
-      const int row = int(rnd.range(1, 2));
-      wildTile = row == 1 ? int(rnd.range(7, 9)) : int(rnd.range(12, 14));
+    case Boost::Wild:
+      if (charge(5)) {
+        const int row = int(rnd.range(1, 2));
+        wildTile = row == 1 ? int(rnd.range(7, 9)) : int(rnd.range(12, 14));
+      }
       break;
-    }
     case Boost::None:
       break;
   }

@@ -1,6 +1,6 @@
 // The solo game start: the deal of a new board (random, fixed in the first
-// six games, or the top board of a TOP boost), the way from a finished
-// board to the next, and the match deals into the run's match record.
+// six games, or the top board of a TOP boost), and the match deals into the
+// run's match record.
 #pragma once
 
 #include <vector>
@@ -15,8 +15,6 @@ class GetTiles : public GamePart {
   using GamePart::GamePart;
   // Deals and starts a new solo game.
   void setupTiles();
-  // From a finished solo board to the next one.
-  void chooseTiles();
   // Spin and clock intro of a solo board.
   void startBoard();
   // Puts a board onto the tiles (frames and sprites).

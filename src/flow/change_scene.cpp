@@ -5,6 +5,7 @@
 #include "shell/popup.h"
 #include "store/shop.h"
 #include "store/show_ads.h"
+#include "extras/tips.h"
 
 namespace tz {
 
@@ -19,16 +20,7 @@ void ChangeScene::GCPost() {
   if (g.txt.isApple) {
     app.stats().appleLeaderUpdate();
     app.stats().appleAchieveUpdate();
-    // The Wins board: the probe runs only when there is a new value.
-    if (app.data.GCWS < app.data.GCW && app.GNInit &&
-        app.myDevice.networkConnection && app.myDevice.networkConnection() &&
-        !app.myDevice.isSimulator) {
-      app.data.GCWS = app.data.GCW;
-      app.rt.gameNetwork().request("setHighScore",
-                                   {{"leaderboard", "grp.com.tazzerin.Wins"},
-                                    {"value", app.data.GCW}},
-                                   nullptr);
-    }
+    app.stats().appleWinsUpdate();
   } else if (g.txt.isGoogle) {
     app.stats().gpgsAchieveUpdate();
     app.stats().gpgsLeaderUpdate();
@@ -102,12 +94,18 @@ void ChangeScene::onGameButton(GameButton& b) {
   }
 }
 
+// The tutorial lives above every scene: it goes before the scene does.
+void ChangeScene::dropTips() {
+  if (app.tips().isOpen) app.tips().removeTips();
+}
+
 void ChangeScene::leaveTo(const std::string& to) {
   ShowAds& ads = app.showAds();
   ads.clearVornAds();
   ads.closeLoad();
   ads.resetVungleView();
   if (app.shop().shopOpen) app.shop().closeGems();
+  dropTips();
   if (app.rt.scenes().current() != to)
     app.rt.scenes().gotoScene(to, rt::SceneEffect::CrossFade, 400);
 }
@@ -131,11 +129,12 @@ void ChangeScene::menu() {
     g.matchSet.MT = g.matchGame.time.value_or(0);
     nlohmann::json j;
     to_json(j, g.matchSet);
-    app.rt.storage().save("matchSet.json", j);
+    if (!app.rt.storage().save("matchSet.json", j)) app.log("matchSet.json: save failed on leaving");
   }
   g.word.usedWords.clear();
   GCPost();
-  app.saveDataLater(1000);
+  // At once: a timer could fire after another scene changed the record.
+  app.saveData();
   // Not held by the visit: it may run from the advert after the scene went.
   App* a = &app;
   auto continueNext = [a] {
@@ -144,6 +143,7 @@ void ChangeScene::menu() {
     ads.closeLoad();
     ads.resetVungleView();
     if (a->shop().shopOpen) a->shop().closeGems();
+    if (a->tips().isOpen) a->tips().removeTips();
     a->doNext = doNothing;
     if (a->rt.scenes().current() != "menu")
       a->rt.scenes().gotoScene("menu", rt::SceneEffect::CrossFade, 400);
@@ -151,6 +151,48 @@ void ChangeScene::menu() {
   g.txt.backKeyTapped = false;
   if (app.isAdsOn && !matchSaved && int64_t(app.data.SP) % 4 == 0) {
     g.localGroup.setAlpha(0);
+    app.doNext = [continueNext] {
+      continueNext();
+      return true;
+    };
+    app.showAds().nextActionNone();
+    app.showAds().show(continueNext, "full");
+  } else {
+    continueNext();
+  }
+}
+
+void ChangeScene::matchmenu() {
+  g.txt.sceneChange = true;
+  app.popup().closeYesNo();
+  if (g.txt.isGoogle) g.matchGame.leaveRoom();
+  if (app.flags.isIAP) app.myIAP.buy60Min = nullptr;
+  app.myMatch.isMatch = true;
+  GCPost();
+  app.saveData();
+  App* a = &app;
+  const bool apple = g.txt.isApple;
+  auto continueNext = [a, apple] {
+    ShowAds& ads = a->showAds();
+    a->doNext = doNothing;
+    if (!ads.element.empty()) ads.clearVornAds();
+    ads.closeLoad();
+    ads.resetVungleView();
+    if (a->shop().shopOpen) a->shop().closeGems();
+    if (a->tips().isOpen) a->tips().removeTips();
+    if (apple) {
+      a->rt.scenes().gotoScene("matchGC", rt::SceneEffect::CrossFade, 400);
+      a->myMatch.extra.erase("matchID");
+      a->myMatch.extra.erase("status");
+    } else if (a->rt.scenes().current() != "matchGPGS") {
+      a->rt.scenes().gotoScene("matchGPGS", rt::SceneEffect::CrossFade, 400);
+    }
+  };
+  g.txt.backKeyTapped = false;
+  const int64_t SP = int64_t(app.data.SP);
+  const bool due = app.isAdsOn && app.data.SP > 0 && SP % 4 == 0 &&
+                   ((apple && g.matchGame.newGame) || g.txt.isGoogle);
+  if (due) {
     app.doNext = [continueNext] {
       continueNext();
       return true;
@@ -194,8 +236,8 @@ void ChangeScene::onBack() {
   saveBeforeLeaving();
   g.word.usedWords.clear();
   GCPost();
-  App* a = &app;
-  app.rt.after(1000, [a] { a->saveData(); });
+  app.saveData();
+  g.soloSave.removeIntro();
   if (g.txt.playAnimStopped)
     after(100, [this] { leaveTo("menu"); });
   else

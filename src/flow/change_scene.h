@@ -1,5 +1,6 @@
-// The game buttons and the ways out of the scene: MENU, the back key's exit
-// and the posting of scores and achievements on the way out.
+// The game buttons and the ways out of the scene: MENU, the way back to a
+// match lobby, the back key's exit and the posting of scores and
+// achievements on the way out.
 #pragma once
 
 #include <string>
@@ -14,6 +15,7 @@ class ChangeScene : public GamePart {
   // A released game button, dispatched on its action.
   void onGameButton(GameButton& b);
   void menu();
+  void matchmenu();
   void onBack();
   void GCPost();
 
@@ -21,6 +23,7 @@ class ChangeScene : public GamePart {
   void clearExitFlags();
   void endGameQuestion();
   void leaveTo(const std::string& scene);
+  void dropTips();
   void saveBeforeLeaving();
 };
 

@@ -1,5 +1,6 @@
 #include "flow/game_scene.h"
 
+#include "extras/tips.h"
 #include "match/stats.h"
 #include "store/top_spin.h"
 
@@ -188,6 +189,7 @@ void GameScene::enter() {
   takeSounds();
   wireInput();
   enterPlay();
+  if (app_.flags.isAndroid) visit_->keyHandler.attach();
   if (app_.flags.isAndroid && app_.rt.gameNetwork().isConnected()) app_.GNInit = true;
 }
 
@@ -197,8 +199,11 @@ void GameScene::exit() {
   g.soloGame.cancelTimer();
   g.touchGroup.cancelTimer();
   g.matchGame.cancelTimer();
+  g.keyHandler.detach();
   g.leave();
   app_.rt.cancelOwner(owner());
+  // The tutorial sits above every scene; it goes with this one.
+  if (app_.tips().isOpen) app_.tips().removeTips();
   app_.rt.particles().cleanUp();
   // Listeners off; an overlay still up goes without its close steps.
   if (g.gfx.blockTouch) g.gfx.blockTouch->clearTouchListener();
@@ -206,8 +211,10 @@ void GameScene::exit() {
   g.showAward.removeOverlay();
   g.soloGame.dropScreen();
   g.helpBox.close();
+  g.userStats.dropScreen();
   for (GameButton* b : g.btn.all()) b->isActive = false;
-  if (app_.topSpin().choiceOn) app_.topSpin().closeChoice();
+  // Also when nothing is up: a download still waiting is dropped.
+  app_.topSpin().closeChoice();
 }
 
 // The visit and every handle it holds go with the view.

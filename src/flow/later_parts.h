@@ -1,8 +1,6 @@
-// Parts of the game scene whose screens come later: the stats panel and end
-// screen (userStats), the powerup panel (powerUp) and the match steps
-// (matchGame). Today's behaviour stands behind each operation: the end of a
-// solo game leads straight to the next board, the panels do not open, and
-// no match runs in the scene.
+// Parts of the game scene whose screens come later: the powerup panel
+// (powerUp) and the match steps (matchGame). Today's behaviour stands behind
+// each operation: the panel does not open, and no match runs in the scene.
 #pragma once
 
 #include <cstdint>
@@ -13,25 +11,19 @@
 
 namespace tz {
 
-class UserStats : public GamePart {
- public:
-  using GamePart::GamePart;
-  void show() {}
-  // The end of a solo game: until the end screen is built, the next board.
-  void endGame(bool solo);
-
-  bool tileReady = false;
-  int wealth = 0;
-  bool isOn = false;
-};
-
 class PowerUp : public GamePart {
  public:
   using GamePart::GamePart;
   void show() {}
   // The S-tile powerup bought from an offer.
   void tileS() {}
+  // The panel's close and its rebuild (after the gem store), and the help
+  // card's removal.
+  void close() { ready = false; }
+  void createNow() {}
+  void removeHelpNow() { helpOpen = false; }
   bool ready = false;
+  bool helpOpen = false;  // a powerup's help card is up
 };
 
 class MatchGame : public GamePart {
@@ -47,11 +39,18 @@ class MatchGame : public GamePart {
   void showOver() {}     // the real-time end
   void sendScore() {}    // the real-time score message
   void leaveRoom() {}
+  void removeWaitGroup() { waitGroupShowing = false; }
+  void removeResultGroup() { resultGroupShowing = false; }
+  void removePlayers() { playersShowing = false; }
 
   bool isOn = false;
   std::optional<int64_t> time;
   bool timerOn = false;
   bool waitGroupShowing = false, resultGroupShowing = false, playersShowing = false;
+  bool indicatorOn = false;    // a match step waits with the activity indicator
+  bool checkStatusOn = false;  // the real-time handshake or host election runs
+  bool gameOn = false;         // a real-time game has started on this device
+  bool newGame = false;        // this player still has a turn to play
 };
 
 }  // namespace tz

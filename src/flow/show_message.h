@@ -34,6 +34,9 @@ class ShowMessage : public GamePart {
   // once and go on as their close would.
   void boost(Step next);
   void reviewRequest(Step next);
+  // Take the boost notice and the rating request down without going on.
+  void removeBoostNow() { boostShowing = false; }
+  void removeReviewNow() { reviewOn = false; }
   // The gem gift and powerup prompts come with the powerup panel.
   void tryPowerup() {}
   void giftPowerup() {}

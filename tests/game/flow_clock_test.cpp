@@ -168,6 +168,8 @@ TEST_F(FlowClock, WithoutPurchasesALongBoardEndsStraightAway) {
   startBoard(0, 2100, flagsFor(StoreBuild::Google, Edition::Standard, false));
   runOut();
   EXPECT_FALSE(game().soloGame.extendOn);
+  EXPECT_TRUE(game().userStats.isOn) << "the end screen";
+  ASSERT_TRUE(pressNewGame());
   EXPECT_EQ(ended(), 1);
 }
 
@@ -179,6 +181,7 @@ TEST_F(FlowClock, NoThanksEndsTheGameAndDropsParkedSteps) {
   g.soloGame.runOrPark([&] { ++ran; });
   ASSERT_TRUE(tap(find("NO THANKS")));
   EXPECT_FALSE(g.soloGame.extendOn);
+  ASSERT_TRUE(pressNewGame());
   EXPECT_EQ(ended(), 1);
   EXPECT_EQ(ran, 0);
   EXPECT_FALSE(find("extendGroup"));
@@ -230,6 +233,7 @@ TEST_F(FlowClock, EndButtonWithTimeLeftAsksAndNoGivesTheClockBack) {
   ASSERT_TRUE(tap(g.btn.spin.button));
   const TextPtr oldClock = g.txt.timeLeft;
   ASSERT_TRUE(tap(app->popup().YesNo.yes));
+  ASSERT_TRUE(pressNewGame());
   EXPECT_EQ(ended(), 1);
   // The ended board's clock is gone; the next board brings its own.
   EXPECT_TRUE(oldClock->removed());

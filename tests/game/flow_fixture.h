@@ -10,6 +10,7 @@
 #include "flow/game_scene.h"
 #include "shell/app.h"
 #include "shell/qex_init.h"
+#include "store/top_spin.h"
 #include "support/app_fixture.h"
 #include "support/known_board.h"
 
@@ -59,6 +60,20 @@ class FlowFixture : public tztest::HeadlessAppFixture {
     makeApp();
     writeTileSet(knownTileSet(mt, cpo));
     enterAndSettle();
+  }
+
+  // Waits for the end screen's stars, then presses NEW GAME.
+  bool pressNewGame() {
+    GameVisit& g = game();
+    if (!g.userStats.isOn) return false;
+    for (int k = 0; k < 50 && !g.userStats.btnActive; ++k) advance(100);
+    return tap(find("NEW GAME"));
+  }
+  // NEW GAME, and from the sixth game on PLAY on the boost choice.
+  bool nextBoard() {
+    if (!pressNewGame()) return false;
+    if (app->topSpin().choiceOn) return tap(find("boostPlay"));
+    return true;
   }
 
   // Input is on: the blocker lies at the back and the game buttons are active.

@@ -48,8 +48,11 @@ TEST_F(FlowRepair, EveryWayOutOfABoardLeadsToANextBoardWithItsTiles) {
       ASSERT_TRUE(tap(app->popup().YesNo.yes));
     } else {
       runOut();
-      if (c.mmt < 2100) ASSERT_TRUE(tap(find("NO THANKS")));
+      if (c.mmt < 2100) {
+        ASSERT_TRUE(tap(find("NO THANKS")));
+      }
     }
+    ASSERT_TRUE(nextBoard());
     ASSERT_EQ(app->data.SP, games + 1) << "the next board was dealt";
     settleInput();
     ASSERT_TRUE(inputOn());
@@ -101,6 +104,7 @@ TEST_F(FlowRepair, GettingGemsFromTheExtendScreenComesBackToIt) {
   EXPECT_FALSE(app->shop().shopOpen);
   const double games = app->data.SP;
   ASSERT_TRUE(tap(find("NO THANKS")));
+  ASSERT_TRUE(pressNewGame());
   EXPECT_EQ(app->data.SP, games + 1) << "the next board was dealt";
 }
 
