@@ -1,6 +1,7 @@
 #include "store_service.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 
@@ -73,7 +74,13 @@ void Store::purchase(const std::string& productId) {
   if (showsSheet) openSheet(productId);
 }
 
-std::string Store::newTransactionId() { return "T-" + std::to_string(nextTransaction_++); }
+std::string Store::newTransactionId() {
+  if (runStamp_.empty()) {
+    const auto now = std::chrono::system_clock::now().time_since_epoch();
+    runStamp_ = std::to_string(std::chrono::duration_cast<std::chrono::microseconds>(now).count());
+  }
+  return "T-" + runStamp_ + "-" + std::to_string(nextTransaction_++);
+}
 
 void Store::answer(const std::string& productId, Outcome o, int64_t afterMs) {
   switch (o) {

@@ -106,6 +106,8 @@ class Store : public ServiceBase {
   GroupPtr sheet_;
   std::string sheetProduct_;
   int nextTransaction_ = 1;
+  // Ids must not repeat across runs: the game keeps the ids it granted.
+  std::string runStamp_;
 };
 
 }  // namespace rt

@@ -243,3 +243,17 @@ TEST_F(PurchaseTest, AppleStoreThatCannotPurchaseIsNotAvailable) {
 }
 
 }  // namespace
+
+// The game keeps the transaction ids it granted with the record, so the
+// desktop store must not hand the same id out again in a later run.
+TEST_F(PurchaseTest, APackBoughtInALaterRunIsGrantedToo) {
+  for (int run = 1; run <= 2; ++run) {
+    SCOPED_TRACE(run);
+    startStore(StoreBuild::Google, run == 1 ? R"({"SP": 3, "GLD": 100000})" : nullptr);
+    openStoreScene();
+    rt->store().scriptOutcome(tz::productId(2), Outcome::Approve, 500);
+    ASSERT_TRUE(tap(find("shop pack 3")));  // 15,000 gems
+    advance(5000);
+    EXPECT_EQ(savedGems(), 100000 + 15000 * run);
+  }
+}
