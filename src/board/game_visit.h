@@ -27,6 +27,7 @@
 #include "board/word_input.h"
 #include "flow/change_scene.h"
 #include "flow/later_parts.h"
+#include "flow/power_up.h"
 #include "flow/show_message.h"
 #include "flow/solo_game.h"
 #include "flow/solo_save.h"

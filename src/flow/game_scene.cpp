@@ -1,6 +1,7 @@
 #include "flow/game_scene.h"
 
 #include "match/stats.h"
+#include "store/shop.h"
 #include "store/top_spin.h"
 
 namespace tz {
@@ -183,10 +184,32 @@ void GameScene::enterPlay() {
   }
 }
 
+// What the store reads and writes of the live solo board.
+void GameScene::linkStore() {
+  GameVisit& g = *visit_;
+  GameLink link;
+  link.readTimes = [&g](int64_t& left, int64_t& given) {
+    if (g.hasLeft() || g.matchGame.isOn || !g.word.initTiles) return false;
+    left = g.soloGame.time;
+    given = g.tileSet.MMT;
+    return true;
+  };
+  link.writeTimes = [&g, &app = app_](int64_t left, int64_t given) {
+    if (g.hasLeft()) return;
+    g.soloGame.time = left;
+    g.tileSet.MT = left;
+    g.tileSet.MMT = given;
+    g.run.saveTileSet(app);
+  };
+  link.boardReady = [&g] { return !g.hasLeft() && g.userStats.tileReady; };
+  app_.shop().linkGame(std::move(link));
+}
+
 void GameScene::enter() {
   resetVisit();
   takeSounds();
   wireInput();
+  linkStore();
   enterPlay();
   if (app_.flags.isAndroid && app_.rt.gameNetwork().isConnected()) app_.GNInit = true;
 }
@@ -198,6 +221,8 @@ void GameScene::exit() {
   g.touchGroup.cancelTimer();
   g.matchGame.cancelTimer();
   g.leave();
+  app_.shop().unlinkGame();
+  if (app_.shop().shopOpen) app_.shop().closeGems();
   app_.rt.cancelOwner(owner());
   app_.rt.particles().cleanUp();
   // Listeners off; an overlay still up goes without its close steps.
@@ -206,6 +231,8 @@ void GameScene::exit() {
   g.showAward.removeOverlay();
   g.soloGame.dropScreen();
   g.helpBox.close();
+  g.showMessage.dropPrompts();
+  g.powerUp.power.removeNow();
   for (GameButton* b : g.btn.all()) b->isActive = false;
   if (app_.topSpin().choiceOn) app_.topSpin().closeChoice();
 }

@@ -1,8 +1,8 @@
 // Parts of the game scene whose screens come later: the stats panel and end
-// screen (userStats), the powerup panel (powerUp) and the match steps
-// (matchGame). Today's behaviour stands behind each operation: the end of a
-// solo game leads straight to the next board, the panels do not open, and
-// no match runs in the scene.
+// screen (userStats) and the match steps (matchGame). Today's behaviour
+// stands behind each operation: the end of a solo game leads straight to
+// the next board, the stats panel does not open, and no match runs in the
+// scene.
 #pragma once
 
 #include <cstdint>
@@ -25,15 +25,6 @@ class UserStats : public GamePart {
   bool isOn = false;
 };
 
-class PowerUp : public GamePart {
- public:
-  using GamePart::GamePart;
-  void show() {}
-  // The S-tile powerup bought from an offer.
-  void tileS() {}
-  bool ready = false;
-};
-
 class MatchGame : public GamePart {
  public:
   using GamePart::GamePart;
@@ -51,6 +42,7 @@ class MatchGame : public GamePart {
   bool isOn = false;
   std::optional<int64_t> time;
   bool timerOn = false;
+  bool indicatorOn = false;  // a match step waits behind the activity indicator
   bool waitGroupShowing = false, resultGroupShowing = false, playersShowing = false;
 };
 
