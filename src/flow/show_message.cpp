@@ -245,15 +245,15 @@ void ShowMessage::giftPowerup() {
   const float bx = float(giftObjects_[2]->x), by = float(giftObjects_[2]->y);
   const std::string f3 = app.myFont.name[3];
   const float size = float(app.myFont.size + 8);
-  auto t1 = rt::newText(promptLayer(), "We're giving\nyou 500 gems!", bx + 30, by - 25, f3, size);
+  auto t1 = rt::newText(promptLayer(), "We're giving\nyou 500 gems!", bx + 30, by - 38, f3, size);
   t1->color = rt::Color::rgb(0, 0, 0.49f);
   giftObjects_.push_back(t1);
-  auto t2 = rt::newText(promptLayer(), "Try buying Powerups!", bx, by + 30, f3, size);
+  auto t2 = rt::newText(promptLayer(), "Try buying Powerups!", bx, by + 5, f3, size);
   t2->color = rt::Color::rgb(0, 0, 0.49f);
   giftObjects_.push_back(t2);
   auto gem = rt::newImageRect(promptLayer(), "PNG/gem.png", 55, 40);
   gem->x = bx - 85;
-  gem->y = by - 25;
+  gem->y = by - 38;
   giftObjects_.push_back(gem);
   // Given now, whatever is tapped later; on disk at once.
   app.data.GF1 = true;
@@ -292,19 +292,21 @@ void ShowMessage::boost(Step next) {
   title->x = W / 2;
   title->y = H / 2 - 65;
   boostObjects_.push_back(title);
-  auto nameT = rt::newText(layer, name, W / 2 - 110, H / 2 - 15, f3, base + 6);
+  auto nameT = rt::newText(layer, name, W / 2 - 110, H / 2 - 20, f3, base + 6);
   nameT->color = rt::Color::rgb(1, 1, 0);
   boostObjects_.push_back(nameT);
   auto pic = rt::newImageRect(layer, "PNG/boost" + std::to_string(n) + ".png", n == 4 ? 74 : 60,
                               n == 4 ? 62 : 60);
   pic->x = W / 2 - 110;
-  pic->y = H / 2 + 40;
+  pic->y = H / 2 + 30;
   boostObjects_.push_back(pic);
-  auto act = rt::newText(layer, "*** ACTIVATED ***", W / 2 + 40, H / 2 - 15, f3, base + 10);
+  auto act = rt::newText(layer, "*** ACTIVATED ***", W / 2 + 45, H / 2 - 20, f3, base + 10);
   act->color = rt::Color::rgb(1, 1, 0);
   boostObjects_.push_back(act);
-  auto desc = rt::newText(layer, text, W / 2 + 40, H / 2 + 40, f3, base + 4);
-  desc->setWrapBox(210, 100);
+  // Hangs from its top, under the heading, whatever its number of lines.
+  auto desc = rt::newText(layer, text, W / 2 + 45, H / 2 + 2, f3, base + 4);
+  desc->anchorY = 0;
+  desc->setWrapBox(220, 100);
   boostObjects_.push_back(desc);
   auto tap = clearButton(layer, 480, 360, W / 2, H / 2, g.hold([this] { removeBoostNow(); }));
   tap->name = "boost close";

@@ -30,6 +30,9 @@ TEST_F(Prompts, GiftSavesItsGemsAtOnceAndLeadsToThePanel) {
   EXPECT_FALSE(g.showMessage.giftOn);
   EXPECT_FALSE(showsText("Try buying Powerups!"));
   EXPECT_TRUE(g.powerUp.ready);
+  const int64_t t = g.soloGame.time;
+  advance(5000);
+  EXPECT_EQ(g.soloGame.time, t) << "the clock stands under the panel";
 }
 
 TEST_F(Prompts, GiftClosesByTheBackKeyStep) {
