@@ -476,8 +476,12 @@ Step PowerUp::tileSStep(App& app) {
   return [&app] {
     if (GameVisit* v = currentGameVisit(app); v && !v->hasLeft() && v->userStats.tileReady)
       v->powerUp.tileS();
+    else if (app.rt.scenes().current() != "game" || app.shop().gameLink())
+      app.shop().placeTile(tileSStep(app));  // waits for a ready board
     else
-      app.shop().placeTile(tileSStep(app));
+      // The scene is between visits: the store would run it at once, so
+      // look again shortly instead of handing it straight back.
+      app.rt.after(200, [&app] { app.shop().placeTile(tileSStep(app)); });
   };
 }
 
