@@ -345,5 +345,42 @@ TEST_F(Powerups, PowerupBeforeAnyBoardAsksForASpin) {
   EXPECT_EQ(app->data.CN, 1000) << "nothing charged";
 }
 
+// In a match the match counters count, and the solo ones stay.
+TEST_F(Powerups, MatchGameCountsOnTheMatchCounters) {
+  GameVisit& g = startBoard();
+  g.matchGame.isOn = true;
+  app->data.GLD = 100;
+  app->data.POM = {3, 0, 0};
+  g.powerUp.show();  // the match's button gate is not what is tested here
+  EXPECT_EQ(g.powerUp.cardAction(1), PowerUp::CardAction::Limit) << "the match's Swap count";
+  ASSERT_TRUE(tapCard("Vowels"));
+  EXPECT_EQ(app->data.POM[1], 1);
+  EXPECT_EQ(app->data.PO[1], 0);
+  EXPECT_EQ(app->data.GLD, 75);
+}
+
+// Leaving mid-powerup: nothing fires into the left visit, the price stays
+// paid and the next visit plays on.
+TEST_F(Powerups, LeavingDuringAPowerupLeavesNothingBehind) {
+  for (const char* card : {"Swap", "Top Flip"}) {
+    GameVisit& g = startBoard();
+    app->data.GLD = 100;
+    app->data.CN = 500;
+    g.coins.total = 500;
+    openPanel();
+    ASSERT_TRUE(tapCard(card));
+    advance(700);
+    leaveGame();
+    advance(3000);
+    EXPECT_FALSE(find("powerUp strip")) << card;
+    EXPECT_FALSE(find("powerUp panel")) << card;
+    EXPECT_TRUE(app->data.GLD == 50 || app->data.CN == 400) << card;
+    enterAndSettle();
+    EXPECT_TRUE(inputOn()) << card;
+    EXPECT_FALSE(game().txt.swapOpen);
+    EXPECT_EQ(game().touchGroup.awardCount, 0);
+  }
+}
+
 }  // namespace
 }  // namespace tz::testing
