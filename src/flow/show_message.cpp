@@ -217,9 +217,9 @@ void ShowMessage::tryPowerup() {
       }),
       g.hold([this] { closeTry(); }));
   const float bx = float(tryObjects_[2]->x), by = float(tryObjects_[2]->y);
-  auto t = rt::newText(promptLayer(), "Tap here to use Powerups!", bx, by, app.myFont.name[3],
+  // One line on the bubble's body, above its tail.
+  auto t = rt::newText(promptLayer(), "Tap here to use Powerups!", bx, by - 6, app.myFont.name[3],
                        float(app.myFont.size + 8));
-  t->setWrapBox(252, 92);
   t->color = rt::Color::rgb(0, 0, 0.49f);
   tryObjects_.push_back(t);
 }
