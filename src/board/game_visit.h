@@ -29,6 +29,7 @@
 #include "flow/end_game.h"
 #include "flow/key_handler.h"
 #include "flow/later_parts.h"
+#include "flow/power_up.h"
 #include "flow/show_message.h"
 #include "flow/solo_game.h"
 #include "flow/solo_save.h"

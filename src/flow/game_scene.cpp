@@ -2,6 +2,7 @@
 
 #include "extras/tips.h"
 #include "match/stats.h"
+#include "store/shop.h"
 #include "store/top_spin.h"
 
 namespace tz {
@@ -184,10 +185,32 @@ void GameScene::enterPlay() {
   }
 }
 
+// What the store reads and writes of the live solo board.
+void GameScene::linkStore() {
+  GameVisit& g = *visit_;
+  GameLink link;
+  link.readTimes = [&g](int64_t& left, int64_t& given) {
+    if (g.hasLeft() || g.matchGame.isOn || !g.word.initTiles) return false;
+    left = g.soloGame.time;
+    given = g.tileSet.MMT;
+    return true;
+  };
+  link.writeTimes = [&g, &app = app_](int64_t left, int64_t given) {
+    if (g.hasLeft()) return;
+    g.soloGame.time = left;
+    g.tileSet.MT = left;
+    g.tileSet.MMT = given;
+    g.run.saveTileSet(app);
+  };
+  link.boardReady = [&g] { return !g.hasLeft() && g.userStats.tileReady; };
+  app_.shop().linkGame(std::move(link));
+}
+
 void GameScene::enter() {
   resetVisit();
   takeSounds();
   wireInput();
+  linkStore();
   enterPlay();
   if (app_.flags.isAndroid) visit_->keyHandler.attach();
   if (app_.flags.isAndroid && app_.rt.gameNetwork().isConnected()) app_.GNInit = true;
@@ -201,6 +224,8 @@ void GameScene::exit() {
   g.matchGame.cancelTimer();
   g.keyHandler.detach();
   g.leave();
+  app_.shop().unlinkGame();
+  if (app_.shop().shopOpen) app_.shop().closeGems();
   app_.rt.cancelOwner(owner());
   // The tutorial sits above every scene; it goes with this one.
   if (app_.tips().isOpen) app_.tips().removeTips();
@@ -212,6 +237,8 @@ void GameScene::exit() {
   g.soloGame.dropScreen();
   g.helpBox.close();
   g.userStats.dropScreen();
+  g.showMessage.dropPrompts();
+  g.powerUp.power.removeNow();
   for (GameButton* b : g.btn.all()) b->isActive = false;
   // Also when nothing is up: a download still waiting is dropped.
   app_.topSpin().closeChoice();

@@ -30,6 +30,7 @@ class GameScene : public rt::Scene {
   void enterPlay();
   void resumeSolo();
   void firstSoloGame();
+  void linkStore();
   App& app_;
   std::unique_ptr<GameVisit> visit_;
 };

@@ -133,9 +133,9 @@ bool KeyHandler::closeTopmost() {
     app.popup().closeYesNo();
   } else if (txt.noBackKey) {
     // Play has not started yet.
-  } else if (g.powerUp.helpOpen) {
-    g.powerUp.removeHelpNow();
-    if (app.sceneState.temp) app.sceneState.temp();
+  } else if (g.powerUp.power.helpOpen) {
+    // Its close gives the panel back, as the card's own close does.
+    g.powerUp.power.closeNow();
   } else if (g.powerUp.ready) {
     if (shop.shopOpen) {
       shop.closeGems();

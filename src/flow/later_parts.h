@@ -1,6 +1,6 @@
-// Parts of the game scene whose screens come later: the powerup panel
-// (powerUp) and the match steps (matchGame). Today's behaviour stands behind
-// each operation: the panel does not open, and no match runs in the scene.
+// Parts of the game scene whose screens come later: the match steps
+// (matchGame). Today's behaviour stands behind each operation: no match
+// runs in the scene.
 #pragma once
 
 #include <cstdint>
@@ -10,21 +10,6 @@
 #include "board/game_part.h"
 
 namespace tz {
-
-class PowerUp : public GamePart {
- public:
-  using GamePart::GamePart;
-  void show() {}
-  // The S-tile powerup bought from an offer.
-  void tileS() {}
-  // The panel's close and its rebuild (after the gem store), and the help
-  // card's removal.
-  void close() { ready = false; }
-  void createNow() {}
-  void removeHelpNow() { helpOpen = false; }
-  bool ready = false;
-  bool helpOpen = false;  // a powerup's help card is up
-};
 
 class MatchGame : public GamePart {
  public:

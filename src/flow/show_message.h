@@ -4,6 +4,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "board/game_part.h"
 #include "platform/timers.h"
@@ -30,16 +31,22 @@ class ShowMessage : public GamePart {
   // The help pages over the hidden scene; `next` runs when they close.
   void help(Step next);
   void closeTipsNow();
-  // Until the boost notice and the rating request are built they close at
-  // once and go on as their close would.
+  // The boost notice of data.NTS; `next` runs when it closes.
   void boost(Step next);
+  void removeBoostNow();
+  void removeBoost();
+  // The rating request; `next` runs when it closes.
   void reviewRequest(Step next);
-  // Take the boost notice and the rating request down without going on.
-  void removeBoostNow() { boostShowing = false; }
-  void removeReviewNow() { reviewOn = false; }
-  // The gem gift and powerup prompts come with the powerup panel.
-  void tryPowerup() {}
-  void giftPowerup() {}
+  void removeReviewNow();
+  void removeReview();
+  // The bubble over the powerup button.
+  void tryPowerup();
+  void closeTry();
+  // 500 gems, once, with a bubble that leads to the powerups.
+  void giftPowerup();
+  void closeGift();
+  // The scene's exit: every prompt still up goes, without its continuation.
+  void dropPrompts();
 
   bool boostShowing = false, reviewOn = false, giftOn = false;
   bool popup = false;  // a question or box of the scene is up; doNext closes it
@@ -47,7 +54,13 @@ class ShowMessage : public GamePart {
  private:
   void showLine(const TextPtr& t, const std::string& s);
   void recordBests(int64_t payout);
-  Step tipsNext_;
+  Step tipsNext_, boostNext_, reviewNext_;
+  std::vector<rt::ObjectPtr> boostObjects_, reviewObjects_, tryObjects_, giftObjects_;
+  bool sureTapped_ = false;
+  // Objects over the scene's view: on the stage's overlays, gone at exit.
+  rt::Group* promptLayer();
+  void bubbleOverButton(std::vector<rt::ObjectPtr>& objs, int frame, float yScale,
+                        Step onSmall, Step onLarge);
 };
 
 }  // namespace tz

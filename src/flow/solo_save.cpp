@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "board/game_visit.h"
+#include "store/shop.h"
 
 namespace tz {
 
@@ -143,6 +144,8 @@ void SoloSave::introDone(bool match, bool turnBased) {
     g.touchGroup.resumeTouchNow();
     if (!g.touchGroup.timerOn) g.touchGroup.startTimer();
     g.spinGroup.spinOn = false;
+    // A bought "S" that arrived while no board was ready.
+    if (!match) app.shop().placeWaitingTile();
   });
 }
 

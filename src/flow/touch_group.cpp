@@ -67,7 +67,8 @@ void TouchGroup::showAll() {
     setAlpha(g.tiles[i].letter, 1);
   }
   setAlpha(g.tileGroup, 1);
-  g.resumeClock();
+  // A powerup or overlay still counted keeps the clock standing.
+  if (awardCount == 0) g.resumeClock();
   resumeTouchNow();
 }
 

@@ -299,8 +299,17 @@ TEST_F(BoardSetup, StartPromptComesBeforeTheBoardStarts) {
                                  : std::string(c.prompt) == "boost" ? gt::StartPrompt::Boost
                                                                     : gt::StartPrompt::Review;
     EXPECT_EQ(gt::startPrompt(c.SP + 1, c.NTS, c.GF2), want) << c.SP;
-    // The prompts close at once until they are built: the board starts.
+    // A prompt holds the board until it is closed; then the board starts.
     g.getTiles.setupTiles();
+    if (want == gt::StartPrompt::Boost) {
+      EXPECT_TRUE(showsText("*** ACTIVATED ***")) << c.SP;
+      EXPECT_EQ(g.spinGroup.spinCount, 0) << c.SP;
+      ASSERT_TRUE(tap(find("boost close")));
+    } else if (want == gt::StartPrompt::Review) {
+      EXPECT_TRUE(showsText("RATE TAZZERIN")) << c.SP;
+      EXPECT_EQ(g.spinGroup.spinCount, 0) << c.SP;
+      ASSERT_TRUE(tap(find("review nope")));
+    }
     EXPECT_EQ(g.spinGroup.spinCount, 5) << c.SP;
     ASSERT_TRUE(g.soloSave.timeLimit) << c.SP;
     EXPECT_EQ(g.soloSave.timeLimit->text(), "02:00");

@@ -1,0 +1,386 @@
+// The powerup panel, the six powerups and what they leave on disk.
+#include "flow_fixture.h"
+#include "shell/popup.h"
+#include "store/shop.h"
+
+namespace tz::testing {
+namespace {
+
+using tztest::tileCentre;
+
+class Powerups : public FlowFixture {
+ protected:
+  // A resumed board with `mt` seconds on a running clock.
+  GameVisit& startBoard(int64_t mt = 120, BuildFlags flags = flagsFor(StoreBuild::Google)) {
+    makeApp(flags);
+    writeTileSet(knownTileSet(mt, 60));
+    enterAndSettle();
+    return game();
+  }
+  void openPanel() {
+    ASSERT_TRUE(tap(find("btn.powerUp")));
+    ASSERT_TRUE(game().powerUp.ready);
+  }
+  bool tapCard(const std::string& label) { return tap(find("power " + label)); }
+  void tapTile(int t) {
+    rt::Point p = tileCentre(game(), t);
+    tapAt(p.x, p.y);
+  }
+  std::vector<std::pair<int, int>> boardNow() {
+    std::vector<std::pair<int, int>> b;
+    for (int i = 1; i <= 20; ++i) b.push_back({game().tiles[i].letterFrame, game().tiles[i].comboFrame});
+    return b;
+  }
+  // The saved board's letters and gems, tile by tile.
+  std::vector<std::pair<int, int>> savedBoard(const char* l = "CLTT", const char* c = "CCB") {
+    auto j = readDoc("tileSet.json");
+    std::vector<std::pair<int, int>> b;
+    for (int i = 0; i < 20; ++i) b.push_back({j[l][i].get<int>(), j[c][i].get<int>()});
+    return b;
+  }
+};
+
+TEST_F(Powerups, PanelShowsFiveCardsWithPricesAndFreeMarks) {
+  makeApp();
+  app->data.SWP = true;
+  app->saveData();
+  writeTileSet(knownTileSet(120, 60));
+  enterAndSettle();
+  openPanel();
+  for (const char* l : {"Swap", "Vowels", "Gemstone", "Top Flip", "Side Flip"})
+    EXPECT_TRUE(showsText(l)) << l;
+  auto cost = [&](const char* l) {
+    auto t = std::dynamic_pointer_cast<rt::Text>(find(std::string("power cost ") + l));
+    return t ? t->text() : std::string("(none)");
+  };
+  EXPECT_EQ(cost("Swap"), "FREE");
+  EXPECT_EQ(cost("Vowels"), "25");
+  EXPECT_EQ(cost("Gemstone"), "25");
+  EXPECT_EQ(cost("Top Flip"), "100");
+  EXPECT_EQ(cost("Side Flip"), "100");
+  EXPECT_FALSE(game().btn.spin.isActive) << "the board takes no input under the panel";
+  EXPECT_FALSE(game().soloGame.timerOn);
+}
+
+// What a card does at the edge of each price.
+TEST_F(Powerups, CardsStartOrRefuseAtTheEdgeOfTheirPrice) {
+  struct Case {
+    const char* card;
+    int64_t gems, coins;
+    bool ownsSwap;
+    const char* refusal;  // nullptr: the powerup starts
+  } cases[] = {
+      {"Swap", 50, 0, false, nullptr},
+      {"Swap", 49, 0, false, "You don't have enough gems. Do you want to get some?"},
+      {"Swap", 0, 0, true, nullptr},
+      {"Vowels", 25, 0, false, nullptr},
+      {"Gemstone", 24, 0, false, "You don't have enough gems. Do you want to get some?"},
+      {"Top Flip", 0, 100, false, nullptr},
+      {"Side Flip", 0, 99, false, "You don't have enough coins."},
+  };
+  for (const Case& c : cases) {
+    makeApp();
+    app->data.GLD = c.gems;
+    app->data.CN = c.coins;
+    app->data.SWP = c.ownsSwap;
+    app->saveData();
+    writeTileSet(knownTileSet(120, 60));
+    enterAndSettle();
+    openPanel();
+    ASSERT_TRUE(tapCard(c.card)) << c.card;
+    if (c.refusal) {
+      EXPECT_TRUE(showsText(c.refusal)) << c.card << " " << c.gems << "/" << c.coins;
+      EXPECT_TRUE(game().powerUp.ready) << "the panel stays";
+      EXPECT_EQ(app->data.GLD, c.gems);
+      EXPECT_EQ(app->data.CN, c.coins);
+    } else {
+      EXPECT_FALSE(game().powerUp.ready) << c.card;
+      EXPECT_GE(app->data.GLD, 0);
+      EXPECT_GE(app->data.CN, 0);
+      const int64_t gemsPaid = std::string(c.card) == "Swap" ? (c.ownsSwap ? 0 : 50)
+                               : std::string(c.card) == "Vowels" ? 25 : 0;
+      EXPECT_EQ(app->data.GLD, c.gems - gemsPaid) << c.card;
+    }
+  }
+}
+
+// The balance is looked at again when the charge is taken.
+TEST_F(Powerups, ChargeLooksAtTheBalanceAgain) {
+  GameVisit& g = startBoard();
+  app->data.GLD = 60;
+  openPanel();
+  app->data.GLD = 10;  // spent since the panel was built
+  ASSERT_TRUE(tapCard("Swap"));
+  EXPECT_EQ(app->data.GLD, 10);
+  EXPECT_EQ(app->data.PO[0], 0);
+  EXPECT_TRUE(g.powerUp.ready);
+  EXPECT_FALSE(g.txt.swapOpen);
+}
+
+TEST_F(Powerups, OpenPanelAndPowerupCostNoPlayTime) {
+  GameVisit& g = startBoard(45);
+  app->data.CN = 1000;
+  g.coins.total = 1000;
+  openPanel();
+  advance(10000);
+  ASSERT_TRUE(tapCard("Top Flip"));
+  advance(1000);
+  EXPECT_EQ(g.soloGame.time, 45);
+  EXPECT_FALSE(g.soloGame.timerOn) << "the clock stands until the flip is done";
+  advance(1500);  // the flip is done and the clock runs again
+  EXPECT_TRUE(g.soloGame.timerOn);
+  EXPECT_EQ(g.soloGame.time, 45);
+  EXPECT_TRUE(inputOn());
+  advance(1000);
+  EXPECT_EQ(g.soloGame.time, 44);
+  EXPECT_EQ(app->data.CN, 900);
+  EXPECT_EQ(g.coins.total, 900);
+}
+
+TEST_F(Powerups, ClosingThePanelGivesClockAndInputBack) {
+  GameVisit& g = startBoard(80);
+  openPanel();
+  advance(5000);
+  ASSERT_TRUE(tap(find("powerUp close")));
+  advance(20);
+  EXPECT_TRUE(g.soloGame.timerOn);
+  EXPECT_EQ(g.soloGame.time, 80);
+  EXPECT_EQ(g.touchGroup.awardCount, 0);
+  EXPECT_TRUE(inputOn());
+}
+
+// Each flip mirrors the board; twice gives the board back.
+TEST_F(Powerups, FlipsMirrorTheBoardAndTwiceRestoreIt) {
+  struct Case {
+    const char* card;
+    std::vector<std::pair<int, int>> fromTo;  // tile now holds what tile held
+  } cases[] = {
+      {"Top Flip", {{1, 16}, {20, 5}, {8, 13}, {13, 8}}},
+      {"Side Flip", {{1, 5}, {5, 1}, {3, 3}, {8, 8}, {13, 13}, {18, 18}, {7, 9}}},
+  };
+  for (const Case& c : cases) {
+    GameVisit& g = startBoard();
+    app->data.CN = 500;
+    g.coins.total = 500;
+    const auto before = boardNow();
+    const auto dealt = savedBoard("CLTTN", "CCBN");
+    openPanel();
+    ASSERT_TRUE(tapCard(c.card));
+    advance(2500);
+    const auto after1 = boardNow();
+    for (auto [to, from] : c.fromTo)
+      EXPECT_EQ(after1[size_t(to - 1)], before[size_t(from - 1)]) << c.card << " tile " << to;
+    EXPECT_EQ(savedBoard(), after1) << "the saved board is the one on screen";
+    EXPECT_EQ(savedBoard("CLTTN", "CCBN"), dealt) << "the dealt board stays";
+    EXPECT_TRUE(inputOn());
+    openPanel();
+    ASSERT_TRUE(tapCard(c.card));
+    advance(2500);
+    EXPECT_EQ(boardNow(), before) << c.card;
+    EXPECT_EQ(app->data.CN, 300);
+    EXPECT_EQ(readDoc("data.json")["CN"], 300);
+  }
+}
+
+TEST_F(Powerups, SwapOfTheFirstAndLastTileTradesLettersAndGems) {
+  GameVisit& g = startBoard();
+  app->data.GLD = 200;
+  const auto before = boardNow();
+  openPanel();
+  ASSERT_TRUE(tapCard("Swap"));
+  advance(20);
+  EXPECT_TRUE(showsText("Select two tiles\nyou want to swap."));
+  EXPECT_TRUE(g.txt.swapOpen);
+  tapAt(10, 10);  // closes the instruction
+  tapTile(1);
+  tapTile(1);  // the same tile again is not a second pick
+  EXPECT_TRUE(g.txt.swapOpen);
+  tapTile(20);
+  advance(1400);
+  auto after1 = boardNow();
+  EXPECT_EQ(after1[0], before[19]);
+  EXPECT_EQ(after1[19], before[0]);
+  for (int i = 2; i <= 19; ++i) EXPECT_EQ(after1[size_t(i - 1)], before[size_t(i - 1)]) << i;
+  EXPECT_FALSE(g.txt.swapOpen);
+  EXPECT_EQ(savedBoard(), after1);
+  EXPECT_EQ(app->data.GLD, 150);
+  EXPECT_EQ(app->data.PO[0], 1);
+  EXPECT_EQ(readDoc("data.json")["GLD"], 150);
+  EXPECT_TRUE(inputOn());
+  EXPECT_TRUE(g.soloGame.timerOn);
+}
+
+TEST_F(Powerups, FourthSwapOnOneBoardIsRefused) {
+  GameVisit& g = startBoard();
+  app->data.GLD = 1000;
+  for (int n = 1; n <= 3; ++n) {
+    openPanel();
+    ASSERT_TRUE(tapCard("Swap"));
+    advance(20);
+    tapAt(10, 10);
+    tapTile(2);
+    tapTile(3);
+    advance(1400);
+    ASSERT_FALSE(g.txt.swapOpen) << n;
+  }
+  EXPECT_EQ(app->data.PO[0], 3);
+  openPanel();
+  ASSERT_TRUE(tapCard("Swap"));
+  EXPECT_TRUE(showsText(
+      "You are not allowed to use this powerup more than three times per spin."));
+  EXPECT_FALSE(g.txt.swapOpen);
+  EXPECT_EQ(app->data.GLD, 850);
+  EXPECT_EQ(app->data.PO[0], 3);
+}
+
+TEST_F(Powerups, VowelsAndGemstoneChangeThePickedTile) {
+  struct Case {
+    const char* card;
+    int choice;
+    bool letter;
+  } cases[] = {{"Vowels", 2, true}, {"Gemstone", 4, false}};
+  for (const Case& c : cases) {
+    GameVisit& g = startBoard();
+    app->data.GLD = 100;
+    const auto before = boardNow();
+    openPanel();
+    ASSERT_TRUE(tapCard(c.card));
+    advance(20);
+    EXPECT_TRUE(showsText("Select a tile you\nwant to change."));
+    tapAt(10, 10);
+    tapTile(7);
+    advance(150);
+    EXPECT_TRUE(showsText("Pick a New Tile"));
+    ASSERT_TRUE(tap(find("choice " + std::to_string(c.choice))));
+    advance(800);
+    auto now = boardNow();
+    if (c.letter) {
+      EXPECT_EQ(now[6].first, c.choice) << "E";
+      EXPECT_EQ(now[6].second, before[6].second);
+    } else {
+      EXPECT_EQ(now[6].second, c.choice);
+      EXPECT_EQ(now[6].first, before[6].first);
+    }
+    EXPECT_EQ(savedBoard(), now);
+    EXPECT_EQ(app->data.GLD, 75);
+    EXPECT_FALSE(g.txt.vowelOpen || g.txt.symbolOpen);
+    EXPECT_TRUE(inputOn());
+    EXPECT_TRUE(g.soloGame.timerOn);
+  }
+}
+
+TEST_F(Powerups, BoughtSTileChangesTheTouchedTileOnce) {
+  GameVisit& g = startBoard();
+  const auto before = boardNow();
+  PowerUp::tileSStep(*app)();
+  EXPECT_TRUE(showsText("Select a tile you\nwant to change\nthe letter to S."));
+  tapAt(10, 10);
+  tapTile(9);
+  advance(50);
+  tapTile(10);  // no second S
+  advance(800);
+  auto now = boardNow();
+  EXPECT_EQ(now[8].first, tztest::letterIndex('S'));
+  EXPECT_EQ(now[8].second, before[8].second);
+  EXPECT_EQ(now[9], before[9]);
+  EXPECT_EQ(savedBoard(), now);
+  EXPECT_TRUE(inputOn());
+  EXPECT_TRUE(g.soloGame.timerOn);
+}
+
+TEST_F(Powerups, STileGrantedAfterTheSceneWasLeftWaitsForTheNextBoard) {
+  startBoard();
+  const Step grant = PowerUp::tileSStep(*app);
+  leaveGame();
+  grant();  // the store's grant arrives in the menu
+  EXPECT_TRUE(app->shop().tileWaiting());
+  enterAndSettle();
+  EXPECT_FALSE(app->shop().tileWaiting());
+  EXPECT_TRUE(showsText("Select a tile you\nwant to change\nthe letter to S."));
+}
+
+TEST_F(Powerups, HelpCardHidesThePanelAndATapBringsItBack) {
+  startBoard();
+  openPanel();
+  ASSERT_TRUE(tap(find("power help Gemstone")));
+  EXPECT_TRUE(game().powerUp.power.helpOpen);
+  EXPECT_TRUE(showsText(Power::helpText(3)));
+  EXPECT_FALSE(showsText("Top Flip")) << "the panel is hidden under the card";
+  ASSERT_TRUE(tap(find("power help close")));
+  EXPECT_FALSE(game().powerUp.power.helpOpen);
+  EXPECT_TRUE(showsText("Top Flip"));
+}
+
+// "Add Gems" leads to the store and its close rebuilds the panel with what
+// was traded; with and without purchases.
+TEST_F(Powerups, AddGemsStoreCloseRebuildsThePanel) {
+  for (bool purchases : {true, false}) {
+    startBoard(120, flagsFor(StoreBuild::Google, Edition::Standard, purchases));
+    app->data.GLD = 0;
+    openPanel();
+    ASSERT_TRUE(tap(find("powerUp add gems")));
+    EXPECT_TRUE(app->shop().shopOpen);
+    EXPECT_FALSE(find("powerUp panel"));
+    EXPECT_TRUE(game().powerUp.ready);
+    app->data.GLD = 100;  // bought or traded
+    ASSERT_TRUE(tap(find("shop close"))) << purchases;
+    advance(300);
+    EXPECT_TRUE(find("powerUp panel")) << purchases;
+    auto gems = std::dynamic_pointer_cast<rt::Text>(find("powerUp gems"));
+    ASSERT_TRUE(gems);
+    EXPECT_EQ(gems->text(), "100");
+    EXPECT_EQ(game().powerUp.cardAction(1), PowerUp::CardAction::Start);
+    EXPECT_FALSE(game().soloGame.timerOn);
+  }
+}
+
+TEST_F(Powerups, PowerupBeforeAnyBoardAsksForASpin) {
+  GameVisit& g = startBoard();
+  g.userStats.tileReady = false;  // as before the first deal
+  g.coins.total = 1000;
+  g.powerUp.show();
+  ASSERT_TRUE(tapCard("Top Flip"));
+  EXPECT_TRUE(showsText("Please spin before\nyou use powerup."));
+  EXPECT_TRUE(g.powerUp.ready);
+  EXPECT_EQ(app->data.CN, 1000) << "nothing charged";
+}
+
+// In a match the match counters count, and the solo ones stay.
+TEST_F(Powerups, MatchGameCountsOnTheMatchCounters) {
+  GameVisit& g = startBoard();
+  g.matchGame.isOn = true;
+  app->data.GLD = 100;
+  app->data.POM = {3, 0, 0};
+  g.powerUp.show();  // the match's button gate is not what is tested here
+  EXPECT_EQ(g.powerUp.cardAction(1), PowerUp::CardAction::Limit) << "the match's Swap count";
+  ASSERT_TRUE(tapCard("Vowels"));
+  EXPECT_EQ(app->data.POM[1], 1);
+  EXPECT_EQ(app->data.PO[1], 0);
+  EXPECT_EQ(app->data.GLD, 75);
+}
+
+// Leaving mid-powerup: nothing fires into the left visit, the price stays
+// paid and the next visit plays on.
+TEST_F(Powerups, LeavingDuringAPowerupLeavesNothingBehind) {
+  for (const char* card : {"Swap", "Top Flip"}) {
+    GameVisit& g = startBoard();
+    app->data.GLD = 100;
+    app->data.CN = 500;
+    g.coins.total = 500;
+    openPanel();
+    ASSERT_TRUE(tapCard(card));
+    advance(700);
+    leaveGame();
+    advance(3000);
+    EXPECT_FALSE(find("powerUp strip")) << card;
+    EXPECT_FALSE(find("powerUp panel")) << card;
+    EXPECT_TRUE(app->data.GLD == 50 || app->data.CN == 400) << card;
+    enterAndSettle();
+    EXPECT_TRUE(inputOn()) << card;
+    EXPECT_FALSE(game().txt.swapOpen);
+    EXPECT_EQ(game().touchGroup.awardCount, 0);
+  }
+}
+
+}  // namespace
+}  // namespace tz::testing
