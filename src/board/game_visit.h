@@ -31,6 +31,7 @@
 #include "flow/solo_game.h"
 #include "flow/solo_save.h"
 #include "flow/touch_group.h"
+#include "match/match_game.h"
 #include "shell/app.h"
 
 namespace tz {

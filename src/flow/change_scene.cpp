@@ -162,6 +162,43 @@ void ChangeScene::menu() {
   }
 }
 
+void ChangeScene::matchmenu() {
+  app.popup().closeYesNo();
+  if (g.txt.isGoogle) g.matchGame.leaveRoom();
+  if (app.flags.isIAP) app.myIAP.buy60Min = nullptr;
+  app.myMatch.isMatch = true;
+  GCPost();
+  app.saveDataLater(1000);
+  const bool apple = g.txt.isApple;
+  // Not held by the visit: it may run from the advert after the scene went.
+  App* a = &app;
+  auto continueNext = [a, apple] {
+    a->doNext = doNothing;
+    ShowAds& ads = a->showAds();
+    if (ads.vornOn) ads.clearVornAds();
+    ads.closeLoad();
+    ads.resetVungleView();
+    if (a->shop().shopOpen) a->shop().closeGems();
+    const std::string to = apple ? "matchGC" : "matchGPGS";
+    if (a->rt.scenes().current() != to) a->rt.scenes().gotoScene(to, rt::SceneEffect::CrossFade, 400);
+    if (apple) {
+      a->myMatch.extra.erase("matchID");
+      a->myMatch.extra.erase("status");
+    }
+  };
+  const int64_t sp = int64_t(app.data.SP);
+  if (app.isAdsOn && sp > 0 && sp % 4 == 0 && (g.txt.isGoogle || g.matchGame.newGame)) {
+    app.doNext = [continueNext] {
+      continueNext();
+      return true;
+    };
+    app.showAds().nextActionNone();
+    app.showAds().show(continueNext, "full");
+  } else {
+    continueNext();
+  }
+}
+
 void ChangeScene::onBack() {
   g.txt.onBackCalled = true;
   app.doNext = doNothing;

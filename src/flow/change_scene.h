@@ -15,6 +15,8 @@ class ChangeScene : public GamePart {
   void onGameButton(GameButton& b);
   void menu();
   void onBack();
+  // The exit to the match lobby of the build.
+  void matchmenu();
   void GCPost();
 
  private:

@@ -171,11 +171,7 @@ void GameScene::firstSoloGame() {
 void GameScene::enterPlay() {
   GameVisit& g = *visit_;
   if ((g.txt.isApple || g.txt.isGoogle) && app_.myMatch.isMatch) {
-    // Match play is not built yet: back to the menu with a note in the log.
-    app_.log("game: match entry is not available yet; back to the menu");
-    g.localGroup.setAlpha(1);
-    app_.myMatch.isMatch = false;
-    app_.rt.scenes().gotoScene("menu", rt::SceneEffect::CrossFade, 400);
+    g.matchGame.enter();
   } else if (g.tileSet.CGS && validBoard(g.tileSet.CLTT, g.tileSet.CCB)) {
     resumeSolo();
   } else {
@@ -196,7 +192,7 @@ void GameScene::exit() {
   // Nothing of this visit may tick on after it.
   g.soloGame.cancelTimer();
   g.touchGroup.cancelTimer();
-  g.matchGame.cancelTimer();
+  g.matchGame.leaveScene();
   g.leave();
   app_.rt.cancelOwner(owner());
   app_.rt.particles().cleanUp();

@@ -1,8 +1,7 @@
 // Parts of the game scene whose screens come later: the stats panel and end
-// screen (userStats), the powerup panel (powerUp) and the match steps
-// (matchGame). Today's behaviour stands behind each operation: the end of a
-// solo game leads straight to the next board, the panels do not open, and
-// no match runs in the scene.
+// screen (userStats) and the powerup panel (powerUp). Today's behaviour
+// stands behind each operation: the end of a solo game leads straight to the
+// next board and the panels do not open. The match is match/match_game.h.
 #pragma once
 
 #include <cstdint>
@@ -32,26 +31,6 @@ class PowerUp : public GamePart {
   // The S-tile powerup bought from an offer.
   void tileS() {}
   bool ready = false;
-};
-
-class MatchGame : public GamePart {
- public:
-  using GamePart::GamePart;
-  void startTimer() {}
-  void cancelTimer() {}
-  void pauseTimer() {}
-  void resumeTimer() {}
-  void showTime() {}
-  void saveNow() {}      // the turn-based board save
-  void gameOver() {}     // the turn-based end
-  void showOver() {}     // the real-time end
-  void sendScore() {}    // the real-time score message
-  void leaveRoom() {}
-
-  bool isOn = false;
-  std::optional<int64_t> time;
-  bool timerOn = false;
-  bool waitGroupShowing = false, resultGroupShowing = false, playersShowing = false;
 };
 
 }  // namespace tz
