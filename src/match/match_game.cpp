@@ -32,7 +32,7 @@ MatchGame::~MatchGame() = default;
 void MatchGame::enter() {
   // Every per-match field starts again: a new entry is a new match.
   entry_ = std::make_shared<int>(0);
-  gpgs.session_.reset();
+  gpgs.dropSession();
   gpgs.gameOn = gpgs.stillwaiting = false;
   gc.end_.reset();
   gc.userWon = gc.tied = false;
@@ -56,7 +56,7 @@ void MatchGame::enter() {
 
 void MatchGame::leaveScene() {
   if (gpgs.session_) gpgs.session_->leave();
-  gpgs.session_.reset();
+  gpgs.dropSession();
   entry_ = std::make_shared<int>(0);
   cancelTimer();
   dropScreen(screen);
@@ -332,9 +332,17 @@ void MatchGpgs::sendNames() {
   h.scoreChanged = [this] { m_.opScore = session_->protocol().opScore(); };
   h.opDone = [this] { opDone(); };
   h.timedOut = [this] { timedOut(); };
-  session_ = std::make_unique<RealtimeSession>(m.app, std::move(h), timing, myNumForTests);
+  dropSession();
+  auto s = std::make_shared<RealtimeSession>(m.app, std::move(h), timing, myNumForTests);
+  session_ = s.get();
+  m.g.run.realtimeLink = std::move(s);
   m.checkStatusOn = true;
   session_->start();
+}
+
+void MatchGpgs::dropSession() {
+  session_ = nullptr;
+  m_.g.run.realtimeLink.reset();
 }
 
 void MatchGpgs::timedOut() {

@@ -32,7 +32,7 @@ class MatchGpgs {
   void showOver();  // the local end
   void opDone();
   void leaveRoom();
-  RealtimeSession* session() { return session_.get(); }
+  RealtimeSession* session() { return session_; }
 
   bool gameOn = false;
   bool stillwaiting = false;
@@ -48,7 +48,8 @@ class MatchGpgs {
   void removeWaiting();
   void showWait();
   MatchGame& m_;
-  std::unique_ptr<RealtimeSession> session_;
+  void dropSession();
+  RealtimeSession* session_ = nullptr;  // owned by the run state's realtimeLink
 };
 
 // The turn-based steps (Apple builds).
