@@ -249,6 +249,8 @@ void MatchGame::stopTwinkles() {
 void MatchGame::putBoard(bool special) {
   MatchSetRecord& r = g.matchSet;
   g.soloSave.removeIntro();
+  dropScreen(screen);  // nothing of a match screen stays over the board
+  playersShowing = resultGroupShowing = false;
   setIndicator(false);
   g.localGroup.setAlpha(1);
   g.touchGroup.endTouchNow();

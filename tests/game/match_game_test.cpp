@@ -425,4 +425,84 @@ TEST_F(MatchGameTest, FailedLoadShowsAStatusScreenAndKeepsTheMatch) {
   EXPECT_EQ(hub.countOp("tb.remove"), 0u);
 }
 
+// What the match data and the participants say decides the screen; only
+// "declined" and "unknown" take the match off the list when closed.
+TEST_F(MatchGameTest, StatusScreensByMatchStateAndParticipants) {
+  struct Case {
+    const char* status;
+    const char* opStatus;
+    const char* data;
+    const char* title;
+    const char* text;
+    bool removes;
+    int myIndex = 0;
+  };
+  const std::string mine = tz::turnbased::firstTurnData(tz::MatchSetRecord{}, 2500, "A-1", "Ann Lee");
+  const Case cases[] = {
+      {"open", "invited", "", nullptr, nullptr, false},  // Ann's own new match: she deals
+      // Bob's new match, opened by Ann before his first turn: not hers to deal.
+      {"open", "active", "", "Friend Taking Turn",
+       "You Scored:  0\nWe're waiting for your friend\nto finish the game.", false, 1},
+      {"open", "invited", mine.c_str(), "Waiting for Friend",
+       "You Scored:  2,500\nWe're still waiting for your\nfriend to join this match.", false},
+      {"open", "active", mine.c_str(), "Friend Taking Turn",
+       "You Scored:  2,500\nWe're waiting for your friend\nto finish the game.", false},
+      {"matching", "", mine.c_str(), "Waiting For Player",
+       "You Scored:  2,500\nAuto-match is waiting for a\nplayer to join the match.", false},
+      {"ended", "declined", mine.c_str(), "Invitation Declined", "Your friend declined to play\nthis match game.",
+       true},
+      {"open", "active", "{\"tileData\": 5}", "Status Unknown",
+       "Something went wrong with\nthis match.  It will be removed\nfrom the system.", true},
+      {"lost", "active", mine.c_str(), "Status Unknown",
+       "Something went wrong with\nthis match.  It will be removed\nfrom the system.", true},
+  };
+  applePlayers();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.status) + " / " + c.opStatus + " / " + c.data);
+    ann.app->myMatch.isMatch = true;
+    ann.app->myMatch.extra["matchID"] = "M-9";
+    ann.app->myMatch.extra["status"] = c.status;
+    ann.rt->scenes().gotoScene("game", rt::SceneEffect::None);
+    both(100);
+    const size_t removals = hub.countOp("tb.remove");
+    json parts = json::array({{{"playerID", "A-1"}, {"index", c.myIndex}, {"status", "active"}}});
+    json op = {{"index", 1 - c.myIndex}, {"status", c.opStatus}};
+    if (std::string(c.status) != "matching") op["playerID"] = "B-2";
+    parts.push_back(op);
+    GameVisit& g = visit(ann);
+    g.matchGame.gc.matchDataListener({true, c.status, c.data, parts});
+    both(100);
+    if (!c.title) {
+      EXPECT_TRUE(g.matchGame.isOn);  // a board to play, no status screen
+      EXPECT_FALSE(ann.find("match:status"));
+      tz::removeMatchSet(*ann.app);
+    } else {
+      EXPECT_FALSE(g.matchGame.isOn);
+      EXPECT_TRUE(ann.shows(c.title));
+      EXPECT_TRUE(ann.shows(c.text));
+      ann.tapAt(400, 60);
+      both(600);
+      EXPECT_EQ(ann.scene(), "matchGC");
+      EXPECT_EQ(hub.countOp("tb.remove") - removals, c.removes ? 1u : 0u);
+    }
+    EXPECT_EQ(ann.app->data.SP, c.title ? 3 : 4);
+    ann.app->data.SP = 3;
+    ann.rt->scenes().gotoScene("matchGC", rt::SceneEffect::None);
+    both(100);
+  }
+}
+
+// An opponent that never answers: after the give-up a box, then the lobby.
+TEST_F(MatchGameTest, RealtimeHandshakeGivesUpAndLeadsBackToTheLobby) {
+  enterRoom();
+  bob.rt->gameNetwork().attach(nullptr);  // Bob's device is gone
+  hub.disconnect("B-2");
+  both(40000);
+  EXPECT_TRUE(ann.shows("Something went wrong.  Please try again."));
+  EXPECT_FALSE(ann.find("match:vs"));
+  ann.tapAt(240, 160);
+  both(600);
+  EXPECT_EQ(ann.scene(), "matchGPGS");
+}
+
 }  // namespace
