@@ -47,7 +47,6 @@ void MatchGame::enter() {
   ended = false;
   userID = app.myMatch.userID;
   userAlias = app.myMatch.userAlias;
-  for (int k = 0; k < 3; ++k) app.data.POM[size_t(k)] = 0;
   if (g.txt.isGoogle)
     gpgs.enter();
   else
@@ -64,6 +63,12 @@ void MatchGame::leaveScene() {
   dropScreen(waitGroup);
   playersShowing = resultGroupShowing = waitGroupShowing = false;
   if (indicatorOn) setIndicator(false);
+}
+
+// A new match board, or a finished match: its powerup uses start again. A
+// resumed game keeps them.
+void MatchGame::resetPowerupCounts() {
+  for (int k = 0; k < 3; ++k) app.data.POM[size_t(k)] = 0;
 }
 
 // The match cannot start here: a box, then back to the lobby.
@@ -313,6 +318,7 @@ void MatchGpgs::enter() {
   m.roomID = extraText(app, "roomID");
   m.opID = extraText(app, "opID");
   m.isHost = app.myMatch.extra.value("isHost", false);
+  m.resetPowerupCounts();
   if (!app.myMatch.newGame || m.roomID.empty() || m.opID.empty() || m.userID.empty()) {
     m.refuse();
     return;
@@ -674,7 +680,7 @@ void MatchGc::matchDataListener(const LoadAnswerView& a) {
       m.opScore = v.opScore;
       m.status = "ended";
       showOver();
-      for (int k = 0; k < 3; ++k) app.data.POM[size_t(k)] = 0;
+      m.resetPowerupCounts();
       return;
     }
     case turnbased::GameData::Kind::Empty:
@@ -697,6 +703,7 @@ void MatchGc::matchDataListener(const LoadAnswerView& a) {
       m.isOn = true;
     }
     saveMatchSet(app, r);
+    m.resetPowerupCounts();
     m.userScore = r.CPO;
     m.opID = r.OPID;
     m.opAlias = r.OPA;
@@ -714,7 +721,7 @@ void MatchGc::matchDataListener(const LoadAnswerView& a) {
       statusUpdate("declined");
     else
       showOver();
-    for (int k = 0; k < 3; ++k) app.data.POM[size_t(k)] = 0;
+    m.resetPowerupCounts();
   } else if (m.status == "open") {
     statusUpdate(m.opStatus == "invited" ? "invited" : "op_playing");
   } else if (m.status == "matching") {

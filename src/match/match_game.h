@@ -153,6 +153,7 @@ class MatchGame : public GamePart {
   void putBoard(bool special);
   void stopTwinkles();
   void refuse();
+  void resetPowerupCounts();
   // A step for a network answer: nothing once this entry is over.
   std::weak_ptr<int> entryToken() const { return entry_; }
   std::shared_ptr<int> entry_ = std::make_shared<int>(0);

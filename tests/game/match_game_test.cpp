@@ -370,6 +370,7 @@ TEST_F(MatchGameTest, TurnBasedMenuLeavesAndTheFileResumesWithoutAskingTheNetwor
   EXPECT_EQ(saved->CLTT[0], tztest::letterIndex('C'));
   EXPECT_EQ(saved->CLTTN, annBoard);  // the deal stays as dealt
   const int64_t payout = saved->CPO;
+  ann.app->data.POM[0] = 2;  // a powerup used on this board
   g.changeScene.menu();
   both(600);
   ASSERT_EQ(ann.scene(), "menu");
@@ -383,6 +384,7 @@ TEST_F(MatchGameTest, TurnBasedMenuLeavesAndTheFileResumesWithoutAskingTheNetwor
   EXPECT_EQ(again.coins.currentPayout, payout);
   EXPECT_EQ(again.word.usedWords, std::vector<std::string>{"CAT"});
   EXPECT_EQ(ann.app->data.SP, 4);  // not counted again
+  EXPECT_EQ(ann.app->data.POM[0], 2);  // nor its powerup uses reset
   EXPECT_TRUE(again.matchGame.timerOn);
 }
 
