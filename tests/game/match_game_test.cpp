@@ -507,4 +507,24 @@ TEST_F(MatchGameTest, RealtimeHandshakeGivesUpAndLeadsBackToTheLobby) {
   EXPECT_EQ(ann.scene(), "matchGPGS");
 }
 
+// The menu opens the game for any saved match file; one that is refused is
+// set aside, and with no match named the player is led back to the lobby.
+TEST_F(MatchGameTest, RefusedMatchFileFallsBackToTheLobby) {
+  player(ann, StoreBuild::Apple, "A-1", "Ann Lee");
+  appleLobby(ann);
+  ann.rt->scenes().gotoScene("menu", rt::SceneEffect::None);
+  both(600);
+  ann.rt->storage().save("matchSet.json", json{{"MT", "soon"}, {"CLTT", json::array({1, 2})}});
+  ASSERT_TRUE(ann.tap("menu:PLAY MATCH"));
+  both(800);
+  ASSERT_EQ(ann.scene(), "game");
+  EXPECT_TRUE(ann.shows("Status Unknown"));
+  EXPECT_FALSE(visit(ann).matchGame.isOn);
+  EXPECT_EQ(hub.countOp("tb.load"), 0u);
+  ann.tapAt(400, 60);
+  both(600);
+  EXPECT_EQ(ann.scene(), "matchGC");
+  EXPECT_EQ(hub.countOp("tb.remove"), 0u);
+}
+
 }  // namespace
