@@ -341,6 +341,9 @@ TEST_F(MatchGameTest, TurnBasedEveryEndPathInOneTickEndsOnceAndCountsOneWin) {
   EXPECT_EQ(bob.app->data.GCW, 1);
   EXPECT_TRUE(bob.shows("YOU WON!"));
   EXPECT_FALSE(bob.rt->storage().exists("matchSet.json"));
+  b.changeScene.menu();  // leaving writes nothing back either
+  both(600);
+  EXPECT_FALSE(bob.rt->storage().exists("matchSet.json"));
   // A restart finds nothing to resume or end again.
   make(bob, StoreBuild::Apple, "B-2", "Bob Roy");
   bob.app->isAdsOn = false;
