@@ -28,12 +28,12 @@
 #include "flow/change_scene.h"
 #include "flow/end_game.h"
 #include "flow/key_handler.h"
-#include "flow/later_parts.h"
 #include "flow/power_up.h"
 #include "flow/show_message.h"
 #include "flow/solo_game.h"
 #include "flow/solo_save.h"
 #include "flow/touch_group.h"
+#include "match/match_game.h"
 #include "shell/app.h"
 
 namespace tz {

@@ -4,6 +4,8 @@
 // visit (GameVisit) and goes with it.
 #pragma once
 
+#include <memory>
+
 #include "board/records.h"
 
 namespace tz {
@@ -18,6 +20,10 @@ struct GameRunState {
   bool tileSetUnsaved = false;
   // One shop offer may follow the next board spin.
   bool special = false;
+  // The room link of the real-time match in play (a RealtimeSession). It
+  // lives here, not in the visit, so it goes while the app and its runtime
+  // are still there; the scene's exit drops it.
+  std::shared_ptr<void> realtimeLink;
 
   // Writes "tileSet.json"; on failure the record stays unsaved (and the
   // next save tries again).

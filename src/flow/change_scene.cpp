@@ -123,7 +123,8 @@ void ChangeScene::menu() {
   if (app.flags.isIAP) app.myIAP.buy60Min = nullptr;
   if (!g.matchGame.isOn) {
     saveBeforeLeaving();
-  } else if (g.txt.isApple) {
+  } else if (g.txt.isApple && !g.matchGame.ended) {
+    // An ended match is off the disk for good: nothing writes it back.
     matchSaved = true;
     g.matchGame.cancelTimer();
     g.matchSet.MT = g.matchGame.time.value_or(0);

@@ -15,6 +15,7 @@ class ChangeScene : public GamePart {
   // A released game button, dispatched on its action.
   void onGameButton(GameButton& b);
   void menu();
+  // The exit to the match lobby of the build.
   void matchmenu();
   void onBack();
   void GCPost();

@@ -173,11 +173,7 @@ void GameScene::firstSoloGame() {
 void GameScene::enterPlay() {
   GameVisit& g = *visit_;
   if ((g.txt.isApple || g.txt.isGoogle) && app_.myMatch.isMatch) {
-    // Match play is not built yet: back to the menu with a note in the log.
-    app_.log("game: match entry is not available yet; back to the menu");
-    g.localGroup.setAlpha(1);
-    app_.myMatch.isMatch = false;
-    app_.rt.scenes().gotoScene("menu", rt::SceneEffect::CrossFade, 400);
+    g.matchGame.enter();
   } else if (g.tileSet.CGS && validBoard(g.tileSet.CLTT, g.tileSet.CCB)) {
     resumeSolo();
   } else {
@@ -221,7 +217,7 @@ void GameScene::exit() {
   // Nothing of this visit may tick on after it.
   g.soloGame.cancelTimer();
   g.touchGroup.cancelTimer();
-  g.matchGame.cancelTimer();
+  g.matchGame.leaveScene();
   g.keyHandler.detach();
   g.leave();
   app_.shop().unlinkGame();

@@ -173,7 +173,7 @@ bool KeyHandler::closeTopmost() {
     app.doNext = doNothing;
     g.changeScene.matchmenu();
     app.rt.native().setActivityIndicator(false);
-  } else if (match.gameOn && match.isOn) {
+  } else if (match.gpgs.gameOn && match.isOn) {
     matchEndQuestion();
   } else {
     return false;

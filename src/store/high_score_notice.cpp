@@ -7,12 +7,7 @@
 
 namespace tz {
 
-namespace {
-
-struct Burst {
-  float dx, dy;
-};
-constexpr Burst kBursts[6] = {{0, 0}, {-170, -120}, {160, 30}, {120, -100}, {-120, 50}, {-40, -50}};
+namespace fireworks {
 
 rt::ParticleProps starsAndSmoke() {
   rt::ParticleProps p;
@@ -74,7 +69,9 @@ rt::Color brightColor(std::minstd_rand& eng) {
 
 std::string emitterName(int k) { return "Fireworks" + std::to_string(k); }
 
-}  // namespace
+}  // namespace fireworks
+
+using namespace fireworks;
 
 void TopSpin::showHighScore(int64_t score, Step onOK) {
   App& app = app_;

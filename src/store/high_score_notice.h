@@ -2,6 +2,9 @@
 // timers of its five firework bursts, which die with it.
 #pragma once
 
+#include <random>
+#include <string>
+
 #include <cstdint>
 
 #include "store/top_spin.h"
@@ -23,5 +26,18 @@ struct HighScoreNotice {
 
 // Burst k (1..5) fires this many ms after the notice opens.
 inline constexpr int64_t kBurstAt[6] = {0, 0, 100, 400, 650, 1000};
+
+// The fireworks' looks, shared with the match winner's fireworks.
+namespace fireworks {
+struct Burst {
+  float dx, dy;
+};
+// Burst k's offset from the screen centre.
+inline constexpr Burst kBursts[6] = {{0, 0}, {-170, -120}, {160, 30}, {120, -100}, {-120, 50}, {-40, -50}};
+rt::ParticleProps starsAndSmoke();
+rt::ParticleProps explosion();
+rt::Color brightColor(std::minstd_rand& eng);
+std::string emitterName(int k);
+}  // namespace fireworks
 
 }  // namespace tz

@@ -1,1 +1,0 @@
-#include "flow/later_parts.h"

@@ -1,0 +1,871 @@
+#include "match/match_game.h"
+
+#include <algorithm>
+
+#include "board/format_commas.h"
+#include "board/game_visit.h"
+#include "match/match_net.h"
+#include "match/match_record.h"
+#include "match/turn_end.h"
+#include "platform/button.h"
+#include "shell/popup.h"
+#include "store/high_score_notice.h"
+
+namespace tz {
+
+namespace {
+
+constexpr const char* kWentWrong = "Something went wrong.  Please try again.";
+
+std::string extraText(const App& app, const char* k) {
+  const json& e = app.myMatch.extra;
+  return e.is_object() && e.contains(k) && e[k].is_string() ? e[k].get<std::string>() : std::string();
+}
+
+}  // namespace
+
+MatchGame::MatchGame(GameVisit& visit) : GamePart(visit), gpgs(*this), gc(*this) {}
+MatchGame::~MatchGame() = default;
+
+// ---------------------------------------------------------------- entry
+
+void MatchGame::enter() {
+  // Every per-match field starts again: a new entry is a new match.
+  entry_ = std::make_shared<int>(0);
+  gpgs.dropSession();
+  gpgs.gameOn = gpgs.stillwaiting = false;
+  gc.end_.reset();
+  gc.userWon = gc.tied = false;
+  gc.passedTurn_ = false;
+  time.reset();
+  newGame = false;
+  matchID = status = opID = meStatus = opStatus = roomID = "";
+  opAlias = "TBD";
+  opName = "-";
+  userScore = opScore = userIndex = opIndex = 0;
+  isHost = indicatorOn = checkStatusOn = false;
+  ended = false;
+  userID = app.myMatch.userID;
+  userAlias = app.myMatch.userAlias;
+  if (g.txt.isGoogle)
+    gpgs.enter();
+  else
+    gc.enter();
+}
+
+void MatchGame::leaveScene() {
+  if (gpgs.session_) gpgs.session_->leave();
+  gpgs.dropSession();
+  entry_ = std::make_shared<int>(0);
+  cancelTimer();
+  dropScreen(screen);
+  dropScreen(waiting);
+  dropScreen(waitGroup);
+  playersShowing = resultGroupShowing = waitGroupShowing = false;
+  if (indicatorOn) setIndicator(false);
+}
+
+// A new match board, or a finished match: its powerup uses start again. A
+// resumed game keeps them.
+void MatchGame::resetPowerupCounts() {
+  for (int k = 0; k < 3; ++k) app.data.POM[size_t(k)] = 0;
+}
+
+// The match cannot start here: a box, then back to the lobby.
+void MatchGame::refuse() {
+  g.showMessage.popup = true;
+  Step close = g.hold([this] {
+    app.popup().closeOK();
+    g.showMessage.popup = false;
+    app.doNext = doNothing;
+    toLobby();
+  });
+  app.doNext = [close] {
+    close();
+    return true;
+  };
+  app.popup().OK.show(240, 160, kWentWrong, close);
+}
+
+// ---------------------------------------------------------------- clock
+
+void MatchGame::startTimer() {
+  if (g.hasLeft() || ended) return;
+  timerOn = true;
+  if (checkTime) app.rt.timers().cancel(checkTime);
+  checkTime = app.rt.timers().start(1000, [this](const rt::TimerEvent&) { checkNow(); }, 0, g.owner);
+}
+
+void MatchGame::cancelTimer() {
+  timerOn = false;
+  if (checkTime) app.rt.timers().cancel(checkTime);
+  checkTime = 0;
+}
+
+void MatchGame::pauseTimer() { timerOn = false; }
+
+void MatchGame::checkNow() {
+  if (timerOn && time && *time > 0) {
+    *time -= 1;
+  } else if (timerOn) {
+    cancelTimer();
+    time = 0;
+    g.matchSet.MT = 0;
+    endLocal();
+  }
+  showTime();
+}
+
+void MatchGame::resumeTimer() {
+  if (ended || timerOn) return;  // counting, or the game is over here
+  if (time && *time > 2) {
+    timerOn = true;
+    setAlpha(g.txt.timeLeft, 1);
+  } else if (time) {
+    endLocal();
+  }
+}
+
+void MatchGame::showTime() {
+  const TextPtr& t = g.txt.timeLeft;
+  if (!t || t->alpha < 0.999f || g.txt.onBackCalled) return;
+  t->setText(clockText(time.value_or(0)));
+  t->anchorX = 0;
+  t->x = g.screen.W / 2 + 175;
+}
+
+void MatchGame::endLocal() {
+  if (g.txt.isGoogle)
+    gpgs.showOver();
+  else
+    gc.gameOver();
+}
+
+// ---------------------------------------------------------------- screens
+
+void MatchGame::setIndicator(bool on) {
+  indicatorOn = on;
+  app.rt.native().setActivityIndicator(on);
+}
+
+void MatchGame::dropScreen(rt::GroupPtr& grp) {
+  if (grp) grp->removeSelf();
+  grp.reset();
+}
+
+rt::GroupPtr MatchGame::newScreen(const std::string& name, bool dim) {
+  auto grp = rt::newGroup(&app.rt.stage().scenes());
+  grp->name = name;
+  const float cx = g.screen.W / 2, cy = g.screen.H / 2;
+  if (dim) {
+    auto back = rt::newImageRect(grp.get(), "PNG/darkblue400x290.png", 400, 290);
+    back->x = cx;
+    back->y = cy;
+    back->alpha = 0.45f;
+    auto title = rt::newImageRect(grp.get(), "PNG/match_game.png", 300, 72);
+    title->x = cx;
+    title->y = cy - 110;
+  }
+  return grp;
+}
+
+TextPtr MatchGame::line(rt::Group* grp, const std::string& s, float y, int plus) {
+  return rt::newText(grp, s, g.screen.W / 2, y, app.myFont.name[3], float(app.myFont.size + plus));
+}
+
+void MatchGame::tapAnywhere(rt::Group* grp, std::function<void()> fn, float x, float y) {
+  auto hit = rt::newHitRect(grp, x, y, 480, 360);
+  hit->name = "match:tap";
+  hit->setTouchListener([fn = g.hold(std::move(fn))](rt::TouchEvent& e) {
+    if (e.phase == "ended") fn();
+    return true;
+  });
+}
+
+void MatchGame::removePlayers() {
+  playersShowing = false;
+  dropScreen(screen);
+}
+
+void MatchGame::removeResultGroup() {
+  resultGroupShowing = false;
+  dropScreen(screen);
+}
+
+void MatchGame::removeWaitGroup() {
+  waitGroupShowing = false;
+  dropScreen(waitGroup);
+}
+
+void MatchGame::fireworks() {
+  namespace fw = fireworks;
+  rt::Particles& parts = app.rt.particles();
+  if (!parts.hasType("StarsAndSmoke")) parts.createType("StarsAndSmoke", fw::starsAndSmoke());
+  if (!parts.hasType("Explosion")) parts.createType("Explosion", fw::explosion());
+  const float cx = g.screen.W / 2, cy = g.screen.H / 2;
+  for (int k = 1; k <= 5; ++k) {
+    const std::string name = fw::emitterName(k);
+    parts.createEmitter(name, cx + fw::kBursts[k].dx, cy + fw::kBursts[k].dy, 0, false);
+    parts.attach(name, "StarsAndSmoke", 3, 0);
+    parts.attach(name, "Explosion", 25, 0);
+  }
+  auto burst = [this](int k) {
+    play(g.sounds.fireworksAudio);
+    static std::minstd_rand eng{std::random_device{}()};
+    rt::Particles& p = app.rt.particles();
+    p.setTypeStartColor("StarsAndSmoke", fw::brightColor(eng));
+    p.setTypeStartColor("Explosion", fw::brightColor(eng));
+    const std::string name = fw::emitterName(k);
+    if (p.hasEmitter(name)) p.startOnce(name);
+  };
+  burst(1);
+  for (int k = 2; k <= 5; ++k) after(kBurstAt[k], [burst, k] { burst(k); });
+}
+
+// A later match may have written its own file by then: only this match's
+// file goes.
+void MatchGame::removeJson() {
+  App* a = &app;
+  const std::string id = matchID;
+  app.rt.after(1000, [a, id] {
+    auto r = loadMatchSet(*a);
+    if (!r || r->ID == id) removeMatchSet(*a);
+  });
+}
+
+void MatchGame::stopTwinkles() {
+  if (g.showAward.multiAudio) {
+    app.rt.audio().stop(0);
+    g.showAward.multiAudio = false;
+  }
+  rt::Particles& p = app.rt.particles();
+  for (int i = 1; i <= 20; ++i) {
+    setAlpha(g.gfx.numX[size_t(i)], 0);
+    setAlpha(g.txt.numX[size_t(i)], 0);
+    const std::string name = "STAR_" + std::to_string(i);
+    if (p.hasEmitter(name)) {
+      p.stop(name);
+      p.setRate(name, "Twinkle", 38);
+    }
+  }
+}
+
+// The match record on the tiles and the counters, then the clock intro.
+void MatchGame::putBoard(bool special) {
+  MatchSetRecord& r = g.matchSet;
+  g.soloSave.removeIntro();
+  dropScreen(screen);  // nothing of a match screen stays over the board
+  playersShowing = resultGroupShowing = false;
+  setIndicator(false);
+  g.localGroup.setAlpha(1);
+  g.touchGroup.endTouchNow();
+  time = r.MT;
+  g.coins.currentPayout = r.CPO;
+  g.word.count = g.word.validCount = r.CWC;
+  g.word.multiplyNext = r.CMX;
+  g.word.multiplyNow = std::max<int64_t>(1, r.CMN);
+  const size_t n = size_t(std::clamp<int64_t>(r.CWC, 0, int64_t(r.CWT.size())));
+  g.word.usedWords.assign(r.CWT.begin(), r.CWT.begin() + ptrdiff_t(n));
+  const bool sound = validBoard(r.CLTT, r.CCB);
+  for (int i = 1; i <= 20; ++i) {
+    Tile& t = g.tiles[size_t(i)];
+    if (t.tile) t.tile->setFrame(1);
+    g.touchZone.core[size_t(i)].isSelected = false;
+    if (sound) {
+      t.setLetter(r.CLTT[size_t(i - 1)]);
+      t.setCombo(r.CCB[size_t(i - 1)]);
+    }
+  }
+  g.btn.powerUp.isActive = true;
+  g.userStats.tileReady = true;
+  g.showMessage.done();
+  g.showMessage.updateCoins();
+  g.showMessage.updateDots();
+  fadeTo(g.gfx.coinsGroup, 0, 1, 1500);
+  fadeTo(g.gfx.payoutGroup, 0, 1, 1500);
+  fadeTo(g.gfx.dotGroup, 0, 1, 1500);
+  if (r.CMSG.size() > 5 && g.txt.newWord) {
+    g.txt.newWord->setText(r.CMSG);
+    g.txt.newWord->anchorX = 0.5f;
+    g.txt.newWord->x = g.screen.W / 2;
+    g.txt.newWord->alpha = 1;
+    fadeTo(g.gfx.messageGroup, 0, 1, 1500);
+  }
+  g.currentTile = g.previousTile = 0;
+  g.word.used = false;
+  if (r.CPO > 0) {
+    for (int i = 1; i <= 20; ++i) {
+      fadeTo(g.tiles[size_t(i)].combo, 0, 0.5f, 1500);
+      fadeTo(g.tiles[size_t(i)].letter, 0, 1, 1500);
+    }
+  } else {
+    g.run.special = special;
+    g.spinGroup.spinBoard();
+  }
+  g.soloSave.clockIntro(g.txt.isGoogle ? "realtime" : "turnbased");
+}
+
+// ---------------------------------------------------------------- real-time
+
+void MatchGpgs::enter() {
+  MatchGame& m = m_;
+  GameVisit& g = m.g;
+  App& app = m.app;
+  g.localGroup.setAlpha(0);
+  gameOn = false;
+  g.scoreFx.pcCreate();
+  m.isOn = true;
+  m.roomID = extraText(app, "roomID");
+  m.opID = extraText(app, "opID");
+  m.isHost = app.myMatch.extra.value("isHost", false);
+  m.resetPowerupCounts();
+  if (!app.myMatch.newGame || m.roomID.empty() || m.opID.empty() || m.userID.empty()) {
+    m.refuse();
+    return;
+  }
+  m.setIndicator(true);
+  app.doNext = doNothing;
+  m.newGame = true;
+  m.opName = "-";
+  m.opScore = 0;
+  sendNames();
+}
+
+void MatchGpgs::sendNames() {
+  MatchGame& m = m_;
+  RealtimeSession::Hooks h;
+  h.decided = [this](bool host) { showplayers(host); };
+  h.boardArrived = [this] { boardArrived(); };
+  h.opBegan = nullptr;
+  h.scoreChanged = [this] { m_.opScore = session_->protocol().opScore(); };
+  h.opDone = [this] { opDone(); };
+  h.timedOut = [this] { timedOut(); };
+  dropSession();
+  auto s = std::make_shared<RealtimeSession>(m.app, std::move(h), timing, myNumForTests);
+  session_ = s.get();
+  m.g.run.realtimeLink = std::move(s);
+  m.checkStatusOn = true;
+  session_->start();
+}
+
+void MatchGpgs::dropSession() {
+  session_ = nullptr;
+  m_.g.run.realtimeLink.reset();
+}
+
+void MatchGpgs::timedOut() {
+  m_.checkStatusOn = false;
+  m_.setIndicator(false);
+  m_.refuse();
+}
+
+void MatchGpgs::showplayers(bool host) {
+  MatchGame& m = m_;
+  GameVisit& g = m.g;
+  App& app = m.app;
+  m.checkStatusOn = false;
+  m.isHost = host;
+  app.myMatch.extra["isHost"] = false;
+  m.opName = session_->protocol().opName();
+  m.playersShowing = true;
+  if (m.newGame && host) {
+    prepare();
+    m.newGame = false;
+    app.myMatch.newGame = false;
+  }
+  m.dropScreen(m.screen);
+  m.screen = m.newScreen("match:vs");
+  const float cy = g.screen.H / 2;
+  rt::Group* grp = m.screen.get();
+  m.line(grp, extraText(app, "firstName"), cy - 40, 16);
+  m.line(grp, "vs", cy, 16);
+  m.line(grp, m.opName, cy + 40, 16);
+  auto next = [this] {
+    m_.removePlayers();
+    if (session_ && session_->protocol().tileReady()) {
+      stillwaiting = false;
+      start();
+    } else {
+      stillwaiting = true;
+      showWaiting();
+    }
+  };
+  m.tapAnywhere(grp, next, g.screen.W / 2, cy);
+  rt::ButtonLook look;
+  look.sheet = rt::newImageSheet("PNG/btnBlue56x34.png", 56, 34, 2, 56, 68);
+  look.width = 56;
+  look.height = 34;
+  look.label = "Next";
+  look.font = app.myFont.name[3];
+  look.fontSize = float(app.myFont.size + 6);
+  auto b = rt::newButton(grp, look, g.screen.W / 2 + 150, cy + 110,
+                         [fn = g.hold(next)](rt::Button&) { fn(); });
+  b->alpha = 0.85f;
+  b->name = "match:next";
+  m.setIndicator(false);
+  g.txt.noBackKey = false;
+}
+
+void MatchGpgs::showWaiting() {
+  MatchGame& m = m_;
+  GameVisit& g = m.g;
+  m.dropScreen(m.waiting);
+  m.waiting = m.newScreen("match:waiting", false);
+  auto back = rt::newImageRect(m.waiting.get(), "PNG/darkblue320x140.png", 320, 140);
+  back->x = g.screen.W / 2;
+  back->y = g.screen.H / 2;
+  back->alpha = 0.5f;
+  m.line(m.waiting.get(), "Waiting for the tiles...", g.screen.H / 2, 16);
+  m.setIndicator(true);
+  m.app.doNext = [this, hold = g.hold([this] { removeWaiting(); })] {
+    hold();
+    return true;
+  };
+}
+
+void MatchGpgs::removeWaiting() { m_.dropScreen(m_.waiting); }
+
+void MatchGpgs::prepare() {
+  MatchGame& m = m_;
+  GameVisit& g = m.g;
+  App& app = m.app;
+  g.touchGroup.endTouchNow();
+  if (app.data.SP < 1) app.data.SP = 0;
+  app.data.SP = app.data.SP + 1;
+  MatchSetRecord& r = g.getTiles.newGoogleMatch();
+  setAlpha(g.gfx.messageGroup, 1);
+  for (GameButton* b : g.btn.all()) b->isActive = false;
+  session_->hostDeal(r);
+}
+
+void MatchGpgs::boardArrived() {
+  MatchGame& m = m_;
+  GameVisit& g = m.g;
+  App& app = m.app;
+  g.matchSet = session_->protocol().board();
+  if (app.data.SP < 1) app.data.SP = 0;
+  app.data.SP = app.data.SP + 1;
+  if (stillwaiting) {
+    stillwaiting = false;
+    removeWaiting();
+    m.setIndicator(false);
+    app.doNext = doNothing;
+    m.newGame = false;
+    app.myMatch.newGame = false;
+    start();
+  }
+}
+
+void MatchGpgs::start() {
+  MatchGame& m = m_;
+  GameVisit& g = m.g;
+  if (gameOn || !session_) return;
+  session_->playStarted();
+  gameOn = true;
+  m.putBoard(false);
+  g.txt.noBackKey = false;
+}
+
+void MatchGpgs::sendScore() {
+  if (session_ && m_.isOn && !m_.ended) session_->sendScore(m_.g.coins.currentPayout);
+}
+
+void MatchGpgs::showOver() {
+  MatchGame& m = m_;
+  GameVisit& g = m.g;
+  App& app = m.app;
+  if (m.ended || !m.isOn) return;
+  m.ended = true;
+  g.txt.endNow = false;
+  m.cancelTimer();
+  app.popup().closeYesNo();
+  g.touchGroup.hideAll();
+  if (session_) session_->endLocal(g.coins.currentPayout);
+  m.resultGroupShowing = false;
+  m.waitGroupShowing = false;
+  m.stopTwinkles();
+  if (session_ && session_->protocol().opFinished())
+    m.showResult();
+  else
+    showWait();
+}
+
+void MatchGpgs::showWait() {
+  MatchGame& m = m_;
+  GameVisit& g = m.g;
+  App& app = m.app;
+  const int64_t mine = g.coins.currentPayout;
+  m.waitGroupShowing = true;
+  m.dropScreen(m.waitGroup);
+  m.waitGroup = m.newScreen("match:wait");
+  rt::Group* grp = m.waitGroup.get();
+  const float cy = g.screen.H / 2;
+  m.line(grp, mine < m.opScore ? "YOU LOST" : "WAITING...", cy - 45, 14);
+  m.line(grp, "You: " + formatCommas(mine), cy - 10, 14);
+  m.line(grp, m.opName + ": " + formatCommas(m.opScore) + "*", cy + 25, 14);
+  m.line(grp, "* Still waiting for the final score.", cy + 60, 5);
+  rt::ButtonLook look;
+  look.sheet = rt::newImageSheet("PNG/btnBlue56x34.png", 56, 34, 2, 56, 68);
+  look.width = 56;
+  look.height = 34;
+  look.label = "Quit";
+  look.font = app.myFont.name[3];
+  look.fontSize = float(app.myFont.size + 6);
+  auto quit = g.hold([this] {
+    MatchGame& mm = m_;
+    mm.g.txt.quitQ = true;
+    mm.app.popup().YesNo.show(
+        320, 200, "Do you want to quit without waiting for the final score from " + mm.opName + "?", 1,
+        mm.g.hold([this] {
+          m_.app.popup().closeYesNo();
+          m_.g.txt.quitQ = false;
+          m_.removeWaitGroup();
+          m_.toLobby();
+        }),
+        mm.g.hold([this] {
+          m_.app.popup().closeYesNo();
+          m_.g.txt.quitQ = false;
+        }));
+  });
+  auto b = rt::newButton(grp, look, g.screen.W / 2 + 150, cy + 110, [quit](rt::Button&) { quit(); });
+  b->alpha = 0.85f;
+  b->xScale = b->yScale = 0.85f;
+  b->name = "match:quit";
+}
+
+void MatchGpgs::opDone() {
+  MatchGame& m = m_;
+  m.opScore = session_->protocol().opScore();
+  if (m.waitGroupShowing) {
+    if (m.g.txt.quitQ) m.app.popup().closeYesNo();
+    m.g.txt.quitQ = false;
+    m.removeWaitGroup();
+    m.showResult();
+  }
+}
+
+void MatchGpgs::leaveRoom() {
+  if (session_) session_->leave();
+}
+
+void MatchGame::showResult() {
+  const int64_t mine = g.coins.currentPayout;
+  if (gpgs.session_) opScore = gpgs.session_->protocol().opScore();
+  waitGroupShowing = false;
+  resultGroupShowing = true;
+  dropScreen(screen);
+  screen = newScreen("match:result");
+  rt::Group* grp = screen.get();
+  const float cy = g.screen.H / 2;
+  const auto res = RealtimeProtocol::result(mine, opScore);
+  line(grp, res == RealtimeProtocol::Result::Won ? "YOU WON!!" : res == RealtimeProtocol::Result::Tied ? "YOU TIED!" : "YOU LOST",
+       cy - 40, 16);
+  line(grp, "You: " + formatCommas(mine), cy, 16);
+  line(grp, opName + ": " + formatCommas(opScore), cy + 40, 16);
+  rt::ButtonLook look;
+  look.sheet = rt::newImageSheet("PNG/btnBlue56x34.png", 56, 34, 2, 56, 68);
+  look.width = 56;
+  look.height = 34;
+  look.label = "Done";
+  look.font = app.myFont.name[3];
+  look.fontSize = float(app.myFont.size + 6);
+  auto done = g.hold([this] {
+    removeResultGroup();
+    toLobby();
+  });
+  auto b = rt::newButton(grp, look, g.screen.W / 2 + 150, cy + 110, [done](rt::Button&) { done(); });
+  b->alpha = 0.85f;
+  b->name = "match:done";
+  if (res == RealtimeProtocol::Result::Won) fireworks();
+}
+
+void MatchGame::toLobby() { g.changeScene.matchmenu(); }
+
+// ---------------------------------------------------------------- turn-based
+
+void MatchGc::enter() {
+  MatchGame& m = m_;
+  GameVisit& g = m.g;
+  App& app = m.app;
+  if (m.userID.empty()) {
+    // Nobody to play as: the lobby signs in first.
+    g.localGroup.setAlpha(0);
+    m.refuse();
+    return;
+  }
+  if (auto saved = loadMatchSet(app)) {
+    g.localGroup.setAlpha(0);
+    g.matchSet = *saved;
+    g.scoreFx.pcCreate();
+    m.isOn = true;
+    const MatchSetRecord& r = g.matchSet;
+    m.matchID = r.ID;
+    m.userScore = r.CPO;
+    m.opID = r.OPID;
+    m.opAlias = r.OPA;
+    m.opScore = r.OPS;
+    m.userIndex = r.ME;
+    m.opIndex = r.OP;
+    m.newGame = true;
+    g.coins.currentPayout = m.userScore;
+    if (r.OPA == "TBD" || m.opAlias == "TBD")
+      loadNow();
+    else
+      showPlayer(m.userAlias, m.opAlias);
+    return;
+  }
+  m.setIndicator(true);
+  g.localGroup.setAlpha(0);
+  m.matchID = extraText(app, "matchID");
+  m.status = extraText(app, "status");
+  m.userScore = 0;
+  userWon = tied = false;
+  if (m.matchID.empty()) {
+    statusUpdate("unknown", false);
+    return;
+  }
+  std::weak_ptr<int> token = m.entryToken();
+  matchnet::loadMatch(app, m.matchID, [this, token](const matchnet::LoadAnswer& a) {
+    if (token.expired()) return;
+    matchDataListener(LoadAnswerView{a.ok, a.status.empty() ? m_.status : a.status, a.data, a.participants});
+  });
+}
+
+void MatchGc::matchDataListener(const LoadAnswerView& a) {
+  MatchGame& m = m_;
+  GameVisit& g = m.g;
+  App& app = m.app;
+  if (!a.ok) {
+    // Not read, so not removed: the match may be fine on the network.
+    statusUpdate("unknown", false);
+    return;
+  }
+  m.status = a.status;
+  const turnbased::GameData d = turnbased::parseGameData(a.data);
+  MatchSetRecord& r = g.matchSet;
+  switch (d.kind) {
+    case turnbased::GameData::Kind::Bad:
+      statusUpdate("unknown");
+      return;
+    case turnbased::GameData::Kind::FirstTurn: {
+      r = g.getTiles.newAppleMatch();
+      if (d.first.opID == m.userID) {
+        r.OPID = r.OPA = "TBD";
+        r.OPS = 0;
+        m.userScore = d.first.opScore;
+        m.newGame = false;
+      } else {
+        r.OPID = d.first.opID;
+        r.OPA = d.first.opAlias;
+        r.OPS = d.first.opScore;
+        m.newGame = true;
+      }
+      r.ID = m.matchID;
+      r.CLTT = r.CLTTN = d.first.CLTTN;
+      r.CCB = r.CCBN = d.first.CCBN;
+      g.scoreFx.pcCreate();
+      m.isOn = m.newGame;
+      m.opID = r.OPID;
+      m.opAlias = r.OPA;
+      m.opScore = r.OPS;
+      break;
+    }
+    case turnbased::GameData::Kind::Finished: {
+      m.newGame = false;
+      const auto v = turnbased::readAndCount(app, m.matchID, d.finished, m.userID, m.userAlias);
+      userWon = v.won;
+      tied = v.tied;
+      m.userScore = v.userScore;
+      m.opAlias = v.opAlias;
+      m.opScore = v.opScore;
+      m.status = "ended";
+      showOver();
+      m.resetPowerupCounts();
+      return;
+    }
+    case turnbased::GameData::Kind::Empty:
+      r = g.getTiles.newAppleMatch();
+      r.ID = m.matchID;
+      m.newGame = true;
+      break;
+  }
+  const turnbased::Participants p = turnbased::applyParticipants(r, a.participants, m.userID);
+  m.meStatus = p.meStatus;
+  m.opStatus = p.opStatus;
+  m.userIndex = r.ME;
+  m.opIndex = r.OP;
+  // A match nobody has played belongs to its creator's first turn; anyone
+  // else waits for it.
+  if (d.kind == turnbased::GameData::Kind::Empty && (r.ME != 0 || !p.meFound)) m.newGame = false;
+  if (m.newGame) {
+    if (d.kind == turnbased::GameData::Kind::Empty) {
+      g.scoreFx.pcCreate();
+      m.isOn = true;
+    }
+    saveMatchSet(app, r);
+    m.resetPowerupCounts();
+    m.userScore = r.CPO;
+    m.opID = r.OPID;
+    m.opAlias = r.OPA;
+    m.opScore = r.OPS;
+    app.data.SP = app.data.SP + 1;
+    if (r.OPA == "TBD" || m.opAlias == "TBD")
+      loadNow();
+    else
+      showPlayer(m.userAlias, m.opAlias);
+    return;
+  }
+  m.isOn = false;
+  if (m.status == "ended") {
+    if (m.opStatus == "declined")
+      statusUpdate("declined");
+    else
+      showOver();
+    m.resetPowerupCounts();
+  } else if (m.status == "open") {
+    statusUpdate(m.opStatus == "invited" ? "invited" : "op_playing");
+  } else if (m.status == "matching") {
+    statusUpdate("matching");
+  } else {
+    statusUpdate("unknown");
+  }
+}
+
+void MatchGc::showPlayer(const std::string& name1, const std::string& name2) {
+  MatchGame& m = m_;
+  GameVisit& g = m.g;
+  g.localGroup.setAlpha(0);
+  m.dropScreen(m.screen);
+  m.screen = m.newScreen("match:vs");
+  m.playersShowing = true;
+  const float cy = g.screen.H / 2;
+  rt::Group* grp = m.screen.get();
+  m.line(grp, name1, cy - 40, 16);
+  m.line(grp, "vs", cy, 16);
+  m.line(grp, name2, cy + 40, 16);
+  m.tapAnywhere(grp, [this] {
+    m_.removePlayers();
+    loadNow();
+  }, g.screen.W / 2, cy);
+  m.setIndicator(false);
+}
+
+void MatchGc::loadNow() { m_.putBoard(true); }
+
+void MatchGc::saveNow() {
+  MatchGame& m = m_;
+  GameVisit& g = m.g;
+  // Once the game has ended here nothing may write the file back.
+  if (!m.isOn || m.ended || !g.txt.isApple || !m.time || *m.time <= 0) return;
+  MatchSetRecord& r = g.matchSet;
+  r.CPO = g.coins.currentPayout;
+  r.CMSG = g.txt.newWord && g.txt.newWord->alpha >= 0.999f ? g.txt.newWord->text() : " ";
+  r.CMX = g.word.multiplyNext;
+  r.CMN = g.word.multiplyNow;
+  r.CWC = g.word.validCount;
+  r.CWT = g.word.usedWords;
+  for (int i = 1; i <= 20; ++i) {
+    r.CLTT[size_t(i - 1)] = g.tiles[size_t(i)].letterFrame;
+    r.CCB[size_t(i - 1)] = g.tiles[size_t(i)].comboFrame;
+  }
+  r.MT = *m.time;
+  if (!saveMatchSet(m.app, r)) m.app.log("matchSet.json: save failed");
+}
+
+void MatchGc::gameOver() {
+  MatchGame& m = m_;
+  GameVisit& g = m.g;
+  App& app = m.app;
+  if (m.ended || !m.isOn) return;
+  m.ended = true;
+  g.txt.endNow = false;
+  MatchSetRecord& r = g.matchSet;
+  r.CPO = std::max(r.CPO, g.coins.currentPayout);
+  m.userScore = r.CPO;
+  m.stopTwinkles();
+  app.popup().closeYesNo();
+  m.waitGroupShowing = false;
+  g.touchGroup.hideAll();
+  end_ = std::make_unique<turnbased::LocalEnd>(app);
+  if (auto res = end_->end(r, m.userScore, m.userID, m.userAlias)) {
+    passedTurn_ = res->passedTurn;
+    userWon = res->outcome.won;
+    tied = res->outcome.tied;
+  }
+  if (!passedTurn_) m.status = "ended";
+  showOver();
+}
+
+void MatchGc::showOver() {
+  MatchGame& m = m_;
+  GameVisit& g = m.g;
+  g.localGroup.setAlpha(0);
+  m.dropScreen(m.screen);
+  m.screen = m.newScreen("match:result");
+  m.resultGroupShowing = true;
+  rt::Group* grp = m.screen.get();
+  const float cy = g.screen.H / 2;
+  if (m.status == "ended" || m.opAlias != "TBD") {
+    const std::string me = m.userAlias + ":  " + formatCommas(m.userScore);
+    const std::string op = m.opAlias + ":  " + formatCommas(m.opScore);
+    const bool lost = !userWon && !tied;
+    m.line(grp, userWon ? "YOU WON!" : tied ? "YOU TIED!" : "YOU LOST", cy - 50, 16);
+    m.line(grp, lost ? op : me, cy - 10, 12);
+    m.line(grp, "vs", cy + 20, 12);
+    m.line(grp, lost ? me : op, cy + 50, 12);
+    if (userWon) m.fireworks();
+  } else {
+    g.coins.currentPayout = std::max(g.coins.currentPayout, m.userScore);
+    m.line(grp, "You Scored:  " + formatCommas(g.coins.currentPayout), cy - 20, 16);
+    auto t = m.line(grp, "Check Match to find out the\noutcome of the game.", cy + 30, 12);
+    t->name = "match:note";
+  }
+  m.tapAnywhere(grp, [this] {
+    m_.removeResultGroup();
+    m_.toLobby();
+  }, g.screen.W / 2 + 160, cy - 105);
+  m.setIndicator(false);
+  m.removeJson();
+}
+
+void MatchGc::statusUpdate(const std::string& status, bool removable) {
+  MatchGame& m = m_;
+  GameVisit& g = m.g;
+  g.localGroup.setAlpha(0);
+  const std::string n = formatCommas(m.userScore);
+  std::string title = "Status Unknown",
+              text = "Something went wrong with\nthis match.  It will be removed\nfrom the system.";
+  if (status == "declined") {
+    title = "Invitation Declined";
+    text = "Your friend declined to play\nthis match game.";
+  } else if (status == "invited") {
+    title = "Waiting for Friend";
+    text = "You Scored:  " + n + "\nWe're still waiting for your\nfriend to join this match.";
+  } else if (status == "op_playing") {
+    title = "Friend Taking Turn";
+    text = "You Scored:  " + n + "\nWe're waiting for your friend\nto finish the game.";
+  } else if (status == "matching") {
+    title = "Waiting For Player";
+    text = "You Scored:  " + n + "\nAuto-match is waiting for a\nplayer to join the match.";
+  }
+  m.dropScreen(m.screen);
+  m.screen = m.newScreen("match:status");
+  m.resultGroupShowing = true;
+  rt::Group* grp = m.screen.get();
+  const float cy = g.screen.H / 2;
+  m.line(grp, title, cy - 40, 16);
+  m.line(grp, text, cy + 20, 12);
+  const bool remove = removable && (status == "declined" || status == "unknown") && !m.matchID.empty();
+  m.tapAnywhere(grp, [this, remove] {
+    MatchGame& mm = m_;
+    const std::string id = mm.matchID;
+    App& app = mm.app;
+    mm.removeResultGroup();
+    mm.toLobby();
+    if (remove) matchnet::removeMatch(app, id);
+  }, g.screen.W / 2 + 160, cy - 105);
+  m.setIndicator(false);
+  m.removeJson();
+}
+
+}  // namespace tz

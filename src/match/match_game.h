@@ -1,0 +1,162 @@
+// The match inside the game scene: the 180-second match clock, the
+// real-time room game (gpgs) and the turn-based game (gc), their screens
+// (vs, waiting, wait, result, status) and the one local end of a game.
+// The network side is the match models' (RealtimeSession, turn_based,
+// turn_end, matchnet); this part puts their answers on the screen.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "board/game_part.h"
+#include "match/realtime_session.h"
+#include "match/turn_based.h"
+#include "match/turn_end.h"
+
+namespace tz {
+
+class MatchGame;
+
+// The real-time steps (Google builds).
+class MatchGpgs {
+ public:
+  explicit MatchGpgs(MatchGame& m) : m_(m) {}
+  void enter();  // the enter event's real-time branch
+  void sendNames();
+  void showplayers(bool isHost);
+  void prepare();
+  void start();
+  void sendScore();
+  void showOver();  // the local end
+  void opDone();
+  void leaveRoom();
+  RealtimeSession* session() { return session_; }
+
+  bool gameOn = false;
+  bool stillwaiting = false;
+  // Periods of the protocol; tests may shorten the give-up.
+  RealtimeTiming timing;
+  std::optional<int> myNumForTests;
+
+ private:
+  friend class MatchGame;
+  void boardArrived();
+  void timedOut();
+  void showWaiting();
+  void removeWaiting();
+  void showWait();
+  MatchGame& m_;
+  void dropSession();
+  RealtimeSession* session_ = nullptr;  // owned by the run state's realtimeLink
+};
+
+// The turn-based steps (Apple builds).
+class MatchGc {
+ public:
+  explicit MatchGc(MatchGame& m) : m_(m), end_(nullptr) {}
+  void enter();  // the enter event's turn-based branches
+  void matchDataListener(const struct LoadAnswerView& a);
+  void showPlayer(const std::string& name1, const std::string& name2);
+  void loadNow();
+  void saveNow();
+  void gameOver();  // the local end
+  void showOver();
+  void statusUpdate(const std::string& status, bool removable = true);
+
+  bool userWon = false, tied = false;
+
+ private:
+  friend class MatchGame;
+  MatchGame& m_;
+  std::unique_ptr<turnbased::LocalEnd> end_;
+  bool passedTurn_ = false;
+};
+
+struct LoadAnswerView {
+  bool ok = false;
+  std::string status, data;
+  nlohmann::json participants;
+};
+
+class MatchGame : public GamePart {
+ public:
+  explicit MatchGame(GameVisit& g);
+  ~MatchGame();
+
+  // The enter event's match branch, by build.
+  void enter();
+  // The scene's exit: the room is left, screens and timers go.
+  void leaveScene();
+
+  // The clock.
+  void startTimer();
+  void cancelTimer();
+  void pauseTimer();
+  void resumeTimer();
+  void showTime();
+  void checkNow();
+
+  // Screens.
+  void removePlayers();
+  void removeResultGroup();
+  void removeWaitGroup();
+  void showResult();
+  void fireworks();
+  void removeJson();
+  // Back to the lobby of the build.
+  void toLobby();
+
+  // The names the rest of the game scene calls.
+  void saveNow() { gc.saveNow(); }
+  void gameOver() { gc.gameOver(); }
+  void showOver() { gpgs.showOver(); }
+  void sendScore() { gpgs.sendScore(); }
+  void leaveRoom() { gpgs.leaveRoom(); }
+  // The local end of the game of this build.
+  void endLocal();
+
+  MatchGpgs gpgs;
+  MatchGc gc;
+
+  bool isOn = false;
+  std::optional<int64_t> time;
+  bool timerOn = false;
+  rt::TimerId checkTime = 0;
+  bool newGame = false;
+  std::string matchID, status, userID, userAlias, opID, opAlias = "TBD", opName = "-";
+  std::string meStatus, opStatus, roomID;
+  int64_t userScore = 0, opScore = 0, userIndex = 0, opIndex = 0;
+  bool isHost = false;
+  bool indicatorOn = false, checkStatusOn = false;
+  bool playersShowing = false, resultGroupShowing = false;
+  // True while the real-time wait screen is up.
+  bool waitGroupShowing = false;
+  // The game has ended on this device (the local-end marker): set once by
+  // the first end, whatever path reaches it.
+  bool ended = false;
+
+  // The screens on show (above the scene's view), by name for tests.
+  rt::GroupPtr screen;   // vs, result, status or turn-passed screen
+  rt::GroupPtr waiting;  // "Waiting for the tiles..."
+  rt::GroupPtr waitGroup;
+
+ private:
+  friend class MatchGpgs;
+  friend class MatchGc;
+  void setIndicator(bool on);
+  void dropScreen(rt::GroupPtr& grp);
+  rt::GroupPtr newScreen(const std::string& name, bool dim = true);
+  TextPtr line(rt::Group* grp, const std::string& s, float y, int plus);
+  void tapAnywhere(rt::Group* grp, std::function<void()> fn, float x, float y);
+  void putBoard(bool special);
+  void stopTwinkles();
+  void refuse();
+  void resetPowerupCounts();
+  // A step for a network answer: nothing once this entry is over.
+  std::weak_ptr<int> entryToken() const { return entry_; }
+  std::shared_ptr<int> entry_ = std::make_shared<int>(0);
+};
+
+}  // namespace tz

@@ -1,0 +1,533 @@
+// Matches played in the game scene by two apps side by side, from the lobby
+// to the result screen and back: "Ann Lee" (A-1) and "Bob Roy" (B-2).
+#include <gtest/gtest.h>
+
+#include "board/game_visit.h"
+#include "flow/game_scene.h"
+#include "game/match_fixture.h"
+#include "match/match_net.h"
+#include "match/match_record.h"
+#include "shell/popup.h"
+#include "support/known_board.h"
+
+namespace {
+
+using json = nlohmann::json;
+using tz::GameVisit;
+using tz::StoreBuild;
+using tztest::Player;
+
+class MatchGameTest : public tztest::TwoPlayers {
+ protected:
+  void player(Player& p, StoreBuild store, const std::string& id, const std::string& alias) {
+    make(p, store, id, alias, R"({"SP": 3})");
+    p.app->isAdsOn = false;
+    tz::registerGameScene(*p.app);
+  }
+  GameVisit& visit(Player& p) {
+    GameVisit* v = tz::currentGameVisit(*p.app);
+    EXPECT_NE(v, nullptr);
+    return *v;
+  }
+  std::vector<std::string> sentBy(const std::string& who) const {
+    std::vector<std::string> out;
+    for (const auto& [from, f] : hub.received())
+      if (from == who && f.value("op", "") == "msg") out.push_back(f["text"]);
+    return out;
+  }
+  static int count(const std::vector<std::string>& v, const std::string& s) {
+    return int(std::count(v.begin(), v.end(), s));
+  }
+  static int startingWith(const std::vector<std::string>& v, const std::string& s) {
+    return int(std::count_if(v.begin(), v.end(), [&](const std::string& t) { return t.rfind(s, 0) == 0; }));
+  }
+
+  // ---- real-time: Ann invites Bob; both enter the game scene.
+  void enterRoom() {
+    player(ann, StoreBuild::Google, "A-1", "Ann Lee");
+    player(bob, StoreBuild::Google, "B-2", "Bob Roy");
+    for (Player* p : {&ann, &bob}) {
+      ASSERT_TRUE(p->tap("menu:PLAY MATCH"));
+      both(600);
+    }
+    ann.tap("lobby:START MATCH");
+    both(60);
+    ann.tap("view:Bob Roy");
+    both(60);
+    bob.tap("lobby:INVITATIONS");
+    both(60);
+    ASSERT_TRUE(bob.tap("view:From Ann Lee"));
+    both(700);
+    ASSERT_EQ(ann.scene(), "game");
+    ASSERT_EQ(bob.scene(), "game");
+  }
+  void googleRoom() {
+    enterRoom();
+    both(6000);  // handshake and election
+  }
+  void nextOnBoth() {
+    ASSERT_TRUE(ann.tap("match:next"));
+    ASSERT_TRUE(bob.tap("match:next"));
+    both(3000);  // the clock intro
+  }
+
+  // ---- turn-based
+  void appleLobby(Player& p) {
+    ASSERT_TRUE(p.tap("menu:PLAY MATCH"));
+    both(600);
+    ASSERT_TRUE(p.tap("lobby:signIn"));
+    both(100);
+  }
+  void applePlayers() {
+    player(ann, StoreBuild::Apple, "A-1", "Ann Lee");
+    player(bob, StoreBuild::Apple, "B-2", "Bob Roy");
+    appleLobby(ann);
+    appleLobby(bob);
+  }
+  // Ann starts a match with Bob and plays her turn to `score`.
+  void annsTurn(int64_t score) {
+    ann.tap("lobby:START MATCH");
+    both(60);
+    ASSERT_TRUE(ann.tap("view:Bob Roy"));
+    both(800);
+    ASSERT_EQ(ann.scene(), "game");
+    both(3000);
+    GameVisit& g = visit(ann);
+    ASSERT_TRUE(g.matchGame.isOn);
+    ASSERT_TRUE(g.matchGame.timerOn);
+    g.coins.currentPayout = score;
+    annBoard = g.matchSet.CLTTN;
+    matchID = g.matchSet.ID;
+  }
+  // Bob opens it from CHECK MATCH.
+  void bobOpens() {
+    ASSERT_TRUE(bob.tap("lobby:CHECK MATCH"));
+    both(60);
+    ASSERT_TRUE(bob.tap("view:vs Ann Lee - Your turn"));
+    both(800);
+    ASSERT_EQ(bob.scene(), "game");
+  }
+  void runOutClock() { both(188000); }
+
+  std::vector<int> annBoard;
+  std::string matchID;
+};
+
+TEST_F(MatchGameTest, RealtimeHappyPathToBothResultScreens) {
+  googleRoom();
+  // The vs screen: own first name, "vs", the opponent's.
+  for (auto [p, me, op] : {std::tuple{&ann, "Ann", "Bob"}, std::tuple{&bob, "Bob", "Ann"}}) {
+    ASSERT_TRUE(p->find("match:vs"));
+    EXPECT_TRUE(p->shows(me));
+    EXPECT_TRUE(p->shows("vs"));
+    EXPECT_TRUE(p->shows(op));
+  }
+  EXPECT_TRUE(visit(ann).matchGame.isHost);
+  EXPECT_FALSE(visit(bob).matchGame.isHost);
+  EXPECT_EQ(ann.app->data.SP, 4);  // the host counts the game when it deals
+  nextOnBoth();
+  EXPECT_EQ(bob.app->data.SP, 4);  // the other when the board came
+  GameVisit& a = visit(ann);
+  GameVisit& b = visit(bob);
+  // Both play the host's board, fresh.
+  EXPECT_EQ(b.matchSet.CLTT, a.matchSet.CLTT);
+  EXPECT_EQ(b.matchSet.CCB, a.matchSet.CCB);
+  for (int i = 1; i <= 20; ++i) EXPECT_EQ(b.tiles[size_t(i)].letterFrame, a.matchSet.CLTT[size_t(i - 1)]);
+  EXPECT_TRUE(ann.shows("03:00"));
+  a.coins.currentPayout = 1200;
+  b.coins.currentPayout = 900;
+  b.matchGame.sendScore();
+  runOutClock();
+  const auto annSent = sentBy("A-1"), bobSent = sentBy("B-2");
+  ASSERT_FALSE(annSent.empty());
+  EXPECT_EQ(annSent[0], "alias Ann");
+  EXPECT_GE(startingWith(annSent, "opnum "), 1);
+  EXPECT_GE(count(bobSent, "opnum 0"), 1);
+  EXPECT_EQ(count(bobSent, "opbegan"), 6);
+  EXPECT_EQ(count(annSent, "gameover 1200"), 5);
+  EXPECT_EQ(count(bobSent, "gameover 900"), 5);
+  EXPECT_EQ(count(bobSent, "opscore 900"), 1);
+  // Each side compares its own final score with the other's.
+  for (const char* s : {"YOU WON!!", "You: 1,200", "Bob: 900"}) EXPECT_TRUE(ann.shows(s)) << s;
+  for (const char* s : {"YOU LOST", "You: 900", "Ann: 1,200"}) EXPECT_TRUE(bob.shows(s)) << s;
+  EXPECT_TRUE(a.matchGame.resultGroupShowing);
+  EXPECT_TRUE(ann.rt->particles().hasEmitter("Fireworks1"));
+  EXPECT_FALSE(bob.rt->particles().hasEmitter("Fireworks1"));
+  // Done: back to the lobby, the room left.
+  ASSERT_TRUE(ann.tap("match:done"));
+  ASSERT_TRUE(bob.tap("match:done"));
+  both(600);
+  EXPECT_EQ(ann.scene(), "matchGPGS");
+  EXPECT_EQ(bob.scene(), "matchGPGS");
+  EXPECT_TRUE(ann.app->myMatch.isMatch);
+  EXPECT_FALSE(ann.find("match:result"));
+}
+
+TEST_F(MatchGameTest, RealtimeEarlyEndWaitsThenTheFinalScoreReplacesTheWaitScreen) {
+  googleRoom();
+  nextOnBoth();
+  GameVisit& a = visit(ann);
+  GameVisit& b = visit(bob);
+  b.coins.currentPayout = 5000;
+  b.matchGame.sendScore();
+  both(100);
+  a.coins.currentPayout = 400;
+  a.matchGame.endLocal();  // YES to the end question
+  a.matchGame.endLocal();  // a second path in the same tick ends nothing
+  a.matchGame.resumeTimer();
+  // Below the opponent's last score: lost already, but still waiting.
+  for (const char* s : {"YOU LOST", "You: 400", "Bob: 5,000*", "* Still waiting for the final score."})
+    EXPECT_TRUE(ann.shows(s)) << s;
+  EXPECT_TRUE(a.matchGame.waitGroupShowing);
+  // Quit, then NO: the wait screen stays.
+  ASSERT_TRUE(ann.tap("match:quit"));
+  EXPECT_TRUE(ann.shows("Do you want to quit without waiting for the final score from Bob?"));
+  EXPECT_TRUE(a.txt.quitQ);
+  auto no = ann.app->popup().YesNo.no;
+  ASSERT_TRUE(no);
+  rt::Point at = no->localToContent({0, 0});
+  ann.tapAt(at.x, at.y);
+  both(20);
+  b.coins.currentPayout = 6000;
+  b.matchGame.endLocal();
+  both(1500);
+  // The question goes with the wait screen; the result is built once.
+  EXPECT_FALSE(a.txt.quitQ);
+  EXPECT_FALSE(a.matchGame.waitGroupShowing);
+  EXPECT_TRUE(ann.shows("Bob: 6,000"));
+  EXPECT_TRUE(bob.shows("YOU WON!!"));
+  // A late "opscore" never lowers the final score.
+  tz::matchnet::sendTo(*bob.app, b.matchGame.roomID, "A-1", "opscore 5000");
+  both(6000);
+  EXPECT_TRUE(ann.shows("Bob: 6,000"));
+  EXPECT_EQ(count(sentBy("A-1"), "gameover 400"), 5);
+  EXPECT_EQ(startingWith(sentBy("A-1"), "gameover "), 5);
+}
+
+TEST_F(MatchGameTest, RealtimeNextBeforeTheBoardShowsTheWaitingOverlay) {
+  enterRoom();
+  // Next at once: the board is taken only after Bob's own decision, so it
+  // comes with the host's next resend.
+  for (int t = 0; t < 600 && !bob.find("match:vs"); ++t) both(20);
+  ASSERT_TRUE(bob.tap("match:next"));
+  EXPECT_TRUE(bob.shows("Waiting for the tiles..."));
+  EXPECT_TRUE(visit(bob).matchGame.indicatorOn);
+  both(1500);
+  EXPECT_FALSE(bob.shows("Waiting for the tiles..."));
+  EXPECT_TRUE(visit(bob).matchGame.gpgs.gameOn);
+  EXPECT_EQ(visit(bob).matchSet.CLTT, visit(ann).matchSet.CLTT);
+}
+
+TEST_F(MatchGameTest, RealtimeEntryWithoutANewMatchGoesBackToTheLobby) {
+  player(ann, StoreBuild::Google, "A-1", "Ann Lee");
+  ann.tap("menu:PLAY MATCH");
+  both(600);
+  ann.app->myMatch.isMatch = true;
+  ann.app->myMatch.newGame = false;
+  ann.rt->scenes().gotoScene("game", rt::SceneEffect::None);
+  both(100);
+  EXPECT_TRUE(ann.shows("Something went wrong.  Please try again."));
+  ann.tapAt(240, 160);
+  both(600);
+  EXPECT_EQ(ann.scene(), "matchGPGS");
+}
+
+// ---- turn-based
+
+TEST_F(MatchGameTest, TurnBasedFromTheFirstTurnThroughCheckMatch) {
+  applePlayers();
+  annsTurn(3000);
+  EXPECT_EQ(ann.app->data.SP, 4);
+  // The match is saved from the start: a restart would resume it.
+  auto saved = tz::loadMatchSet(*ann.app);
+  ASSERT_TRUE(saved);
+  EXPECT_EQ(saved->ID, matchID);
+  runOutClock();
+  EXPECT_TRUE(ann.shows("You Scored:  3,000"));
+  EXPECT_TRUE(ann.shows("Check Match to find out the\noutcome of the game."));
+  EXPECT_FALSE(ann.rt->storage().exists("matchSet.json"));
+  EXPECT_EQ(hub.countOp("tb.endTurn"), 1u);
+  ann.tapAt(400, 60);
+  both(600);
+  EXPECT_EQ(ann.scene(), "matchGC");
+
+  // Ann looks before Bob has played: her status screen, nothing dealt.
+  ASSERT_TRUE(ann.tap("lobby:CHECK MATCH"));
+  both(60);
+  ASSERT_TRUE(ann.tap("view:vs Bob Roy - Their turn"));
+  both(800);
+  EXPECT_TRUE(ann.shows("Waiting for Friend"));
+  EXPECT_TRUE(ann.shows("You Scored:  3,000\nWe're still waiting for your\nfriend to join this match."));
+  EXPECT_FALSE(ann.rt->storage().exists("matchSet.json"));
+  EXPECT_EQ(ann.app->data.SP, 4);
+  ann.tapAt(400, 60);
+  both(600);
+
+  // Bob: the vs screen, then Ann's board as dealt.
+  bobOpens();
+  EXPECT_TRUE(bob.shows("Bob Roy"));
+  EXPECT_TRUE(bob.shows("Ann Lee"));
+  EXPECT_EQ(bob.app->data.SP, 4);
+  ASSERT_TRUE(bob.find("match:vs"));
+  bob.tapAt(240, 160);
+  both(3000);
+  GameVisit& b = visit(bob);
+  EXPECT_EQ(b.matchSet.CLTT, annBoard);
+  EXPECT_EQ(b.matchGame.opScore, 3000);
+  b.coins.currentPayout = 2000;
+  runOutClock();
+  for (const char* s : {"YOU LOST", "Ann Lee:  3,000", "vs", "Bob Roy:  2,000"}) EXPECT_TRUE(bob.shows(s)) << s;
+  EXPECT_EQ(hub.countOp("tb.endMatch"), 1u);
+  EXPECT_EQ(bob.app->data.GCW, 0);
+  bob.tapAt(400, 60);
+  both(600);
+  EXPECT_EQ(bob.scene(), "matchGC");
+
+  // Ann's CHECK MATCH: the result, her win counted once, the match removed.
+  ASSERT_TRUE(ann.tap("lobby:CHECK MATCH"));
+  both(60);
+  ASSERT_TRUE(ann.tap("view:vs Bob Roy - Ended"));
+  both(800);
+  for (const char* s : {"YOU WON!", "Ann Lee:  3,000", "Bob Roy:  2,000"}) EXPECT_TRUE(ann.shows(s)) << s;
+  EXPECT_EQ(ann.app->data.GCW, 1);
+  EXPECT_EQ(hub.countOp("tb.remove"), 1u);
+  EXPECT_TRUE(ann.rt->particles().hasEmitter("Fireworks1"));
+}
+
+TEST_F(MatchGameTest, TurnBasedTieCountsForNobody) {
+  applePlayers();
+  annsTurn(3000);
+  runOutClock();
+  ann.tapAt(400, 60);
+  both(600);
+  bobOpens();
+  bob.tapAt(240, 160);
+  both(3000);
+  visit(bob).coins.currentPayout = 3000;
+  runOutClock();
+  EXPECT_TRUE(bob.shows("YOU TIED!"));
+  EXPECT_TRUE(bob.shows("Bob Roy:  3,000"));
+  EXPECT_TRUE(bob.shows("Ann Lee:  3,000"));
+  EXPECT_FALSE(bob.rt->particles().hasEmitter("Fireworks1"));
+  ann.tap("lobby:CHECK MATCH");
+  both(60);
+  ASSERT_TRUE(ann.tap("view:vs Bob Roy - Ended"));
+  both(800);
+  EXPECT_TRUE(ann.shows("YOU TIED!"));
+  EXPECT_EQ(ann.app->data.GCW, 0);
+  EXPECT_EQ(bob.app->data.GCW, 0);
+}
+
+TEST_F(MatchGameTest, TurnBasedEveryEndPathInOneTickEndsOnceAndCountsOneWin) {
+  applePlayers();
+  annsTurn(1000);
+  runOutClock();
+  ann.tapAt(400, 60);
+  both(600);
+  bobOpens();
+  bob.tapAt(240, 160);
+  both(3000);
+  GameVisit& b = visit(bob);
+  b.coins.currentPayout = 4000;
+  // YES, an overlay's close and a resume with the clock at 2 all at once.
+  b.matchGame.time = 2;
+  b.matchGame.pauseTimer();
+  b.matchGame.gc.gameOver();
+  b.matchGame.resumeTimer();
+  b.matchGame.endLocal();
+  b.matchGame.saveNow();  // a late save does not bring the file back
+  both(2000);
+  EXPECT_EQ(hub.countOp("tb.endMatch"), 1u);
+  EXPECT_EQ(bob.app->data.GCW, 1);
+  EXPECT_TRUE(bob.shows("YOU WON!"));
+  EXPECT_FALSE(bob.rt->storage().exists("matchSet.json"));
+  b.changeScene.menu();  // leaving writes nothing back either
+  both(600);
+  EXPECT_FALSE(bob.rt->storage().exists("matchSet.json"));
+  // A restart finds nothing to resume or end again.
+  make(bob, StoreBuild::Apple, "B-2", "Bob Roy");
+  bob.app->isAdsOn = false;
+  tz::registerGameScene(*bob.app);
+  ASSERT_TRUE(bob.tap("menu:PLAY MATCH"));
+  both(600);
+  EXPECT_EQ(bob.scene(), "matchGC");
+  EXPECT_EQ(hub.countOp("tb.endMatch"), 1u);
+  EXPECT_EQ(bob.app->data.GCW, 1);
+}
+
+TEST_F(MatchGameTest, TurnBasedMenuLeavesAndTheFileResumesWithoutAskingTheNetwork) {
+  applePlayers();
+  annsTurn(0);
+  GameVisit& g = visit(ann);
+  // A word on the board: saved at once with the clock.
+  const std::string word = "CAT";
+  for (int i = 1; i <= 3; ++i) g.tiles[size_t(i)].setLetter(tztest::letterIndex(word[size_t(i - 1)]));
+  ann.app->myDict.insert(word);
+  both(2000);  // the spin has let input back in
+  tztest::dragThrough(*ann.rt, g, {1, 2, 3});
+  both(2500);
+  auto saved = tz::loadMatchSet(*ann.app);
+  ASSERT_TRUE(saved);
+  ASSERT_EQ(saved->CWT, std::vector<std::string>{"CAT"});
+  EXPECT_GT(saved->CPO, 0);
+  EXPECT_EQ(saved->CLTT[0], tztest::letterIndex('C'));
+  EXPECT_EQ(saved->CLTTN, annBoard);  // the deal stays as dealt
+  const int64_t payout = saved->CPO;
+  ann.app->data.POM[0] = 2;  // a powerup used on this board
+  g.changeScene.menu();
+  both(600);
+  ASSERT_EQ(ann.scene(), "menu");
+  const size_t loads = hub.countOp("tb.load");
+  ASSERT_TRUE(ann.tap("menu:PLAY MATCH"));
+  both(600);
+  ASSERT_EQ(ann.scene(), "game");
+  both(3000);
+  GameVisit& again = visit(ann);
+  EXPECT_EQ(hub.countOp("tb.load"), loads);
+  EXPECT_EQ(again.coins.currentPayout, payout);
+  EXPECT_EQ(again.word.usedWords, std::vector<std::string>{"CAT"});
+  EXPECT_EQ(ann.app->data.SP, 4);  // not counted again
+  EXPECT_EQ(ann.app->data.POM[0], 2);  // nor its powerup uses reset
+  EXPECT_TRUE(again.matchGame.timerOn);
+}
+
+TEST_F(MatchGameTest, MatchClockEndsOnTheTickAfterZeroAndResumesByTheTwoSecondRule) {
+  applePlayers();
+  annsTurn(500);
+  GameVisit& g = visit(ann);
+  tz::MatchGame& m = g.matchGame;
+  // Paused at 3: counts on from 3.
+  m.time = 3;
+  m.pauseTimer();
+  both(2000);
+  EXPECT_EQ(*m.time, 3);
+  m.resumeTimer();
+  EXPECT_TRUE(m.timerOn);
+  both(3000);
+  EXPECT_EQ(*m.time, 0);
+  EXPECT_TRUE(ann.shows("00:00"));
+  EXPECT_FALSE(m.ended);  // 00:00 shows a full second first
+  both(1000);
+  EXPECT_TRUE(m.ended);
+  EXPECT_EQ(hub.countOp("tb.endTurn"), 1u);
+  // Nothing after the end counts or ends again.
+  m.resumeTimer();
+  EXPECT_FALSE(m.timerOn);
+  EXPECT_EQ(hub.countOp("tb.endTurn"), 1u);
+}
+
+TEST_F(MatchGameTest, FailedLoadShowsAStatusScreenAndKeepsTheMatch) {
+  applePlayers();
+  ann.app->myMatch.isMatch = true;
+  ann.app->myMatch.extra["matchID"] = "no-such-match";
+  ann.app->myMatch.extra["status"] = "open";
+  ann.rt->scenes().gotoScene("game", rt::SceneEffect::None);
+  both(200);
+  EXPECT_TRUE(ann.shows("Status Unknown"));
+  ann.tapAt(400, 60);
+  both(600);
+  EXPECT_EQ(ann.scene(), "matchGC");
+  EXPECT_EQ(hub.countOp("tb.remove"), 0u);
+}
+
+// What the match data and the participants say decides the screen; only
+// "declined" and "unknown" take the match off the list when closed.
+TEST_F(MatchGameTest, StatusScreensByMatchStateAndParticipants) {
+  struct Case {
+    const char* status;
+    const char* opStatus;
+    const char* data;
+    const char* title;
+    const char* text;
+    bool removes;
+    int myIndex = 0;
+  };
+  const std::string mine = tz::turnbased::firstTurnData(tz::MatchSetRecord{}, 2500, "A-1", "Ann Lee");
+  const Case cases[] = {
+      {"open", "invited", "", nullptr, nullptr, false},  // Ann's own new match: she deals
+      // Bob's new match, opened by Ann before his first turn: not hers to deal.
+      {"open", "active", "", "Friend Taking Turn",
+       "You Scored:  0\nWe're waiting for your friend\nto finish the game.", false, 1},
+      {"open", "invited", mine.c_str(), "Waiting for Friend",
+       "You Scored:  2,500\nWe're still waiting for your\nfriend to join this match.", false},
+      {"open", "active", mine.c_str(), "Friend Taking Turn",
+       "You Scored:  2,500\nWe're waiting for your friend\nto finish the game.", false},
+      {"matching", "", mine.c_str(), "Waiting For Player",
+       "You Scored:  2,500\nAuto-match is waiting for a\nplayer to join the match.", false},
+      {"ended", "declined", mine.c_str(), "Invitation Declined", "Your friend declined to play\nthis match game.",
+       true},
+      {"open", "active", "{\"tileData\": 5}", "Status Unknown",
+       "Something went wrong with\nthis match.  It will be removed\nfrom the system.", true},
+      {"lost", "active", mine.c_str(), "Status Unknown",
+       "Something went wrong with\nthis match.  It will be removed\nfrom the system.", true},
+  };
+  applePlayers();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.status) + " / " + c.opStatus + " / " + c.data);
+    ann.app->myMatch.isMatch = true;
+    ann.app->myMatch.extra["matchID"] = "M-9";
+    ann.app->myMatch.extra["status"] = c.status;
+    ann.rt->scenes().gotoScene("game", rt::SceneEffect::None);
+    both(100);
+    const size_t removals = hub.countOp("tb.remove");
+    json parts = json::array({{{"playerID", "A-1"}, {"index", c.myIndex}, {"status", "active"}}});
+    json op = {{"index", 1 - c.myIndex}, {"status", c.opStatus}};
+    if (std::string(c.status) != "matching") op["playerID"] = "B-2";
+    parts.push_back(op);
+    GameVisit& g = visit(ann);
+    g.matchGame.gc.matchDataListener({true, c.status, c.data, parts});
+    both(100);
+    if (!c.title) {
+      EXPECT_TRUE(g.matchGame.isOn);  // a board to play, no status screen
+      EXPECT_FALSE(ann.find("match:status"));
+      tz::removeMatchSet(*ann.app);
+    } else {
+      EXPECT_FALSE(g.matchGame.isOn);
+      EXPECT_TRUE(ann.shows(c.title));
+      EXPECT_TRUE(ann.shows(c.text));
+      ann.tapAt(400, 60);
+      both(600);
+      EXPECT_EQ(ann.scene(), "matchGC");
+      EXPECT_EQ(hub.countOp("tb.remove") - removals, c.removes ? 1u : 0u);
+    }
+    EXPECT_EQ(ann.app->data.SP, c.title ? 3 : 4);
+    ann.app->data.SP = 3;
+    ann.rt->scenes().gotoScene("matchGC", rt::SceneEffect::None);
+    both(100);
+  }
+}
+
+// An opponent that never answers: after the give-up a box, then the lobby.
+TEST_F(MatchGameTest, RealtimeHandshakeGivesUpAndLeadsBackToTheLobby) {
+  enterRoom();
+  bob.rt->gameNetwork().attach(nullptr);  // Bob's device is gone
+  hub.disconnect("B-2");
+  both(40000);
+  EXPECT_TRUE(ann.shows("Something went wrong.  Please try again."));
+  EXPECT_FALSE(ann.find("match:vs"));
+  ann.tapAt(240, 160);
+  both(600);
+  EXPECT_EQ(ann.scene(), "matchGPGS");
+}
+
+// The menu opens the game for any saved match file; one that is refused is
+// set aside, and with no match named the player is led back to the lobby.
+TEST_F(MatchGameTest, RefusedMatchFileFallsBackToTheLobby) {
+  player(ann, StoreBuild::Apple, "A-1", "Ann Lee");
+  appleLobby(ann);
+  ann.rt->scenes().gotoScene("menu", rt::SceneEffect::None);
+  both(600);
+  ann.rt->storage().save("matchSet.json", json{{"MT", "soon"}, {"CLTT", json::array({1, 2})}});
+  ASSERT_TRUE(ann.tap("menu:PLAY MATCH"));
+  both(800);
+  ASSERT_EQ(ann.scene(), "game");
+  EXPECT_TRUE(ann.shows("Status Unknown"));
+  EXPECT_FALSE(visit(ann).matchGame.isOn);
+  EXPECT_EQ(hub.countOp("tb.load"), 0u);
+  ann.tapAt(400, 60);
+  both(600);
+  EXPECT_EQ(ann.scene(), "matchGC");
+  EXPECT_EQ(hub.countOp("tb.remove"), 0u);
+}
+
+}  // namespace
