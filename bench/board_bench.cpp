@@ -100,8 +100,8 @@ void BM_WordEnd(benchmark::State& state) {
   const bool valid = state.range(0) == 1;
   if (!valid) g.word.usedWords = {"DOG", "TEN", "CAT"};
   rt::TouchEvent began, moved;
-  began.phase = "began";
-  moved.phase = "moved";
+  began.phase = rt::TouchPhase::Began;
+  moved.phase = rt::TouchPhase::Moved;
   for (auto _ : state) {
     g.wordInput.tileTouch(1, began);
     g.wordInput.tileTouch(2, moved);

@@ -176,12 +176,21 @@ int64_t Runtime::nextWake() {
 }
 
 bool Runtime::touch(const std::string& phase, float x, float y, int id) {
+  auto p = touchPhaseFromWord(phase);
+  if (!p) {
+    log_.line("touch: unknown phase '" + phase + "'");
+    return false;
+  }
+  return touch(*p, x, y, id);
+}
+
+bool Runtime::touch(TouchPhase phase, float x, float y, int id) {
   TouchEvent e;
   e.phase = phase;
   e.x = x;
   e.y = y;
   e.id = id;
-  if (phase == "began") touchStarts_[id] = {x, y};
+  if (phase == TouchPhase::Began) touchStarts_[id] = {x, y};
   auto st = touchStarts_.find(id);
   if (st != touchStarts_.end()) {
     e.xStart = st->second.x;
@@ -196,7 +205,7 @@ bool Runtime::touch(const std::string& phase, float x, float y, int id) {
       return r;
     });
   }
-  if (phase == "ended" || phase == "cancelled") touchStarts_.erase(id);
+  if (touchFinished(phase)) touchStarts_.erase(id);
   runPosted();
   return handled;
 }
@@ -210,6 +219,15 @@ bool Runtime::dispatchTouch(DisplayObject& target, TouchEvent e) {
 }
 
 bool Runtime::key(const std::string& keyName, const std::string& phase) {
+  auto p = keyPhaseFromWord(phase);
+  if (!p) {
+    log_.line("key: unknown phase '" + phase + "'");
+    return false;
+  }
+  return key(keyNameFromWord(keyName), *p);
+}
+
+bool Runtime::key(KeyName keyName, KeyPhase phase) {
   KeyEvent e{keyName, phase};
   bool handled = false;
   auto listeners = keyListeners_;

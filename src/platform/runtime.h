@@ -33,8 +33,8 @@
 namespace rt {
 
 struct KeyEvent {
-  std::string keyName;  // "back", "volumeUp", "volumeDown", ...
-  std::string phase;    // "down" or "up"
+  KeyName keyName = KeyName::Other;
+  KeyPhase phase = KeyPhase::Down;
 };
 using KeyListener = std::function<bool(const KeyEvent&)>;
 
@@ -88,9 +88,14 @@ class Runtime {
 
   // --- input
   // A touch at content coordinates; returns true when something took it.
+  bool touch(TouchPhase phase, float x, float y, int id = 0);
+  // The same from a phase's word ("began", ...); an unknown word is logged and ignored.
   bool touch(const std::string& phase, float x, float y, int id = 0);
   // Sends an event of the program's own phase to one object, synchronously.
   bool dispatchTouch(DisplayObject& target, TouchEvent e);
+  bool key(KeyName keyName, KeyPhase phase);
+  // The same from words ("back", "down"): an unknown name is KeyName::Other,
+  // an unknown phase is logged and ignored.
   bool key(const std::string& keyName, const std::string& phase);
   int addKeyListener(KeyListener l);
   void removeKeyListener(int id);

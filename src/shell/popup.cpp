@@ -45,7 +45,7 @@ void Popup::OKBox::show(float width, float height, const std::string& s, Step on
   p.makeBody(*group, width, height, s, box, text);
   cover = p.makeCover(*group);
   cover->setTouchListener([&p](rt::TouchEvent& e) {
-    if (e.phase == "ended") p.tapOK();
+    if (e.phase == rt::TouchPhase::Ended) p.tapOK();
     return true;
   });
   onClose_ = std::move(onClose);
