@@ -2,6 +2,8 @@
 // scene's tiles (setupTiles without the spin and clock intro).
 #include <benchmark/benchmark.h>
 
+#include <unistd.h>
+
 #include <filesystem>
 
 #include "board/game_visit.h"
@@ -12,7 +14,7 @@ namespace {
 // A headless Google app on a documents folder of its own, removed afterwards.
 struct BenchApp {
   explicit BenchApp(const char* folder)
-      : dir(std::filesystem::temp_directory_path() / folder),
+      : dir(std::filesystem::temp_directory_path() / (folder + std::string("_") + std::to_string(::getpid()))),
         runtime(config(dir)),
         app(runtime, tz::BuildFlags::make(tz::StoreBuild::Google, tz::Edition::Standard, true, false),
             tz::Settings{}) {

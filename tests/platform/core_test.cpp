@@ -7,12 +7,13 @@
 #include <vector>
 
 #include "platform/runtime.h"
+#include "support/temp_dir.h"
 
 namespace {
 
 rt::RuntimeConfig testConfig() {
   rt::RuntimeConfig c;
-  c.documentsDir = (std::filesystem::temp_directory_path() / "tz_core_test").string();
+  c.documentsDir = tztest::scratchTempDir("tz_core_").string();
   c.resourceDir = TZ_TEST_RESOURCES;
   c.seed = 7;
   c.logEcho = false;

@@ -13,12 +13,13 @@
 #include "platform/headless.h"
 #include "platform/main_loop.h"
 #include "platform/runtime.h"
+#include "support/temp_dir.h"
 
 namespace {
 
 rt::RuntimeConfig testConfig() {
   rt::RuntimeConfig c;
-  c.documentsDir = (std::filesystem::temp_directory_path() / "tz_idle_test").string();
+  c.documentsDir = tztest::scratchTempDir("tz_idle_").string();
   c.resourceDir = TZ_TEST_RESOURCES;
   c.seed = 3;
   c.logEcho = false;
