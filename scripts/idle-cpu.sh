@@ -93,9 +93,8 @@ kill "$bare" 2>/dev/null || true
 gpid=$!
 pids+=("$gpid")
 sleep "$settle"
-read -r menu_cpu menu_rss < <(measure "$gpid")
 
-# PLAY SOLO sits at content (240, 45) of the 480 x 320 letterboxed view.
+# Taps at content coordinates of the 480 x 320 letterboxed view.
 win=$(xdotool search --sync --name '^Tazzerin$' | head -1)
 eval "$(xdotool getwindowgeometry --shell "$win")"
 scale=$(awk -v w="$WIDTH" -v h="$HEIGHT" 'BEGIN { s = w / 480; if (h / 320 < s) s = h / 320; print s }')
@@ -107,7 +106,16 @@ tap() {
   sleep 0.1
   xdotool mouseup 1
 }
+# A first run opens on the sign-in welcome: SKIP (395, 280) leaves it for the menu.
+tap 395 280
+sleep "$settle"
+read -r menu_cpu menu_rss < <(measure "$gpid")
+
+# PLAY SOLO (240, 45); a first solo game shows its help pages first: their
+# close button (412, 42) deals the board.
 tap 240 45
+sleep 3
+tap 412 42
 sleep "$board_settle"
 read -r board_cpu board_rss < <(measure "$gpid")
 

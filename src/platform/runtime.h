@@ -81,6 +81,12 @@ class Runtime {
   void post(std::function<void()> fn);
   void runPosted();
   int addFrameListener(std::function<void(int64_t now)> fn);
+  // A listener that only looks for work (a socket's waiting lines): it runs
+  // with every frame like the others but keeps no frame coming, so a still
+  // screen lets the loop sleep; then it runs every kIdlePollMs.
+  int addPollListener(std::function<void(int64_t now)> fn);
+  static constexpr int64_t kIdlePollMs = 50;
+  // Removes a frame or poll listener.
   void removeFrameListener(int id);
   // Error listener: told the message of every exception a handler threw.
   void setErrorListener(std::function<bool(const std::string&)> l) { errorListener_ = std::move(l); }
@@ -171,6 +177,7 @@ class Runtime {
   ConnectionProbe probe_;
   std::vector<std::function<void()>> posted_;
   std::vector<std::pair<int, std::function<void(int64_t)>>> frameListeners_;
+  std::vector<int> pollListenerIds_;  // among frameListeners_: they move nothing
   std::vector<std::pair<int, KeyListener>> keyListeners_;
   std::vector<std::function<void(const SystemEvent&)>> systemListeners_;
   std::function<bool(const std::string&)> errorListener_;
