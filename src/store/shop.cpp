@@ -247,14 +247,16 @@ void Shop::buildTurnOffAds(Panel& p) {
   placeTradeRow(p, 60);
 }
 
+void Shop::dropPanel() {
+  if (!panel_) return;
+  app_.rt.cancelOwner(panel_->owner);
+  if (panel_->group) panel_->group->removeSelf();
+  panel_.reset();
+}
+
 void Shop::create() {
   App& app = app_;
-  if (panel_) {
-    // A panel still up (or fading) goes at once: one panel at a time.
-    app.rt.cancelOwner(panel_->owner);
-    if (panel_->group) panel_->group->removeSelf();
-    panel_.reset();
-  }
+  dropPanel();
   shopOpen = true;
   app.myIAP.buy = true;
   panel_ = std::make_shared<Panel>();
@@ -396,11 +398,7 @@ void Shop::tradeNow() {
 
 void Shop::noIAP() {
   App& app = app_;
-  if (panel_) {
-    app.rt.cancelOwner(panel_->owner);
-    if (panel_->group) panel_->group->removeSelf();
-    panel_.reset();
-  }
+  dropPanel();
   shopOpen = true;
   panel_ = std::make_shared<Panel>();
   Panel& p = *panel_;

@@ -1,0 +1,60 @@
+#include "extras/pages_panel.h"
+
+namespace tz {
+
+PagesPanel newPagesPanel(App& app, const std::string& name, float boardAlpha, float nextX,
+                         float nextAlpha, std::function<void(rt::Button&)> onClose) {
+  PagesPanel p;
+  rt::Stage& st = app.rt.stage();
+  p.group = rt::newGroup(&st.overlays());
+  p.group->name = name;
+  p.group->x = st.contentWidth() / 2;
+  p.group->y = st.contentHeight() / 2;
+  rt::Group* g = p.group.get();
+  auto board = rt::newImageRect(g, "PNG/darkblue400x290.png", 380, 270);
+  board->alpha = boardAlpha;
+
+  p.sheet = rt::newImageSheet("PNG/btnCircle.png", 50, 50, 8, 150, 150);
+  rt::ButtonLook x;
+  x.sheet = p.sheet;
+  x.upFrame = 1;
+  x.overFrame = 4;
+  x.width = x.height = 50;
+  p.close = rt::newButton(g, x, 190, -135, std::move(onClose));
+  p.close->alpha = 0.85f;
+  p.close->name = name + ":close";
+  auto mark = rt::newSprite(g, p.sheet);
+  mark->setSize(50, 50);
+  mark->setFrame(3);
+  mark->x = 190;
+  mark->y = -135;
+  mark->alpha = 0.85f;
+  p.closeMark = mark;
+
+  rt::ButtonLook arrow = x;
+  arrow.upFrame = 2;
+  arrow.overFrame = 5;
+  p.next = rt::newButton(g, arrow, nextX, 0);
+  p.next->alpha = nextAlpha;
+  p.next->name = name + ":next";
+  p.back = rt::newButton(g, arrow, -190, 0);
+  p.back->rotation = 180;
+  p.back->alpha = 0;
+  p.back->name = name + ":back";
+  return p;
+}
+
+rt::SoundHandle panelTapSound(App& app) {
+  if (!app.data.SFX) return nullptr;
+  auto it = app.sceneState.sounds.find("tapAudio");
+  return it != app.sceneState.sounds.end() ? it->second : nullptr;
+}
+
+rt::ButtonLook iconLinkLook() {
+  rt::ButtonLook l;
+  l.upFile = l.overFile = "PNG/transparent.png";
+  l.width = l.height = 100;
+  return l;
+}
+
+}  // namespace tz
