@@ -82,7 +82,7 @@ void MoreGames::showNow(Step onClose) {
   onClose_ = std::move(onClose);
   isOpen = true;
 
-  PagesPanel frame = newPagesPanel(app_, "moregames", 0.5f, 190, 0.75f, [this](rt::Button&) { close(); });
+  PagesPanel frame = newPagesPanel(app_, "moregames", 0.5f, 190, 0.75f, [this] { close(); });
   group_ = frame.group;
   sheet_ = frame.sheet;
   close_ = frame.close;

@@ -1,9 +1,11 @@
 #include "extras/pages_panel.h"
 
+#include "extras/scenes.h"
+
 namespace tz {
 
 PagesPanel newPagesPanel(App& app, const std::string& name, float boardAlpha, float nextX,
-                         float nextAlpha, std::function<void(rt::Button&)> onClose) {
+                         float nextAlpha, Step onClose) {
   PagesPanel p;
   rt::Stage& st = app.rt.stage();
   p.group = rt::newGroup(&st.overlays());
@@ -14,26 +16,19 @@ PagesPanel newPagesPanel(App& app, const std::string& name, float boardAlpha, fl
   auto board = rt::newImageRect(g, "PNG/darkblue400x290.png", 380, 270);
   board->alpha = boardAlpha;
 
-  p.sheet = rt::newImageSheet("PNG/btnCircle.png", 50, 50, 8, 150, 150);
-  rt::ButtonLook x;
-  x.sheet = p.sheet;
-  x.upFrame = 1;
-  x.overFrame = 4;
-  x.width = x.height = 50;
-  p.close = rt::newButton(g, x, 190, -135, std::move(onClose));
+  IconControl x = makeCloseControl(app, *g, 190, -135, std::move(onClose));
+  p.close = x.button;
   p.close->alpha = 0.85f;
   p.close->name = name + ":close";
-  auto mark = rt::newSprite(g, p.sheet);
-  mark->setSize(50, 50);
-  mark->setFrame(3);
-  mark->x = 190;
-  mark->y = -135;
-  mark->alpha = 0.85f;
-  p.closeMark = mark;
+  x.icon->alpha = 0.85f;
+  p.closeMark = x.icon;
 
-  rt::ButtonLook arrow = x;
+  p.sheet = rt::newImageSheet("PNG/btnCircle.png", 50, 50, 8, 150, 150);
+  rt::ButtonLook arrow;
+  arrow.sheet = p.sheet;
   arrow.upFrame = 2;
   arrow.overFrame = 5;
+  arrow.width = arrow.height = 50;
   p.next = rt::newButton(g, arrow, nextX, 0);
   p.next->alpha = nextAlpha;
   p.next->name = name + ":next";

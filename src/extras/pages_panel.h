@@ -17,7 +17,7 @@ struct PagesPanel {
 
 // name: the group's name and the buttons' prefix ("name:close", ...).
 PagesPanel newPagesPanel(App& app, const std::string& name, float boardAlpha, float nextX,
-                         float nextAlpha, std::function<void(rt::Button&)> onClose);
+                         float nextAlpha, Step onClose);
 // The tap sound the panels play on a page turn; null while sound effects are off.
 rt::SoundHandle panelTapSound(App& app);
 // The invisible 100 x 100 button laid over a page's icon.

@@ -65,7 +65,7 @@ void Vornwick::showNow(Step onClose) {
   onClose_ = std::move(onClose);
   vornwickOpen = true;
 
-  PagesPanel frame = newPagesPanel(app_, "vornwick", 0.55f, 200, 0.85f, [this](rt::Button&) { close(); });
+  PagesPanel frame = newPagesPanel(app_, "vornwick", 0.55f, 200, 0.85f, [this] { close(); });
   group_ = frame.group;
   sheet_ = frame.sheet;
   close_ = frame.close;
