@@ -24,11 +24,7 @@ PagesPanel newPagesPanel(App& app, const std::string& name, float boardAlpha, fl
   p.closeMark = x.icon;
 
   p.sheet = rt::newImageSheet("PNG/btnCircle.png", 50, 50, 8, 150, 150);
-  rt::ButtonLook arrow;
-  arrow.sheet = p.sheet;
-  arrow.upFrame = 2;
-  arrow.overFrame = 5;
-  arrow.width = arrow.height = 50;
+  rt::ButtonLook arrow = rt::sheetLook(p.sheet, 50, 50, 2, 5);
   p.next = rt::newButton(g, arrow, nextX, 0);
   p.next->alpha = nextAlpha;
   p.next->name = name + ":next";

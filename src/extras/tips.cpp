@@ -204,11 +204,7 @@ void Tips::createTips() {
 
   auto control = [&](Control& c, int up, int down, float x, float y,
                      std::function<void()> action, const char* name) {
-    rt::ButtonLook look;
-    look.sheet = btnSheet_;
-    look.upFrame = up;
-    look.overFrame = down;
-    look.width = look.height = 50;
+    rt::ButtonLook look = rt::sheetLook(btnSheet_, 50, 50, up, down);
     c.button = rt::newButton(g, look, x, y, [action](rt::Button&) { action(); });
     c.button->name = name;
     c.isActive = true;

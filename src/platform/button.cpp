@@ -17,6 +17,16 @@ ObjectPtr makeFace(const ButtonLook& look, bool over) {
 }
 }  // namespace
 
+ButtonLook sheetLook(SheetPtr sheet, float w, float h, int upFrame, int overFrame) {
+  ButtonLook l;
+  l.sheet = std::move(sheet);
+  l.upFrame = upFrame;
+  l.overFrame = overFrame;
+  l.width = w;
+  l.height = h;
+  return l;
+}
+
 Button::Button(const ButtonLook& look)
     : Group(ObjectKind::Button),
       labelColor_(look.labelColor),

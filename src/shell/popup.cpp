@@ -90,12 +90,7 @@ void Popup::YesNoBox::show(float width, float height, const std::string& s, YesN
 
   const float buttonY = cy + height / 2 - 48;
   auto look = [&](const std::string& label, float size) {
-    rt::ButtonLook l;
-    l.sheet = sheet;
-    l.upFrame = 1;
-    l.overFrame = 2;
-    l.width = 80;
-    l.height = 45;
+    rt::ButtonLook l = rt::sheetLook(sheet, 80, 45);
     l.label = label;
     l.font = app.myFont.name[3];
     l.fontSize = size;
