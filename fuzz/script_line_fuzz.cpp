@@ -10,7 +10,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static rt::Runtime rt(tzfuzz::quietConfig());
   rt.log().clear();  // kept lines would grow with every input
   std::ostringstream out, err;
-  rt::ScriptDriver d(rt, nullptr, out, err);
+  rt::ScriptDriver d(rt, out, err);
   d.httpWaitMs = 0;
   // Fuzzed paths must not write files anywhere: same argument check, no image.
   d.addCommand("screenshot", [](rt::ScriptDriver&, const rt::ScriptLine& l) {
