@@ -2,6 +2,8 @@
 // scene's tiles (setupTiles without the spin and clock intro).
 #include <benchmark/benchmark.h>
 
+#include <unistd.h>
+
 #include <filesystem>
 
 #include "board/game_visit.h"
@@ -12,7 +14,7 @@ namespace {
 // A headless Google app on a documents folder of its own, removed afterwards.
 struct BenchApp {
   explicit BenchApp(const char* folder)
-      : dir(std::filesystem::temp_directory_path() / folder),
+      : dir(std::filesystem::temp_directory_path() / (folder + std::string("_") + std::to_string(::getpid()))),
         runtime(config(dir)),
         app(runtime, tz::BuildFlags::make(tz::StoreBuild::Google, tz::Edition::Standard, true, false),
             tz::Settings{}) {
@@ -100,8 +102,8 @@ void BM_WordEnd(benchmark::State& state) {
   const bool valid = state.range(0) == 1;
   if (!valid) g.word.usedWords = {"DOG", "TEN", "CAT"};
   rt::TouchEvent began, moved;
-  began.phase = "began";
-  moved.phase = "moved";
+  began.phase = rt::TouchPhase::Began;
+  moved.phase = rt::TouchPhase::Moved;
   for (auto _ : state) {
     g.wordInput.tileTouch(1, began);
     g.wordInput.tileTouch(2, moved);

@@ -3,6 +3,8 @@
 #include <SDL.h>
 #include <benchmark/benchmark.h>
 
+#include <unistd.h>
+
 #include <filesystem>
 #include <fstream>
 #include <random>
@@ -167,7 +169,7 @@ void buildBusyScreen(rt::Runtime& rt) {
 void BM_FrameUpdateAndSoftwareRender(benchmark::State& state) {
   rt::RuntimeConfig cfg;
   cfg.resourceDir = kResources;
-  cfg.documentsDir = (std::filesystem::temp_directory_path() / "tz_bench_docs").string();
+  cfg.documentsDir = (std::filesystem::temp_directory_path() / ("tz_bench_docs_" + std::to_string(::getpid()))).string();
   cfg.seed = 1;
   cfg.logEcho = false;
   rt::Runtime rt(cfg);

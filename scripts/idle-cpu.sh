@@ -42,16 +42,21 @@ fi
 
 # CPU ticks (user + system) of a process, from /proc/PID/stat.
 ticks() { awk '{ print $14 + $15 }' "/proc/$1/stat"; }
+# Sleeps the main thread took (one a wake of the loop).
+wakes() { awk '/^voluntary_ctxt_switches:/ { print $2 }' "/proc/$1/status"; }
 rss_mb() { awk '/^VmRSS:/ { printf "%.1f", $2 / 1024 }' "/proc/$1/status"; }
 hz=$(getconf CLK_TCK)
 
-# Prints "<cpu percent of one core> <resident MB>" for PID over $measured s.
+# Prints "<cpu percent of one core> <resident MB> <wakes a second>" for PID over $measured s.
 measure() {
-  local pid=$1 t0 t1
+  local pid=$1 t0 t1 w0 w1
   t0=$(ticks "$pid")
+  w0=$(wakes "$pid")
   sleep "$measured"
   t1=$(ticks "$pid")
-  echo "$(awk -v d=$((t1 - t0)) -v hz="$hz" -v s="$measured" 'BEGIN { printf "%.1f", 100 * d / hz / s }') $(rss_mb "$pid")"
+  w1=$(wakes "$pid")
+  echo "$(awk -v d=$((t1 - t0)) -v hz="$hz" -v s="$measured" 'BEGIN { printf "%.1f", 100 * d / hz / s }') $(rss_mb "$pid")" \
+    "$(awk -v d=$((w1 - w0)) -v s="$measured" 'BEGIN { printf "%.0f", d / s }')"
 }
 
 # --- the bare window: one image, redrawn 60 times a second
@@ -85,7 +90,7 @@ c++ -O2 -o "$work/bare" "$work/bare.cpp" $(pkg-config --cflags --libs sdl2 SDL2_
 bare=$!
 pids+=("$bare")
 sleep "$settle"
-read -r bare_cpu bare_rss < <(measure "$bare")
+read -r bare_cpu bare_rss bare_wakes < <(measure "$bare")
 kill "$bare" 2>/dev/null || true
 
 # --- the game: idle main menu, then a board with its clock ticking
@@ -93,9 +98,8 @@ kill "$bare" 2>/dev/null || true
 gpid=$!
 pids+=("$gpid")
 sleep "$settle"
-read -r menu_cpu menu_rss < <(measure "$gpid")
 
-# PLAY SOLO sits at content (240, 45) of the 480 x 320 letterboxed view.
+# Taps at content coordinates of the 480 x 320 letterboxed view.
 win=$(xdotool search --sync --name '^Tazzerin$' | head -1)
 eval "$(xdotool getwindowgeometry --shell "$win")"
 scale=$(awk -v w="$WIDTH" -v h="$HEIGHT" 'BEGIN { s = w / 480; if (h / 320 < s) s = h / 320; print s }')
@@ -107,14 +111,23 @@ tap() {
   sleep 0.1
   xdotool mouseup 1
 }
-tap 240 45
-sleep "$board_settle"
-read -r board_cpu board_rss < <(measure "$gpid")
+# A first run opens on the sign-in welcome: SKIP (395, 280) leaves it for the menu.
+tap 395 280
+sleep "$settle"
+read -r menu_cpu menu_rss menu_wakes < <(measure "$gpid")
 
-printf '%-28s %8s %10s\n' "" "CPU %" "RSS MB"
-printf '%-28s %8s %10s\n' "bare SDL2 window (60 fps)" "$bare_cpu" "$bare_rss"
-printf '%-28s %8s %10s\n' "idle main menu" "$menu_cpu" "$menu_rss"
-printf '%-28s %8s %10s\n' "board, clock ticking" "$board_cpu" "$board_rss"
+# PLAY SOLO (240, 45); a first solo game shows its help pages first: their
+# close button (412, 42) deals the board.
+tap 240 45
+sleep 3
+tap 412 42
+sleep "$board_settle"
+read -r board_cpu board_rss board_wakes < <(measure "$gpid")
+
+printf '%-28s %8s %10s %8s\n' "" "CPU %" "RSS MB" "wakes/s"
+printf '%-28s %8s %10s %8s\n' "bare SDL2 window (60 fps)" "$bare_cpu" "$bare_rss" "$bare_wakes"
+printf '%-28s %8s %10s %8s\n' "idle main menu" "$menu_cpu" "$menu_rss" "$menu_wakes"
+printf '%-28s %8s %10s %8s\n' "board, clock ticking" "$board_cpu" "$board_rss" "$board_wakes"
 awk -v m="$menu_cpu" -v b="$board_cpu" -v r1="$menu_rss" -v r2="$board_rss" -v rb="$bare_rss" 'BEGIN {
   rss = r1 > r2 ? r1 : r2
   printf "aims: menu < 3%% %s, board < 10%% %s, RSS <= bare + 30 MB %s (+%.1f MB)\n",

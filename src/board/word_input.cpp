@@ -284,19 +284,19 @@ bool WordInput::tileTouch(int i, rt::TouchEvent& e) {
   if (g.word.startNew) startTrace(i);
   addToTrace(i);
   highlightTile(i);
-  if (e.phase == "ended" || e.phase == "cancelled" || e.phase == "iCancelled") wordEnd();
+  if (e.phase == rt::TouchPhase::Ended || e.phase == rt::TouchPhase::Cancelled || e.phase == rt::TouchPhase::ProgramCancelled) wordEnd();
   return true;
 }
 
 bool WordInput::zoneTouch(const EdgeZone& zone, rt::TouchEvent& e) {
-  if (zone.isOuter || e.phase == "ended" || e.phase == "cancelled") {
+  if (zone.isOuter || e.phase == rt::TouchPhase::Ended || e.phase == rt::TouchPhase::Cancelled) {
     setAlpha(g.tileLiner, 0);
     hideBadges(g);
     for (int i = 1; i <= 20; ++i) app.rt.particles().stop(kStar[i]);
     if (g.currentTile > 0) {
       const int t = g.currentTile;
       rt::TouchEvent end;
-      end.phase = "iCancelled";
+      end.phase = rt::TouchPhase::ProgramCancelled;
       end.x = e.x;
       end.y = e.y;
       end.xStart = e.xStart;

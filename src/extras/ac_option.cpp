@@ -230,7 +230,7 @@ void AcOption::closeScene() {
 }
 
 bool AcOption::onKeyEvent(const rt::KeyEvent& e) {
-  if (e.keyName == "back") {
+  if (e.keyName == rt::KeyName::Back) {
     if (panels_->vornwick.vornwickOpen) panels_->vornwick.remove();
     if (panels_->moregames.isOpen) panels_->moregames.removeMore();
     app_.popup().closeOK();

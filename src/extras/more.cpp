@@ -101,7 +101,7 @@ void More::closeScene() {
 }
 
 bool More::onKeyEvent(const rt::KeyEvent& e) {
-  if (e.keyName == "back") {
+  if (e.keyName == rt::KeyName::Back) {
     app_.popup().closeOK();
     app_.popup().closeYesNo();
     if (panels_->vornwick.vornwickOpen) panels_->vornwick.remove();

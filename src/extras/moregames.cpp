@@ -1,5 +1,7 @@
 #include "extras/moregames.h"
 
+#include "extras/pages_panel.h"
+
 #include <algorithm>
 #include <cctype>
 
@@ -76,50 +78,19 @@ MoreGames::~MoreGames() {
 
 void MoreGames::showNow(Step onClose) {
   if (isOpen) removeMore();
-  tap_ = nullptr;
-  if (app_.data.SFX) {
-    auto it = app_.sceneState.sounds.find("tapAudio");
-    if (it != app_.sceneState.sounds.end()) tap_ = it->second;
-  }
+  tap_ = panelTapSound(app_);
   onClose_ = std::move(onClose);
   isOpen = true;
 
-  rt::Stage& st = app_.rt.stage();
-  group_ = rt::newGroup(&st.overlays());
-  group_->name = "moregames";
-  group_->x = st.contentWidth() / 2;
-  group_->y = st.contentHeight() / 2;
+  PagesPanel frame = newPagesPanel(app_, "moregames", 0.5f, 190, 0.75f, [this] { close(); });
+  group_ = frame.group;
+  sheet_ = frame.sheet;
+  close_ = frame.close;
+  closeMark_ = frame.closeMark;
+  next_ = frame.next;
+  back_ = frame.back;
+  back_->onRelease = [](rt::Button&) { doNothing(); };
   rt::Group* g = group_.get();
-  auto back = rt::newImageRect(g, "PNG/darkblue400x290.png", 380, 270);
-  back->alpha = 0.5f;
-
-  sheet_ = rt::newImageSheet("PNG/btnCircle.png", 50, 50, 8, 150, 150);
-  rt::ButtonLook x;
-  x.sheet = sheet_;
-  x.upFrame = 1;
-  x.overFrame = 4;
-  x.width = x.height = 50;
-  close_ = rt::newButton(g, x, 190, -135, [this](rt::Button&) { close(); });
-  close_->alpha = 0.85f;
-  close_->name = "moregames:close";
-  auto mark = rt::newSprite(g, sheet_);
-  mark->setSize(50, 50);
-  mark->setFrame(3);
-  mark->x = 190;
-  mark->y = -135;
-  mark->alpha = 0.85f;
-  closeMark_ = mark;
-
-  rt::ButtonLook arrow = x;
-  arrow.upFrame = 2;
-  arrow.overFrame = 5;
-  next_ = rt::newButton(g, arrow, 190, 0);
-  next_->alpha = 0.75f;
-  next_->name = "moregames:next";
-  back_ = rt::newButton(g, arrow, -190, 0, [](rt::Button&) { doNothing(); });
-  back_->rotation = 180;
-  back_->alpha = 0;
-  back_->name = "moregames:back";
 
   title_ = rt::newText(g, " ", 0, -100, app_.myFont.name[3], float(app_.myFont.size + 20));
   title_->align = rt::TextAlign::Center;
@@ -131,10 +102,7 @@ void MoreGames::showNow(Step onClose) {
                       float(app_.myFont.size + 10));
   hint_->setWrapBox(220, 50);
   hint_->color = rt::Color::rgb(1, 0.85f, 0.3f);
-  rt::ButtonLook l;
-  l.upFile = l.overFile = "PNG/transparent.png";
-  l.width = l.height = 100;
-  link_ = rt::newButton(g, l, 120, 65, [this](rt::Button&) { openStorePage(); });
+  link_ = rt::newButton(g, iconLinkLook(), 120, 65, [this](rt::Button&) { openStorePage(); });
   link_->name = "moregames:link";
   page_ = 0;
   showPage(1);

@@ -27,11 +27,7 @@ IconControl makeIconControl(App& app, rt::Group& parent, const rt::SheetPtr& she
                             float y, int iconFrame, const std::string& label,
                             std::function<void()> action) {
   IconControl c;
-  rt::ButtonLook look;
-  look.sheet = sheet;
-  look.upFrame = 1;
-  look.overFrame = 2;
-  look.width = look.height = 60;
+  rt::ButtonLook look = rt::sheetLook(sheet, 60, 60);
   c.button = rt::newButton(&parent, look, x, y, [action](rt::Button&) { action(); });
   c.button->name = "button:" + label;
   c.icon = rt::newSprite(&parent, sheet);
@@ -50,11 +46,7 @@ IconControl makeCloseControl(App& app, rt::Group& parent, float x, float y,
   (void)app;
   IconControl c;
   auto sheet = rt::newImageSheet("PNG/btnCircle.png", 50, 50, 8, 150, 150);
-  rt::ButtonLook look;
-  look.sheet = sheet;
-  look.upFrame = 1;
-  look.overFrame = 4;
-  look.width = look.height = 50;
+  rt::ButtonLook look = rt::sheetLook(sheet, 50, 50, 1, 4);
   c.button = rt::newButton(&parent, look, x, y, [action](rt::Button&) { action(); });
   c.button->name = "button:close";
   c.icon = rt::newSprite(&parent, sheet);

@@ -204,11 +204,7 @@ void Tips::createTips() {
 
   auto control = [&](Control& c, int up, int down, float x, float y,
                      std::function<void()> action, const char* name) {
-    rt::ButtonLook look;
-    look.sheet = btnSheet_;
-    look.upFrame = up;
-    look.overFrame = down;
-    look.width = look.height = 50;
+    rt::ButtonLook look = rt::sheetLook(btnSheet_, 50, 50, up, down);
     c.button = rt::newButton(g, look, x, y, [action](rt::Button&) { action(); });
     c.button->name = name;
     c.isActive = true;
@@ -634,7 +630,7 @@ bool Tips::onTileTouch(rt::TouchEvent& e) {
     dragChannel_ = app_.rt.audio().play(drag->second, 0, -1);
     dragOn_ = dragChannel_ != 0;
   }
-  if (e.phase == "ended" || e.phase == "cancelled" || e.phase == "iCancelled") endTrace();
+  if (e.phase == rt::TouchPhase::Ended || e.phase == rt::TouchPhase::Cancelled || e.phase == rt::TouchPhase::ProgramCancelled) endTrace();
   return false;
 }
 
@@ -644,11 +640,11 @@ bool Tips::onOuterTouch(rt::TouchEvent& e) {
   for (int i = 1; i <= 6; ++i)
     if (tiles_[i].diamond.get() == e.target) outer = tiles_[i].isOuter;
   if (!outer && e.target) outer = e.target->fields.value("isOuter", false);
-  if (!outer && e.phase != "ended" && e.phase != "cancelled") return false;
+  if (!outer && e.phase != rt::TouchPhase::Ended && e.phase != rt::TouchPhase::Cancelled) return false;
   if (lastTile_ != 0) {
     Tile& last = tiles_[lastTile_];
     rt::TouchEvent cancel = e;
-    cancel.phase = "iCancelled";
+    cancel.phase = rt::TouchPhase::ProgramCancelled;
     cancel.target = last.diamond.get();
     last.diamond->deliverTouch(cancel);
     lastTile_ = 0;

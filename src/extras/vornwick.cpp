@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "extras/moregames.h"
+#include "extras/pages_panel.h"
 
 namespace tz {
 
@@ -60,50 +61,20 @@ Vornwick::~Vornwick() {
 
 void Vornwick::showNow(Step onClose) {
   if (vornwickOpen) remove();
-  tap_ = nullptr;
-  if (app_.data.SFX) {
-    auto it = app_.sceneState.sounds.find("tapAudio");
-    if (it != app_.sceneState.sounds.end()) tap_ = it->second;
-  }
+  tap_ = panelTapSound(app_);
   onClose_ = std::move(onClose);
   vornwickOpen = true;
 
-  rt::Stage& st = app_.rt.stage();
-  group_ = rt::newGroup(&st.overlays());
-  group_->name = "vornwick";
-  group_->x = st.contentWidth() / 2;
-  group_->y = st.contentHeight() / 2;
+  PagesPanel frame = newPagesPanel(app_, "vornwick", 0.55f, 200, 0.85f, [this] { close(); });
+  group_ = frame.group;
+  sheet_ = frame.sheet;
+  close_ = frame.close;
+  next_ = frame.next;
+  back_ = frame.back;
+  next_->onRelease = [this](rt::Button&) { nextPage(); };
+  back_->onRelease = [this](rt::Button&) { backPage(); };
   rt::Group* g = group_.get();
-  auto back = rt::newImageRect(g, "PNG/darkblue400x290.png", 380, 270);
-  back->alpha = 0.55f;
   page_ = 1;
-
-  sheet_ = rt::newImageSheet("PNG/btnCircle.png", 50, 50, 8, 150, 150);
-  rt::ButtonLook x;
-  x.sheet = sheet_;
-  x.upFrame = 1;
-  x.overFrame = 4;
-  x.width = x.height = 50;
-  close_ = rt::newButton(g, x, 190, -135, [this](rt::Button&) { close(); });
-  close_->alpha = 0.85f;
-  close_->name = "vornwick:close";
-  auto mark = rt::newSprite(g, sheet_);
-  mark->setSize(50, 50);
-  mark->setFrame(3);
-  mark->x = 190;
-  mark->y = -135;
-  mark->alpha = 0.85f;
-
-  rt::ButtonLook arrow = x;
-  arrow.upFrame = 2;
-  arrow.overFrame = 5;
-  next_ = rt::newButton(g, arrow, 200, 0, [this](rt::Button&) { nextPage(); });
-  next_->alpha = 0.85f;
-  next_->name = "vornwick:next";
-  back_ = rt::newButton(g, arrow, -190, 0, [this](rt::Button&) { backPage(); });
-  back_->rotation = 180;
-  back_->alpha = 0;
-  back_->name = "vornwick:back";
 
   for (int p = 1; p <= 4; ++p) {
     PageGroup& pg = pages_[static_cast<size_t>(p - 1)];
@@ -126,10 +97,7 @@ void Vornwick::showNow(Step onClose) {
     auto icon = rt::newImageRect(pg.group.get(), ap.icon, 100, 100);
     icon->x = 120;
     icon->y = 65;
-    rt::ButtonLook l;
-    l.upFile = l.overFile = "PNG/transparent.png";
-    l.width = l.height = 100;
-    pg.link = rt::newButton(pg.group.get(), l, 120, 65, [this, p](rt::Button&) { openLink(p); });
+    pg.link = rt::newButton(pg.group.get(), iconLinkLook(), 120, 65, [this, p](rt::Button&) { openLink(p); });
     pg.link->name = "vornwick:link" + std::to_string(p);
   }
   showPage(1);

@@ -617,13 +617,13 @@ void GPGSScene::menu() {
 }
 
 bool GPGSScene::onKeyEvent(const rt::KeyEvent& e) {
-  if (e.phase == "down" && (e.keyName == "volumeUp" || e.keyName == "volumeDown")) {
+  if (e.phase == rt::KeyPhase::Down && (e.keyName == rt::KeyName::VolumeUp || e.keyName == rt::KeyName::VolumeDown)) {
     float v = app_.rt.audio().volume();
-    if (e.keyName == "volumeUp" && v < 1) app_.rt.audio().setVolume(stepVolume(v, 1));
-    if (e.keyName == "volumeDown" && v > 0) app_.rt.audio().setVolume(stepVolume(v, -1));
+    if (e.keyName == rt::KeyName::VolumeUp && v < 1) app_.rt.audio().setVolume(stepVolume(v, 1));
+    if (e.keyName == rt::KeyName::VolumeDown && v > 0) app_.rt.audio().setVolume(stepVolume(v, -1));
     return false;
   }
-  if (e.keyName == "back" && e.phase == "down") {
+  if (e.keyName == rt::KeyName::Back && e.phase == rt::KeyPhase::Down) {
     if (popupOn && app_.popup().YesNo.isShowing) {
       app_.popup().closeYesNo();
       popupOn = false;

@@ -17,6 +17,16 @@ ObjectPtr makeFace(const ButtonLook& look, bool over) {
 }
 }  // namespace
 
+ButtonLook sheetLook(SheetPtr sheet, float w, float h, int upFrame, int overFrame) {
+  ButtonLook l;
+  l.sheet = std::move(sheet);
+  l.upFrame = upFrame;
+  l.overFrame = overFrame;
+  l.width = w;
+  l.height = h;
+  return l;
+}
+
 Button::Button(const ButtonLook& look)
     : Group(ObjectKind::Button),
       labelColor_(look.labelColor),
@@ -53,7 +63,7 @@ void Button::showPressed(bool on) {
 }
 
 bool Button::handle(TouchEvent& e) {
-  if (e.phase == "began") {
+  if (e.phase == rt::TouchPhase::Began) {
     tracking_ = true;
     if (e.stage) e.stage->captureTouch(e.id, self());
     showPressed(true);
@@ -65,14 +75,14 @@ bool Button::handle(TouchEvent& e) {
   }
   if (!tracking_) return false;  // a slide that began elsewhere passes over
   bool inside = hitsPoint({e.x, e.y});
-  if (e.phase == "moved") {
+  if (e.phase == rt::TouchPhase::Moved) {
     showPressed(inside);
     return true;
   }
-  if (e.phase == "ended" || e.phase == "cancelled") {
+  if (e.phase == rt::TouchPhase::Ended || e.phase == rt::TouchPhase::Cancelled) {
     tracking_ = false;
     showPressed(false);
-    if (e.phase == "ended" && inside && onRelease) {
+    if (e.phase == rt::TouchPhase::Ended && inside && onRelease) {
       auto fn = onRelease;  // the action may replace itself or remove the button
       auto keep = self();
       fn(*this);

@@ -27,6 +27,9 @@ struct ButtonLook {
   bool emboss = false;
 };
 
+// Two frames of a sheet drawn at w x h, without a label.
+ButtonLook sheetLook(SheetPtr sheet, float w, float h, int upFrame = 1, int overFrame = 2);
+
 class Button : public Group {
  public:
   explicit Button(const ButtonLook& look);

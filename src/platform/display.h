@@ -16,6 +16,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "input.h"
+
 namespace rt {
 
 class Group;
@@ -35,7 +37,7 @@ struct Point {
 };
 
 struct TouchEvent {
-  std::string phase;  // "began", "moved", "ended", "cancelled", or a program's own phase
+  TouchPhase phase = TouchPhase::Began;
   float x = 0, y = 0;  // content coordinates
   float xStart = 0, yStart = 0;
   int id = 0;  // touch id (one finger/mouse: 0)

@@ -486,7 +486,7 @@ NetClient::NetClient(Runtime& rt, std::shared_ptr<HubLink> link, std::string pla
     if (!alive.expired()) linkDown();
   };
   HubLink* l = link_.get();
-  frameListener_ = rt_.addFrameListener([l](int64_t) { l->poll(); });
+  frameListener_ = rt_.addPollListener([l](int64_t) { l->poll(); });
 }
 
 NetClient::~NetClient() {

@@ -16,7 +16,9 @@ struct DepthGuard {
 
 int64_t frameTime(int64_t index) { return (index * 1000 + 59) / 60; }
 
+// Only what shows: a hidden sequence picks up its frame by the clock when shown.
 bool anySpritePlaying(const DisplayObject& o) {
+  if (!o.isVisible || o.alpha <= 0) return false;
   if (o.kind() == ObjectKind::Sprite) return static_cast<const Sprite&>(o).isPlaying();
   if (o.kind() == ObjectKind::Group || o.kind() == ObjectKind::Button) {
     for (const ObjectPtr& c : static_cast<const Group&>(o).children())
@@ -124,8 +126,15 @@ int Runtime::addFrameListener(std::function<void(int64_t)> fn) {
   return id;
 }
 
+int Runtime::addPollListener(std::function<void(int64_t)> fn) {
+  int id = addFrameListener(std::move(fn));
+  pollListenerIds_.push_back(id);
+  return id;
+}
+
 void Runtime::removeFrameListener(int id) {
   std::erase_if(frameListeners_, [&](auto& p) { return p.first == id; });
+  std::erase(pollListenerIds_, id);
 }
 
 void Runtime::cancelOwner(OwnerId o) {
@@ -168,20 +177,33 @@ void Runtime::advance(int64_t ms) {
 
 int64_t Runtime::nextWake() {
   if (!posted_.empty()) return now_;
-  bool moving = transitions_.count() > 0 || !frameListeners_.empty() || particles_->moving() ||
-                http_->pending() > 0 || anySpritePlaying(stage_.root());
+  bool moving = transitions_.count() > 0 || frameListeners_.size() > pollListenerIds_.size() ||
+                particles_->moving() || http_->pending() > 0 || anySpritePlaying(stage_.root());
   int64_t due = timers_.nextDue();
+  if (!moving && !pollListenerIds_.empty()) {
+    int64_t poll = std::max(nextFrame_, now_ + kIdlePollMs);
+    if (due < 0 || poll < due) due = poll;
+  }
   if (moving && (due < 0 || nextFrame_ < due)) return std::max(nextFrame_, now_);
   return due < 0 ? -1 : std::max(due, now_);
 }
 
 bool Runtime::touch(const std::string& phase, float x, float y, int id) {
+  auto p = touchPhaseFromWord(phase);
+  if (!p) {
+    log_.line("touch: unknown phase '" + phase + "'");
+    return false;
+  }
+  return touch(*p, x, y, id);
+}
+
+bool Runtime::touch(TouchPhase phase, float x, float y, int id) {
   TouchEvent e;
   e.phase = phase;
   e.x = x;
   e.y = y;
   e.id = id;
-  if (phase == "began") touchStarts_[id] = {x, y};
+  if (phase == TouchPhase::Began) touchStarts_[id] = {x, y};
   auto st = touchStarts_.find(id);
   if (st != touchStarts_.end()) {
     e.xStart = st->second.x;
@@ -196,7 +218,7 @@ bool Runtime::touch(const std::string& phase, float x, float y, int id) {
       return r;
     });
   }
-  if (phase == "ended" || phase == "cancelled") touchStarts_.erase(id);
+  if (touchFinished(phase)) touchStarts_.erase(id);
   runPosted();
   return handled;
 }
@@ -210,6 +232,15 @@ bool Runtime::dispatchTouch(DisplayObject& target, TouchEvent e) {
 }
 
 bool Runtime::key(const std::string& keyName, const std::string& phase) {
+  auto p = keyPhaseFromWord(phase);
+  if (!p) {
+    log_.line("key: unknown phase '" + phase + "'");
+    return false;
+  }
+  return key(keyNameFromWord(keyName), *p);
+}
+
+bool Runtime::key(KeyName keyName, KeyPhase phase) {
   KeyEvent e{keyName, phase};
   bool handled = false;
   auto listeners = keyListeners_;

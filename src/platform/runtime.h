@@ -33,8 +33,8 @@
 namespace rt {
 
 struct KeyEvent {
-  std::string keyName;  // "back", "volumeUp", "volumeDown", ...
-  std::string phase;    // "down" or "up"
+  KeyName keyName = KeyName::Other;
+  KeyPhase phase = KeyPhase::Down;
 };
 using KeyListener = std::function<bool(const KeyEvent&)>;
 
@@ -81,6 +81,12 @@ class Runtime {
   void post(std::function<void()> fn);
   void runPosted();
   int addFrameListener(std::function<void(int64_t now)> fn);
+  // A listener that only looks for work (a socket's waiting lines): it runs
+  // with every frame like the others but keeps no frame coming, so a still
+  // screen lets the loop sleep; then it runs every kIdlePollMs.
+  int addPollListener(std::function<void(int64_t now)> fn);
+  static constexpr int64_t kIdlePollMs = 50;
+  // Removes a frame or poll listener.
   void removeFrameListener(int id);
   // Error listener: told the message of every exception a handler threw.
   void setErrorListener(std::function<bool(const std::string&)> l) { errorListener_ = std::move(l); }
@@ -88,9 +94,14 @@ class Runtime {
 
   // --- input
   // A touch at content coordinates; returns true when something took it.
+  bool touch(TouchPhase phase, float x, float y, int id = 0);
+  // The same from a phase's word ("began", ...); an unknown word is logged and ignored.
   bool touch(const std::string& phase, float x, float y, int id = 0);
   // Sends an event of the program's own phase to one object, synchronously.
   bool dispatchTouch(DisplayObject& target, TouchEvent e);
+  bool key(KeyName keyName, KeyPhase phase);
+  // The same from words ("back", "down"): an unknown name is KeyName::Other,
+  // an unknown phase is logged and ignored.
   bool key(const std::string& keyName, const std::string& phase);
   int addKeyListener(KeyListener l);
   void removeKeyListener(int id);
@@ -166,6 +177,7 @@ class Runtime {
   ConnectionProbe probe_;
   std::vector<std::function<void()>> posted_;
   std::vector<std::pair<int, std::function<void(int64_t)>>> frameListeners_;
+  std::vector<int> pollListenerIds_;  // among frameListeners_: they move nothing
   std::vector<std::pair<int, KeyListener>> keyListeners_;
   std::vector<std::function<void(const SystemEvent&)>> systemListeners_;
   std::function<bool(const std::string&)> errorListener_;

@@ -297,18 +297,19 @@ void ScriptDriver::addBuiltins() {
   });
   addCommand("touch", [](ScriptDriver& d, const ScriptLine& l) {
     expectArgs(l, 3, "touch PHASE X Y");
-    const std::string& phase = l.args[0];
-    if (phase != "began" && phase != "moved" && phase != "ended" && phase != "cancelled")
-      throw ScriptError("PHASE '" + phase + "' is not one of began, moved, ended, cancelled");
+    // A script plays a finger: the program's own phase is not one of its words.
+    auto phase = touchPhaseFromWord(l.args[0]);
+    if (!phase || *phase == TouchPhase::ProgramCancelled)
+      throw ScriptError("PHASE '" + l.args[0] + "' is not one of began, moved, ended, cancelled");
     float x = coordinate(l, 1, "X"), y = coordinate(l, 2, "Y");
-    d.runtime().touch(phase, x, y);
+    d.runtime().touch(*phase, x, y);
   });
   addCommand("tap", [](ScriptDriver& d, const ScriptLine& l) {
     expectArgs(l, 2, "tap X Y");
     float x = coordinate(l, 0, "X"), y = coordinate(l, 1, "Y");
-    d.runtime().touch("began", x, y);
+    d.runtime().touch(TouchPhase::Began, x, y);
     d.runtime().runPosted();
-    d.runtime().touch("ended", x, y);
+    d.runtime().touch(TouchPhase::Ended, x, y);
   });
   addCommand("drag", [](ScriptDriver& d, const ScriptLine& l) {
     if (l.args.size() < 4 || l.args.size() % 2 != 0)
@@ -323,7 +324,7 @@ void ScriptDriver::addBuiltins() {
       throw ScriptError("the path is " + std::to_string(std::lround(length)) + " pixels long, more than " +
                         std::to_string(int(kMaxDragLength)));
     Runtime& rt = d.runtime();
-    rt.touch("began", pts[0].x, pts[0].y);
+    rt.touch(TouchPhase::Began, pts[0].x, pts[0].y);
     for (size_t s = 1; s < pts.size(); ++s) {
       Point a = pts[s - 1], b = pts[s];
       float len = std::hypot(b.x - a.x, b.y - a.y);
@@ -331,17 +332,17 @@ void ScriptDriver::addBuiltins() {
       for (int k = 1; k <= steps; ++k) {
         float t = float(k) / float(steps);
         rt.advance(d.dragFrameMs);
-        rt.touch("moved", a.x + (b.x - a.x) * t, a.y + (b.y - a.y) * t);
+        rt.touch(TouchPhase::Moved, a.x + (b.x - a.x) * t, a.y + (b.y - a.y) * t);
       }
     }
     rt.advance(d.dragFrameMs);
-    rt.touch("ended", pts.back().x, pts.back().y);
+    rt.touch(TouchPhase::Ended, pts.back().x, pts.back().y);
   });
   addCommand("key", [](ScriptDriver& d, const ScriptLine& l) {
     expectArgs(l, 2, "key NAME PHASE");
-    if (l.args[1] != "down" && l.args[1] != "up")
-      throw ScriptError("PHASE '" + l.args[1] + "' is not one of down, up");
-    d.runtime().key(l.args[0], l.args[1]);
+    auto phase = keyPhaseFromWord(l.args[1]);
+    if (!phase) throw ScriptError("PHASE '" + l.args[1] + "' is not one of down, up");
+    d.runtime().key(keyNameFromWord(l.args[0]), *phase);
   });
   addCommand("alert", [](ScriptDriver& d, const ScriptLine& l) {
     expectArgs(l, 1, "alert N");

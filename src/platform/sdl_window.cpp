@@ -89,21 +89,21 @@ class MixerSink : public AudioSink {
   int channels_ = 32;
 };
 
-const char* keyNameFor(const SDL_Keysym& k) {
+std::optional<KeyName> keyNameFor(const SDL_Keysym& k) {
   switch (k.scancode) {
     case SDL_SCANCODE_ESCAPE:
-    case SDL_SCANCODE_AC_BACK: return "back";
+    case SDL_SCANCODE_AC_BACK: return KeyName::Back;
     case SDL_SCANCODE_KP_PLUS:
-    case SDL_SCANCODE_VOLUMEUP: return "volumeUp";
+    case SDL_SCANCODE_VOLUMEUP: return KeyName::VolumeUp;
     case SDL_SCANCODE_KP_MINUS:
     case SDL_SCANCODE_MINUS:
-    case SDL_SCANCODE_VOLUMEDOWN: return "volumeDown";
+    case SDL_SCANCODE_VOLUMEDOWN: return KeyName::VolumeDown;
     default: break;
   }
   // '+' sits on the '=' key of most layouts.
-  if (k.sym == SDLK_PLUS || k.sym == SDLK_EQUALS) return "volumeUp";
-  if (k.sym == SDLK_MINUS) return "volumeDown";
-  return nullptr;
+  if (k.sym == SDLK_PLUS || k.sym == SDLK_EQUALS) return KeyName::VolumeUp;
+  if (k.sym == SDLK_MINUS) return KeyName::VolumeDown;
+  return std::nullopt;
 }
 
 }  // namespace
@@ -191,7 +191,7 @@ bool SdlWindowBackend::pollInput(Runtime& rt) {
         if (ev.button.button == SDL_BUTTON_LEFT && !w.pressed) {
           w.pressed = true;
           w.lastX = float(ev.button.x), w.lastY = float(ev.button.y);
-          rt.touch("began", w.lastX, w.lastY);
+          rt.touch(TouchPhase::Began, w.lastX, w.lastY);
         }
         break;
       case SDL_MOUSEMOTION:
@@ -199,24 +199,24 @@ bool SdlWindowBackend::pollInput(Runtime& rt) {
           if (outsideWindow(float(ev.motion.x), float(ev.motion.y))) {
             // The finger left the screen: the touch is lost, not ended.
             w.pressed = false;
-            rt.touch("cancelled", w.lastX, w.lastY);
+            rt.touch(TouchPhase::Cancelled, w.lastX, w.lastY);
             break;
           }
           w.lastX = float(ev.motion.x), w.lastY = float(ev.motion.y);
-          rt.touch("moved", w.lastX, w.lastY);
+          rt.touch(TouchPhase::Moved, w.lastX, w.lastY);
         }
         break;
       case SDL_MOUSEBUTTONUP:
         if (ev.button.button == SDL_BUTTON_LEFT && w.pressed) {
           w.pressed = false;
-          rt.touch("ended", float(ev.button.x), float(ev.button.y));
+          rt.touch(TouchPhase::Ended, float(ev.button.x), float(ev.button.y));
         }
         break;
       case SDL_KEYDOWN:
       case SDL_KEYUP:
         if (ev.key.repeat) break;
-        if (const char* name = keyNameFor(ev.key.keysym))
-          rt.key(name, ev.type == SDL_KEYDOWN ? "down" : "up");
+        if (auto name = keyNameFor(ev.key.keysym))
+          rt.key(*name, ev.type == SDL_KEYDOWN ? KeyPhase::Down : KeyPhase::Up);
         break;
       case SDL_WINDOWEVENT:
         switch (ev.window.event) {
@@ -224,7 +224,7 @@ bool SdlWindowBackend::pollInput(Runtime& rt) {
           case SDL_WINDOWEVENT_FOCUS_LOST:
             if (w.pressed) {
               w.pressed = false;
-              rt.touch("cancelled", w.lastX, w.lastY);
+              rt.touch(TouchPhase::Cancelled, w.lastX, w.lastY);
             }
             break;
           case SDL_WINDOWEVENT_MINIMIZED: rt.systemEvent("applicationSuspend"); break;

@@ -63,7 +63,7 @@ bool Stage::dispatchTouch(TouchEvent e,
   e.stage = this;
   if (auto cap = captured(e.id)) {
     bool handled = call(*cap, e);
-    if (e.phase == "ended" || e.phase == "cancelled") releaseTouch(e.id);
+    if (e.phase == rt::TouchPhase::Ended || e.phase == rt::TouchPhase::Cancelled) releaseTouch(e.id);
     return handled;
   }
   if (inputBlocked) return false;

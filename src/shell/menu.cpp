@@ -499,17 +499,17 @@ void Menu::closeSignIn() {
 // ------------------------------------------------------------ keys
 
 bool Menu::onKeyEvent(const rt::KeyEvent& e) {
-  if (e.phase != "down") return true;
+  if (e.phase != rt::KeyPhase::Down) return true;
   rt::Audio& audio = app_.rt.audio();
-  if (e.keyName == "volumeUp") {
+  if (e.keyName == rt::KeyName::VolumeUp) {
     if (audio.volume() < 1) audio.setVolume(stepVolume(audio.volume(), +1));
     return false;  // the device hears it too
   }
-  if (e.keyName == "volumeDown") {
+  if (e.keyName == rt::KeyName::VolumeDown) {
     if (audio.volume() > 0) audio.setVolume(stepVolume(audio.volume(), -1));
     return false;
   }
-  if (e.keyName != "back") return true;
+  if (e.keyName != rt::KeyName::Back) return true;
 
   bool handled = false;
   if (friendPanel.group && friendPanel.isActive) {

@@ -45,7 +45,7 @@ void Popup::OKBox::show(float width, float height, const std::string& s, Step on
   p.makeBody(*group, width, height, s, box, text);
   cover = p.makeCover(*group);
   cover->setTouchListener([&p](rt::TouchEvent& e) {
-    if (e.phase == "ended") p.tapOK();
+    if (e.phase == rt::TouchPhase::Ended) p.tapOK();
     return true;
   });
   onClose_ = std::move(onClose);
@@ -90,12 +90,7 @@ void Popup::YesNoBox::show(float width, float height, const std::string& s, YesN
 
   const float buttonY = cy + height / 2 - 48;
   auto look = [&](const std::string& label, float size) {
-    rt::ButtonLook l;
-    l.sheet = sheet;
-    l.upFrame = 1;
-    l.overFrame = 2;
-    l.width = 80;
-    l.height = 45;
+    rt::ButtonLook l = rt::sheetLook(sheet, 80, 45);
     l.label = label;
     l.font = app.myFont.name[3];
     l.fontSize = size;

@@ -113,12 +113,7 @@ void TopSpin::showHighScore(int64_t score, Step onOK) {
   message->setWrapBox(280, 200);
   message->name = "notice message";
 
-  rt::ButtonLook look;
-  look.sheet = n->sheet;
-  look.upFrame = 1;
-  look.overFrame = 2;
-  look.width = 120;
-  look.height = 40;
+  rt::ButtonLook look = rt::sheetLook(n->sheet, 120, 40);
   std::weak_ptr<HighScoreNotice> weak = n;
   n->ok = rt::newButton(n->group.get(), look, cx, cy + 75, [this, weak](rt::Button&) {
     auto notice = weak.lock();

@@ -17,7 +17,7 @@ void MenuStore::create(rt::Group& /*view*/) {
 void MenuStore::enter() {
   if (!app_.flags.isAndroid) return;
   keyListener_ = app_.rt.addKeyListener([this](const rt::KeyEvent& e) {
-    if (e.keyName == "back" && !leaving_) {
+    if (e.keyName == rt::KeyName::Back && !leaving_) {
       leaving_ = true;
       app_.shop().goBackNow();
     }

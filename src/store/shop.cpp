@@ -36,16 +36,6 @@ size_t letters(const std::string& s) {
   return n;
 }
 
-rt::ButtonLook sheetLook(const rt::SheetPtr& sheet, float w, float h, int up, int over) {
-  rt::ButtonLook l;
-  l.sheet = sheet;
-  l.upFrame = up;
-  l.overFrame = over;
-  l.width = w;
-  l.height = h;
-  return l;
-}
-
 }  // namespace
 
 struct Shop::Panel {
@@ -125,7 +115,7 @@ void Shop::buildFrame(Panel& p, bool editions) {
   p.circleSheet = rt::newImageSheet("PNG/btnCircle.png", 50, 50, 7, 150, 150);
   p.closeX = p.cx + kPanelW / 2 - 32;
   p.closeY = p.cy - kPanelH / 2 + 30;
-  p.close = rt::newButton(p.group.get(), sheetLook(p.circleSheet, 50, 50, 1, 4), p.closeX, p.closeY,
+  p.close = rt::newButton(p.group.get(), rt::sheetLook(p.circleSheet, 50, 50, 1, 4), p.closeX, p.closeY,
                           [this](rt::Button&) {
                             const std::string& opener = app_.sceneState.scene;
                             if (opener == "game" || opener == "topSpin")
@@ -194,7 +184,7 @@ void Shop::buildPacks(Panel& p) {
 void Shop::buildTradeRow(Panel& p, float y) {
   App& app = app_;
   p.tradeSheet = rt::newImageSheet("PNG/btnBlue280x40.png", 280, 40, 2, 280, 80);
-  p.tradeButton = rt::newButton(p.group.get(), sheetLook(p.tradeSheet, 280, 40, 1, 2), p.cx, y,
+  p.tradeButton = rt::newButton(p.group.get(), rt::sheetLook(p.tradeSheet, 280, 40), p.cx, y,
                                 [this](rt::Button&) { trade(); });
   p.tradeButton->name = "shop trade";
   p.coin = rt::newImageRect(p.group.get(), "PNG/coins.png", 28, 28);
@@ -221,7 +211,7 @@ void Shop::buildTurnOffAds(Panel& p) {
   p.adsSheet = rt::newImageSheet("PNG/btnBlue120x40.png", 120, 40, 2, 120, 80);
   std::weak_ptr<Panel> weak = panel_;
   p.adsButton = rt::newButton(
-      p.group.get(), sheetLook(p.adsSheet, 120, 40, 1, 2), p.cx - kPanelW / 2 + 68, y,
+      p.group.get(), rt::sheetLook(p.adsSheet, 120, 40), p.cx - kPanelW / 2 + 68, y,
       [this, weak](rt::Button&) {
         auto p = weak.lock();
         if (!p || p != panel_ || p->closing) return;
@@ -247,14 +237,16 @@ void Shop::buildTurnOffAds(Panel& p) {
   placeTradeRow(p, 60);
 }
 
+void Shop::dropPanel() {
+  if (!panel_) return;
+  app_.rt.cancelOwner(panel_->owner);
+  if (panel_->group) panel_->group->removeSelf();
+  panel_.reset();
+}
+
 void Shop::create() {
   App& app = app_;
-  if (panel_) {
-    // A panel still up (or fading) goes at once: one panel at a time.
-    app.rt.cancelOwner(panel_->owner);
-    if (panel_->group) panel_->group->removeSelf();
-    panel_.reset();
-  }
+  dropPanel();
   shopOpen = true;
   app.myIAP.buy = true;
   panel_ = std::make_shared<Panel>();
@@ -396,11 +388,7 @@ void Shop::tradeNow() {
 
 void Shop::noIAP() {
   App& app = app_;
-  if (panel_) {
-    app.rt.cancelOwner(panel_->owner);
-    if (panel_->group) panel_->group->removeSelf();
-    panel_.reset();
-  }
+  dropPanel();
   shopOpen = true;
   panel_ = std::make_shared<Panel>();
   Panel& p = *panel_;

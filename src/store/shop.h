@@ -107,6 +107,8 @@ class Shop {
   void buildTradeRow(Panel& p, float y);
   void buildTurnOffAds(Panel& p);
   void placeTradeRow(Panel& p, float dx);
+  // A panel still up (or fading) goes at once: one panel at a time.
+  void dropPanel();
   void showLoading();
   void hideLoading();
   void activate();

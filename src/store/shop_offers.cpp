@@ -84,12 +84,7 @@ void Shop::openOffer(int which) {
   };
   auto button = [&](const std::string& label, int offset, float x, float y,
                     std::function<void(rt::Button&)> onRelease) {
-    rt::ButtonLook l;
-    l.sheet = o.sheet;
-    l.upFrame = 1;
-    l.overFrame = 2;
-    l.width = 80;
-    l.height = 30;
+    rt::ButtonLook l = rt::sheetLook(o.sheet, 80, 30);
     l.label = label;
     l.font = f3;
     l.fontSize = float(base + offset);

@@ -284,12 +284,7 @@ void ShowAds::vornwickAds() {
 
   if (!adSheet_) adSheet_ = rt::newImageSheet("PNG/btnAds.png", 88, 30, 4, 88, 120);
   auto look = [&](const std::string& label) {
-    rt::ButtonLook l;
-    l.sheet = adSheet_;
-    l.upFrame = ad.frame;
-    l.overFrame = ad.frame;
-    l.width = 88;
-    l.height = 30;
+    rt::ButtonLook l = rt::sheetLook(adSheet_, 88, 30, ad.frame, ad.frame);
     l.label = label;
     l.font = app_.myFont.name[3];
     l.fontSize = float(app_.myFont.size + 2);

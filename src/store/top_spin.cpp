@@ -338,12 +338,7 @@ void TopSpin::buildScreen() {
   title->y = cy - 112;
 
   auto arrow = [&](float x, bool back) {
-    rt::ButtonLook l;
-    l.sheet = circleSheet_;
-    l.upFrame = 2;
-    l.overFrame = 5;
-    l.width = 50;
-    l.height = 50;
+    rt::ButtonLook l = rt::sheetLook(circleSheet_, 50, 50, 2, 5);
     auto b = rt::newButton(g, l, x, cy + 5);
     b->alpha = 0.6f;
     if (back) b->rotation = 180;

@@ -194,7 +194,7 @@ TEST_F(Panels, TheSharedIconSpotActsOnlyForThePageShown) {
   // The hidden pages' links do nothing even when a touch reaches them.
   for (int p : {1, 2, 4}) {
     rt::Button& b = *v.pageGroup(p).link;
-    for (const char* phase : {"began", "ended"}) {
+    for (rt::TouchPhase phase : {rt::TouchPhase::Began, rt::TouchPhase::Ended}) {
       rt::TouchEvent e;
       e.phase = phase;
       e.x = spot.x;

@@ -13,6 +13,7 @@
 #include "shell/qex_init.h"
 #include "support/app_fixture.h"
 #include "support/local_server.h"
+#include "support/temp_dir.h"
 
 namespace {
 
@@ -253,8 +254,7 @@ class SettingsLoadTest : public ::testing::Test {
     std::ofstream(p) << text;
     return p.string();
   }
-  std::filesystem::path dir = std::filesystem::temp_directory_path() /
-                              ("tz_settings_" + std::to_string(::getpid()));
+  std::filesystem::path dir = tztest::freshTempDir("tz_bad_settings_");
   rt::Log log = [] {
     rt::Log l;
     l.echo = false;

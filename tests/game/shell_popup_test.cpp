@@ -21,7 +21,7 @@ class PopupTest : public tztest::AppFixture {
   void addSceneCatcher() {
     auto r = rt::newHitRect(&rt->stage().scenes(), 240, 160, 480, 320);
     r->setTouchListener([this](rt::TouchEvent& e) {
-      if (e.phase == "ended") ++sceneTaps;
+      if (e.phase == rt::TouchPhase::Ended) ++sceneTaps;
       return true;
     });
   }

@@ -6,6 +6,7 @@
 #include "store/store.h"
 #include "support/app_fixture.h"
 #include "support/local_server.h"
+#include "support/temp_dir.h"
 
 namespace {
 
@@ -206,7 +207,7 @@ TEST(DisplayConfig, TallIPhonesGetTheWideContent) {
 }
 
 TEST(SettingsFile, OverridesDefaultsAndSurvivesBadFiles) {
-  auto path = std::filesystem::temp_directory_path() / "tz_shell_settings_test.json";
+  auto path = std::filesystem::path(tztest::freshTempDir("tz_shell_settings_").string() + ".json");
   {
     std::ofstream o(path);
     o << R"({"dataURL": "http://127.0.0.1:9/svc", "emailVorn": 5, "appStoreId": "123"})";

@@ -18,6 +18,7 @@
 #include "platform/http.h"
 #include "platform/runtime.h"
 #include "support/local_server.h"
+#include "support/temp_dir.h"
 
 namespace {
 
@@ -118,7 +119,7 @@ TEST(ConnectionProbe, RuntimeUsesTheOverrideOrTheProbe) {
   tztest::LocalServer server;
   ASSERT_TRUE(server.start());
   rt::RuntimeConfig cfg;
-  cfg.documentsDir = (std::filesystem::temp_directory_path() / "tz_probe_test").string();
+  cfg.documentsDir = tztest::scratchTempDir("tz_probe_").string();
   cfg.logEcho = false;
   rt::Runtime r(cfg);
   r.probeHost = "127.0.0.1";

@@ -7,12 +7,13 @@
 #include <vector>
 
 #include "platform/runtime.h"
+#include "support/temp_dir.h"
 
 namespace {
 
 rt::RuntimeConfig testConfig() {
   rt::RuntimeConfig c;
-  c.documentsDir = (std::filesystem::temp_directory_path() / "tz_core_test").string();
+  c.documentsDir = tztest::scratchTempDir("tz_core_").string();
   c.resourceDir = TZ_TEST_RESOURCES;
   c.seed = 7;
   c.logEcho = false;
@@ -28,7 +29,7 @@ struct Core : ::testing::Test {
     auto r = rt::newRect(&rt.stage().scenes(), x, y, w, h);
     r->name = name;
     r->setTouchListener([this, name, takes](rt::TouchEvent& e) {
-      log.push_back(name + ":" + e.phase);
+      log.push_back(name + ":" + rt::touchPhaseWord(e.phase));
       return takes;
     });
     return r;
@@ -141,9 +142,29 @@ TEST_F(Core, RotatedSquareHitsLikeADiamond) {
 TEST_F(Core, SyntheticPhaseGoesToOneObjectSynchronously) {
   auto a = target("a", 0, 0, 10, 10);
   rt::TouchEvent e;
-  e.phase = "iCancelled";
+  e.phase = rt::TouchPhase::ProgramCancelled;
   EXPECT_TRUE(rt.dispatchTouch(*a, e));
   EXPECT_EQ(log, (std::vector<std::string>{"a:iCancelled"}));
+}
+
+TEST_F(Core, TouchWordsBecomePhasesOnceAndUnknownWordsAreDropped) {
+  auto a = target("a", 0, 0, 10, 10);
+  struct Case {
+    const char* word;
+    bool delivered;
+  } cases[] = {{"began", true},  {"moved", true},   {"ended", true}, {"cancelled", true},
+               {"Began", false}, {"lifted", false}, {"", false}};
+  for (const auto& c : cases) {
+    log.clear();
+    rt.log().clear();
+    EXPECT_EQ(rt.touch(c.word, 5, 5), c.delivered) << c.word;
+    if (c.delivered) {
+      EXPECT_EQ(log, (std::vector<std::string>{std::string("a:") + c.word}));
+    } else {
+      EXPECT_TRUE(log.empty()) << c.word;
+      EXPECT_TRUE(rt.log().contains("unknown phase")) << c.word;
+    }
+  }
 }
 
 TEST_F(Core, ObjectRemovedInsideItsOwnHandlerIsSafe) {
@@ -392,12 +413,12 @@ TEST_F(Core, PostedWorkRunsAfterTheHandler) {
 
 TEST_F(Core, KeysGoToTheNewestListenerFirstUntilHandled) {
   rt.addKeyListener([&](const rt::KeyEvent& e) {
-    log.push_back("old:" + e.keyName);
+    log.push_back(std::string("old:") + rt::keyNameWord(e.keyName));
     return true;
   });
   int id = rt.addKeyListener([&](const rt::KeyEvent& e) {
-    log.push_back("new:" + e.keyName + ":" + e.phase);
-    return e.keyName == "back";
+    log.push_back(std::string("new:") + rt::keyNameWord(e.keyName) + ":" + rt::keyPhaseWord(e.phase));
+    return e.keyName == rt::KeyName::Back;
   });
   EXPECT_TRUE(rt.key("back", "down"));
   EXPECT_TRUE(rt.key("volumeUp", "down"));
@@ -405,6 +426,20 @@ TEST_F(Core, KeysGoToTheNewestListenerFirstUntilHandled) {
   rt.key("back", "up");
   EXPECT_EQ(log, (std::vector<std::string>{"new:back:down", "new:volumeUp:down", "old:volumeUp",
                                            "old:back"}));
+}
+
+TEST_F(Core, KeyWordsBecomeEnumsOnce) {
+  std::vector<std::pair<rt::KeyName, rt::KeyPhase>> seen;
+  rt.addKeyListener([&](const rt::KeyEvent& e) {
+    seen.emplace_back(e.keyName, e.phase);
+    return true;
+  });
+  EXPECT_TRUE(rt.key("volumeDown", "up"));
+  EXPECT_TRUE(rt.key("menu", "down"));   // any other key is Other
+  EXPECT_FALSE(rt.key("back", "held"));  // not a phase: nobody is told
+  EXPECT_TRUE(rt.log().contains("unknown phase 'held'"));
+  EXPECT_EQ(seen, (std::vector<std::pair<rt::KeyName, rt::KeyPhase>>{
+                      {rt::KeyName::VolumeDown, rt::KeyPhase::Up}, {rt::KeyName::Other, rt::KeyPhase::Down}}));
 }
 
 // ---------------------------------------------------------------- scenes

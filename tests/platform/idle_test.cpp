@@ -13,12 +13,13 @@
 #include "platform/headless.h"
 #include "platform/main_loop.h"
 #include "platform/runtime.h"
+#include "support/temp_dir.h"
 
 namespace {
 
 rt::RuntimeConfig testConfig() {
   rt::RuntimeConfig c;
-  c.documentsDir = (std::filesystem::temp_directory_path() / "tz_idle_test").string();
+  c.documentsDir = tztest::scratchTempDir("tz_idle_").string();
   c.resourceDir = TZ_TEST_RESOURCES;
   c.seed = 3;
   c.logEcho = false;
@@ -225,6 +226,47 @@ TEST_F(Idle, NextWakeIsTheNextTimerWhenNothingMoves) {
   rt.removeFrameListener(id);
   rt.advance(600);
   EXPECT_EQ(rt.nextWake(), -1);
+}
+
+TEST_F(Idle, PollListenerRunsEveryFrameButKeepsNoFrameComing) {
+  int polls = 0;
+  int id = rt.addPollListener([&](int64_t) { ++polls; });
+  rt.after(1000, [] {});
+  // Nothing moves: the next wake is the idle poll, not the next frame.
+  EXPECT_EQ(rt.nextWake(), rt.now() + rt::Runtime::kIdlePollMs);
+  rt.advance(100);
+  EXPECT_GE(polls, 6) << "it still runs with the frames the clock passes";
+  // While something moves it runs at the frame rate with the rest.
+  int frame = rt.addFrameListener([](int64_t) {});
+  EXPECT_LE(rt.nextWake(), rt.now() + 17);
+  rt.removeFrameListener(frame);
+  rt.removeFrameListener(id);
+  EXPECT_EQ(rt.nextWake(), 1000);
+}
+
+TEST_F(Idle, HiddenPlayingSpriteCostsNoFrames) {
+  auto sheet = std::make_shared<rt::ImageSheet>();
+  sheet->frameW = sheet->frameH = 4;
+  sheet->count = 2;
+  auto group = rt::newGroup(&scenes);
+  auto s = rt::newSprite(group.get(), sheet, {{"spin", {1, 2}, 200, 0}});
+  s->setSequence("spin");
+  s->play(rt.now());
+  EXPECT_LE(rt.nextWake(), rt.now() + 17);
+  struct Case {
+    const char* what;
+    std::function<void()> hide, show;
+  } cases[] = {
+      {"hidden", [&] { s->isVisible = false; }, [&] { s->isVisible = true; }},
+      {"transparent", [&] { s->alpha = 0; }, [&] { s->alpha = 1; }},
+      {"hidden parent", [&] { group->isVisible = false; }, [&] { group->isVisible = true; }},
+  };
+  for (auto& c : cases) {
+    c.hide();
+    EXPECT_EQ(rt.nextWake(), -1) << c.what;
+    c.show();
+    EXPECT_LE(rt.nextWake(), rt.now() + 17) << c.what;
+  }
 }
 
 // A backend that draws, counts what the loop asks of it and stops it after

@@ -10,6 +10,7 @@
 #include "platform/display.h"
 #include "platform/stage.h"
 #include "platform/util.h"
+#include "support/temp_dir.h"
 
 namespace fs = std::filesystem;
 
@@ -22,9 +23,7 @@ struct Rgb {
 class RenderTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    dir_ = fs::temp_directory_path() /
-           ("tz_render_" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
-    fs::remove_all(dir_);
+    dir_ = tztest::freshTempDir("tz_render_");
     fs::create_directories(dir_ / "PNG");
     // Names as a game registers them; the files are absent here, so each
     // falls back to the default face.

@@ -86,7 +86,7 @@ TEST_F(ScriptTest, DragSendsMovedEventsAlongThePath) {
   for (int i = 0; i < 3; ++i) {
     auto r = rt::newRect(&rt_->stage().scenes(), 100.0f + 100 * i, 160, 80, 80);
     r->setTouchListener([&seen, i](rt::TouchEvent& e) {
-      seen[i].push_back(e.phase);
+      seen[i].push_back(rt::touchPhaseWord(e.phase));
       return true;
     });
   }
@@ -106,6 +106,7 @@ TEST_F(ScriptTest, BadLinesStopWithStatusTwoAndNameTheLine) {
       {"advance -5", "negative"},
       {"tap 10", "usage: tap X Y"},
       {"touch sideways 1 2", "PHASE 'sideways'"},
+      {"touch iCancelled 1 2", "PHASE 'iCancelled'"},  // the program's own, not a finger's
       {"touch began 1 two", "Y 'two' is not a number"},
       {"drag 1 2", "two or more points"},
       {"drag 1 2 3 4 5", "two or more points"},

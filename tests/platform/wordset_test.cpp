@@ -1,4 +1,5 @@
 #include "platform/wordset.h"
+#include "support/temp_dir.h"
 
 #include <gtest/gtest.h>
 
@@ -11,9 +12,7 @@ namespace {
 class WordSetTest : public ::testing::Test {
  protected:
   std::string write(const std::string& content) {
-    auto dir = std::filesystem::temp_directory_path() /
-               ("tz_wordset_" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) +
-                "_" + ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    auto dir = tztest::freshTempDir("tz_wordset_");
     std::filesystem::create_directories(dir);
     path_ = (dir / "words.txt").string();
     std::ofstream(path_, std::ios::binary) << content;

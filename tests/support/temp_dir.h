@@ -6,25 +6,44 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <random>
 #include <string>
 #include <system_error>
+#include <vector>
 
 #include "platform/runtime.h"
 
 namespace tztest {
 
-// The prefix, this process and the test's name keep tests that run side by
-// side apart. What an earlier run left there is removed; the folder itself
-// is not made.
+// A path in the temp folder no other run uses: the prefix, this process, a
+// random number and the test's name. Build trees run the same tests at the
+// same time, and a process id alone repeats across containers.
 inline std::filesystem::path freshTempDir(const std::string& prefix) {
   const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
   std::string name = info ? info->name() : "outside_a_test";
   std::replace(name.begin(), name.end(), '/', '_');  // parameterised names
+  static std::mt19937_64 rng{std::random_device{}()};
   auto dir = std::filesystem::temp_directory_path() /
-             (prefix + std::to_string(::getpid()) + "_" + name);
+             (prefix + std::to_string(::getpid()) + "_" + std::to_string(rng() % 1000000000) + "_" + name);
+  // Only if the number came round again; the folder itself is not made.
   std::error_code ec;
   std::filesystem::remove_all(dir, ec);
   return dir;
+}
+
+// A fresh temp folder for a runtime that only needs somewhere to keep its
+// documents; removed when the process ends.
+inline std::filesystem::path scratchTempDir(const std::string& prefix) {
+  struct Sweeper {
+    std::vector<std::filesystem::path> dirs;
+    ~Sweeper() {
+      std::error_code ec;
+      for (auto& d : dirs) std::filesystem::remove_all(d, ec);
+    }
+  };
+  static Sweeper sweeper;
+  sweeper.dirs.push_back(freshTempDir(prefix));
+  return sweeper.dirs.back();
 }
 
 // A quiet runtime (seed 1) whose documents go to a fresh temp folder,
