@@ -29,17 +29,17 @@ void KeyHandler::detach() {
 }
 
 bool KeyHandler::onKeyEvent(const rt::KeyEvent& e) {
-  if (e.phase != "down") return true;
+  if (e.phase != rt::KeyPhase::Down) return true;
   rt::Audio& audio = app.rt.audio();
-  if (e.keyName == "volumeUp") {
+  if (e.keyName == rt::KeyName::VolumeUp) {
     if (audio.volume() < 1) audio.setVolume(volumeStep(audio.volume(), 1));
     return false;  // the device shows its own volume too
   }
-  if (e.keyName == "volumeDown") {
+  if (e.keyName == rt::KeyName::VolumeDown) {
     if (audio.volume() > 0) audio.setVolume(volumeStep(audio.volume(), -1));
     return false;
   }
-  if (e.keyName == "back" && !g.hasLeft()) backKey();
+  if (e.keyName == rt::KeyName::Back && !g.hasLeft()) backKey();
   return true;
 }
 

@@ -487,13 +487,13 @@ Step PowerUp::tileSStep(App& app) {
 
 bool PowerUp::pickTouch(int i, rt::TouchEvent& e) {
   if (pick_ == Pick::None || i < 1 || i > 20) return true;
-  const bool ended = e.phase == "ended";
+  const bool ended = e.phase == rt::TouchPhase::Ended;
   if (pick_ == Pick::S) {
-    if (!sTaken_ && e.phase == "began") {
+    if (!sTaken_ && e.phase == rt::TouchPhase::Began) {
       sTaken_ = true;
       first_ = i;
       g.tiles[i].setLetter(20);
-    } else if (sTaken_ && (ended || e.phase == "cancelled") && first_ > 0) {
+    } else if (sTaken_ && (ended || e.phase == rt::TouchPhase::Cancelled) && first_ > 0) {
       const int t = first_;
       first_ = 0;
       for (int k = 1; k <= 20; ++k)
@@ -563,7 +563,7 @@ void PowerUp::openChoice(int tile) {
     auto hit = rt::newHitRect(choice_.get(), x, y, 80, 60);
     hit->name = "choice " + std::to_string(n);
     hit->setTouchListener([this, n](rt::TouchEvent& e) {
-      if (e.phase == "ended") choose(n);
+      if (e.phase == rt::TouchPhase::Ended) choose(n);
       return true;
     });
   }

@@ -177,7 +177,7 @@ void MatchGame::tapAnywhere(rt::Group* grp, std::function<void()> fn, float x, f
   auto hit = rt::newHitRect(grp, x, y, 480, 360);
   hit->name = "match:tap";
   hit->setTouchListener([fn = g.hold(std::move(fn))](rt::TouchEvent& e) {
-    if (e.phase == "ended") fn();
+    if (e.phase == rt::TouchPhase::Ended) fn();
     return true;
   });
 }
