@@ -16,6 +16,7 @@
 #include "platform/headless.h"
 #include "platform/runtime.h"
 #include "shell/app.h"
+#include "support/stage_helpers.h"
 #include "support/temp_dir.h"
 
 namespace tztest {
@@ -46,30 +47,10 @@ struct Player {
   GameProbe game;
   bool online = true;
 
-  std::vector<std::string> texts() const {
-    std::vector<std::string> out;
-    for (const auto& t : rt::visibleTexts(rt->stage())) out.push_back(t.text);
-    return out;
-  }
-  bool shows(const std::string& s) const {
-    for (const auto& t : texts())
-      if (t == s) return true;
-    return false;
-  }
-  rt::ObjectPtr find(const std::string& name) const {
-    rt::ObjectPtr found;
-    rt::forEachFrontToBack(rt->stage().root(), [&](rt::DisplayObject& o) {
-      if (!found && o.name == name && !o.removed()) found = o.self();
-      return found == nullptr;
-    });
-    return found;
-  }
-  bool tapAt(float x, float y) {
-    bool a = rt->touch("began", x, y);
-    bool b = rt->touch("ended", x, y);
-    rt->runPosted();
-    return a || b;
-  }
+  std::vector<std::string> texts() const { return stageTexts(*rt); }
+  bool shows(const std::string& s) const { return stageShows(*rt, s); }
+  rt::ObjectPtr find(const std::string& name) const { return findOnStage(*rt, name); }
+  bool tapAt(float x, float y) { return tapStageAt(*rt, x, y); }
   bool tap(const std::string& name) {
     auto o = find(name);
     if (!o) return false;

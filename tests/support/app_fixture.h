@@ -18,6 +18,7 @@
 #include "platform/headless.h"
 #include "platform/runtime.h"
 #include "shell/app.h"
+#include "support/stage_helpers.h"
 
 namespace tztest {
 
@@ -89,34 +90,12 @@ class HeadlessAppFixture : public ::testing::Test {
     rt->runPosted();
   }
 
-  std::vector<std::string> texts() const {
-    std::vector<std::string> out;
-    for (const auto& t : rt::visibleTexts(rt->stage())) out.push_back(t.text);
-    return out;
-  }
-  bool showsText(const std::string& s) const {
-    for (const auto& t : texts())
-      if (t == s) return true;
-    return false;
-  }
-
+  std::vector<std::string> texts() const { return stageTexts(*rt); }
+  bool showsText(const std::string& s) const { return stageShows(*rt, s); }
   // Finds a named object anywhere on the stage.
-  rt::ObjectPtr find(const std::string& name) const {
-    rt::ObjectPtr found;
-    rt::forEachFrontToBack(rt->stage().root(), [&](rt::DisplayObject& o) {
-      if (!found && o.name == name && !o.removed()) found = o.self();
-      return found == nullptr;
-    });
-    return found;
-  }
-
+  rt::ObjectPtr find(const std::string& name) const { return findOnStage(*rt, name); }
   // A tap (began + ended) at a content point.
-  bool tapAt(float x, float y) {
-    bool a = rt->touch("began", x, y);
-    bool b = rt->touch("ended", x, y);
-    rt->runPosted();
-    return a || b;
-  }
+  bool tapAt(float x, float y) { return tapStageAt(*rt, x, y); }
   // A tap on the centre of an object (buttons are centred on their position).
   bool tap(const rt::ObjectPtr& o) {
     if (!o) return false;
