@@ -280,12 +280,14 @@ class CountingBackend : public rt::Backend {
   void present(rt::Runtime&) override { ++presents; }
   bool pollInput(rt::Runtime& r) override {
     if (onPoll) onPoll(r);
-    moving = r.transitions().count() > 0;
+    runtime = &r;
     return pollsLeft-- > 0;
   }
   void waitInput(int64_t ms) override {
     waits.push_back(ms);
-    if (moving) movingWaits.push_back(ms);
+    // Whether something moves is read as the loop goes to sleep: a slow
+    // machine may have finished the tween in the advance just before.
+    if (runtime && runtime->transitions().count() > 0) movingWaits.push_back(ms);
     std::this_thread::sleep_for(std::chrono::milliseconds(std::min<int64_t>(ms, 20)));
   }
   rt::NullAudioSink sink;
@@ -293,7 +295,7 @@ class CountingBackend : public rt::Backend {
   int pollsLeft;
   int presents = 0;
   std::vector<int64_t> waits, movingWaits;
-  bool moving = false;
+  rt::Runtime* runtime = nullptr;
   std::function<void(rt::Runtime&)> onPoll;
 };
 
