@@ -15,6 +15,15 @@ namespace tz {
 
 namespace {
 
+// The small blue button of the match screens (Next, Quit, Done).
+rt::ButtonLook smallButtonLook(const App& app, const std::string& label) {
+  rt::ButtonLook look = rt::sheetLook(rt::newImageSheet("PNG/btnBlue56x34.png", 56, 34, 2, 56, 68), 56, 34);
+  look.label = label;
+  look.font = app.myFont.name[3];
+  look.fontSize = float(app.myFont.size + 6);
+  return look;
+}
+
 constexpr const char* kWentWrong = "Something went wrong.  Please try again.";
 
 std::string extraText(const App& app, const char* k) {
@@ -391,13 +400,7 @@ void MatchGpgs::showplayers(bool host) {
     }
   };
   m.tapAnywhere(grp, next, g.screen.W / 2, cy);
-  rt::ButtonLook look;
-  look.sheet = rt::newImageSheet("PNG/btnBlue56x34.png", 56, 34, 2, 56, 68);
-  look.width = 56;
-  look.height = 34;
-  look.label = "Next";
-  look.font = app.myFont.name[3];
-  look.fontSize = float(app.myFont.size + 6);
+  const rt::ButtonLook look = smallButtonLook(app, "Next");
   auto b = rt::newButton(grp, look, g.screen.W / 2 + 150, cy + 110,
                          [fn = g.hold(next)](rt::Button&) { fn(); });
   b->alpha = 0.85f;
@@ -504,13 +507,7 @@ void MatchGpgs::showWait() {
   m.line(grp, "You: " + formatCommas(mine), cy - 10, 14);
   m.line(grp, m.opName + ": " + formatCommas(m.opScore) + "*", cy + 25, 14);
   m.line(grp, "* Still waiting for the final score.", cy + 60, 5);
-  rt::ButtonLook look;
-  look.sheet = rt::newImageSheet("PNG/btnBlue56x34.png", 56, 34, 2, 56, 68);
-  look.width = 56;
-  look.height = 34;
-  look.label = "Quit";
-  look.font = app.myFont.name[3];
-  look.fontSize = float(app.myFont.size + 6);
+  const rt::ButtonLook look = smallButtonLook(app, "Quit");
   auto quit = g.hold([this] {
     MatchGame& mm = m_;
     mm.g.txt.quitQ = true;
@@ -562,13 +559,7 @@ void MatchGame::showResult() {
        cy - 40, 16);
   line(grp, "You: " + formatCommas(mine), cy, 16);
   line(grp, opName + ": " + formatCommas(opScore), cy + 40, 16);
-  rt::ButtonLook look;
-  look.sheet = rt::newImageSheet("PNG/btnBlue56x34.png", 56, 34, 2, 56, 68);
-  look.width = 56;
-  look.height = 34;
-  look.label = "Done";
-  look.font = app.myFont.name[3];
-  look.fontSize = float(app.myFont.size + 6);
+  const rt::ButtonLook look = smallButtonLook(app, "Done");
   auto done = g.hold([this] {
     removeResultGroup();
     toLobby();
