@@ -6,7 +6,7 @@
 
 #include <filesystem>
 
-#include "board/game_visit.h"
+#include "scene/game_visit.h"
 #include "board/get_tiles.h"
 
 namespace {
@@ -74,7 +74,7 @@ BENCHMARK(BM_SetupTiles);
 // ---------------------------------------------------------------- word end
 
 #include "board/word_input.h"
-#include "flow/game_scene.h"
+#include "scene/game_scene.h"
 #include "shell/qex_init.h"
 
 namespace {

@@ -12,9 +12,9 @@
 #include <unordered_set>
 #include <vector>
 
-#include "platform/render.h"
-#include "platform/runtime.h"
-#include "platform/wordset.h"
+#include "platform/backends/render.h"
+#include "platform/core/runtime.h"
+#include "platform/core/wordset.h"
 
 namespace {
 

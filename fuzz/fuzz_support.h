@@ -11,7 +11,7 @@
 #include <memory>
 #include <string>
 
-#include "platform/runtime.h"
+#include "platform/core/runtime.h"
 #include "shell/app.h"
 
 namespace tzfuzz {

@@ -2,7 +2,7 @@
 #include "board/records.h"
 #include "shell/app.h"
 #include "fuzz_support.h"
-#include "platform/storage.h"
+#include "platform/core/storage.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   nlohmann::json v = rt::parseJson(std::string(reinterpret_cast<const char*>(data), size));

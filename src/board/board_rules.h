@@ -10,7 +10,7 @@
 #include <nlohmann/json.hpp>
 
 #include "board/records.h"
-#include "platform/util.h"
+#include "platform/core/util.h"
 
 namespace tz {
 

@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <vector>
 
-#include "board/game_visit.h"
+#include "scene/game_visit.h"
 
 namespace tz {
 

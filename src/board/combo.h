@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <memory>
 
-#include "board/game_part.h"
+#include "scene/game_part.h"
 
 namespace tz {
 

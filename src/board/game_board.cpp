@@ -1,6 +1,6 @@
 #include "board/game_board.h"
 
-#include "board/game_visit.h"
+#include "scene/game_visit.h"
 
 namespace tz {
 

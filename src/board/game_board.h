@@ -2,7 +2,7 @@
 // message line, dots, game buttons and particle looks into the view.
 #pragma once
 
-#include "board/game_part.h"
+#include "scene/game_part.h"
 
 namespace tz {
 

@@ -3,7 +3,7 @@
 #include <cmath>
 
 #include "shell/app.h"
-#include "board/game_visit.h"
+#include "scene/game_visit.h"
 #include "store/show_ads.h"
 #include "store/top_spin.h"
 

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "board/board_rules.h"
-#include "board/game_part.h"
+#include "scene/game_part.h"
 
 namespace tz {
 

@@ -2,7 +2,7 @@
 // owner, so leaving the scene cancels them with everything else.
 #include "board/score_fx.h"
 
-#include "board/game_visit.h"
+#include "scene/game_visit.h"
 
 #include <string>
 

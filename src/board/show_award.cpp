@@ -8,7 +8,7 @@
 
 #include "board/check_payout.h"
 #include "board/show_award.h"
-#include "board/game_visit.h"
+#include "scene/game_visit.h"
 
 namespace tz {
 

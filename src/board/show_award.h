@@ -7,7 +7,7 @@
 #include <memory>
 #include <string>
 
-#include "board/game_part.h"
+#include "scene/game_part.h"
 
 namespace tz {
 

@@ -4,7 +4,7 @@
 #include <algorithm>
 
 #include "board/check_payout.h"
-#include "board/game_visit.h"
+#include "scene/game_visit.h"
 #include "store/shop.h"
 
 namespace tz {

@@ -1,6 +1,6 @@
 #include "flow/change_scene.h"
 
-#include "board/game_visit.h"
+#include "scene/game_visit.h"
 #include "match/stats.h"
 #include "shell/popup.h"
 #include "store/shop.h"

@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "board/check_level.h"
-#include "board/game_visit.h"
+#include "scene/game_visit.h"
 #include "match/stats.h"
 #include "store/show_ads.h"
 #include "store/top_spin.h"

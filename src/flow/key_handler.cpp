@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "board/game_visit.h"
+#include "scene/game_visit.h"
 #include "extras/tips.h"
 #include "match/stats.h"
 #include "shell/popup.h"

@@ -3,8 +3,8 @@
 // one thing a press, or leaves the game when nothing is open.
 #pragma once
 
-#include "board/game_part.h"
-#include "platform/runtime.h"
+#include "scene/game_part.h"
+#include "platform/core/runtime.h"
 
 namespace tz {
 

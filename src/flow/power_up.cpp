@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
-#include "board/game_visit.h"
-#include "flow/game_scene.h"
+#include "scene/game_visit.h"
+#include "scene/game_scene.h"
 #include "shell/popup.h"
 #include "store/shop.h"
 

@@ -4,7 +4,7 @@
 
 #include "board/check_level.h"
 #include "board/check_payout.h"
-#include "board/game_visit.h"
+#include "scene/game_visit.h"
 #include "extras/moregames.h"
 #include "extras/tips.h"
 #include "store/top_spin.h"

@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "board/game_part.h"
-#include "platform/timers.h"
+#include "scene/game_part.h"
+#include "platform/core/timers.h"
 
 namespace tz {
 

@@ -2,7 +2,7 @@
 
 #include <vector>
 
-#include "board/game_visit.h"
+#include "scene/game_visit.h"
 #include "shell/popup.h"
 #include "store/shop.h"
 

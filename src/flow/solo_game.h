@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "board/game_part.h"
+#include "scene/game_part.h"
 #include "flow/show_message.h"
 
 namespace tz {

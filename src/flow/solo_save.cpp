@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "board/game_visit.h"
+#include "scene/game_visit.h"
 #include "store/shop.h"
 
 namespace tz {

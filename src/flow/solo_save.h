@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "board/game_part.h"
+#include "scene/game_part.h"
 
 namespace tz {
 

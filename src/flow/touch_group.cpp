@@ -1,6 +1,6 @@
 #include "flow/touch_group.h"
 
-#include "board/game_visit.h"
+#include "scene/game_visit.h"
 
 namespace tz {
 

@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "board/game_part.h"
+#include "scene/game_part.h"
 
 namespace tz {
 

@@ -3,11 +3,11 @@
 #include <algorithm>
 
 #include "board/format_commas.h"
-#include "board/game_visit.h"
+#include "scene/game_visit.h"
 #include "match/match_net.h"
 #include "match/match_record.h"
 #include "match/turn_end.h"
-#include "platform/button.h"
+#include "platform/core/button.h"
 #include "shell/popup.h"
 #include "store/high_score_notice.h"
 

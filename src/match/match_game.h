@@ -10,7 +10,7 @@
 #include <optional>
 #include <string>
 
-#include "board/game_part.h"
+#include "scene/game_part.h"
 #include "match/realtime_session.h"
 #include "match/turn_based.h"
 #include "match/turn_end.h"

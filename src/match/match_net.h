@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/game_network.h"
+#include "platform/standins/game_network.h"
 #include "shell/app.h"
 
 namespace tz::matchnet {

@@ -5,14 +5,14 @@
 #include <iterator>
 
 #include "extras/tips.h"
-#include "platform/storage.h"
+#include "platform/core/storage.h"
 #include "match/stats.h"
 #include "shell/menu.h"
 #include "shell/popup.h"
 #include "store/shop.h"
 #include "store/show_ads.h"
 #include "store/top_spin.h"
-#include "board/run_state.h"
+#include "scene/run_state.h"
 
 namespace tz {
 }  // namespace tz

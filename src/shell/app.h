@@ -14,8 +14,8 @@
 
 #include <nlohmann/json.hpp>
 
-#include "platform/runtime.h"
-#include "platform/wordset.h"
+#include "platform/core/runtime.h"
+#include "platform/core/wordset.h"
 #include "shell/player_record.h"
 
 namespace tz {

@@ -2,7 +2,7 @@
 // the command line's store, edition, purchases, adverts and log choices.
 #pragma once
 
-#include "platform/cli.h"
+#include "platform/core/cli.h"
 #include "shell/app.h"
 
 namespace tz {

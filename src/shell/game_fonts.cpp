@@ -1,6 +1,6 @@
 #include "shell/game_fonts.h"
 
-#include "platform/fonts.h"
+#include "platform/core/fonts.h"
 
 namespace tz {
 

@@ -8,14 +8,14 @@
 #include <fstream>
 #include <iostream>
 
-#include "platform/cli.h"
-#include "platform/game_network.h"
-#include "platform/main_loop.h"
-#include "platform/render.h"
-#include "platform/runtime.h"
-#include "platform/script.h"
+#include "platform/core/cli.h"
+#include "platform/standins/game_network.h"
+#include "platform/core/main_loop.h"
+#include "platform/backends/render.h"
+#include "platform/core/runtime.h"
+#include "platform/backends/script.h"
 #include "store/store.h"
-#include "platform/sdl_window.h"
+#include "platform/backends/sdl_window.h"
 #include "shell/app.h"
 #include "shell/build_options.h"
 #include "shell/game_fonts.h"

@@ -2,7 +2,7 @@
 
 #include <sstream>
 
-#include "platform/script.h"
+#include "platform/backends/script.h"
 #include "support/app_fixture.h"
 
 namespace {

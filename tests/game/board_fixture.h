@@ -6,8 +6,8 @@
 #include <cstdint>
 #include <memory>
 
-#include "board/game_visit.h"
-#include "platform/runtime.h"
+#include "scene/game_visit.h"
+#include "platform/core/runtime.h"
 #include "shell/app.h"
 #include "support/app_fixture.h"
 

@@ -2,7 +2,7 @@
 
 #include "board/check_level.h"
 #include "board/check_payout.h"
-#include "board/game_visit.h"
+#include "scene/game_visit.h"
 
 namespace tz {
 namespace {

@@ -6,8 +6,8 @@
 
 #include <string>
 
-#include "board/game_visit.h"
-#include "flow/game_scene.h"
+#include "scene/game_visit.h"
+#include "scene/game_scene.h"
 #include "shell/app.h"
 #include "shell/qex_init.h"
 #include "store/top_spin.h"

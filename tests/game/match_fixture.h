@@ -12,9 +12,9 @@
 #include <string>
 #include <vector>
 
-#include "platform/game_network.h"
-#include "platform/headless.h"
-#include "platform/runtime.h"
+#include "platform/standins/game_network.h"
+#include "platform/backends/headless.h"
+#include "platform/core/runtime.h"
 #include "shell/app.h"
 #include "support/stage_helpers.h"
 #include "support/temp_dir.h"

@@ -2,8 +2,8 @@
 // to the result screen and back: "Ann Lee" and "Bob Roy" (B-2).
 #include <gtest/gtest.h>
 
-#include "board/game_visit.h"
-#include "flow/game_scene.h"
+#include "scene/game_visit.h"
+#include "scene/game_scene.h"
 #include "game/match_fixture.h"
 #include "match/match_net.h"
 #include "match/match_record.h"

@@ -11,7 +11,7 @@
 
 #include "board/records.h"
 #include "shell/app.h"
-#include "platform/storage.h"
+#include "platform/core/storage.h"
 #include "support/program_run.h"
 #include "support/temp_dir.h"
 

@@ -6,7 +6,7 @@
 #include <filesystem>
 #include <fstream>
 
-#include "platform/storage.h"
+#include "platform/core/storage.h"
 #include "support/program_run.h"
 #include "support/temp_dir.h"
 

@@ -2,8 +2,8 @@
 // adverts and debug lines; and the game's font names find their files.
 #include <gtest/gtest.h>
 
-#include "platform/cli.h"
-#include "platform/fonts.h"
+#include "platform/core/cli.h"
+#include "platform/core/fonts.h"
 #include "shell/build_options.h"
 #include "shell/game_fonts.h"
 #include "support/app_fixture.h"

@@ -10,8 +10,8 @@
 #include <utility>
 #include <vector>
 
-#include "board/game_visit.h"
-#include "flow/game_scene.h"
+#include "scene/game_visit.h"
+#include "scene/game_scene.h"
 #include "shell/app.h"
 #include "shell/qex_init.h"
 #include "support/app_fixture.h"

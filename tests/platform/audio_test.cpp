@@ -1,4 +1,4 @@
-#include "platform/audio.h"
+#include "platform/core/audio.h"
 
 #include <gtest/gtest.h>
 
@@ -7,7 +7,7 @@
 #include <filesystem>
 #include <fstream>
 
-#include "platform/headless.h"
+#include "platform/backends/headless.h"
 #include "support/temp_dir.h"
 
 namespace fs = std::filesystem;

@@ -1,4 +1,4 @@
-#include "platform/cli.h"
+#include "platform/core/cli.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>

@@ -1,6 +1,6 @@
 // The connection probe answers from its last background result, so a slow
 // network never holds the loop for the connect's time-out.
-#include "platform/connection_probe.h"
+#include "platform/core/connection_probe.h"
 
 #include <arpa/inet.h>
 #include <fcntl.h>
@@ -15,8 +15,8 @@
 #include <thread>
 #include <vector>
 
-#include "platform/http.h"
-#include "platform/runtime.h"
+#include "platform/core/http.h"
+#include "platform/core/runtime.h"
 #include "support/local_server.h"
 #include "support/temp_dir.h"
 

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/runtime.h"
+#include "platform/core/runtime.h"
 #include "support/temp_dir.h"
 
 namespace {

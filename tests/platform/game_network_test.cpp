@@ -5,8 +5,8 @@
 #include <fstream>
 #include <thread>
 
-#include "platform/game_network.h"
-#include "platform/runtime.h"
+#include "platform/standins/game_network.h"
+#include "platform/core/runtime.h"
 #include "support/temp_dir.h"
 
 namespace {

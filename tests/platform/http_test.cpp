@@ -3,7 +3,7 @@
 #include <atomic>
 #include <mutex>
 
-#include "platform/http.h"
+#include "platform/core/http.h"
 #include "support/local_server.h"
 
 namespace {

@@ -10,9 +10,9 @@
 #include <thread>
 #include <vector>
 
-#include "platform/headless.h"
-#include "platform/main_loop.h"
-#include "platform/runtime.h"
+#include "platform/backends/headless.h"
+#include "platform/core/main_loop.h"
+#include "platform/core/runtime.h"
 #include "support/temp_dir.h"
 
 namespace {

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "platform/headless.h"
-#include "platform/runtime.h"
+#include "platform/backends/headless.h"
+#include "platform/core/runtime.h"
 #include "support/temp_dir.h"
 
 namespace {

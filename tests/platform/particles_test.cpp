@@ -1,8 +1,8 @@
-#include "platform/particles.h"
+#include "platform/core/particles.h"
 
 #include <gtest/gtest.h>
 
-#include "platform/util.h"
+#include "platform/core/util.h"
 
 namespace {
 

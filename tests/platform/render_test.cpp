@@ -1,5 +1,5 @@
 // Screenshots of small scenes, checked by pixel samples.
-#include "platform/render.h"
+#include "platform/backends/render.h"
 
 #include <SDL.h>
 #include <SDL_image.h>
@@ -7,9 +7,9 @@
 
 #include <filesystem>
 
-#include "platform/display.h"
-#include "platform/stage.h"
-#include "platform/util.h"
+#include "platform/core/display.h"
+#include "platform/core/stage.h"
+#include "platform/core/util.h"
 #include "support/temp_dir.h"
 
 namespace fs = std::filesystem;

@@ -1,12 +1,12 @@
-#include "platform/script.h"
+#include "platform/backends/script.h"
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <sstream>
 
-#include "platform/render.h"
-#include "platform/runtime.h"
+#include "platform/backends/render.h"
+#include "platform/core/runtime.h"
 #include "support/temp_dir.h"
 
 namespace fs = std::filesystem;

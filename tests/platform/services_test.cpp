@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "platform/runtime.h"
+#include "platform/core/runtime.h"
 #include "support/temp_dir.h"
 
 namespace {

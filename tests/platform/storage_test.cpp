@@ -1,4 +1,4 @@
-#include "platform/storage.h"
+#include "platform/core/storage.h"
 
 #include <gtest/gtest.h>
 

@@ -4,9 +4,9 @@
 
 #include <sstream>
 
-#include "platform/headless.h"
-#include "platform/runtime.h"
-#include "platform/script.h"
+#include "platform/backends/headless.h"
+#include "platform/core/runtime.h"
+#include "platform/backends/script.h"
 #include "support/temp_dir.h"
 
 namespace {

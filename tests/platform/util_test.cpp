@@ -1,4 +1,4 @@
-#include "platform/util.h"
+#include "platform/core/util.h"
 
 #include <gtest/gtest.h>
 

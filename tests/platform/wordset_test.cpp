@@ -1,4 +1,4 @@
-#include "platform/wordset.h"
+#include "platform/core/wordset.h"
 #include "support/temp_dir.h"
 
 #include <gtest/gtest.h>

@@ -14,9 +14,9 @@
 #include <string>
 #include <vector>
 
-#include "flow/game_scene.h"
-#include "platform/headless.h"
-#include "platform/runtime.h"
+#include "scene/game_scene.h"
+#include "platform/backends/headless.h"
+#include "platform/core/runtime.h"
 #include "shell/app.h"
 #include "support/stage_helpers.h"
 

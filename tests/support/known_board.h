@@ -10,8 +10,8 @@
 
 #include <nlohmann/json.hpp>
 
-#include "board/game_visit.h"
-#include "platform/runtime.h"
+#include "scene/game_visit.h"
+#include "platform/core/runtime.h"
 
 namespace tztest {
 

@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/headless.h"
-#include "platform/runtime.h"
+#include "platform/backends/headless.h"
+#include "platform/core/runtime.h"
 
 namespace tztest {
 

@@ -11,7 +11,7 @@
 #include <system_error>
 #include <vector>
 
-#include "platform/runtime.h"
+#include "platform/core/runtime.h"
 
 namespace tztest {
 

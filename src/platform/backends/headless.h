@@ -1,0 +1,38 @@
+// The headless backend: no window, records what plays and opens.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "platform/core/audio.h"
+#include "platform/core/backend.h"
+#include "platform/core/stage.h"  // visibleTexts
+
+namespace rt {
+
+// What a sink keeps for a loaded sound; each sink derives its own payload.
+struct SoundData {
+  virtual ~SoundData() = default;
+  std::string path;
+};
+
+class NullAudioSink : public AudioSink {
+ public:
+  std::shared_ptr<SoundData> load(const std::string& fullPath, bool stream) override;
+  int play(const Sound& s, int channel, int loops) override { (void)s, (void)loops; return channel; }
+  void stop(int) override {}
+  void setVolume(float) override {}
+};
+
+class HeadlessBackend : public Backend {
+ public:
+  AudioSink& audioSink() override { return sink_; }
+  void openExternal(const std::string& url) override { opened.push_back(url); }
+  bool isHeadless() const override { return true; }
+  std::vector<std::string> opened;
+
+ private:
+  NullAudioSink sink_;
+};
+
+}  // namespace rt

@@ -1,0 +1,216 @@
+#include "platform/core/cli.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cctype>
+#include <charconv>
+#include <cstring>
+#include <filesystem>
+
+namespace rt {
+
+namespace {
+
+// Player ids travel in every frame: letters, digits, '-', '_' and '.' only.
+bool validPlayerId(const std::string& v) {
+  if (v.empty() || v.size() > 64) return false;
+  for (char c : v)
+    if (!(std::isalnum(static_cast<unsigned char>(c)) || c == '-' || c == '_' || c == '.')) return false;
+  return true;
+}
+
+bool validAlias(const std::string& v) {
+  if (v.empty() || v.size() > 64) return false;
+  for (char c : v)
+    if (static_cast<unsigned char>(c) < 0x20 || c == 0x7f) return false;
+  return true;
+}
+
+bool oneOf(const std::string& v, std::initializer_list<const char*> allowed) {
+  for (const char* a : allowed)
+    if (v == a) return true;
+  return false;
+}
+
+}  // namespace
+
+ParsedOptions parseOptions(const std::vector<std::string>& args) {
+  ParsedOptions r;
+  ProgramOptions& o = r.options;
+  auto fail = [&](std::string msg) {
+    r.ok = false;
+    r.error = std::move(msg);
+    return r;
+  };
+  for (size_t i = 0; i < args.size(); ++i) {
+    std::string flag = args[i];
+    std::optional<std::string> inlineValue;
+    if (flag.rfind("--", 0) == 0) {
+      size_t eq = flag.find('=');
+      if (eq != std::string::npos) {
+        inlineValue = flag.substr(eq + 1);
+        flag = flag.substr(0, eq);
+      }
+    }
+    auto takesValue = [&](std::string& out) -> bool {
+      if (inlineValue) {
+        out = *inlineValue;
+      } else {
+        if (i + 1 >= args.size()) return false;
+        out = args[++i];
+      }
+      return true;
+    };
+    auto noValue = [&]() { return !inlineValue.has_value(); };
+
+    std::string v;
+    if (flag == "--help" || flag == "-h") {
+      if (!noValue()) return fail(flag + " takes no value");
+      o.help = true;
+    } else if (flag == "--version") {
+      if (!noValue()) return fail(flag + " takes no value");
+      o.version = true;
+    } else if (flag == "--no-purchases") {
+      if (!noValue()) return fail(flag + " takes no value");
+      o.noPurchases = true;
+    } else if (flag == "--no-adverts") {
+      if (!noValue()) return fail(flag + " takes no value");
+      o.noAdverts = true;
+    } else if (flag == "--debug-log") {
+      if (!noValue()) return fail(flag + " takes no value");
+      o.debugLog = true;
+    } else if (flag == "--mute") {
+      if (!noValue()) return fail(flag + " takes no value");
+      o.mute = true;
+    } else if (flag == "--headless") {
+      if (!noValue()) return fail(flag + " takes no value");
+      o.headless = true;
+    } else if (flag == "--documents" || flag == "--resources" || flag == "--settings" ||
+               flag == "--script") {
+      if (!takesValue(v)) return fail(flag + " needs a value");
+      if (v.empty()) return fail(flag + " needs a non-empty value");
+      if (flag == "--documents") o.documentsDir = v;
+      if (flag == "--resources") o.resourceDir = v;
+      if (flag == "--settings") o.settingsFile = v;
+      if (flag == "--script") o.script = v;
+    } else if (flag == "--player-id") {
+      if (!takesValue(v)) return fail("--player-id needs a value");
+      if (!validPlayerId(v)) return fail("--player-id: '" + v + "' must be 1 to 64 letters, digits, '-', '_' or '.'");
+      o.playerId = v;
+    } else if (flag == "--player-alias") {
+      if (!takesValue(v)) return fail("--player-alias needs a value");
+      if (!validAlias(v)) return fail("--player-alias: must be 1 to 64 characters without control characters");
+      o.playerAlias = v;
+    } else if (flag == "--hub-port") {
+      if (!takesValue(v)) return fail("--hub-port needs a value");
+      int port = 0;
+      auto [end, ec] = std::from_chars(v.data(), v.data() + v.size(), port);
+      if (ec != std::errc() || end != v.data() + v.size() || port < 1 || port > 65535)
+        return fail("--hub-port: '" + v + "' is not a port from 1 to 65535");
+      o.hubPort = port;
+    } else if (flag == "--hub-file") {
+      if (!takesValue(v) || v.empty()) return fail("--hub-file needs a value");
+      o.hubFile = v;
+    } else if (flag == "--seed") {
+      if (!takesValue(v)) return fail("--seed needs a value");
+      uint64_t n = 0;
+      auto [p, ec] = std::from_chars(v.data(), v.data() + v.size(), n);
+      if (v.empty() || ec != std::errc() || p != v.data() + v.size())
+        return fail("--seed: '" + v + "' is not a whole number from 0 to 18446744073709551615");
+      o.seed = n;
+    } else if (flag == "--store") {
+      if (!takesValue(v)) return fail("--store needs a value");
+      if (!oneOf(v, {"apple", "google", "kindle"}))
+        return fail("--store: '" + v + "' is not one of apple, google, kindle");
+      o.store = v;
+    } else if (flag == "--edition") {
+      if (!takesValue(v)) return fail("--edition needs a value");
+      if (!oneOf(v, {"standard", "pro", "deluxe"}))
+        return fail("--edition: '" + v + "' is not one of standard, pro, deluxe");
+      o.edition = v;
+    } else {
+      return fail("unknown option '" + args[i] + "' (see --help)");
+    }
+  }
+  return r;
+}
+
+std::string inputFileProblem(const std::string& what, const std::string& path) {
+  const std::string head = "cannot read " + what + " '" + path + "': ";
+  struct stat st {};
+  if (::stat(path.c_str(), &st) != 0) return head + std::strerror(errno);
+  if (S_ISDIR(st.st_mode)) return head + "it is a folder, not a file";
+  if (!S_ISREG(st.st_mode)) return head + "not a regular file";
+  int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) return head + std::strerror(errno);
+  ::close(fd);
+  return "";
+}
+
+std::string resourceDirProblem(const std::string& dir) {
+  std::error_code ec;
+  if (!std::filesystem::is_directory(dir, ec)) return "resource folder '" + dir + "' not found";
+  return "";
+}
+
+std::string documentsDirProblem(const std::string& dir) {
+  const std::string head = "cannot use documents folder '" + dir + "': ";
+  std::error_code ec;
+  std::filesystem::create_directories(dir, ec);
+  struct stat st {};
+  if (::stat(dir.c_str(), &st) != 0) return head + std::strerror(errno);
+  if (!S_ISDIR(st.st_mode)) return head + "it is not a folder";
+  if (::access(dir.c_str(), W_OK | X_OK) != 0) return head + std::strerror(errno);
+  return "";
+}
+
+std::string programPathProblem(const ProgramOptions& o, const std::string& resourceDir,
+                               const std::string& documentsDir) {
+  if (auto why = resourceDirProblem(resourceDir); !why.empty()) return why;
+  if (auto why = documentsDirProblem(documentsDir); !why.empty()) return why;
+  if (!o.settingsFile.empty())
+    if (auto why = inputFileProblem("settings", o.settingsFile); !why.empty()) return why;
+  if (o.script && *o.script != "-")
+    if (auto why = inputFileProblem("script", *o.script); !why.empty()) return why;
+  return "";
+}
+
+std::string usageText(const std::string& program) {
+  return "Usage: " + program + " [options]\n"
+         "\n"
+         "Tazzerin, a word game: trace letter tiles into words.\n"
+         "\n"
+         "Options:\n"
+         "  --help                 show this help and exit\n"
+         "  --version              show the version and exit\n"
+         "  --documents DIR        folder for saved games and records\n"
+         "  --resources DIR        folder with the images, sounds, fonts and word list\n"
+         "  --seed N               seed of the random generator (0 or none: the clock)\n"
+         "  --player-id ID         the local player's id on the game network\n"
+         "  --player-alias NAME    the local player's name on the game network\n"
+         "  --hub-port N           port of the game network's hub on 127.0.0.1\n"
+         "  --hub-file PATH        where the hub keeps turn-based matches\n"
+         "  --store NAME           store build: apple, google or kindle\n"
+         "  --edition NAME         edition: standard, pro or deluxe\n"
+         "  --no-purchases         build without in-app purchases\n"
+         "  --no-adverts           build without adverts\n"
+         "  --debug-log            debug log lines, also in a release build\n"
+         "  --mute                 no sound output\n"
+         "  --settings FILE        build-time settings (JSON), such as the web service address\n"
+         "  --headless             run without a window\n"
+         "  --script FILE          drive the headless game from a script ('-': standard input)\n"
+         "\n"
+         "Script lines: advance MS | touch PHASE X Y | tap X Y | drag X1 Y1 X2 Y2 ... |\n"
+         "  key NAME PHASE | alert N | texts | screenshot FILE | quit |\n"
+         "  push-token TOKEN | push-message TEXT... | signin signedIn|signedOut|error |\n"
+         "  store product ID [PRICE] | store clear-products | store list after MS|never |\n"
+         "  store outcome ID approve|cancel|fail|none [at MS] | store owned ID |\n"
+         "  store refund|revoke ID [at MS] | store sheet buy|cancel | store calls |\n"
+         "  ad-available yes|no ... | ad-script TYPE[/PROVIDER][@MS][!] ... |\n"
+         "  ad-event TYPE[/PROVIDER][!]\n";
+}
+
+}  // namespace rt

@@ -1,0 +1,58 @@
+#include "platform/core/main_loop.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <thread>
+
+#include "platform/core/runtime.h"
+
+namespace rt {
+
+void Backend::waitInput(int64_t ms) {
+  if (ms > 0) std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+}
+
+void MainLoop::run() {
+  using Clock = std::chrono::steady_clock;
+  using Ms = std::chrono::duration<double, std::milli>;
+  constexpr double kFrameMs = 1000.0 / 60.0;
+  Backend& backend = rt_.backend();
+  Clock::time_point last = Clock::now();
+  Clock::time_point nextPresent = last;
+  double carryMs = 0;
+
+  while (!stop_.load() && !rt_.quitRequested()) {
+    if (!backend.pollInput(rt_)) break;
+    if (stop_.load() || rt_.quitRequested()) break;
+
+    Clock::time_point now = Clock::now();
+    // A stall (window dragged, debugger) must not fast-forward the game.
+    carryMs += std::min(250.0, Ms(now - last).count());
+    last = now;
+    auto whole = static_cast<int64_t>(carryMs);
+    if (whole > 0) {
+      rt_.advance(whole);
+      carryMs -= double(whole);
+    }
+
+    const bool wantFrame = backend.draws() && rt_.stage().dirty();
+    now = Clock::now();
+    if (wantFrame && now >= nextPresent) {
+      rt_.stage().clearDirty();  // changes made while drawing count for the next frame
+      backend.present(rt_);
+      ++frames_;
+      nextPresent = now + std::chrono::microseconds(static_cast<int64_t>(kFrameMs * 1000));
+    }
+
+    double waitMs = kMaxWaitMs;
+    int64_t wake = rt_.nextWake();
+    if (wake >= 0) waitMs = std::min(waitMs, double(wake - rt_.now()) - carryMs);
+    if (backend.draws() && rt_.stage().dirty())
+      waitMs = std::min(waitMs, Ms(nextPresent - Clock::now()).count());
+    // Round up: waking a fraction of a millisecond late beats spinning.
+    if (waitMs > 0) backend.waitInput(static_cast<int64_t>(std::ceil(waitMs)));
+  }
+}
+
+}  // namespace rt

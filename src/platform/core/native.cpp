@@ -1,0 +1,214 @@
+#include "platform/core/native.h"
+
+#include <algorithm>
+
+#include "platform/core/runtime.h"
+
+namespace rt {
+
+namespace {
+
+constexpr float kPanelW = 300;
+constexpr float kButtonH = 36;
+constexpr float kPad = 14;
+const Color kCover = {0, 0, 0, 0.5f};
+const Color kPanel = {0.96f, 0.96f, 0.96f, 1};
+const Color kButton = {0.85f, 0.87f, 0.92f, 1};
+const Color kInk = {0.05f, 0.05f, 0.1f, 1};
+const Color kButtonInk = {0.1f, 0.35f, 0.85f, 1};
+
+// A full-screen rect that keeps touches from the screen beneath.
+void addCover(Group& g, float w, float h, Color c) {
+  auto cover = newRect(&g, w / 2, h / 2, w, h);
+  cover->fill = c;
+  cover->isHitTestable = true;
+  cover->setTouchListener([](TouchEvent&) { return true; });
+}
+
+// mailto:/sms: address parts: keep what an address needs, encode the rest.
+std::string encodeAddress(const std::string& s, const std::string& keep) {
+  std::string out;
+  for (char c : s) {
+    if (keep.find(c) != std::string::npos)
+      out += c;
+    else
+      out += percentEncode(std::string(1, c));
+  }
+  return out;
+}
+
+bool safeExternalUrl(const std::string& url) {
+  for (unsigned char c : url)
+    if (c < 0x21 || c == 0x7f) return false;  // no spaces or control characters
+  static const char* schemes[] = {"http://", "https://", "mailto:", "sms:", "itms-apps://",
+                                  "market://", "amzn://"};
+  for (const char* s : schemes)
+    if (url.rfind(s, 0) == 0) return true;
+  return false;
+}
+
+}  // namespace
+
+int Native::showAlert(const std::string& title, const std::string& message,
+                      const std::vector<std::string>& buttons, std::function<void(int)> listener) {
+  OpenAlert a;
+  a.info.id = nextId_++;
+  a.info.title = title;
+  a.info.message = message;
+  a.info.buttons = buttons.empty() ? std::vector<std::string>{"OK"} : buttons;
+  a.listener = std::move(listener);
+
+  Stage& st = rt_.stage();
+  float sw = st.contentWidth(), sh = st.contentHeight();
+  auto view = newGroup(&st.overlays());
+  view->name = "alert";
+  addCover(*view, sw, sh, kCover);
+
+  auto titleText = std::make_shared<Text>(title, "", 16);
+  titleText->color = kInk;
+  titleText->align = TextAlign::Center;
+  titleText->setWrapBox(kPanelW - 2 * kPad, 0);
+  auto messageText = std::make_shared<Text>(message, "", 13);
+  messageText->color = kInk;
+  messageText->align = TextAlign::Center;
+  messageText->setWrapBox(kPanelW - 2 * kPad, 0);
+
+  size_t n = a.info.buttons.size();
+  bool row = n <= 2;  // side by side; more are stacked
+  float buttonsH = row ? kButtonH : float(n) * kButtonH + float(n - 1) * 6;
+  float titleH = title.empty() ? 0 : titleText->height();
+  float messageH = message.empty() ? 0 : messageText->height();
+  float panelH = kPad + titleH + (titleH > 0 && messageH > 0 ? 8 : 0) + messageH + kPad + buttonsH + kPad;
+  panelH = std::min(panelH, sh - 10);
+  float top = (sh - panelH) / 2;
+
+  auto panel = newRect(view.get(), sw / 2, sh / 2, kPanelW, panelH);
+  panel->fill = kPanel;
+  panel->stroke = Color{0.4f, 0.4f, 0.45f, 1};
+  panel->strokeWidth = 1;
+  float y = top + kPad;
+  if (!title.empty()) {
+    titleText->anchorY = 0;
+    titleText->x = sw / 2;
+    titleText->y = y;
+    view->insert(titleText);
+    y += titleH + (messageH > 0 ? 8 : 0);
+  }
+  if (!message.empty()) {
+    messageText->anchorY = 0;
+    messageText->x = sw / 2;
+    messageText->y = y;
+    view->insert(messageText);
+  }
+
+  float by = top + panelH - kPad - buttonsH;
+  float bw = row ? (kPanelW - 2 * kPad - float(n - 1) * 8) / float(n) : kPanelW - 2 * kPad;
+  int id = a.info.id;
+  for (size_t i = 0; i < n; ++i) {
+    float cx = row ? sw / 2 - kPanelW / 2 + kPad + bw / 2 + float(i) * (bw + 8) : sw / 2;
+    float cy = row ? by + kButtonH / 2 : by + kButtonH / 2 + float(i) * (kButtonH + 6);
+    auto back = newRect(view.get(), cx, cy, bw, kButtonH);
+    back->fill = kButton;
+    ButtonLook look;
+    look.width = bw;
+    look.height = kButtonH;
+    look.label = a.info.buttons[i];
+    look.fontSize = 14;
+    look.labelColor = kButtonInk;
+    look.labelOverColor = kInk;
+    int index = int(i) + 1;
+    auto b = newButton(view.get(), look, cx, cy, [this, id, index](Button&) {
+      closeAlert(id, index, true);
+    });
+    // The rect behind draws the face; the button's own image faces stay unseen.
+    b->upFace()->alpha = 0;
+    b->overFace()->alpha = 0;
+    b->name = "alert button " + std::to_string(index);
+  }
+
+  a.view = view;
+  alerts_.push_back(std::move(a));
+  return id;
+}
+
+void Native::closeAlert(int id, int button, bool callListener) {
+  auto it = std::find_if(alerts_.begin(), alerts_.end(),
+                         [&](const OpenAlert& a) { return a.info.id == id; });
+  if (it == alerts_.end()) return;  // closed already: a second press does nothing
+  auto listener = std::move(it->listener);
+  if (it->view) it->view->removeSelf();
+  alerts_.erase(it);
+  if (callListener && listener) rt_.guard([&] { listener(button); });
+}
+
+void Native::cancelAlert(int id) { closeAlert(id, 0, false); }
+
+bool Native::pressAlert(int n) {
+  if (alerts_.empty()) return false;
+  const OpenAlert& top = alerts_.back();
+  if (n < 1 || n > int(top.info.buttons.size())) return false;
+  closeAlert(top.info.id, n, true);
+  return true;
+}
+
+std::vector<AlertInfo> Native::openAlerts() const {
+  std::vector<AlertInfo> out;
+  for (const auto& a : alerts_) out.push_back(a.info);
+  return out;
+}
+
+void Native::setActivityIndicator(bool on) {
+  if (on == (indicator_ != nullptr)) return;
+  if (!on) {
+    indicator_->removeSelf();
+    indicator_ = nullptr;
+    return;
+  }
+  Stage& st = rt_.stage();
+  float sw = st.contentWidth(), sh = st.contentHeight();
+  indicator_ = newGroup(&st.overlays());
+  indicator_->name = "activity indicator";
+  addCover(*indicator_, sw, sh, Color{0, 0, 0, 0.25f});
+  auto box = newRect(indicator_.get(), sw / 2, sh / 2, 64, 64);
+  box->fill = Color{0.1f, 0.1f, 0.1f, 0.8f};
+  auto dots = newText(indicator_.get(), "...", sw / 2, sh / 2, "", 20);
+  dots->align = TextAlign::Center;
+}
+
+void Native::showMail(const MailDraft& m) {
+  mails_.push_back(m);
+  std::string url = "mailto:";
+  for (size_t i = 0; i < m.to.size(); ++i) {
+    if (i) url += ',';
+    url += encodeAddress(m.to[i], "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789@.-_+~");
+  }
+  url += "?subject=" + percentEncode(m.subject) + "&body=" + percentEncode(m.body);
+  if (urlOpener) urlOpener(url);
+}
+
+void Native::showSms(const SmsDraft& s) {
+  smses_.push_back(s);
+  std::string url = "sms:";
+  for (size_t i = 0; i < s.to.size(); ++i) {
+    if (i) url += ',';
+    std::string number;
+    for (char c : s.to[i])
+      if (std::string(" -.()").find(c) == std::string::npos) number += c;  // visual separators
+    url += encodeAddress(number, "0123456789+");
+  }
+  url += "?body=" + percentEncode(s.body);
+  if (urlOpener) urlOpener(url);
+}
+
+void Native::openURL(const std::string& url) {
+  urls_.push_back(url);
+  if (!safeExternalUrl(url)) {
+    rt_.log().line("openURL: refused address \"" + url + "\"");
+    return;
+  }
+  if (urlOpener) urlOpener(url);
+}
+
+void Native::requestExit() { exit_ = true; }
+
+}  // namespace rt

@@ -1,0 +1,79 @@
+// Native services done as our own overlays and records: alerts, the
+// activity indicator, mail and SMS drafts, web and store pages, exit.
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/core/display.h"
+
+namespace rt {
+
+class Runtime;
+
+struct AlertInfo {
+  int id = 0;
+  std::string title, message;
+  std::vector<std::string> buttons;
+};
+
+struct MailDraft {
+  std::vector<std::string> to;
+  std::string subject, body;
+  bool isBodyHtml = false;
+};
+
+struct SmsDraft {
+  std::vector<std::string> to;
+  std::string body;
+};
+
+class Native {
+ public:
+  explicit Native(Runtime& rt) : rt_(rt) {}
+  // Listener gets the 1-based index of the pressed button (0 when cancelled).
+  int showAlert(const std::string& title, const std::string& message,
+                const std::vector<std::string>& buttons, std::function<void(int)> listener);
+  void cancelAlert(int id);  // closes without calling the listener
+  // Presses button n (1-based) of the topmost open alert; false if none.
+  bool pressAlert(int n);
+  std::vector<AlertInfo> openAlerts() const;
+
+  void setActivityIndicator(bool on);
+  bool activityIndicator() const { return indicator_ != nullptr; }
+
+  // Drafts are recorded and handed to urlOpener as mailto:/sms: addresses.
+  void showMail(const MailDraft& m);
+  void showSms(const SmsDraft& s);
+  // Recorded; only web, mail, SMS and store addresses reach urlOpener.
+  void openURL(const std::string& url);
+  const std::vector<MailDraft>& mails() const { return mails_; }
+  const std::vector<SmsDraft>& smses() const { return smses_; }
+  const std::vector<std::string>& urls() const { return urls_; }
+
+  void requestExit();
+  bool exitRequested() const { return exit_; }
+
+  // Where the window backend sends mailto:/sms:/http addresses.
+  std::function<void(const std::string&)> urlOpener;
+
+ private:
+  struct OpenAlert {
+    AlertInfo info;
+    std::function<void(int)> listener;
+    GroupPtr view;
+  };
+  void closeAlert(int id, int button, bool callListener);
+  Runtime& rt_;
+  std::vector<OpenAlert> alerts_;
+  int nextId_ = 1;
+  GroupPtr indicator_;
+  std::vector<MailDraft> mails_;
+  std::vector<SmsDraft> smses_;
+  std::vector<std::string> urls_;
+  bool exit_ = false;
+};
+
+}  // namespace rt

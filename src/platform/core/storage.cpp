@@ -1,0 +1,296 @@
+#include "platform/core/storage.h"
+
+#include <fcntl.h>
+#include <pwd.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+namespace fs = std::filesystem;
+
+namespace rt {
+
+namespace {
+
+bool ensureDir(const std::string& dir) {
+  if (dir.empty()) return false;
+  std::error_code ec;
+  fs::create_directories(dir, ec);
+  return fs::is_directory(dir, ec);
+}
+
+// Reads a whole file; false when it can't be opened or read.
+bool readAll(const std::string& path, std::string& out, std::string& err) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) {
+    err = std::strerror(errno);
+    return false;
+  }
+  std::ostringstream ss;
+  ss << in.rdbuf();
+  if (in.bad()) {
+    err = "read error";
+    return false;
+  }
+  out = ss.str();
+  return true;
+}
+
+bool writeFully(int fd, const std::string& data) {
+  const char* p = data.data();
+  size_t left = data.size();
+  while (left > 0) {
+    ssize_t n = ::write(fd, p, left);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return false;
+    }
+    p += n;
+    left -= size_t(n);
+  }
+  return true;
+}
+
+}  // namespace
+
+nlohmann::json parseJson(const std::string& text, std::string* error) {
+  // The depth is measured on the text first: building a 100,000-deep value
+  // is cheap, but every recursive walk of it (dump, compare, copy) is not.
+  int depth = 0;
+  bool inString = false, escaped = false;
+  for (char c : text) {
+    if (inString) {
+      if (escaped) escaped = false;
+      else if (c == '\\') escaped = true;
+      else if (c == '"') inString = false;
+      continue;
+    }
+    if (c == '"') {
+      inString = true;
+    } else if (c == '[' || c == '{') {
+      if (++depth > kMaxJsonDepth) {
+        if (error) *error = "nested deeper than " + std::to_string(kMaxJsonDepth);
+        return nlohmann::json(nlohmann::json::value_t::discarded);
+      }
+    } else if ((c == ']' || c == '}') && depth > 0) {
+      --depth;
+    }
+  }
+  nlohmann::json v;
+  try {
+    v = nlohmann::json::parse(text, nullptr, /*allow_exceptions=*/false);
+  } catch (const std::exception&) {
+    v = nlohmann::json(nlohmann::json::value_t::discarded);
+  }
+  if (v.is_discarded() && error) *error = "not valid JSON";
+  return v;
+}
+
+int jsonDepth(const nlohmann::json& value) {
+  int deepest = 0;
+  std::vector<std::pair<const nlohmann::json*, int>> todo{{&value, 0}};
+  while (!todo.empty()) {
+    auto [v, d] = todo.back();
+    todo.pop_back();
+    if (!v->is_structured()) continue;
+    deepest = std::max(deepest, d + 1);
+    for (const auto& child : *v) todo.emplace_back(&child, d + 1);
+  }
+  return deepest;
+}
+
+std::string defaultDocumentsDir() {
+  const char* xdg = std::getenv("XDG_DATA_HOME");
+  // Relative values are invalid by the XDG rules and are ignored.
+  if (xdg && xdg[0] == '/') return std::string(xdg) + "/tazzerin";
+  const char* home = std::getenv("HOME");
+  std::string h = home && home[0] ? home : "";
+  if (h.empty()) {
+    if (passwd* pw = getpwuid(getuid()); pw && pw->pw_dir) h = pw->pw_dir;
+  }
+  if (h.empty()) h = ".";
+  return h + "/.local/share/tazzerin";
+}
+
+Storage::Storage(std::string documentsDir, std::string resourceDir)
+    : docs_(documentsDir.empty() ? defaultDocumentsDir() : std::move(documentsDir)),
+      res_(std::move(resourceDir)) {
+  if (ensureDir(docs_)) sweepTempFiles();
+}
+
+bool Storage::isTempName(const std::string& name) {
+  // "." + a valid name + ".tmp-" + the six characters mkstemp fills in.
+  static const std::string mark = ".tmp-";
+  const size_t fixed = 1 + mark.size() + 6;
+  if (name.size() <= fixed || name[0] != '.') return false;
+  const size_t at = name.size() - 6 - mark.size();
+  if (name.compare(at, mark.size(), mark) != 0) return false;
+  for (size_t i = name.size() - 6; i < name.size(); ++i)
+    if (!std::isalnum(static_cast<unsigned char>(name[i]))) return false;
+  return validName(name.substr(1, at - 1));
+}
+
+void Storage::sweepTempFiles() {
+  std::error_code ec;
+  for (fs::directory_iterator it(docs_, ec), end; !ec && it != end; it.increment(ec)) {
+    const std::string name = it->path().filename().string();
+    if (!isTempName(name)) continue;
+    std::error_code sec;
+    if (it->symlink_status(sec).type() == fs::file_type::regular) ::unlink(it->path().c_str());
+  }
+}
+
+bool Storage::validName(const std::string& name) {
+  if (name.empty() || name == "." || name == "..") return false;
+  if (name.find('/') != std::string::npos || name.find('\\') != std::string::npos) return false;
+  if (name.find("..") != std::string::npos) return false;
+  if (name.find('\0') != std::string::npos) return false;
+  return true;
+}
+
+std::string Storage::documentPath(const std::string& name) const {
+  if (!validName(name)) return "";
+  return docs_ + "/" + name;
+}
+
+bool Storage::save(const std::string& name, const nlohmann::json& value) {
+  if (!validName(name)) return false;
+  if (!ensureDir(docs_)) return false;
+  if (jsonDepth(value) > kMaxJsonDepth) return false;
+  std::string text;
+  try {
+    // Bad UTF-8 (a token from outside, say) must not make every later save fail.
+    text = value.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+  } catch (const std::exception&) {
+    return false;  // out of memory
+  }
+  // The temp file lives in the same folder so the rename never crosses file systems.
+  std::string tmpl = docs_ + "/." + name + ".tmp-XXXXXX";
+  std::vector<char> buf(tmpl.begin(), tmpl.end());
+  buf.push_back('\0');
+  int fd = ::mkstemp(buf.data());
+  if (fd < 0) return false;
+  std::string tmp(buf.data());
+  bool ok = writeFully(fd, text) && ::fsync(fd) == 0;
+  ok = (::close(fd) == 0) && ok;
+  if (ok) ok = ::rename(tmp.c_str(), (docs_ + "/" + name).c_str()) == 0;
+  if (!ok) {
+    ::unlink(tmp.c_str());
+    return false;
+  }
+  // Make the rename itself durable.
+  int dfd = ::open(docs_.c_str(), O_RDONLY | O_DIRECTORY);
+  if (dfd >= 0) {
+    ::fsync(dfd);
+    ::close(dfd);
+  }
+  return true;
+}
+
+LoadResult Storage::load(const std::string& name) const {
+  LoadResult r;
+  if (!validName(name)) {
+    r.status = LoadStatus::Unreadable;
+    r.error = "refused file name";
+    return r;
+  }
+  std::string path = docs_ + "/" + name;
+  struct stat st {};
+  if (::stat(path.c_str(), &st) != 0) {
+    if (errno == ENOENT || errno == ENOTDIR) {
+      r.status = LoadStatus::Missing;
+    } else {
+      r.status = LoadStatus::Unreadable;
+      r.error = std::strerror(errno);
+    }
+    return r;
+  }
+  r.status = LoadStatus::Unreadable;
+  if (!S_ISREG(st.st_mode)) {
+    r.error = "not a regular file";
+    return r;
+  }
+  std::string text, err;
+  if (!readAll(path, text, err)) {
+    r.error = err;
+    return r;
+  }
+  if (text.find_first_not_of(" \t\r\n") == std::string::npos) {
+    r.error = "empty file";
+    return r;
+  }
+  nlohmann::json v = parseJson(text, &r.error);
+  if (v.is_discarded()) return r;
+  r.status = LoadStatus::Ok;
+  r.value = std::move(v);
+  return r;
+}
+
+bool Storage::remove(const std::string& name) {
+  if (!validName(name)) return false;
+  return ::unlink((docs_ + "/" + name).c_str()) == 0;
+}
+
+bool Storage::exists(const std::string& name) const {
+  if (!validName(name)) return false;
+  struct stat st {};
+  return ::stat((docs_ + "/" + name).c_str(), &st) == 0;
+}
+
+bool Storage::rename(const std::string& from, const std::string& to) {
+  if (!validName(from) || !validName(to)) return false;
+  return ::rename((docs_ + "/" + from).c_str(), (docs_ + "/" + to).c_str()) == 0;
+}
+
+std::string Storage::resourcePath(const std::string& rel) const {
+  if (rel.empty() || rel[0] == '/' || rel.find('\\') != std::string::npos ||
+      rel.find('\0') != std::string::npos)
+    return "";
+  size_t start = 0;
+  while (start <= rel.size()) {
+    size_t end = rel.find('/', start);
+    if (end == std::string::npos) end = rel.size();
+    if (rel.compare(start, end - start, "..") == 0 && end - start == 2) return "";
+    start = end + 1;
+  }
+  return res_ + "/" + rel;
+}
+
+std::optional<std::string> Storage::readResourceText(const std::string& rel) const {
+  std::string path = resourcePath(rel);
+  if (path.empty()) return std::nullopt;
+  std::error_code ec;
+  if (!fs::is_regular_file(path, ec)) return std::nullopt;
+  std::string text, err;
+  if (!readAll(path, text, err)) return std::nullopt;
+  return text;
+}
+
+std::optional<std::vector<std::string>> Storage::readResourceLines(const std::string& rel) const {
+  auto text = readResourceText(rel);
+  if (!text) return std::nullopt;
+  std::vector<std::string> lines;
+  size_t start = 0;
+  const std::string& t = *text;
+  while (start < t.size()) {
+    size_t end = t.find('\n', start);
+    if (end == std::string::npos) end = t.size();
+    size_t stop = end;
+    while (stop > start && (t[stop - 1] == '\r' || t[stop - 1] == ' ' || t[stop - 1] == '\t'))
+      --stop;
+    lines.emplace_back(t, start, stop - start);
+    start = end + 1;
+  }
+  return lines;
+}
+
+}  // namespace rt

@@ -1,0 +1,257 @@
+#include "platform/standins/store_service.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+
+#include "platform/core/button.h"
+#include "platform/core/runtime.h"
+
+namespace rt {
+
+Store::~Store() = default;
+
+void Store::init(const std::string& storeName, ServiceListener transactionListener) {
+  record("init", {{"store", storeName}});
+  storeName_ = storeName;
+  started_ = true;
+  listener_ = std::move(transactionListener);
+}
+
+const StoreProduct* Store::product(const std::string& id) const {
+  auto it = std::find_if(catalogue.begin(), catalogue.end(),
+                         [&](const StoreProduct& p) { return p.productIdentifier == id; });
+  return it == catalogue.end() ? nullptr : &*it;
+}
+
+void Store::loadProducts(const std::vector<std::string>& ids, ServiceListener l) {
+  record("loadProducts", ids);
+  ServiceEvent e;
+  e.name = "productList";
+  if (!canLoad) {
+    e.isError = true;
+    e.errorMessage = "Products could not be loaded.";
+    deliver(std::move(l), std::move(e));
+    return;
+  }
+  if (!answersProductList) return;
+  nlohmann::json products = nlohmann::json::array(), invalid = nlohmann::json::array();
+  // In the catalogue's order, so a test can hand the list out of order.
+  for (const auto& p : catalogue)
+    if (std::find(ids.begin(), ids.end(), p.productIdentifier) != ids.end())
+      products.push_back({{"productIdentifier", p.productIdentifier},
+                          {"title", p.title},
+                          {"description", p.description},
+                          {"localizedPrice", p.localizedPrice},
+                          {"price", p.price}});
+  for (const auto& id : ids)
+    if (!product(id)) invalid.push_back(id);
+  e.data = {{"products", products}, {"invalidProducts", invalid}};
+  if (productListDelayMs <= 0) {
+    deliver(std::move(l), std::move(e));
+    return;
+  }
+  rt_.after(productListDelayMs, [l = std::move(l), e = std::move(e)] {
+    if (l) l(e);
+  });
+}
+
+void Store::scriptOutcome(const std::string& productId, Outcome o, int64_t afterMs) {
+  scripted_.push_back({productId, o, std::max<int64_t>(0, afterMs)});
+}
+
+void Store::purchase(const std::string& productId) {
+  record("purchase", {{"productIdentifier", productId}});
+  auto it = std::find_if(scripted_.begin(), scripted_.end(),
+                         [&](const Scripted& s) { return s.productId == productId; });
+  if (it != scripted_.end()) {
+    Scripted s = *it;
+    scripted_.erase(it);
+    answer(productId, s.outcome, s.afterMs);
+    return;
+  }
+  if (showsSheet) openSheet(productId);
+}
+
+std::string Store::newTransactionId() {
+  if (runStamp_.empty()) {
+    const auto now = std::chrono::system_clock::now().time_since_epoch();
+    runStamp_ = std::to_string(std::chrono::duration_cast<std::chrono::microseconds>(now).count());
+  }
+  return "T-" + runStamp_ + "-" + std::to_string(nextTransaction_++);
+}
+
+void Store::answer(const std::string& productId, Outcome o, int64_t afterMs) {
+  switch (o) {
+    case Outcome::Approve: {
+      const std::string id = newTransactionId();
+      owned_[productId] = id;
+      injectTransaction("purchased", productId, {{"identifier", id}}, afterMs);
+      break;
+    }
+    case Outcome::Cancel:
+      injectTransaction("cancelled", productId, nullptr, afterMs);
+      break;
+    case Outcome::Fail:
+      injectTransaction("failed", productId,
+                        {{"errorType", "paymentFailed"},
+                         {"errorString", "The payment could not be completed."}},
+                        afterMs);
+      break;
+    case Outcome::None:
+      break;
+  }
+}
+
+void Store::consumePurchase(const std::string& productId, ServiceListener l) {
+  record("consumePurchase", {{"productIdentifier", productId}});
+  owned_.erase(productId);  // a consumed product is not restored
+  ServiceEvent e;
+  e.name = "storeTransaction";
+  e.data = {{"transaction", {{"state", "consumed"}, {"productIdentifier", productId}}}};
+  deliver(l ? std::move(l) : listener_, std::move(e));
+}
+
+void Store::finishTransaction(const nlohmann::json& transaction) {
+  record("finishTransaction", transaction);
+}
+
+void Store::restore() {
+  record("restore");
+  for (const auto& [productId, id] : owned_) {
+    if (storeName_ == "apple")
+      injectTransaction("restored", productId, {{"originalIdentifier", id}});
+    else
+      injectTransaction("purchased", productId, {{"identifier", id}});
+  }
+}
+
+void Store::addOwned(const std::string& productId) { owned_[productId] = newTransactionId(); }
+
+void Store::injectTransaction(const std::string& state, const std::string& productId,
+                              nlohmann::json extra, int64_t afterMs) {
+  nlohmann::json t = {{"state", state}, {"productIdentifier", productId}};
+  if (extra.is_object())
+    for (auto& [k, v] : extra.items()) t[k] = v;
+  if (!t.contains("identifier")) t["identifier"] = newTransactionId();
+  ServiceEvent e;
+  e.name = "storeTransaction";
+  e.data = {{"transaction", std::move(t)}};
+  e.isError = state == "failed";
+  if (afterMs <= 0) {
+    deliver(listener_, std::move(e));
+    return;
+  }
+  rt_.after(afterMs, [this, e = std::move(e)] {
+    if (listener_) listener_(e);
+  });
+}
+
+void Store::takeBack(const std::string& state, const std::string& productId, int64_t afterMs) {
+  auto it = owned_.find(productId);
+  nlohmann::json extra = nullptr;
+  if (it != owned_.end()) {
+    extra = {{"identifier", it->second}};
+    owned_.erase(it);
+  }
+  injectTransaction(state, productId, std::move(extra), afterMs);
+}
+
+// ------------------------------------------------------- the purchase sheet
+
+namespace {
+
+const Color kCover = {0, 0, 0, 0.55f};
+const Color kPanel = {0.96f, 0.96f, 0.96f, 1};
+const Color kInk = {0.05f, 0.05f, 0.1f, 1};
+const Color kBuy = {0.15f, 0.55f, 0.25f, 1};
+const Color kCancel = {0.85f, 0.87f, 0.92f, 1};
+
+std::string plainPrice(double price) {
+  char buf[32];
+  std::snprintf(buf, sizeof buf, "%.2f", price);
+  return buf;
+}
+
+}  // namespace
+
+void Store::openSheet(const std::string& productId) {
+  closeSheet();  // one request at a time: a newer one replaces an unanswered sheet
+  Stage& st = rt_.stage();
+  const float sw = st.contentWidth(), sh = st.contentHeight();
+  const float cx = sw / 2, cy = sh / 2, w = 300, h = 170;
+  sheet_ = newGroup(&st.overlays());
+  sheet_->name = "purchase sheet";
+  sheetProduct_ = productId;
+  auto cover = newRect(sheet_.get(), cx, cy, std::max(sw, 600.f), std::max(sh, 400.f));
+  cover->fill = kCover;
+  cover->isHitTestable = true;
+  cover->setTouchListener([](TouchEvent&) { return true; });
+  auto panel = newRect(sheet_.get(), cx, cy, w, h);
+  panel->fill = kPanel;
+  panel->stroke = Color{0.4f, 0.4f, 0.45f, 1};
+  panel->strokeWidth = 1;
+
+  const StoreProduct* p = product(productId);
+  std::string title = p && !p->title.empty() ? p->title : productId;
+  std::string price = !p                          ? "price unknown"
+                      : !p->localizedPrice.empty() ? p->localizedPrice
+                                                   : plainPrice(p->price);
+  auto head = newText(sheet_.get(), "Confirm your purchase", cx, cy - h / 2 + 20, "", 15);
+  head->color = kInk;
+  head->align = TextAlign::Center;
+  auto name = newText(sheet_.get(), title, cx, cy - 25, "", 14);
+  name->color = kInk;
+  name->align = TextAlign::Center;
+  name->setWrapBox(w - 30, 0);
+  name->name = "purchase sheet title";
+  auto cost = newText(sheet_.get(), price, cx, cy + 2, "", 16);
+  cost->color = kBuy;
+  cost->align = TextAlign::Center;
+  cost->name = "purchase sheet price";
+  auto note = newText(sheet_.get(), "Desktop store: no money is charged.", cx, cy + 26, "", 10);
+  note->color = Color{0.35f, 0.35f, 0.4f, 1};
+  note->align = TextAlign::Center;
+
+  auto button = [&](const std::string& label, float x, Color face, Color ink, bool buy) {
+    auto back = newRect(sheet_.get(), x, cy + h / 2 - 28, 120, 34);
+    back->fill = face;
+    ButtonLook look;
+    look.width = 120;
+    look.height = 34;
+    look.label = label;
+    look.fontSize = 14;
+    look.labelColor = ink;
+    look.labelOverColor = kInk;
+    auto b = newButton(sheet_.get(), look, x, cy + h / 2 - 28, [this, buy](Button&) {
+      answerSheet(buy);
+    });
+    b->upFace()->alpha = 0;
+    b->overFace()->alpha = 0;
+    b->name = buy ? "purchase sheet buy" : "purchase sheet cancel";
+  };
+  button("Cancel", cx - 70, kCancel, Color{0.1f, 0.35f, 0.85f, 1}, false);
+  button("Buy", cx + 70, kBuy, Color{1, 1, 1, 1}, true);
+  sheet_->toFront();
+}
+
+void Store::closeSheet() {
+  if (!sheet_) return;
+  // The sheet may close from its own button: keep it alive until that returns.
+  rt_.post([keep = sheet_] {});
+  sheet_->removeSelf();
+  sheet_.reset();
+  sheetProduct_.clear();
+}
+
+bool Store::answerSheet(bool buy) {
+  if (!sheet_) return false;
+  const std::string productId = sheetProduct_;
+  record("sheet", {{"productIdentifier", productId}, {"buy", buy}});
+  closeSheet();
+  answer(productId, buy ? Outcome::Approve : Outcome::Cancel, 0);
+  return true;
+}
+
+}  // namespace rt

@@ -1,0 +1,255 @@
+#include "scene/game_scene.h"
+
+#include "extras/tips.h"
+#include "match/stats.h"
+#include "store/shop.h"
+#include "store/top_spin.h"
+
+namespace tz {
+
+GameScene::~GameScene() = default;
+
+void GameScene::create(rt::Group& view) {
+  visit_ = std::make_unique<GameVisit>(app_, app_.game(), owner());
+  visit_->board.createGameBoard(view);
+}
+
+// Everything a visit starts from; the run's records stay as they are.
+void GameScene::resetVisit() {
+  GameVisit& g = *visit_;
+  PlayerRecord& data = app_.data;
+  // Overlay and screen flags.
+  app_.myIAP.restoreAction = nullptr;
+  g.soloGame.extendOn = false;
+  g.powerUp.ready = false;
+  g.userStats.isOn = false;
+  app_.stats().statsOpen = false;
+  g.txt.noBackKey = true;
+  g.txt.backKeyTapped = g.txt.bonusGroup = g.txt.playAnimStopped = false;
+  g.txt.onBackCalled = g.txt.sceneChange = g.txt.chestEvent = false;
+  g.txt.swapOpen = g.txt.vowelOpen = g.txt.symbolOpen = false;
+  g.txt.helpAtStart = g.txt.endNow = false;
+  g.showMessage.popup = false;
+  g.txt.isApple = app_.flags.isApple;
+  g.txt.isGoogle = app_.flags.isGoogle;
+  // Awards, counters and records.
+  g.showAward.bigWinPlayed = false;
+  app_.rt.particles().startUpdate();
+  g.showMessage.reviewOn = g.showMessage.boostShowing = false;
+  g.spinGroup.spinOn = false;
+  g.spinGroup.spinCount = 0;
+  g.touchGroup.awardCount = 0;
+  g.userStats.tileReady = false;
+  g.userStats.wealth = int(data.WL);
+  g.coins.currentPayout = 0;
+  g.coins.total = data.CN;
+  g.coins.bestPayout = payoutTableFrom(data.BPT);
+  g.vowelSet.count = 8;
+  // Word state.
+  g.currentTile = 0;
+  g.word.initTiles = false;
+  g.tileJumped.state = false;
+  g.tileJumped.highlight = true;
+  g.word.startNew = true;
+  g.word.comboTiles.fill(false);
+  g.tilePath.fill(0);
+  g.word.used = false;
+  g.word.count = g.word.validCount = 0;
+  g.word.wordCount = data.WC;
+  g.word.longNum = 0;
+  g.word.longWord = data.LW;
+  g.word.letterBonus = g.word.pointsEarned = g.word.points = g.word.comboPoints = 0;
+  g.word.combo.fill(0);
+  g.combo.awarded = 0;
+  g.txt.inProgress = false;
+  g.scoreFx.showWordCount = 0;
+  // Award overlays.
+  ShowAward& aw = g.showAward;
+  aw.comboShowing = aw.letterbonusShowing = false;
+  aw.showSpecialOne = aw.showSpecialTwo = aw.showSpecialThree = aw.showSpecialFour = false;
+  aw.multiAudio = false;
+  g.soloGame.nextAction.clear();
+  // No block, no clock.
+  g.touchGroup.count = 0;
+  g.touchGroup.timerOn = false;
+  g.touchGroup.checkTime = 0;
+  g.soloGame.cancelTimer();
+  g.matchGame.cancelTimer();
+  // Match screens.
+  g.matchGame.isOn = false;
+  g.matchGame.waitGroupShowing = false;
+  g.matchGame.resultGroupShowing = false;
+  g.matchGame.playersShowing = false;
+  g.word.usedWords.clear();
+  g.word.word.clear();
+}
+
+// Sound handles, all empty while sound effects are off.
+void GameScene::takeSounds() {
+  const bool sfx = app_.data.SFX;
+  auto take = [&](const char* name) -> rt::SoundHandle {
+    if (!sfx) return nullptr;
+    auto it = app_.sceneState.sounds.find(name);
+    return it == app_.sceneState.sounds.end() ? nullptr : it->second;
+  };
+  Sounds& s = visit_->sounds;
+  s.goodWordAudio = take("goodWordAudio");
+  s.usedWordAudio = take("usedWordAudio");
+  s.badWordAudio = take("badWordAudio");
+  s.spinAudio = take("spinAudio");
+  s.comboAudio = take("comboAudio");
+  s.bonusAudio = take("bonusAudio");
+  s.multiAudio = take("multiAudio");
+  s.treasureAudio = take("treasureAudio");
+  s.poAudio = take("poAudio");
+  s.buyAudio = take("buyAudio");
+  s.starAudio = take("starAudio");
+  s.tingAudio = take("tingAudio");
+  s.boostAudio = take("boostAudio");
+  s.fireworksAudio = take("fireworksAudio");
+  s.lossAudio = take("lossAudio");
+  s.tadaAudio = take("tadaAudio");
+  s.bigAudio = take("bigAudio");
+}
+
+// The blocker, then the buttons and their icons over it; the board's
+// listeners on; the outer zones on top.
+void GameScene::wireInput() {
+  GameVisit& g = *visit_;
+  if (g.gfx.blockTouch) g.gfx.blockTouch->toFront();
+  for (GameButton* b : g.btn.all())
+    if (b->button) b->button->toFront();
+  for (SpritePtr* icon : {&g.gfx.spin, &g.gfx.powerUp, &g.gfx.showStats, &g.gfx.menu})
+    if (*icon) (*icon)->toFront();
+  if (g.gfx.blockTouch)
+    g.gfx.blockTouch->setTouchListener(
+        [&g](rt::TouchEvent& e) { return g.touchGroup.blockTouch(e); });
+  g.wordInput.attach();
+  for (int k = 1; k <= 4; ++k)
+    if (g.outerZone[k].rect) g.outerZone[k].rect->toFront();
+}
+
+// A saved solo board comes back, behind the prompt its game asks for.
+void GameScene::resumeSolo() {
+  GameVisit& g = *visit_;
+  PlayerRecord& data = app_.data;
+  g.txt.noBackKey = false;
+  if (data.SP < 1) {
+    data.SP = 0;
+    g.showMessage.help([&g] { g.soloSave.resumeTileSet(); });
+  } else {
+    g.scoreFx.pcCreate();
+    const Step resume = [&g] { g.soloSave.resumeTileSet(); };
+    switch (getTiles::startPrompt(data.SP, data.NTS, data.GF2)) {
+      case getTiles::StartPrompt::Boost:
+        g.showMessage.boost(nullptr);
+        break;
+      case getTiles::StartPrompt::Review:
+        g.showMessage.reviewRequest(resume);
+        break;
+      case getTiles::StartPrompt::Board:
+        resume();
+        break;
+    }
+  }
+  g.word.initTiles = true;
+}
+
+// No saved board: the help pages, then a new board.
+void GameScene::firstSoloGame() {
+  GameVisit& g = *visit_;
+  g.txt.noBackKey = false;
+  g.txt.helpAtStart = true;
+  App& app = app_;
+  g.showMessage.help([&app, &g] {
+    g.txt.backKeyTapped = false;
+    if (app.data.SP < 1) app.data.SP = 0;
+    g.getTiles.setupTiles();
+    if (g.gfx.messageGroup) g.gfx.messageGroup->alpha = 1;
+    for (GameButton* b : g.btn.all()) b->isActive = false;
+  });
+}
+
+void GameScene::enterPlay() {
+  GameVisit& g = *visit_;
+  if ((g.txt.isApple || g.txt.isGoogle) && app_.myMatch.isMatch) {
+    g.matchGame.enter();
+  } else if (g.tileSet.CGS && validBoard(g.tileSet.CLTT, g.tileSet.CCB)) {
+    resumeSolo();
+  } else {
+    firstSoloGame();
+  }
+}
+
+// What the store reads and writes of the live solo board.
+void GameScene::linkStore() {
+  GameVisit& g = *visit_;
+  GameLink link;
+  link.readTimes = [&g](int64_t& left, int64_t& given) {
+    if (g.hasLeft() || g.matchGame.isOn || !g.word.initTiles) return false;
+    left = g.soloGame.time;
+    given = g.tileSet.MMT;
+    return true;
+  };
+  link.writeTimes = [&g, &app = app_](int64_t left, int64_t given) {
+    if (g.hasLeft()) return;
+    g.soloGame.time = left;
+    g.tileSet.MT = left;
+    g.tileSet.MMT = given;
+    g.run.saveTileSet(app);
+  };
+  link.boardReady = [&g] { return !g.hasLeft() && g.userStats.tileReady; };
+  app_.shop().linkGame(std::move(link));
+}
+
+void GameScene::enter() {
+  resetVisit();
+  takeSounds();
+  wireInput();
+  linkStore();
+  enterPlay();
+  if (app_.flags.isAndroid) visit_->keyHandler.attach();
+  if (app_.flags.isAndroid && app_.rt.gameNetwork().isConnected()) app_.GNInit = true;
+}
+
+void GameScene::exit() {
+  GameVisit& g = *visit_;
+  // Nothing of this visit may tick on after it.
+  g.soloGame.cancelTimer();
+  g.touchGroup.cancelTimer();
+  g.matchGame.leaveScene();
+  g.keyHandler.detach();
+  g.leave();
+  app_.shop().unlinkGame();
+  if (app_.shop().shopOpen) app_.shop().closeGems();
+  app_.rt.cancelOwner(owner());
+  // The tutorial sits above every scene; it goes with this one.
+  if (app_.tips().isOpen) app_.tips().removeTips();
+  app_.rt.particles().cleanUp();
+  // Listeners off; an overlay still up goes without its close steps.
+  if (g.gfx.blockTouch) g.gfx.blockTouch->clearTouchListener();
+  g.wordInput.detach();
+  g.showAward.removeOverlay();
+  g.soloGame.dropScreen();
+  g.helpBox.close();
+  g.userStats.dropScreen();
+  g.showMessage.dropPrompts();
+  g.powerUp.power.removeNow();
+  for (GameButton* b : g.btn.all()) b->isActive = false;
+  // Also when nothing is up: a download still waiting is dropped.
+  app_.topSpin().closeChoice();
+}
+
+// The visit and every handle it holds go with the view.
+void GameScene::destroy() { visit_.reset(); }
+
+GameVisit* currentGameVisit(App& app) {
+  auto* s = dynamic_cast<GameScene*>(app.rt.scenes().currentScene());
+  return s ? s->visit() : nullptr;
+}
+
+void registerGameScene(App& app) {
+  app.rt.scenes().define("game", [&app] { return std::make_unique<GameScene>(app); });
+}
+
+}  // namespace tz

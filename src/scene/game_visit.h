@@ -1,0 +1,117 @@
+// One visit of the game scene: its view's handles and every part of the
+// scene, each a class whose methods are its operations. The scene
+// (GameScene) makes a visit in its create event and drops it in its destroy
+// event, so whatever a visit made goes with it.
+//
+// A new part: a class deriving from GamePart in its own header and source
+// file, a member below, and calls on `g.<part>` from the parts that need it.
+#pragma once
+
+#include <array>
+#include <memory>
+#include <string>
+
+#include <nlohmann/json.hpp>
+
+#include "board/board_rules.h"
+#include "board/coins.h"
+#include "board/combo.h"
+#include "board/game_board.h"
+#include "board/get_tiles.h"
+#include "board/help_box.h"
+#include "scene/run_state.h"
+#include "board/score_fx.h"
+#include "board/show_award.h"
+#include "board/spin.h"
+#include "scene/view.h"
+#include "board/word_input.h"
+#include "flow/change_scene.h"
+#include "flow/end_game.h"
+#include "flow/key_handler.h"
+#include "flow/power_up.h"
+#include "flow/show_message.h"
+#include "flow/solo_game.h"
+#include "flow/solo_save.h"
+#include "flow/touch_group.h"
+#include "match/match_game.h"
+#include "shell/app.h"
+
+namespace tz {
+
+class GameVisit {
+ public:
+  GameVisit(App& app, GameRunState& run, rt::OwnerId owner);
+  GameVisit(const GameVisit&) = delete;
+  GameVisit& operator=(const GameVisit&) = delete;
+
+  App& app;
+  GameRunState& run;
+  TileSetRecord& tileSet;    // the run's solo record
+  MatchSetRecord& matchSet;  // the run's match record
+  const rt::OwnerId owner;   // timers and tweens of this visit
+
+  // The player record's achievement flags (data.GCA) themselves.
+  Achievements& achieveFlags();
+
+  // A step handed to something outside the visit (a box, the store, the
+  // back key): it does nothing once the scene has been left.
+  Step hold(Step s) const;
+  std::function<bool()> holdBack(Step s) const;
+
+  // The view and its handles.
+  LocalGroup localGroup;
+  Screen screen;
+  Gfx gfx;
+  Txt txt;
+  Btn btn;
+  Sounds sounds;
+  ParticleLooks particleLooks;
+  std::array<Tile, 21> tiles;            // 1..20
+  std::array<std::string, 27> letters;   // 1..26
+  rt::GroupPtr tileGroup;
+  TouchZone touchZone;
+  std::array<EdgeZone, 5> outerZone;     // 1..4
+  ImagePtr tileLiner;
+  std::array<int, 21> tilePath{};        // tilePath[1..word.longNum]
+  int currentTile = 0, previousTile = 0;
+  VowelSet vowelSet;
+
+  // The parts.
+  GameBoard board;
+  HelpBox helpBox;
+  TouchGroup touchGroup;
+  ShowMessage showMessage;
+  Word word;
+  TileJumped tileJumped;
+  WordInput wordInput;
+  Combo combo;
+  ShowAward showAward;
+  ScoreFx scoreFx;
+  SpinGroup spinGroup;
+  Coins coins;
+  GetTiles getTiles;
+  SoloSave soloSave;
+  SoloGame soloGame;
+  ChangeScene changeScene;
+  UserStats userStats;
+  NextBoard nextBoard;
+  PowerUp powerUp;
+  MatchGame matchGame;
+  KeyHandler keyHandler;
+
+  // The clock of the game in play: the match's or the solo one.
+  void pauseClock();
+  void resumeClock();
+  // The board record of the game in play is saved.
+  void saveBoard();
+
+  // The scene's exit: from here on held steps do nothing and no part arms a
+  // timer or tween, so nothing can fire into the visit after it is dropped.
+  void leave() { alive_.reset(); }
+  bool hasLeft() const { return !alive_; }
+
+ private:
+  std::shared_ptr<int> alive_ = std::make_shared<int>(0);
+};
+
+}  // namespace tz
