@@ -140,6 +140,7 @@ void Runtime::removeFrameListener(int id) {
 void Runtime::cancelOwner(OwnerId o) {
   timers_.cancelOwner(o);
   transitions_.cancelOwner(o);
+  stage_.overlayStack().popOwner(o);
 }
 
 void Runtime::advance(int64_t ms) {

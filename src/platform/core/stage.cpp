@@ -68,7 +68,7 @@ bool Stage::dispatchTouch(TouchEvent e,
   }
   if (inputBlocked) return false;
   for (auto& o : hitList({e.x, e.y})) {
-    if (o->removed()) continue;
+    if (o->removed() || !overlayStack_.mayTouch(*o)) continue;
     if (call(*o, e)) return true;
     // A capture taken by this listener keeps the touch.
     if (captured(e.id)) return true;

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "platform/core/display.h"
+#include "platform/core/overlay_stack.h"
 
 namespace rt {
 
@@ -41,6 +42,9 @@ class Stage {
   std::vector<ObjectPtr> hitList(Point p) const;
   // Touch input off (scene transitions block it).
   bool inputBlocked = false;
+  // What covers the screen; taps reach only what its top entry lets through.
+  OverlayStack& overlayStack() { return overlayStack_; }
+  const OverlayStack& overlayStack() const { return overlayStack_; }
 
   // Set by any change to what the tree shows; the window draws only then.
   bool dirty() const { return dirty_; }
@@ -60,6 +64,7 @@ class Stage {
   GroupPtr root_, background_, scenes_, effects_, overlays_;
   std::map<int, std::weak_ptr<DisplayObject>> captures_;
   std::shared_ptr<TextMeasurer> measurer_;
+  OverlayStack overlayStack_;
   bool dirty_ = true;
 };
 

@@ -1,0 +1,68 @@
+// The stage's overlay stack: whatever covers the screen (a box, a panel, a
+// prompt, the store, an advert, the tutorial) pushes an entry when it opens
+// and pops it when it starts to close. The back key asks the top entry; a
+// tap reaches only the top entry's view, what it lets through, and (when it
+// does not block) the entries and the scene below it.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/core/timers.h"
+
+namespace rt {
+
+class DisplayObject;
+
+struct OverlayEntry {
+  std::string name;            // what it is, for tests and the debug log
+  std::function<void()> back;  // the back key over it; empty: the key is swallowed
+  bool blocksInput = true;     // taps outside its view go nowhere
+  std::weak_ptr<DisplayObject> view;                      // taps inside it reach it
+  std::vector<std::weak_ptr<DisplayObject>> letThrough;  // more objects a tap may reach
+  OwnerId owner = 0;           // a scene's entries go when the scene is left
+};
+
+class OverlayStack {
+ public:
+  using Id = uint64_t;  // 0: no entry
+
+  Id push(OverlayEntry e);
+  // Takes the entry off wherever it stands; a gone id is ignored, so a close
+  // step may pop whatever the back key already popped.
+  void pop(Id id);
+  // Drops every entry of an owner (its scene was left).
+  void popOwner(OwnerId owner);
+  void clear() { entries_.clear(); }
+
+  bool contains(Id id) const;
+  bool empty() const { return entries_.empty(); }
+  size_t size() const { return entries_.size(); }
+  Id topId() const { return entries_.empty() ? 0 : entries_.back().id; }
+  const OverlayEntry* top() const { return entries_.empty() ? nullptr : &entries_.back().entry; }
+  const OverlayEntry* find(Id id) const;
+  // Names from the bottom to the top.
+  std::vector<std::string> names() const;
+  // Whether an entry of that name is open.
+  bool has(const std::string& name) const;
+
+  // The back key: runs the top entry's back action (which closes it, and so
+  // pops it, or leaves it up on purpose). False when nothing is open: the
+  // scene's own back then runs.
+  bool back();
+  // Whether a tap may reach this object.
+  bool mayTouch(const DisplayObject& o) const;
+
+ private:
+  struct Item {
+    Id id;
+    OverlayEntry entry;
+  };
+  std::vector<Item> entries_;
+  Id next_ = 1;
+};
+
+}  // namespace rt

@@ -1,0 +1,114 @@
+// The overlay stack: the back key asks the top entry, taps reach only what
+// the top entry lets through, and a scene's entries go with the scene.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "platform/core/runtime.h"
+#include "support/temp_dir.h"
+
+namespace {
+
+rt::RuntimeConfig testConfig() {
+  rt::RuntimeConfig c;
+  c.documentsDir = tztest::scratchTempDir("tz_overlay_").string();
+  c.resourceDir = TZ_TEST_RESOURCES;
+  c.logEcho = false;
+  return c;
+}
+
+struct Overlays : ::testing::Test {
+  rt::Runtime rt{testConfig()};
+  rt::OverlayStack& stack = rt.stage().overlayStack();
+  std::vector<std::string> log;
+
+  std::shared_ptr<rt::Rect> target(rt::Group& parent, const std::string& name) {
+    auto r = rt::newRect(&parent, 100, 100, 50, 50);
+    r->setTouchListener([this, name](rt::TouchEvent& e) {
+      if (e.phase == rt::TouchPhase::Began) log.push_back(name);
+      return true;
+    });
+    return r;
+  }
+};
+
+TEST_F(Overlays, BackRunsTheTopEntryOnlyAndItsClosePops) {
+  rt::OverlayStack::Id lower = 0, upper = 0;
+  lower = stack.push({.name = "panel", .back = [&] { log.push_back("panel"); stack.pop(lower); }});
+  upper = stack.push({.name = "box", .back = [&] { log.push_back("box"); stack.pop(upper); }});
+  EXPECT_TRUE(stack.back());
+  EXPECT_EQ(stack.names(), std::vector<std::string>{"panel"});
+  EXPECT_TRUE(stack.back());
+  EXPECT_FALSE(stack.back());
+  EXPECT_EQ(log, (std::vector<std::string>{"box", "panel"}));
+  stack.pop(upper);  // a close step after the back key already popped it
+  EXPECT_TRUE(stack.empty());
+}
+
+TEST_F(Overlays, AnEntryWithoutBackSwallowsTheKeyAndStays) {
+  stack.push({.name = "advert"});
+  EXPECT_TRUE(stack.back());
+  EXPECT_TRUE(stack.has("advert"));
+}
+
+TEST_F(Overlays, ABackActionMayOpenAnotherOverlay) {
+  rt::OverlayStack::Id first = 0;
+  first = stack.push({.name = "store", .back = [&] {
+                        stack.pop(first);
+                        stack.push({.name = "box"});
+                      }});
+  stack.back();
+  EXPECT_EQ(stack.names(), std::vector<std::string>{"box"});
+}
+
+TEST_F(Overlays, TapsReachOnlyWhatTheTopEntryLetsThrough) {
+  auto board = target(rt.stage().scenes(), "board");
+  auto panelGroup = rt::newGroup(&rt.stage().overlays());
+  auto panelButton = target(*panelGroup, "panel");
+  panelButton->y = 200;  // beside the board, not over it
+
+  struct Case {
+    bool blocks;
+    bool letBoardThrough;
+    std::vector<std::string> want;  // after a tap on the board, then on the panel
+  };
+  const Case cases[] = {
+      {true, false, {"panel"}},
+      {true, true, {"board", "panel"}},
+      {false, false, {"board", "panel"}},
+  };
+  for (const Case& c : cases) {
+    log.clear();
+    rt::OverlayEntry e{.name = "panel", .blocksInput = c.blocks, .view = panelGroup};
+    if (c.letBoardThrough) e.letThrough.push_back(board);
+    auto id = stack.push(e);
+    rt.touch("began", 100, 100);
+    rt.touch("ended", 100, 100);
+    rt.touch("began", 100, 200);
+    rt.touch("ended", 100, 200);
+    EXPECT_EQ(log, c.want) << "blocks " << c.blocks << " letThrough " << c.letBoardThrough;
+    stack.pop(id);
+  }
+  log.clear();
+  rt.touch("began", 100, 100);
+  EXPECT_EQ(log, std::vector<std::string>{"board"});
+}
+
+TEST_F(Overlays, ABlockingEntryBelowANonBlockingOneStillGuardsTheScene) {
+  auto board = target(rt.stage().scenes(), "board");
+  auto panel = rt::newGroup(&rt.stage().overlays());
+  stack.push({.name = "panel", .blocksInput = true, .view = panel});
+  stack.push({.name = "hint", .blocksInput = false});
+  rt.touch("began", 100, 100);
+  EXPECT_TRUE(log.empty());
+}
+
+TEST_F(Overlays, AnOwnersEntriesGoWithIt) {
+  stack.push({.name = "menuBox", .owner = 0});
+  stack.push({.name = "gameBox", .owner = 7});
+  rt.cancelOwner(7);
+  EXPECT_EQ(stack.names(), std::vector<std::string>{"menuBox"});
+}
+
+}  // namespace
