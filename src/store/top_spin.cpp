@@ -219,10 +219,6 @@ void TopSpin::timeMeOut() {
     ++token_;
     app_.rt.native().setActivityIndicator(false);
     popupOn = true;
-    app_.doNext = [this] {
-      giveUp();
-      return true;
-    };
     app_.popup().OK.show(230, 160, kTimedOutText, [this] { giveUp(); });
     return;
   }
@@ -243,48 +239,46 @@ void TopSpin::giveUp() {
   popupOn = false;
   Step cancel = onCancel_;
   if (cancel) cancel();
-  app_.doNext = doNothing;
   if (chooseGroup) showGroup();
 }
 
 void TopSpin::serverBox() {
   popupOn = true;
-  app_.doNext = [this] {
-    showGroup();
-    return true;
-  };
   app_.popup().OK.show(250, 230, kServerText, [this] { showGroup(); });
 }
 
 void TopSpin::notConnectedBox(bool thenGiveUp) {
   popupOn = true;
   Step after = thenGiveUp ? Step([this] { giveUp(); }) : Step([this] { showGroup(); });
-  app_.doNext = [after] {
-    after();
-    return true;
-  };
   app_.popup().OK.show(260, 190, kNotConnectedText, after);
 }
 
 void TopSpin::notEnoughGems() {
   hideGroup();
   popupOn = true;
-  app_.doNext = [this] {
-    showGroup();
-    return true;
-  };
   app_.popup().YesNo.show(280, 210, kNotEnoughText, 1, [this] { getGems(); },
                           [this] { showGroup(); });
 }
 
 // ------------------------------------------------------------ the screen
 
-void TopSpin::choiceScreen(Step onPlay, Step onCancel) {
+void TopSpin::choiceScreen(Step onPlay, Step onCancel, Step onBack) {
   app_.rt.native().setActivityIndicator(false);
   choiceOn = true;
   onPlay_ = std::move(onPlay);
   onCancel_ = std::move(onCancel);
   buildScreen();
+  // Under its boxes and the gem store it opens; the back key over it closes
+  // it and runs the opener's step.
+  choiceEntry_ = app_.rt.stage().overlayStack().push(
+      {.name = "boostChoice",
+       .back =
+           [this, onBack = std::move(onBack)] {
+             closeChoice();
+             if (onBack) onBack();
+           },
+       .view = chooseGroup,
+       .letThrough = {gemGroup, boxGroup}});
   boostShown = int(app_.rt.random().range(1, 5));
   displayBoost(boostShown);
   waitingForAdvert = false;
@@ -292,10 +286,6 @@ void TopSpin::choiceScreen(Step onPlay, Step onCancel) {
     waitingForAdvert = true;
     setGroupsVisible(false);
     setControlsActive(false);
-    app_.doNext = [this] {
-      showGroupNow();
-      return true;
-    };
     app_.showAds().show([this] { showGroupNow(); }, "full");
   }
 }
@@ -306,7 +296,6 @@ void TopSpin::showGroupNow() {
   setGroupsVisible(true);
   setControlsActive(true);
   app_.showAds().nextActionNone();
-  app_.doNext = doNothing;
 }
 
 void TopSpin::buildScreen() {
@@ -525,10 +514,6 @@ void TopSpin::getGems() {
   } else {
     app_.shop().noIAP();
   }
-  app_.doNext = [this] {
-    hideGroup();
-    return true;
-  };
 }
 
 void TopSpin::refreshGems() {
@@ -538,7 +523,6 @@ void TopSpin::refreshGems() {
   choiceOn = true;
   if (gemText) gemText->setText(formatCommas(app_.data.GLD));
   setGroupsVisible(true);
-  app_.doNext = doNothing;
 }
 
 void TopSpin::hideGroup() {
@@ -555,10 +539,11 @@ void TopSpin::showGroup() {
     choiceOn = true;
     setGroupsVisible(true);
   }
-  app_.doNext = doNothing;
 }
 
 void TopSpin::closeChoice() {
+  app_.rt.stage().overlayStack().pop(choiceEntry_);
+  choiceEntry_ = 0;
   // A download still under way belongs to the screen: it goes with it.
   if (loadGame.isTimerOn) {
     cancelTimer();

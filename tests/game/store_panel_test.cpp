@@ -258,7 +258,10 @@ TEST_F(PanelTest, BackKeyInTheStoreSceneReturnsToTheMenu) {
   app->sceneState.temp = [] {};
   EXPECT_TRUE(key("volumeUp"));  // swallowed
   EXPECT_EQ(rt->scenes().current(), "menu_store");
-  key("back", "up");
+  key("back", "up");  // only the press acts: a key's release would close twice
+  advance(600);
+  EXPECT_EQ(rt->scenes().current(), "menu_store");
+  key("back");
   advance(600);
   EXPECT_EQ(rt->scenes().current(), "menu");
   EXPECT_FALSE(app->sceneState.temp);

@@ -273,7 +273,7 @@ TEST_F(TopSpinWebTest, EveryBadReplyShowsTheServerBoxAndChangesNothing) {
     EXPECT_FALSE(docExists("data.json"));
     EXPECT_EQ(plays, 0);
     // The box's tap (or the back key) brings the screen back as it was.
-    ASSERT_TRUE(app->doNext);
+    ASSERT_TRUE(rt->stage().overlayStack().has("popupOK"));
     tapAt(240, 160);
     EXPECT_TRUE(app->topSpin().choiceOn);
     EXPECT_TRUE(app->topSpin().chooseGroup->isVisible);
@@ -331,8 +331,8 @@ TEST_F(TopSpinWebTest, ALostConnectionGivesUpAtTheFirstTickThatFindsIt) {
   online = false;
   advance(1000);
   EXPECT_TRUE(boxShows(kNotConnected));
-  ASSERT_TRUE(app->doNext);
-  app->doNext();  // the back key runs the box's step
+  ASSERT_TRUE(rt->stage().overlayStack().back());  // the back key runs the box's step
+  EXPECT_FALSE(app->popup().OK.isShowing);
   EXPECT_EQ(cancels, 1);
   EXPECT_TRUE(app->topSpin().choiceOn);
 }
