@@ -270,6 +270,28 @@ TEST_F(PanelTest, BackKeyInTheStoreSceneReturnsToTheMenu) {
   noErrors();
 }
 
+// The purchase sheet lies over the store: the back key cancels it first and
+// the store stays; the next press leaves the store for the menu.
+TEST_F(PanelTest, BackClosesThePurchaseSheetBeforeTheStoreBehindIt) {
+  startStore(StoreBuild::Google);
+  openStoreScene();
+  ASSERT_TRUE(tap(find("shop turn off ads")));
+  ASSERT_TRUE(rt->store().sheetOpen());
+  key("back");
+  advance(600);
+  EXPECT_FALSE(rt->store().sheetOpen());
+  EXPECT_FALSE(find("purchase sheet"));
+  EXPECT_TRUE(shop().shopOpen);
+  EXPECT_TRUE(find("shop close"));
+  EXPECT_EQ(rt->scenes().current(), "menu_store");
+  dismissAlerts();
+  key("back");
+  advance(600);
+  EXPECT_EQ(rt->scenes().current(), "menu");
+  EXPECT_FALSE(shop().shopOpen);
+  EXPECT_FALSE(find("gem store"));
+}
+
 TEST_F(PanelTest, EditionsPageWithoutPurchases) {
   struct Case {
     Edition edition;

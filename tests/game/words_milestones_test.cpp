@@ -183,5 +183,26 @@ TEST_F(Milestones, BackKeyBeforeThePickPaysNothing) {
   EXPECT_TRUE(inputOn());
 }
 
+// The back key takes the letter bonus down at once: the board, the clock and
+// the player's words come back.
+TEST_F(Milestones, BackKeyClosesTheLetterBonusAtOnce) {
+  GameVisit& g = game();
+  awardOfWord(5);
+  ASSERT_TRUE(find("letterBonusClose"));
+  const int64_t t = g.soloGame.time;
+  EXPECT_TRUE(key("back"));
+  EXPECT_FALSE(find("letterBonusClose"));
+  EXPECT_FALSE(showsText("for each letter in your next word!"));
+  EXPECT_FALSE(rt->stage().overlayStack().has("letterBonusOverlay"));
+  advance(20);
+  EXPECT_TRUE(inputOn());
+  EXPECT_EQ(g.touchGroup.awardCount, 0);
+  EXPECT_EQ(g.tileGroup->alpha, 1);
+  advance(2000);
+  EXPECT_LT(g.soloGame.time, t) << "the clock runs again";
+  drag({2, 1, 3});  // ACT, the next word
+  EXPECT_EQ(g.word.validCount, 6);
+}
+
 }  // namespace
 }  // namespace tz::wordstest
