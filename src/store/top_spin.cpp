@@ -218,7 +218,6 @@ void TopSpin::timeMeOut() {
     cancelTimer();
     ++token_;
     app_.rt.native().setActivityIndicator(false);
-    popupOn = true;
     app_.popup().OK.show(230, 160, kTimedOutText, [this] { giveUp(); });
     return;
   }
@@ -236,26 +235,22 @@ void TopSpin::cancelTimer() {
 // The caller's step, and then the boost screen again so the player is
 // never left on a hidden screen.
 void TopSpin::giveUp() {
-  popupOn = false;
   Step cancel = onCancel_;
   if (cancel) cancel();
   if (chooseGroup) showGroup();
 }
 
 void TopSpin::serverBox() {
-  popupOn = true;
   app_.popup().OK.show(250, 230, kServerText, [this] { showGroup(); });
 }
 
 void TopSpin::notConnectedBox(bool thenGiveUp) {
-  popupOn = true;
   Step after = thenGiveUp ? Step([this] { giveUp(); }) : Step([this] { showGroup(); });
   app_.popup().OK.show(260, 190, kNotConnectedText, after);
 }
 
 void TopSpin::notEnoughGems() {
   hideGroup();
-  popupOn = true;
   app_.popup().YesNo.show(280, 210, kNotEnoughText, 1, [this] { getGems(); },
                           [this] { showGroup(); });
 }
@@ -502,8 +497,6 @@ void TopSpin::playWithBoost(int n) {
 
 void TopSpin::getGems() {
   if (!controlActive(addGemsBtn) && waitingForAdvert) return;
-  popupOn = false;
-  getGemsOn = true;
   app_.popup().closeYesNo();
   hideGroup();
   app_.sceneState.scene = "topSpin";
@@ -517,8 +510,6 @@ void TopSpin::getGems() {
 }
 
 void TopSpin::refreshGems() {
-  popupOn = false;
-  getGemsOn = false;
   if (!chooseGroup) return;
   choiceOn = true;
   if (gemText) gemText->setText(formatCommas(app_.data.GLD));
@@ -531,8 +522,6 @@ void TopSpin::hideGroup() {
 }
 
 void TopSpin::showGroup() {
-  popupOn = false;
-  getGemsOn = false;
   app_.popup().closeOK();
   app_.popup().closeYesNo();
   if (chooseGroup) {

@@ -45,8 +45,6 @@ class TopSpin {
   void playPlain();
   void playWithBoost(int n);
   bool choiceOn = false;
-  bool popupOn = false;
-  bool getGemsOn = false;
   bool waitingForAdvert = false;  // the controls are locked behind the advert
   int boostShown = 1;
 

@@ -299,11 +299,11 @@ TEST_F(TopSpinWebTest, NoReplyGivesUpAtFourteenSecondsAndALateReplyIsDropped) {
   EXPECT_TRUE(rt->native().activityIndicator());
   advance(1000);
   EXPECT_TRUE(boxShows(kTimedOut));
-  EXPECT_TRUE(app->topSpin().popupOn);
+  EXPECT_TRUE(rt->stage().overlayStack().has("popupOK"));
   EXPECT_FALSE(rt->native().activityIndicator());
   tapAt(240, 160);
   EXPECT_EQ(cancels, 1);
-  EXPECT_FALSE(app->topSpin().popupOn);
+  EXPECT_FALSE(rt->stage().overlayStack().has("popupOK"));
   EXPECT_TRUE(app->topSpin().choiceOn) << "back on the boost screen";
   // The server answers after all: the answer is dropped.
   web.release();
