@@ -1,0 +1,323 @@
+// Every text the player can see stays inside the box it is drawn on and
+// clear of the other texts and buttons on that box. The walk opens each
+// screen, panel and message box of the game headless and reads the layout
+// the renderer draws.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <sstream>
+
+#include "platform/backends/render.h"
+#include "shell/popup.h"
+#include "support/app_fixture.h"
+
+namespace {
+
+using tz::StoreBuild;
+using tztest::flagsFor;
+
+std::string describe(const rt::DisplayObject* o) {
+  if (!o) return "the screen";
+  std::string kind = o->kind() == rt::ObjectKind::Image    ? "image"
+                     : o->kind() == rt::ObjectKind::Sprite ? "sprite"
+                     : o->kind() == rt::ObjectKind::Rect   ? "rect"
+                                                           : "object";
+  if (o->kind() == rt::ObjectKind::Image)
+    kind += " " + static_cast<const rt::ImageRect*>(o)->file.get();
+  if (!o->name.empty()) kind += " '" + o->name + "'";
+  return kind;
+}
+
+std::string str(const rt::DrawnBounds& b) {
+  std::ostringstream s;
+  s << "[" << b.x0 << "," << b.y0 << " - " << b.x1 << "," << b.y1 << "]";
+  return s.str();
+}
+
+// How far one box reaches past another, in pixels (0: inside).
+float overhang(const rt::DrawnBounds& in, const rt::DrawnBounds& out) {
+  return std::max({out.x0 - in.x0, in.x1 - out.x1, out.y0 - in.y0, in.y1 - out.y1, 0.0f});
+}
+
+// Overlap of two boxes, as the smaller of the two sides of the shared area.
+float overlap(const rt::DrawnBounds& a, const rt::DrawnBounds& b) {
+  const float w = std::min(a.x1, b.x1) - std::max(a.x0, b.x0);
+  const float h = std::min(a.y1, b.y1) - std::max(a.y0, b.y0);
+  return std::min(w, h);
+}
+
+// Glyph boxes include the font's line gap and side bearings: a pixel or two
+// of slack keeps the check about what a player sees.
+constexpr float kSlack = 2;
+
+// The faults of one screen's layout, one line each.
+std::vector<std::string> layoutFaults(rt::Runtime& rt) {
+  rt::FontCache& fonts = rt::installTextMeasurer(rt);
+  const rt::DrawnLayout l = rt::drawnLayout(rt.stage(), fonts, rt.config().resourceDir);
+  const rt::DrawnBounds screen{0, 0, rt.stage().contentWidth(), rt.stage().contentHeight()};
+  std::vector<std::string> faults;
+  std::vector<const rt::DrawnText*> shown;
+  for (const rt::DrawnText& t : l.texts) {
+    // Parked off screen (panels that slide in) or faded out: not seen.
+    if (overlap(t.bounds, screen) <= 0 || t.alpha < 0.2f) continue;
+    shown.push_back(&t);
+    const std::string name = "\"" + t.text->text() + "\" " + str(t.bounds);
+    if (t.cut) faults.push_back(name + " is cut at the foot of its box");
+    if (overhang(t.bounds, t.boxBounds) > kSlack)
+      faults.push_back(name + " leaves " + describe(t.box) + " " + str(t.boxBounds));
+    else if (overhang(t.bounds, screen) > kSlack)
+      faults.push_back(name + " leaves the screen");
+  }
+  // Two things clash where they overlap, unless the later one sits on a box
+  // drawn over the earlier (a panel over the screen below).
+  auto covers = [](int laterBox, int earlier) { return laterBox > earlier; };
+  for (size_t i = 0; i < shown.size(); ++i)
+    for (size_t j = i + 1; j < shown.size(); ++j) {
+      const rt::DrawnText &a = *shown[i], &b = *shown[j];  // a drawn first
+      if (covers(b.boxOrder, a.order)) continue;
+      // A dark copy under a text is its shadow.
+      if (a.text->text() == b.text->text() && std::abs(a.bounds.x0 - b.bounds.x0) <= 3 &&
+          std::abs(a.bounds.y0 - b.bounds.y0) <= 3)
+        continue;
+      if (overlap(a.bounds, b.bounds) > kSlack)
+        faults.push_back("\"" + a.text->text() + "\" " + str(a.bounds) + " overlaps \"" +
+                         b.text->text() + "\" " + str(b.bounds));
+    }
+  for (const rt::DrawnText* t : shown)
+    for (const rt::DrawnButton& b : l.buttons) {
+      if (t->button == b.button) continue;
+      if (t->order < b.order ? covers(b.boxOrder, t->order) : covers(t->boxOrder, b.order)) continue;
+      if (overlap(t->bounds, b.bounds) > kSlack)
+        faults.push_back("\"" + t->text->text() + "\" " + str(t->bounds) +
+                         " runs under the button \"" + b.button->label() + "\" " + str(b.bounds));
+    }
+  // A small picture drawn over part of a text hides letters (an icon on a
+  // label, coins flying over a title); a panel over the screen below covers
+  // whole lines, and a text drawn on a picture is the picture's.
+  for (const rt::DrawnText* t : shown)
+    for (const rt::DrawnBox& b : l.boxes) {
+      // Particles (twinkles) pass over everything by design; a button's
+      // faces are checked as the button.
+      if (b.effect || b.button) continue;
+      if (b.order < t->order || overlap(t->bounds, b.bounds) <= kSlack) continue;
+      if (overhang(t->bounds, b.bounds) <= 0) continue;  // covered whole
+      const float area = b.bounds.width() * b.bounds.height();
+      if (area >= 4 * t->bounds.width() * t->bounds.height()) continue;
+      faults.push_back("\"" + t->text->text() + "\" " + str(t->bounds) + " is partly under " +
+                       describe(b.object) + " " + str(b.bounds));
+    }
+  return faults;
+}
+
+class TextFit : public tztest::AppFixture {
+ protected:
+  void startApp(tz::BuildFlags f = flagsFor(StoreBuild::Google),
+                const char* record = R"({"SP": 3})") {
+    writeDoc("data.json", record);
+    makeApp(f);
+    // Laid out with the fonts the renderer draws, as in the program.
+    rt::installTextMeasurer(*rt);
+    start();
+  }
+  // Checks what is on screen now, naming the place in the failure.
+  void expectFits(const std::string& where) {
+    for (const std::string& f : layoutFaults(*rt)) ADD_FAILURE() << where << ": " << f;
+  }
+  void goTo(const std::string& scene) {
+    rt->scenes().gotoScene(scene);
+    advance(1000);
+    ASSERT_EQ(rt->scenes().current(), scene);
+  }
+};
+
+// The check itself, on small stages built to show each fault.
+class TextFitCheck : public tztest::HeadlessAppFixture {
+ protected:
+  void SetUp() override {
+    newApp(1, flagsFor(StoreBuild::Google));
+    rt::installTextMeasurer(*rt);
+  }
+
+ public:
+  rt::Group& layer() { return rt->stage().overlays(); }
+  std::shared_ptr<rt::Rect> panel(float x, float y, float w, float h) {
+    auto r = rt::newRect(&layer(), x, y, w, h);
+    r->fill = rt::Color::rgb(0.2f, 0.2f, 0.2f);
+    return r;
+  }
+};
+
+TEST_F(TextFitCheck, FindsTextsLeavingTheirBoxOrOverlapping) {
+  struct Case {
+    const char* what;
+    std::function<void(TextFitCheck&)> build;
+    const char* fault;  // empty: fits
+  } cases[] = {
+      {"a short text inside a panel",
+       [](TextFitCheck& f) {
+         f.panel(240, 160, 200, 100);
+         rt::newText(&f.layer(), "Hello", 240, 160, "", 16);
+       },
+       ""},
+      {"a long line past the panel's right edge",
+       [](TextFitCheck& f) {
+         f.panel(240, 160, 100, 60);
+         rt::newText(&f.layer(), "A rather long line of text", 240, 160, "", 16);
+       },
+       "leaves rect"},
+      {"a text past the screen's left edge",
+       [](TextFitCheck& f) { rt::newText(&f.layer(), "+60 coins", 10, 100, "", 16); },
+       "leaves the screen"},
+      {"wrapped lines below a box with a height",
+       [](TextFitCheck& f) {
+         f.panel(240, 160, 200, 100);
+         auto t = rt::newText(&f.layer(), "one two three four five six seven", 240, 160, "", 16);
+         t->setWrapBox(80, 20);
+       },
+       "is cut"},
+      {"two texts on one panel",
+       [](TextFitCheck& f) {
+         f.panel(240, 160, 300, 100);
+         rt::newText(&f.layer(), "First words", 230, 160, "", 16);
+         rt::newText(&f.layer(), "Second words", 260, 165, "", 16);
+       },
+       "overlaps"},
+      {"a shadow under its text",
+       [](TextFitCheck& f) {
+         f.panel(240, 160, 300, 100);
+         rt::newText(&f.layer(), "Shadowed", 241, 161, "", 16)->color = rt::Color::rgb(0, 0, 0);
+         rt::newText(&f.layer(), "Shadowed", 240, 160, "", 16);
+       },
+       ""},
+      {"a text under a button on the same panel",
+       [](TextFitCheck& f) {
+         f.panel(240, 160, 300, 200);
+         auto t = rt::newText(&f.layer(), "Are you sure you want to leave?", 240, 200, "", 14);
+         rt::ButtonLook look;
+         look.upFile = "PNG/none.png";
+         look.width = 80;
+         look.height = 30;
+         look.label = "YES";
+         rt::newButton(&f.layer(), look, 240, 205);
+       },
+       "runs under the button"},
+      {"a button label wider than the button",
+       [](TextFitCheck& f) {
+         rt::ButtonLook look;
+         look.upFile = "PNG/none.png";
+         look.width = 40;
+         look.height = 30;
+         look.label = "3 minutes";
+         look.fontSize = 18;
+         rt::newButton(&f.layer(), look, 240, 160);
+       },
+       "leaves image"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    for (auto& ch : std::vector<rt::ObjectPtr>(layer().children())) ch->removeSelf();
+    c.build(*this);
+    const std::vector<std::string> faults = layoutFaults(*rt);
+    if (std::string(c.fault).empty()) {
+      EXPECT_TRUE(faults.empty()) << faults.front();
+    } else {
+      ASSERT_EQ(faults.size(), 1u) << (faults.empty() ? "no fault" : faults.back());
+      EXPECT_NE(faults[0].find(c.fault), std::string::npos) << faults[0];
+    }
+  }
+}
+
+TEST_F(TextFit, MenuAndEveryScene) {
+  // A fresh app for each, as a player enters it from the menu.
+  for (const char* scene : {"menu", "menu_store", "acOption", "more", "matchGPGS", "matchGC",
+                            "menu_gc", "game"}) {
+    SCOPED_TRACE(scene);
+    TearDown();
+    startApp();
+    if (std::string(scene) != "menu") goTo(scene);
+    expectFits(scene);
+  }
+}
+
+TEST_F(TextFit, AppleAndKindleMenus) {
+  for (StoreBuild b : {StoreBuild::Apple, StoreBuild::Kindle}) {
+    TearDown();
+    startApp(flagsFor(b));
+    expectFits("menu");
+  }
+}
+
+TEST_F(TextFit, SignInPanelAndExitQuestion) {
+  startApp(flagsFor(StoreBuild::Google), R"({"SP": 0})");
+  ASSERT_TRUE(find("friend:signIn"));
+  expectFits("sign-in panel");
+  TearDown();
+  startApp();
+  key("back");
+  ASSERT_TRUE(showsText("Are you sure you want to exit this game?"));
+  expectFits("exit question");
+}
+
+// Every message box the game shows, at the size it asks for.
+TEST_F(TextFit, EveryMessageBox) {
+  const std::string product = "Tazzerin";
+  struct Box {
+    float w, h;
+    std::string text;
+    int kind;  // 0: information box, 1: YES/NO, 2: YES/CANCEL
+  } boxes[] = {
+      {260, 200, "Are you sure you want to end this game?", 1},
+      {260, 200, "You don't have enough gems. Do you want to get some?", 1},
+      {260, 200, "Are you sure you want to end this game and submit your score now?", 1},
+      {240, 160, "Store is not available\nat this time. Please\ntry again later.", 0},
+      {260, 190, tz::kNotConnectedText, 0},
+      {230, 180, tz::kSimulatorOnlyText, 0},
+      {200, 140, "You don't have enough coins.", 0},
+      {380, 260,
+       "\nAre you sure you want to restore? Only do this if you purchased permanent Powerups "
+       "but they're not showing up.",
+       1},
+      {380, 290,
+       "\nAre you sure you want to restore? Only do this if you purchased permanent Powerups "
+       "but they're not showing up, or if you removed ads but they still show up.",
+       1},
+      {240, 160, "Something went wrong.  Please try again.", 0},
+      {320, 200, "Do you want to quit without waiting for the final score from Alexandrina?", 1},
+      {260, 180, "Sign in to Google+ to see Achievements.", 1},
+      {260, 180, "Sign in to Google+ to see Leaderboards", 1},
+      {260, 180, "Sign in to Google+ to create a match game.", 1},
+      {260, 180, "Sign in to Google+ to join a match game.", 1},
+      {340, 260,
+       "If you can't connect, you may have disabled Game Center.  Please exit and shutdown " +
+           product + ".  Go to Game Center app, sign out and sign back in before returning to " +
+           product + ".",
+       0},
+      {220, 160, "You are not signed\nin to Game Center.\nPlease sign in first.", 0},
+      {230, 180, "Sorry, you can't start a game without an opponent.", 0},
+      {260, 190, "It appears that the store\nis not available at this\ntime. Please try again\nlater.", 0},
+      {220, 150, "Sorry, you don't have enough coins to trade.", 0},
+      {260, 200, "Do you want to trade your 25,000 coins for 100 gems?", 1},
+      {240, 160, "Your transaction was\ncancelled. Visit the\nstore to remove ads.", 0},
+      {230, 160, "Server connection\ntimed out. Please\ntry again later.", 0},
+      {250, 230,
+       "Cannot connect to server.  Please try this Boost another time.  If problem persists, "
+       "upgrade to latest version.",
+       0},
+      {280, 210, "You don't have enough\ngems. Do you want to\nbuy some?", 1},
+  };
+  startApp();
+  tz::Popup& p = app->popup();
+  for (const Box& b : boxes) {
+    SCOPED_TRACE(b.text);
+    if (b.kind == 0)
+      p.OK.show(b.w, b.h, b.text);
+    else
+      p.YesNo.show(b.w, b.h, b.text, b.kind == 1 ? tz::YesNoKind::No : tz::YesNoKind::Cancel);
+    advance(50);
+    expectFits("message box");
+    p.closeOK();
+    p.closeYesNo();
+  }
+}
+
+}  // namespace
