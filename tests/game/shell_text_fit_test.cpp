@@ -112,9 +112,10 @@ std::vector<std::string> layoutFaults(rt::Runtime& rt) {
 class TextFit : public tztest::AppFixture {
  protected:
   void startApp(tz::BuildFlags f = flagsFor(StoreBuild::Google),
-                const char* record = R"({"SP": 3})") {
+                const char* record = R"({"SP": 3})", bool signInFails = false) {
     writeDoc("data.json", record);
     makeApp(f);
+    rt->gameNetwork().initSucceeds = !signInFails;
     // Laid out with the fonts the renderer draws, as in the program.
     rt::installTextMeasurer(*rt);
     start();
@@ -248,8 +249,9 @@ TEST_F(TextFit, AppleAndKindleMenus) {
 }
 
 TEST_F(TextFit, SignInPanelAndExitQuestion) {
-  startApp(flagsFor(StoreBuild::Google), R"({"SP": 0})");
-  ASSERT_TRUE(find("friend:signIn"));
+  // A first run whose silent sign-in did not connect.
+  startApp(flagsFor(StoreBuild::Google), R"({"SP": 0})", true);
+  ASSERT_TRUE(showsText("SIGN IN"));
   expectFits("sign-in panel");
   TearDown();
   startApp();
