@@ -22,6 +22,7 @@ TextPtr ScoreFx::bigFigure(rt::Group* parent, const std::string& s) {
   t->color = rt::Color::rgb(0.55f, 0.85f, 1);
   t->gradientBottom = rt::Color::rgb(0.05f, 0.3f, 0.9f);
   t->xScale = t->yScale = 0.25f;
+  t->name = "wordBurst";  // swells over the whole board as it fades
   return t;
 }
 

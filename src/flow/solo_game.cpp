@@ -82,8 +82,8 @@ void SoloGame::showTime() {
   const TextPtr& t = g.txt.timeLeft;
   if (!t || t->alpha < 0.999f || g.txt.onBackCalled) return;
   t->setText(clockText(time));
-  t->anchorX = 0;
-  t->x = g.screen.W / 2 + 175;
+  t->anchorX = 1;  // right end inside the payout strip
+  t->x = g.screen.W / 2 + 229;
 }
 
 // The board back in play after the end question's NO or a bought hour.

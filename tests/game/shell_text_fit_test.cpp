@@ -8,8 +8,11 @@
 #include <sstream>
 
 #include "platform/backends/render.h"
+#include "scene/game_visit.h"
 #include "shell/popup.h"
+#include "store/top_spin.h"
 #include "support/app_fixture.h"
+#include "support/known_board.h"
 
 namespace {
 
@@ -60,6 +63,9 @@ std::vector<std::string> layoutFaults(rt::Runtime& rt) {
   for (const rt::DrawnText& t : l.texts) {
     // Parked off screen (panels that slide in) or faded out: not seen.
     if (overlap(t.bounds, screen) <= 0 || t.alpha < 0.2f) continue;
+    // Figures that swell as they fade (the word burst over the board, the
+    // coin line's last swell) are effects, not labels.
+    if (t.scale > 1.5f || t.text->name == "wordBurst") continue;
     shown.push_back(&t);
     const std::string name = "\"" + t.text->text() + "\" " + str(t.bounds);
     if (t.cut) faults.push_back(name + " is cut at the foot of its box");
@@ -122,7 +128,28 @@ class TextFit : public tztest::AppFixture {
   }
   // Checks what is on screen now, naming the place in the failure.
   void expectFits(const std::string& where) {
+    if (getenv("TF_DUMP")) {
+      auto l = rt::drawnLayout(rt->stage(), rt::installTextMeasurer(*rt), rt->config().resourceDir);
+      printf("== %s\n", where.c_str());
+      for (auto& t : l.texts) printf("%s %s a=%.2f box=%s %s\n", t.text->text().c_str(), str(t.bounds).c_str(), t.alpha, describe(t.box).c_str(), str(t.boxBounds).c_str());
+    }
     for (const std::string& f : layoutFaults(*rt)) ADD_FAILURE() << where << ": " << f;
+  }
+  // The game scene entered from a started app, with coins and gems to spend,
+  // past the first games' tutorial and the boost choice.
+  tz::GameVisit& startGame(const char* record = R"({"SP": 10, "CN": 6000, "GLD": 500})") {
+    TearDown();
+    // A saved board: a board of its own skips the first game's help pages.
+    writeTileSet(tztest::knownTileSet(120, 60));
+    startApp(flagsFor(StoreBuild::Google), record);
+    goTo("game");
+    advance(3000);
+    if (app->topSpin().choiceOn) {
+      expectFits("boost choice");
+      tap(find("boostPlay"));
+      advance(3000);
+    }
+    return game();
   }
   void goTo(const std::string& scene) {
     rt->scenes().gotoScene(scene);
@@ -258,6 +285,107 @@ TEST_F(TextFit, SignInPanelAndExitQuestion) {
   key("back");
   ASSERT_TRUE(showsText("Are you sure you want to exit this game?"));
   expectFits("exit question");
+}
+
+TEST_F(TextFit, GameBoardAndItsMessages) {
+  tz::GameVisit& g = startGame();
+  expectFits("board");
+  struct Line {
+    const char* what;
+    std::function<void(tz::GameVisit&)> show;
+  } lines[] = {
+      {"jump", [](tz::GameVisit& v) { v.showMessage.noJump(); }},
+      {"not a word", [](tz::GameVisit& v) { v.showMessage.invalidWord("QWERTYUI"); }},
+      {"used", [](tz::GameVisit& v) { v.showMessage.alreadyUsed("STREAMS"); }},
+      {"in progress", [](tz::GameVisit& v) { v.showMessage.wordInProgress("STREAMERS"); }},
+      {"made", [](tz::GameVisit& v) {
+         v.word.pointsEarned = 1800;
+         v.showMessage.wordCreated("STREAMERS");
+       }},
+  };
+  for (const Line& l : lines) {
+    g.showMessage.done();  // the next word's trace clears the line
+    l.show(g);
+    expectFits(std::string("message line: ") + l.what);
+  }
+  // Every 5th word's mark.
+  g.word.validCount = 4;
+  g.showMessage.updateDots();
+  g.showMessage.done();
+  g.showMessage.noJump();
+  expectFits("message line beside the mark");
+}
+
+TEST_F(TextFit, WordPopupSlidesClearOfTheDots) {
+  tz::GameVisit& g = startGame();
+  g.scoreFx.showWord("TEA", 60, 0);
+  for (int t = 0; t <= 1500; t += 50) {
+    expectFits("word popup at " + std::to_string(t) + " ms");
+    advance(50);
+  }
+  g.scoreFx.showWord("STREAMERS", 180, 240);
+  for (int t = 0; t <= 1500; t += 50) {
+    expectFits("word popup with bonus at " + std::to_string(t) + " ms");
+    advance(50);
+  }
+}
+
+TEST_F(TextFit, HelpCardsAndPowerups) {
+  tz::GameVisit& g = startGame();
+  for (const char* s : {"Select a tile you\nwant to change.", "Select a tile you\nwant to change\nthe letter to S.",
+                        "Select two tiles\nyou want to swap."}) {
+    g.helpBox.show(200, 170, s);
+    expectFits(s);
+    g.helpBox.close();
+  }
+  g.helpBox.show(310, 230, "Please spin before\nyou use powerup.");
+  expectFits("spin first");
+  g.helpBox.close();
+  g.powerUp.show();
+  advance(500);
+  expectFits("powerup panel");
+  for (int id = 1; id <= 6; ++id) {
+    g.powerUp.power.help(id);
+    advance(100);
+    expectFits("powerup help " + std::to_string(id));
+    g.powerUp.power.removeNow();
+  }
+}
+
+TEST_F(TextFit, ExtendScreenForEveryOffer) {
+  struct Case {
+    int64_t granted, coins;
+    bool iap;
+  } cases[] = {{120, 6000, true}, {120, 100, true}, {300, 100, true}, {1800, 100, true},
+               {2100, 100, true}, {300, 100, false}, {1800, 100, false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.granted);
+    TearDown();
+    writeTileSet(tztest::knownTileSet(120, 60));
+    startApp(flagsFor(StoreBuild::Google, tz::Edition::Standard, c.iap),
+             R"({"SP": 10, "GLD": 500})");
+    goTo("game");
+    advance(3000);
+    if (app->topSpin().choiceOn) {
+      tap(find("boostPlay"));
+      advance(3000);
+    }
+    tz::GameVisit& g = game();
+    g.tileSet.MMT = c.granted;
+    g.coins.total = c.coins;
+    g.soloGame.time = 0;
+    g.soloGame.showOver();
+    advance(100);
+    expectFits("extend screen after " + std::to_string(c.granted) + " s");
+  }
+}
+
+TEST_F(TextFit, LetterBonus) {
+  tz::GameVisit& g = startGame();
+  g.word.validCount = 5;
+  g.showAward.letterbonus();
+  advance(100);
+  expectFits("letter bonus");
 }
 
 // Every message box the game shows, at the size it asks for.

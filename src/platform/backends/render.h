@@ -80,6 +80,7 @@ struct DrawnText {
   DrawnBounds bounds;        // the glyph lines, clipped as drawn
   bool cut = false;          // lines fell below the text's box height
   float alpha = 1;           // with its parents'
+  float scale = 1;           // drawn size over its own (tweens that swell it)
   const DisplayObject* box = nullptr;  // null: the screen
   DrawnBounds boxBounds;
   const Button* button = nullptr;      // the button the text labels, if any
