@@ -109,6 +109,11 @@ std::vector<std::string> layoutFaults(rt::Runtime& rt) {
       if (overhang(t->bounds, b.bounds) <= 0) continue;  // covered whole
       const float area = b.bounds.width() * b.bounds.height();
       if (area >= 4 * t->bounds.width() * t->bounds.height()) continue;
+      // A picture on a panel drawn over the text belongs to the panel.
+      const bool onPanelAbove = std::any_of(l.boxes.begin(), l.boxes.end(), [&](const rt::DrawnBox& p) {
+        return !p.effect && p.order > t->order && p.order < b.order && overhang(t->bounds, p.bounds) <= 0;
+      });
+      if (onPanelAbove) continue;
       faults.push_back("\"" + t->text->text() + "\" " + str(t->bounds) + " is partly under " +
                        describe(b.object) + " " + str(b.bounds));
     }
@@ -128,11 +133,6 @@ class TextFit : public tztest::AppFixture {
   }
   // Checks what is on screen now, naming the place in the failure.
   void expectFits(const std::string& where) {
-    if (getenv("TF_DUMP")) {
-      auto l = rt::drawnLayout(rt->stage(), rt::installTextMeasurer(*rt), rt->config().resourceDir);
-      printf("== %s\n", where.c_str());
-      for (auto& t : l.texts) printf("%s %s a=%.2f box=%s %s\n", t.text->text().c_str(), str(t.bounds).c_str(), t.alpha, describe(t.box).c_str(), str(t.boxBounds).c_str());
-    }
     for (const std::string& f : layoutFaults(*rt)) ADD_FAILURE() << where << ": " << f;
   }
   // The game scene entered from a started app, with coins and gems to spend,
@@ -332,10 +332,15 @@ TEST_F(TextFit, WordPopupSlidesClearOfTheDots) {
 
 TEST_F(TextFit, HelpCardsAndPowerups) {
   tz::GameVisit& g = startGame();
+  // The pick hints, centred across their card.
   for (const char* s : {"Select a tile you\nwant to change.", "Select a tile you\nwant to change\nthe letter to S.",
                         "Select two tiles\nyou want to swap."}) {
     g.helpBox.show(200, 170, s);
     expectFits(s);
+    const rt::DrawnLayout l = rt::drawnLayout(rt->stage(), rt::installTextMeasurer(*rt), rt->config().resourceDir);
+    auto t = std::find_if(l.texts.begin(), l.texts.end(), [&](const rt::DrawnText& d) { return d.text->text() == s; });
+    ASSERT_NE(t, l.texts.end());
+    EXPECT_NEAR(t->bounds.x0 - t->boxBounds.x0, t->boxBounds.x1 - t->bounds.x1, 3) << s;
     g.helpBox.close();
   }
   g.helpBox.show(310, 230, "Please spin before\nyou use powerup.");
@@ -354,28 +359,34 @@ TEST_F(TextFit, HelpCardsAndPowerups) {
 
 TEST_F(TextFit, ExtendScreenForEveryOffer) {
   struct Case {
-    int64_t granted, coins;
+    int64_t granted;
+    const char* record;
     bool iap;
-  } cases[] = {{120, 6000, true}, {120, 100, true}, {300, 100, true}, {1800, 100, true},
-               {2100, 100, true}, {300, 100, false}, {1800, 100, false}};
+  } cases[] = {{120, R"({"SP": 10, "CN": 6000, "GLD": 500})", true},
+               {120, R"({"SP": 10, "CN": 100, "GLD": 500})", true},
+               {300, R"({"SP": 10, "CN": 100, "GLD": 500})", true},
+               {1800, R"({"SP": 10, "CN": 100, "GLD": 500})", true},
+               {2100, R"({"SP": 10, "CN": 100, "GLD": 500})", true},
+               {300, R"({"SP": 14, "CN": 100, "GLD": 500})", true},  // with the invite
+               {300, R"({"SP": 10, "CN": 100, "GLD": 500})", false},
+               {1800, R"({"SP": 10, "CN": 100, "GLD": 500})", false}};
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.granted);
+    SCOPED_TRACE(std::to_string(c.granted) + " " + c.record);
     TearDown();
-    writeTileSet(tztest::knownTileSet(120, 60));
-    startApp(flagsFor(StoreBuild::Google, tz::Edition::Standard, c.iap),
-             R"({"SP": 10, "GLD": 500})");
+    // Two seconds left: the clock runs out and the screen comes up.
+    auto board = tztest::knownTileSet(2, 60);
+    board["MMT"] = c.granted;
+    writeTileSet(board);
+    startApp(flagsFor(StoreBuild::Google, tz::Edition::Standard, c.iap), c.record);
     goTo("game");
     advance(3000);
     if (app->topSpin().choiceOn) {
       tap(find("boostPlay"));
       advance(3000);
     }
-    tz::GameVisit& g = game();
-    g.tileSet.MMT = c.granted;
-    g.coins.total = c.coins;
-    g.soloGame.time = 0;
-    g.soloGame.showOver();
-    advance(100);
+    for (int k = 0; k < 20 && !game().soloGame.extendOn; ++k) advance(500);
+    ASSERT_TRUE(game().soloGame.extendOn);
+    advance(500);
     expectFits("extend screen after " + std::to_string(c.granted) + " s");
   }
 }
@@ -386,6 +397,23 @@ TEST_F(TextFit, LetterBonus) {
   g.showAward.letterbonus();
   advance(100);
   expectFits("letter bonus");
+}
+
+TEST_F(TextFit, BoostChoice) {
+  startApp(flagsFor(StoreBuild::Google), R"({"SP": 10, "GLD": 500})");
+  app->topSpin().choiceScreen([] {}, [] {});
+  advance(1000);
+  ASSERT_TRUE(app->topSpin().choiceOn);
+  expectFits("boost choice");
+  // Its working buttons read as such: see-through faces, solid labels.
+  for (const char* b : {"boostPlay", "boostPlayWith", "boostAddGems"}) {
+    SCOPED_TRACE(b);
+    auto button = std::dynamic_pointer_cast<rt::Button>(find(b));
+    ASSERT_TRUE(button);
+    EXPECT_TRUE(button->fields.value("isActive", false));
+    EXPECT_FLOAT_EQ(button->labelText()->effectiveAlpha(), 1);
+    EXPECT_LT(button->upFace()->effectiveAlpha(), 1);
+  }
 }
 
 // Every message box the game shows, at the size it asks for.
