@@ -295,10 +295,22 @@ TEST_F(TextFit, ExtendScreenForEveryOffer) {
 
 TEST_F(TextFit, LetterBonus) {
   tz::GameVisit& g = startGame();
+  // A big word's coin burst is still in the air when the 5th word's bonus opens.
+  g.scoreFx.showCoins(2000);
+  advance(400);
   g.word.validCount = 5;
   g.showAward.letterbonus();
-  advance(100);
-  expectFits("letter bonus");
+  for (int t = 0; t < 1500; t += 100) {
+    expectFits("letter bonus");
+    const rt::DrawnLayout l = rt::drawnLayout(rt->stage(), rt::installTextMeasurer(*rt), rt->config().resourceDir);
+    for (const rt::DrawnText& title : l.texts) {
+      if (title.text->text() != "Level 1") continue;
+      for (const rt::DrawnBox& b : l.boxes)
+        EXPECT_FALSE(b.effect && tztest::overlap(title.bounds, b.bounds) > 0)
+            << "a coin flies over the title at " << t << " ms " << str(b.bounds);
+    }
+    advance(100);
+  }
 }
 
 TEST_F(TextFit, BoostChoice) {
