@@ -62,6 +62,21 @@ inline uint32_t metaOf(size_t len, uint64_t h) {
 
 inline bool isBlank(char c) { return c == ' ' || c == '\t' || c == '\r'; }
 
+// The '\n' bytes of [p, end), eight at a time: a byte of v ^ "\n\n.." is
+// zero exactly where a newline was, and the zero-byte test below is exact.
+size_t countNewlines(const char* p, const char* end) {
+  constexpr uint64_t kNl = 0x0a0a0a0a0a0a0a0aull, kLow7 = 0x7f7f7f7f7f7f7f7full;
+  size_t n = 0;
+  for (; end - p >= 8; p += 8) {
+    const uint64_t x = ld64(p) ^ kNl;
+    const uint64_t t = ((x & kLow7) + kLow7) | x;  // high bit set where the byte is not zero
+    // One 0x80 per newline byte; the multiply adds the eight flags up.
+    n += static_cast<size_t>((((~t & ~kLow7) >> 7) * 0x0101010101010101ull) >> 56);
+  }
+  for (; p < end; ++p) n += *p == '\n';
+  return n;
+}
+
 size_t tableFor(size_t words) {
   size_t buckets = 16;
   while (buckets < words * 2) buckets <<= 1;  // at most half full
@@ -116,7 +131,7 @@ bool WordSet::loadFile(const std::string& path) {
   const char* base = buf_.data();
   const char* end = base + buf_.size();
 
-  const size_t lines = 1 + static_cast<size_t>(std::count(base, end, '\n'));
+  const size_t lines = 1 + countNewlines(base, end);
   slots_.assign(tableFor(lines), Slot{});
   const size_t mask = slots_.size() - 1;
 
@@ -150,9 +165,9 @@ bool WordSet::loadFile(const std::string& path) {
 
   const char* p = base;
   while (p < end) {
-    // Lines are short: a plain scan beats a memchr call per line.
-    const char* lineEnd = p;
-    while (lineEnd < end && *lineEnd != '\n') ++lineEnd;
+    // memchr finds the line's end many bytes at a time.
+    const char* lineEnd = static_cast<const char*>(std::memchr(p, '\n', size_t(end - p)));
+    if (!lineEnd) lineEnd = end;
     const char* e = lineEnd;
     while (e > p && isBlank(e[-1])) --e;
     size_t len = static_cast<size_t>(e - p);
