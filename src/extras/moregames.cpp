@@ -107,8 +107,11 @@ void MoreGames::showNow(Step onClose, Step onBack) {
   link_->name = "moregames:link";
   page_ = 0;
   showPage(1);
-  overlay_ = app_.rt.stage().overlayStack().push(
-      {.name = "moregames", .back = [this] { back(); }, .blocksInput = true, .view = group_});
+  overlay_ = app_.rt.stage().overlayStack().push({.name = "moregames",
+                                                  .back = [this] { back(); },
+                                                  .blocksInput = true,
+                                                  .view = group_,
+                                                  .letThrough = {}});
 }
 
 void MoreGames::showPage(int p) {

@@ -102,8 +102,11 @@ void Vornwick::showNow(Step onClose, Step onBack) {
     pg.link->name = "vornwick:link" + std::to_string(p);
   }
   showPage(1);
-  overlay_ = app_.rt.stage().overlayStack().push(
-      {.name = "vornwick", .back = [this] { back(); }, .blocksInput = true, .view = group_});
+  overlay_ = app_.rt.stage().overlayStack().push({.name = "vornwick",
+                                                  .back = [this] { back(); },
+                                                  .blocksInput = true,
+                                                  .view = group_,
+                                                  .letThrough = {}});
 }
 
 void Vornwick::showPage(int p) {

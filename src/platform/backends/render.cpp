@@ -224,6 +224,9 @@ Affine affineOf(const Transform2D& w) {
   return m;
 }
 
+// One object on its own, with one walk up its parents.
+Affine affineOf(const DisplayObject& o) { return affineOf(contentTransform(o)); }
+
 constexpr float kEps = 1e-4f;
 
 bool axisAligned(const Affine& m) { return std::fabs(m.b) < kEps && std::fabs(m.c) < kEps; }
