@@ -179,7 +179,6 @@ void GetTiles::promptThenStart() {
 
 void GetTiles::setupTiles() {
   PlayerRecord& data = app.data;
-  app.doNext = doNothing;
   g.soloSave.removeIntro();
   data.SP = std::floor(data.SP);
   showBoardAndButtons();
@@ -216,7 +215,6 @@ void GetTiles::setupTiles() {
   after(20, [this] { g.soloSave.saveTileSet(); });
   app.saveDataLater(50);
   app.showAds().nextActionNone();
-  app.doNext = doNothing;
 }
 
 }  // namespace tz

@@ -6,6 +6,8 @@ namespace tz {
 
 void HelpBox::close() {
   if (!isShowing) return;
+  app.rt.stage().overlayStack().pop(entry_);
+  entry_ = 0;
   // The button first, the image last, then the group.
   if (button) button->removeSelf();
   if (text) text->removeSelf();
@@ -44,6 +46,8 @@ rt::GroupPtr HelpBox::show(float width, float height, const std::string& s) {
   button = rt::newButton(group.get(), look, W / 2, H / 2, [this](rt::Button&) { close(); });
   group->toFront();
   isShowing = true;
+  entry_ = app.rt.stage().overlayStack().push(
+      {.name = "help box", .back = [this] { close(); }, .view = group, .owner = g.owner});
   return group;
 }
 

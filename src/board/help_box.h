@@ -1,6 +1,7 @@
 // The small help box (one at a time), closed by a tap anywhere.
 #pragma once
 
+#include <cstdint>
 #include <string>
 
 #include "scene/game_part.h"
@@ -19,6 +20,9 @@ class HelpBox : public GamePart {
   rt::ButtonPtr button;
   TextPtr text;
   ImagePtr image;
+
+ private:
+  uint64_t entry_ = 0;
 };
 
 }  // namespace tz

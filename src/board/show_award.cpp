@@ -115,6 +115,8 @@ void ShowAward::showBoardAfterOverlay(int remaining) {
 
 // Replaces the milestone overlay by a new one on its half-dark panel.
 rt::Group* ShowAward::openOverlay(const char* name) {
+  app.rt.stage().overlayStack().pop(entry_);
+  entry_ = 0;
   if (bonusGroup) bonusGroup->removeSelf();
   rt::Group* parent = g.localGroup.group ? g.localGroup.group.get() : &app.rt.stage().overlays();
   bonusGroup = rt::newGroup(parent);
@@ -153,14 +155,14 @@ void ShowAward::closeChest() {
   std::shared_ptr<ChestOverlay> c = chest_;
   if (!c || c->closed) return;
   c->closed = true;
+  app.rt.stage().overlayStack().pop(entry_);
+  entry_ = 0;
   stopChestEmitters();
   if (bonusGroup) bonusGroup->removeSelf();
   bonusGroup = nullptr;
   g.gfx.pickSheet = nullptr;
   g.gfx.pickData.clear();
-  g.txt.chestEvent = false;
   chest_.reset();
-  app.doNext = doNothing;
 
   const int remaining = std::max(0, g.touchGroup.awardCount - 1);
   if (!matchRunningOut()) {
@@ -292,7 +294,6 @@ void ShowAward::openChest(int m) {
   bool* pending[5] = {nullptr, &showSpecialOne, &showSpecialTwo, &showSpecialThree,
                       &showSpecialFour};
   *pending[m] = false;
-  g.txt.chestEvent = true;
   chest_ = std::make_shared<ChestOverlay>();
   ChestOverlay& c = *chest_;
   c.m = m;
@@ -343,7 +344,10 @@ void ShowAward::openChest(int m) {
     c.chests.push_back(b);
   }
   c.isPicked.assign(size_t(mem.chests), false);
-  app.doNext = g.holdBack([this] { closeChest(); });
+  entry_ = app.rt.stage().overlayStack().push({.name = "chestOverlay",
+                                                .back = g.hold([this] { closeChest(); }),
+                                                .view = bonusGroup,
+                                                .owner = g.owner});
   if (m > 1) {
     // Fisher-Yates over the prize positions.
     std::vector<int> order(size_t(mem.chests) + 1);
@@ -359,11 +363,12 @@ void ShowAward::openChest(int m) {
 }
 
 void ShowAward::closeLetterBonus() {
-  if (!g.txt.bonusGroup) return;
-  g.txt.bonusGroup = false;
+  if (!bonusOpen_) return;
+  bonusOpen_ = false;
+  app.rt.stage().overlayStack().pop(entry_);
+  entry_ = 0;
   if (bonusGroup) bonusGroup->removeSelf();
   bonusGroup = nullptr;
-  app.doNext = doNothing;
   const int remaining = std::max(0, g.touchGroup.awardCount - 1);
   if (!matchRunningOut()) showBoardAfterOverlay(remaining);
   g.touchGroup.awardCount = remaining;
@@ -381,7 +386,6 @@ void ShowAward::closeLetterBonus() {
 
 void ShowAward::letterbonus() {
   letterbonusShowing = false;
-  g.txt.bonusGroup = true;
   g.touchGroup.hideTimer();
   play(g.sounds.bonusAudio);
   g.pauseClock();
@@ -405,7 +409,11 @@ void ShowAward::letterbonus() {
   auto b = transparentButton(grp, W / 2, H / 2, 480, 360, [this](rt::Button&) { closeLetterBonus(); });
   b->name = "letterBonusClose";
 
-  app.doNext = g.holdBack([this] { closeLetterBonus(); });
+  bonusOpen_ = true;
+  entry_ = app.rt.stage().overlayStack().push({.name = "letterBonusOverlay",
+                                                .back = g.hold([this] { closeLetterBonus(); }),
+                                                .view = bonusGroup,
+                                                .owner = g.owner});
   g.touchGroup.hideAll();
   overlayToFront();
   if (g.matchGame.isOn && app.flags.isGoogle) g.matchGame.sendScore();
@@ -415,11 +423,12 @@ void ShowAward::removeOverlay() {
   stopChestEmitters();
   if (chest_) chest_->closed = true;
   chest_.reset();
+  app.rt.stage().overlayStack().pop(entry_);
+  entry_ = 0;
   if (bonusGroup) bonusGroup->removeSelf();
   bonusGroup = nullptr;
   g.gfx.pickSheet = nullptr;
-  g.txt.bonusGroup = false;
-  g.txt.chestEvent = false;
+  bonusOpen_ = false;
 }
 
 }  // namespace tz

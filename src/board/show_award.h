@@ -37,6 +37,8 @@ class ShowAward : public GamePart {
        showSpecialThree = false, showSpecialFour = false;
   bool multiAudio = false;  // the letter-bonus trace sound is looping
   rt::GroupPtr bonusGroup, comboGroup;
+  bool letterBonusOpen() const { return bonusOpen_; }
+  bool chestOpen() const { return chest_ != nullptr; }
 
  private:
   friend struct ChestOverlay;
@@ -55,6 +57,8 @@ class ShowAward : public GamePart {
   bool matchRunningOut();
   void endMatchGame();
   std::shared_ptr<ChestOverlay> chest_;  // the chest overlay that is up
+  bool bonusOpen_ = false;                // the letter-bonus overlay is up
+  uint64_t entry_ = 0;                    // the overlay's entry on the stack
 };
 
 }  // namespace tz

@@ -31,7 +31,6 @@ void ChangeScene::GCPost() {
 void ChangeScene::endGameQuestion() {
   if (g.matchGame.isOn) {
     g.matchGame.pauseTimer();
-    if (g.txt.isGoogle) g.txt.endNow = true;
     app.popup().YesNo.show(
         260, 200, "Are you sure you want to end this game and submit your score now?", 1,
         g.hold([this] {
@@ -41,7 +40,6 @@ void ChangeScene::endGameQuestion() {
             g.matchGame.gameOver();
         }),
         g.hold([this] {
-          g.txt.endNow = false;
           g.matchGame.resumeTimer();
           app.popup().closeYesNo();
         }));
@@ -80,7 +78,6 @@ void ChangeScene::onGameButton(GameButton& b) {
       if (match && g.btn.spin.isActive) {
         g.matchGame.pauseTimer();
         if (g.txt.isGoogle) {
-          g.txt.endNow = true;
           endGameQuestion();
         } else {
           menu();
@@ -112,6 +109,8 @@ void ChangeScene::leaveTo(const std::string& to) {
 
 void ChangeScene::saveBeforeLeaving() {
   g.soloGame.cancelTimer();
+  // The file keeps the last board that was really played.
+  if (!g.userStats.tileReady) return;
   g.tileSet.MT = g.soloGame.time;
   g.soloSave.saveTileSet();
 }
@@ -145,17 +144,12 @@ void ChangeScene::menu() {
     ads.resetVungleView();
     if (a->shop().shopOpen) a->shop().closeGems();
     if (a->tips().isOpen) a->tips().removeTips();
-    a->doNext = doNothing;
     if (a->rt.scenes().current() != "menu")
       a->rt.scenes().gotoScene("menu", rt::SceneEffect::CrossFade, 400);
   };
   g.txt.backKeyTapped = false;
   if (app.isAdsOn && !matchSaved && int64_t(app.data.SP) % 4 == 0) {
     g.localGroup.setAlpha(0);
-    app.doNext = [continueNext] {
-      continueNext();
-      return true;
-    };
     app.showAds().nextActionNone();
     app.showAds().show(continueNext, "full");
   } else {
@@ -175,7 +169,6 @@ void ChangeScene::matchmenu() {
   const bool apple = g.txt.isApple;
   auto continueNext = [a, apple] {
     ShowAds& ads = a->showAds();
-    a->doNext = doNothing;
     if (!ads.element.empty()) ads.clearVornAds();
     ads.closeLoad();
     ads.resetVungleView();
@@ -194,10 +187,6 @@ void ChangeScene::matchmenu() {
   const bool due = app.isAdsOn && app.data.SP > 0 && SP % 4 == 0 &&
                    ((apple && g.matchGame.newGame) || g.txt.isGoogle);
   if (due) {
-    app.doNext = [continueNext] {
-      continueNext();
-      return true;
-    };
     app.showAds().nextActionNone();
     app.showAds().show(continueNext, "full");
   } else {
@@ -207,7 +196,6 @@ void ChangeScene::matchmenu() {
 
 void ChangeScene::onBack() {
   g.txt.onBackCalled = true;
-  app.doNext = doNothing;
   if (g.txt.helpAtStart) {
     // The help pages of the first game go; the first board comes.
     g.txt.helpAtStart = false;

@@ -206,7 +206,6 @@ void UserStats::rateAchievements(int n) {
 
 void UserStats::endGame(bool) {
   isOn = true;
-  g.txt.starDone = false;
   g.localGroup.setAlpha(0);
   if (g.showAward.multiAudio) {
     app.rt.audio().stop();
@@ -215,6 +214,16 @@ void UserStats::endGame(bool) {
   btnActive = false;
   dropScreen();
   buildScreen();
+  // The back key waits for the stars; then it takes the screen down and leaves.
+  entry_ = app.rt.stage().overlayStack().push({.name = "end screen",
+                                                .back = g.hold([this] {
+                                                  if (!btnActive) return;
+                                                  removeNow();
+                                                  if (!g.txt.onBackCalled) g.changeScene.onBack();
+                                                }),
+                                                .view = screen,
+                                                .letThrough = {chatGroup},
+                                                .owner = g.owner});
   stars = checkLevel::checkStar(g.coins.currentPayout, g.tileSet.MMT);
   rateAchievements(stars);
 
@@ -225,7 +234,6 @@ void UserStats::endGame(bool) {
   fitPhrase(chatText);
 
   if (stars == 0) {
-    g.txt.starDone = true;
     btnActive = true;
     chatGroup->alpha = 1;
     setAlpha(overlayElement[6], 1);
@@ -280,7 +288,6 @@ void UserStats::starsDone(int n) {
   btnActive = true;
   setAlpha(overlayElement[6], 1);
   dropObject(litStar);
-  g.txt.starDone = true;
   if (n == 1) myStars[1]->setFrame(1);
   after(500, [this] {
     app.saveData();
@@ -297,6 +304,8 @@ bool UserStats::goNext() {
 }
 
 void UserStats::dropScreen() {
+  app.rt.stage().overlayStack().pop(entry_);
+  entry_ = 0;
   for (size_t k = overlayElement.size(); k-- > 1;) dropObject(overlayElement[k]);
   for (int i = 1; i <= 5; ++i) dropObject(myStars[size_t(i)]);
   dropObject(litStar);
@@ -309,7 +318,6 @@ void UserStats::dropScreen() {
 
 void UserStats::removeNow() {
   dropScreen();
-  g.txt.starDone = false;
   isOn = false;
   btnActive = false;
 }
@@ -324,7 +332,10 @@ void NextBoard::statsButtonRole() {
 
 void NextBoard::boostChoice() {
   // The choice screen leaves the view hidden; the deal shows it again.
-  app.topSpin().choiceScreen(g.hold([this] { g.getTiles.setupTiles(); }), [] {});
+  app.topSpin().choiceScreen(g.hold([this] { g.getTiles.setupTiles(); }), [] {},
+                             g.hold([this] {
+                               if (!g.txt.onBackCalled) g.changeScene.onBack();
+                             }));
 }
 
 void NextBoard::chooseTiles() {
@@ -350,18 +361,17 @@ void NextBoard::chooseTiles() {
   const bool adsDue = app.isAdsOn && SP % 4 == 0;
   ShowAds& ads = app.showAds();
   TopSpin& top = app.topSpin();
+  // The back key over the notice leaves the game, as with nothing open.
+  Step leave = g.hold([this] { g.keyHandler.leaveGame(); });
   if (data.SP < 6 && newBest && adsDue) {
     g.localGroup.setAlpha(0);
     app.rt.audio().stop();
-    app.doNext = doNothing;
-    top.showHighScore(payout, g.hold([this] { continueAfterAds(); }));
+    top.showHighScore(payout, g.hold([this] { continueAfterAds(); }), leave);
   } else if (data.SP < 6 && newBest) {
-    app.doNext = doNothing;
-    top.showHighScore(payout, g.hold([this] { continueNext(); }));
+    top.showHighScore(payout, g.hold([this] { continueNext(); }), leave);
   } else if (data.SP < 6 && adsDue) {
     g.localGroup.setAlpha(0);
     app.rt.audio().stop();
-    app.doNext = g.holdBack([this] { backToMenu(); });
     ads.nextActionNone();
     ads.show(g.hold([this] { continueNext(); }), "full");
   } else if (data.SP < 6) {
@@ -371,7 +381,7 @@ void NextBoard::chooseTiles() {
       app.showAds().closeLoad();
       app.showAds().resetVungleView();
       boostChoice();
-    }));
+    }), leave);
   } else {
     ads.closeLoad();
     ads.resetVungleView();
@@ -381,7 +391,6 @@ void NextBoard::chooseTiles() {
 }
 
 void NextBoard::continueAfterAds() {
-  app.doNext = doNothing;
   app.showAds().nextActionNone();
   app.showAds().show(g.hold([this] { continueNext(); }), "full");
 }
@@ -391,38 +400,8 @@ void NextBoard::continueNext() {
   ads.closeLoad();
   ads.resetVungleView();
   if (ads.vornOn) ads.clearVornAds();
-  app.doNext = doNothing;
   g.localGroup.setAlpha(1);
   g.getTiles.setupTiles();
-}
-
-// The back key while the advert between boards is pending.
-bool NextBoard::backToMenu() {
-  ShowAds& ads = app.showAds();
-  const std::string& view = ads.vungleView;
-  if (view == "none") {
-    ads.goFirstNone();
-    ads.nextActionNone();
-    g.touchGroup.cancelTimer();
-    g.soloGame.cancelTimer();
-    g.matchGame.cancelTimer();
-    app.doNext = doNothing;
-    if (g.showMessage.reviewOn) g.showMessage.removeReviewNow();
-    if (g.showMessage.boostShowing) g.showMessage.removeBoostNow();
-    if (ads.vornOn) ads.clearVornAds();
-    if (app.topSpin().choiceOn) app.topSpin().closeChoice();
-    ads.closeLoad();
-    ads.resetVungleView();
-    if (!g.txt.onBackCalled) g.changeScene.onBack();
-  } else if (view == "video") {
-    ads.goFirstNone();
-    ads.nextActionNone();
-  } else {
-    // The video is over: the next board still follows the advert.
-    ads.setGoFirst();
-    ads.setNextAction();
-  }
-  return true;
 }
 
 }  // namespace tz

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <array>
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -61,6 +62,7 @@ class UserStats : public GamePart {
   void growStar(int i, int n);
   void shrinkStar(int i, int n);
   void starsDone(int n);
+  uint64_t entry_ = 0;  // the end screen's entry on the overlay stack
 };
 
 // From NEW GAME to the next board: the board report, the new-best notice,
@@ -73,7 +75,6 @@ class NextBoard : public GamePart {
   // The steps handed to the notice, the advert and the back key.
   void continueNext();
   void continueAfterAds();
-  bool backToMenu();
 
  private:
   void boostChoice();

@@ -5,9 +5,7 @@
 
 #include "scene/game_visit.h"
 #include "extras/tips.h"
-#include "match/stats.h"
 #include "shell/popup.h"
-#include "store/shop.h"
 #include "store/show_ads.h"
 #include "store/top_spin.h"
 
@@ -21,11 +19,13 @@ float volumeStep(float v, int dir) {
 void KeyHandler::attach() {
   if (listener_) return;
   listener_ = app.rt.addKeyListener([this](const rt::KeyEvent& e) { return onKeyEvent(e); });
+  app.showAds().backAction = g.hold([this] { advertBack(); });
 }
 
 void KeyHandler::detach() {
   if (listener_) app.rt.removeKeyListener(listener_);
   listener_ = 0;
+  app.showAds().backAction = nullptr;
 }
 
 bool KeyHandler::onKeyEvent(const rt::KeyEvent& e) {
@@ -45,118 +45,29 @@ bool KeyHandler::onKeyEvent(const rt::KeyEvent& e) {
 
 void KeyHandler::backKey() {
   app.rt.native().setActivityIndicator(false);
-  // The gem gift's bubble goes first; the press goes on down the chain.
-  if (g.showMessage.giftOn) {
-    if (app.doNext) app.doNext();
-    app.doNext = doNothing;
-  }
-  if (!closeTopmost()) leave();
+  // The gem gift's bubble goes first; the press goes on to what lies below.
+  if (g.showMessage.giftOn) g.showMessage.closeGift();
+  // Whatever covers the scene answers with its own back action.
+  if (app.rt.stage().overlayStack().back()) return;
+  sceneBack();
 }
 
-// Runs the back key's step for `doNext` and puts the idle step back.
-static void runDoNext(App& app) {
-  auto step = app.doNext;
-  if (step) step();
-  app.doNext = doNothing;
-}
-
-// Closes the first open thing, in order from the top; false when nothing was open.
-bool KeyHandler::closeTopmost() {
-  TopSpin& top = app.topSpin();
-  Shop& shop = app.shop();
-  Stats& stats = app.stats();
+// Nothing of the overlays is open: what the scene itself is doing decides.
+void KeyHandler::sceneBack() {
   Tips& tips = app.tips();
   Txt& txt = g.txt;
-  ShowMessage& msg = g.showMessage;
   MatchGame& match = g.matchGame;
-
-  if (top.choiceOn) {
-    top.closeChoice();
-    if (!txt.onBackCalled) g.changeScene.onBack();
-  } else if (msg.boostShowing) {
-    msg.removeBoostNow();
-    msg.boostShowing = false;
-  } else if (txt.helpAtStart) {
+  if (txt.helpAtStart) {
     tips.removeTips();
     g.changeScene.onBack();  // deals the first board
-  } else if (g.helpBox.isShowing) {
-    g.helpBox.close();
-  } else if (msg.reviewOn) {
-    msg.removeReviewNow();
-    msg.reviewOn = false;
-  } else if (msg.popup) {
-    runDoNext(app);
-    msg.popup = false;
-  } else if (shop.specialOpen) {
-    shop.closeSaleNow();
-  } else if (shop.swapOpen) {
-    shop.swapCloseNow();
-  } else if (shop.symbolOpen) {
-    shop.symbolCloseNow();
-  } else if (shop.vowelOpen) {
-    shop.vowelCloseNow();
-  } else if (shop.tileOpen) {
-    shop.tileCloseNow();
-  } else if (stats.statsOpen) {
-    // Through the panel's own close step, so the scene counts it closed.
-    stats.removeStats();
-    g.userStats.close();
-  } else if (app.showAds().adsOn) {
-    advertRow();
   } else if (g.spinGroup.spinOn) {
     txt.backKeyTapped = true;  // the spin stops and leaves the game
-  } else if (g.userStats.isOn) {
-    if (txt.starDone) {
-      g.userStats.removeNow();
-      if (!txt.onBackCalled) g.changeScene.onBack();
-    }
   } else if (tips.isOpen) {
     txt.backKeyTapped = false;
     tips.removeTips();
-    msg.closeTipsNow();
-  } else if (txt.bonusGroup) {
-    txt.bonusGroup = false;
-    runDoNext(app);
-  } else if (txt.chestEvent) {
-    runDoNext(app);
-  } else if (txt.endNow) {
-    txt.endNow = false;
-    if (match.isOn) {
-      match.resumeTimer();
-      g.touchGroup.showAll();
-    } else {
-      g.touchGroup.showAll();
-      // A clock that still ticks is replaced, not doubled.
-      g.soloGame.cancelTimer();
-      g.soloGame.startTimer();
-    }
-    app.popup().closeYesNo();
+    g.showMessage.closeTipsNow();
   } else if (txt.noBackKey) {
     // Play has not started yet.
-  } else if (g.powerUp.power.helpOpen) {
-    // Its close gives the panel back, as the card's own close does.
-    g.powerUp.power.closeNow();
-  } else if (g.powerUp.ready) {
-    if (shop.shopOpen) {
-      shop.closeGems();
-      g.powerUp.createNow();
-    } else {
-      g.powerUp.close();
-    }
-  } else if (top.popupOn) {
-    top.popupOn = false;
-    runDoNext(app);
-  } else if (top.getGemsOn) {
-    top.getGemsOn = false;
-    runDoNext(app);
-    if (shop.shopOpen) shop.closeGems();
-    top.showGroup();
-  } else if (shop.shopOpen) {
-    shop.closeGems();
-    if (g.soloGame.extendOn) g.soloGame.showOver();
-  } else if (txt.quitQ) {
-    app.popup().closeYesNo();
-    txt.quitQ = false;  // the next press reaches the wait screen
   } else if (match.waitGroupShowing) {
     match.removeWaitGroup();
     g.changeScene.matchmenu();
@@ -167,22 +78,22 @@ bool KeyHandler::closeTopmost() {
     match.removePlayers();
     g.changeScene.matchmenu();
   } else if (match.indicatorOn) {
-    runDoNext(app);
-    g.changeScene.matchmenu();
+    g.changeScene.matchmenu();  // the waiting screen goes with the scene
   } else if (match.checkStatusOn) {
-    app.doNext = doNothing;
     g.changeScene.matchmenu();
     app.rt.native().setActivityIndicator(false);
   } else if (match.gpgs.gameOn && match.isOn) {
     matchEndQuestion();
+  } else if (!match.isOn && !g.userStats.tileReady) {
+    // A board not yet dealt or resumed is not left: its record would be
+    // saved half made.
   } else {
-    return false;
+    leaveGame();
   }
-  return true;
 }
 
 // An advert is up: it ends and the game is left.
-void KeyHandler::advertRow() {
+void KeyHandler::advertBack() {
   ShowAds& ads = app.showAds();
   g.touchGroup.cancelTimer();
   g.soloGame.cancelTimer();
@@ -193,10 +104,6 @@ void KeyHandler::advertRow() {
     ads.clearVornAds();
     ads.closeLoad();
   } else {
-    app.doNext = [step = ads.nextAction] {
-      if (step) step();
-      return true;
-    };
     ads.closeLoad();
     ads.resetVungleView();
   }
@@ -205,17 +112,15 @@ void KeyHandler::advertRow() {
 
 // The clock goes on while the question is up.
 void KeyHandler::matchEndQuestion() {
-  g.txt.endNow = true;
   app.popup().YesNo.show(
       260, 200, "Are you sure you want to end this game and submit your score now?", 1,
       g.hold([this] { g.matchGame.showOver(); }), g.hold([this] {
-        g.txt.endNow = false;
         g.matchGame.resumeTimer();
         app.popup().closeYesNo();
       }));
 }
 
-void KeyHandler::leave() {
+void KeyHandler::leaveGame() {
   Popup& p = app.popup();
   p.closeOK();
   p.closeYesNo();
@@ -226,7 +131,6 @@ void KeyHandler::leave() {
   if (g.soloGame.extendOn) g.soloGame.removeExtend();
   if (app.topSpin().highScoreOn) app.topSpin().closeCongrats();
   if (!g.txt.onBackCalled) g.changeScene.onBack();
-  app.doNext = doNothing;
 }
 
 }  // namespace tz

@@ -1,6 +1,6 @@
 // The game scene's hardware keys (builds with a back key): the volume keys
-// step the volume, and the back key closes whatever is on top of the scene,
-// one thing a press, or leaves the game when nothing is open.
+// step the volume, and the back key asks the stage's overlay stack to close
+// its top entry, one a press, or leaves the game when nothing is open.
 #pragma once
 
 #include "scene/game_part.h"
@@ -17,12 +17,16 @@ class KeyHandler : public GamePart {
   // True when the game took the key; false lets the system have it too.
   bool onKeyEvent(const rt::KeyEvent& e);
 
+  // The back key with nothing open: boxes, adverts, the extend screen and
+  // the notice go, the board is saved and the game left.
+  void leaveGame();
+  // The back action of an advert shown over the game: it ends and the game is left.
+  void advertBack();
+
  private:
   void backKey();
-  bool closeTopmost();
-  void advertRow();
+  void sceneBack();
   void matchEndQuestion();
-  void leave();
   int listener_ = 0;
 };
 

@@ -95,9 +95,14 @@ void Power::help(int id) {
   b->name = "power help close";
   card_->toFront();
   helpOpen = true;
+  entry_ = app.rt.stage().overlayStack().push(
+      {.name = "power help", .back = g.hold([this] { closeNow(); }), .view = card_,
+       .owner = g.owner});
 }
 
 void Power::removeNow() {
+  app.rt.stage().overlayStack().pop(entry_);
+  entry_ = 0;
   dropObject(card_);
   helpOpen = false;
 }
@@ -124,6 +129,19 @@ void PowerUp::show() {
   app.data.CN = g.coins.total;
   createNow();
   ready = true;
+  // The panel's entry stays while the gem store opened from it is up: the
+  // store's close builds the panel again.
+  panelEntry_ = app.rt.stage().overlayStack().push(
+      {.name = "powerUp panel", .back = g.hold([this] { close(); }), .owner = g.owner});
+  setPanelView();
+}
+
+// Taps reach the panel's groups, whichever build of them is up.
+void PowerUp::setPanelView() {
+  if (rt::OverlayEntry* e = app.rt.stage().overlayStack().find(panelEntry_)) {
+    e->view = group;
+    e->letThrough = {coins, gems};
+  }
 }
 
 void PowerUp::createNow() {
@@ -248,6 +266,7 @@ void PowerUp::createNow() {
     }
   }
   for (auto& grp : {group, coins, gems}) grp->toFront();
+  setPanelView();
 }
 
 void PowerUp::removeCreated() {
@@ -258,6 +277,8 @@ void PowerUp::removeCreated() {
 
 void PowerUp::close() {
   if (!ready) return;
+  app.rt.stage().overlayStack().pop(panelEntry_);
+  panelEntry_ = 0;
   removeCreated();
   power.removeNow();
   g.coins.total = app.data.CN;
@@ -295,9 +316,7 @@ void PowerUp::showHelp(int id) {
 }
 
 bool PowerUp::getNow() {
-  g.showMessage.popup = false;
   app.popup().closeYesNo();
-  app.doNext = doNothing;
   removeCreated();
   app.sceneState.scene = "game";
   app.sceneState.temp = g.hold([this] { createNow(); });
@@ -313,29 +332,11 @@ bool PowerUp::getNow() {
 void PowerUp::donothing3() { g.helpBox.show(230, 180, kLimit); }
 
 void PowerUp::notEnoughGems() {
-  g.showMessage.popup = true;
-  auto no = [this] {
-    app.popup().closeYesNo();
-    g.showMessage.popup = false;
-    app.doNext = doNothing;
-  };
-  app.doNext = g.holdBack(no);
-  app.popup().YesNo.show(260, 200, kNoGems, 1, g.hold([this] { getNow(); }), g.hold(no));
+  app.popup().YesNo.show(260, 200, kNoGems, 1, g.hold([this] { getNow(); }),
+                         g.hold([this] { app.popup().closeYesNo(); }));
 }
 
-void PowerUp::notEnoughCoins() {
-  g.showMessage.popup = true;
-  auto closeStep = [this] {
-    app.popup().closeOK();
-    g.showMessage.popup = false;
-    app.doNext = doNothing;
-  };
-  app.doNext = g.holdBack(closeStep);
-  app.popup().OK.show(200, 140, kNoCoins, g.hold([this] {
-    g.showMessage.popup = false;
-    app.doNext = doNothing;
-  }));
-}
+void PowerUp::notEnoughCoins() { app.popup().OK.show(200, 140, kNoCoins); }
 
 void PowerUp::tapCard(int id) {
   if (!ready || id < 1 || id > 5) return;
@@ -590,7 +591,6 @@ void PowerUp::endPick() {
   g.helpBox.close();
   g.wordInput.attach();
   g.txt.swapOpen = g.txt.vowelOpen = g.txt.symbolOpen = false;
-  app.doNext = doNothing;
   pick_ = Pick::None;
 }
 
@@ -777,6 +777,9 @@ void PowerUp::startFlip(bool vertical) {
   if (!startPowerup(vertical ? 4 : 5)) return;
   flipping_ = true;
   flipVertical_ = vertical;
+  // Nothing below takes a tap until the flip has finished; the back key waits too.
+  flipEntry_ = app.rt.stage().overlayStack().push(
+      {.name = "powerUp flip", .back = nullptr, .owner = g.owner});
   close();
   g.touchGroup.endTouchNow();
   rt::Group* parent = g.tileGroup ? g.tileGroup->parent() : nullptr;
@@ -861,6 +864,8 @@ void PowerUp::finishFlip() {
   copies_.clear();
   setAlpha(g.tileGroup, 1);
   flipping_ = false;
+  app.rt.stage().overlayStack().pop(flipEntry_);
+  flipEntry_ = 0;
   g.touchGroup.resumeTouchNow();
   g.touchGroup.awardCount = std::max(0, g.touchGroup.awardCount - 1);
   after(10, [this] {

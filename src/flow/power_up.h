@@ -4,6 +4,7 @@
 #pragma once
 
 #include <array>
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <vector>
@@ -34,6 +35,7 @@ class Power : public GamePart {
 
  private:
   rt::GroupPtr card_;
+  uint64_t entry_ = 0;
 };
 
 class PowerUp : public GamePart {
@@ -65,6 +67,8 @@ class PowerUp : public GamePart {
   static Step tileSStep(App& app);
 
   bool ready = false;  // the panel, or the gem store opened from it, is up
+  // A flip runs: input stays off until it has finished, whoever resumes it.
+  bool running() const { return flipping_; }
   Power power;
 
   // What a card does when tapped, fixed when the panel is built.
@@ -85,6 +89,8 @@ class PowerUp : public GamePart {
   void notEnoughGems();
   void notEnoughCoins();
   int64_t& useCounter(int id);
+  void setPanelView();
+  uint64_t panelEntry_ = 0, flipEntry_ = 0;
 
   // The pick family.
   void armPick(Pick p);

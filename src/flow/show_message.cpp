@@ -176,6 +176,14 @@ rt::Group* ShowMessage::promptLayer() { return &app.rt.stage().overlays(); }
 
 namespace {
 
+// A prompt's entry: its objects take the taps, nothing below them does.
+rt::OverlayEntry promptEntry(std::string name, Step back, const std::vector<rt::ObjectPtr>& objs,
+                             rt::OwnerId owner) {
+  rt::OverlayEntry e{.name = std::move(name), .back = std::move(back), .owner = owner};
+  for (const auto& o : objs) e.letThrough.push_back(o);
+  return e;
+}
+
 void dropAll(std::vector<rt::ObjectPtr>& objs) {
   // The last made goes first.
   for (auto it = objs.rbegin(); it != objs.rend(); ++it) dropObject(*it);
@@ -239,10 +247,14 @@ void ShowMessage::tryPowerup() {
                        float(app.myFont.size + 8));
   t->color = rt::Color::rgb(0, 0, 0.49f);
   tryObjects_.push_back(t);
+  tryEntry_ = app.rt.stage().overlayStack().push(
+      promptEntry("hint", g.hold([this] { closeTry(); }), tryObjects_, g.owner));
 }
 
 void ShowMessage::closeTry() {
   if (tryObjects_.empty()) return;
+  app.rt.stage().overlayStack().pop(tryEntry_);
+  tryEntry_ = 0;
   dropAll(tryObjects_);
   g.touchGroup.resumeTouchNow();
 }
@@ -251,7 +263,6 @@ void ShowMessage::giftPowerup() {
   if (giftOn) return;
   giftOn = true;
   g.touchGroup.endTouchNow();
-  app.doNext = g.holdBack([this] { closeGift(); });
   bubbleOverButton(
       giftObjects_, 2, 1.4f,
       g.hold([this] {
@@ -272,6 +283,8 @@ void ShowMessage::giftPowerup() {
   gem->x = bx - 85;
   gem->y = by - 38;
   giftObjects_.push_back(gem);
+  giftEntry_ = app.rt.stage().overlayStack().push(
+      promptEntry("gift", g.hold([this] { closeGift(); }), giftObjects_, g.owner));
   // Given now, whatever is tapped later; on disk at once.
   app.data.GF1 = true;
   app.data.GLD += 500;
@@ -280,9 +293,10 @@ void ShowMessage::giftPowerup() {
 
 // Leaves input to the word's own animation, which turns it back on.
 void ShowMessage::closeGift() {
+  app.rt.stage().overlayStack().pop(giftEntry_);
+  giftEntry_ = 0;
   giftOn = false;
   dropAll(giftObjects_);
-  app.doNext = doNothing;
 }
 
 // ---------------------------------------------------------------- boost
@@ -328,12 +342,16 @@ void ShowMessage::boost(Step next) {
   auto tap = clearButton(layer, 480, 360, W / 2, H / 2, g.hold([this] { removeBoostNow(); }));
   tap->name = "boost close";
   boostObjects_.push_back(tap);
+  boostEntry_ = app.rt.stage().overlayStack().push(
+      promptEntry("boost notice", g.hold([this] { removeBoostNow(); }), boostObjects_, g.owner));
   play(g.sounds.boostAudio);
   g.localGroup.setAlpha(0);
   g.touchGroup.endTouchNow();
 }
 
 void ShowMessage::removeBoost() {
+  app.rt.stage().overlayStack().pop(boostEntry_);
+  boostEntry_ = 0;
   dropAll(boostObjects_);
   boostShowing = false;
 }
@@ -420,9 +438,16 @@ void ShowMessage::reviewRequest(Step next) {
   reviewObjects_.push_back(text);
   reviewObjects_.push_back(rt::newText(layer, "SURE!", W / 2 + 55, H / 2 + 72, f3, base + 6));
   reviewObjects_.push_back(rt::newText(layer, "NOPE", W / 2 - 55, H / 2 + 72, f3, base + 6));
+  // Up until the request is removed, also in the wait after SURE: the back
+  // key then removes it at once, and what follows it runs.
+  reviewEntry_ = app.rt.stage().overlayStack().push(
+      promptEntry("rating request", g.hold([this] { removeReviewNow(); }), reviewObjects_,
+                  g.owner));
 }
 
 void ShowMessage::removeReview() {
+  app.rt.stage().overlayStack().pop(reviewEntry_);
+  reviewEntry_ = 0;
   dropAll(reviewObjects_);
   reviewOn = false;
 }
@@ -438,6 +463,10 @@ void ShowMessage::removeReviewNow() {
 }
 
 void ShowMessage::dropPrompts() {
+  rt::OverlayStack& stack = app.rt.stage().overlayStack();
+  stack.pop(tryEntry_);
+  stack.pop(giftEntry_);
+  tryEntry_ = giftEntry_ = 0;
   dropAll(tryObjects_);
   dropAll(giftObjects_);
   giftOn = false;

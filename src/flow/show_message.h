@@ -3,6 +3,7 @@
 // the rating request.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -49,7 +50,6 @@ class ShowMessage : public GamePart {
   void dropPrompts();
 
   bool boostShowing = false, reviewOn = false, giftOn = false;
-  bool popup = false;  // a question or box of the scene is up; doNext closes it
 
  private:
   void showLine(const TextPtr& t, const std::string& s);
@@ -57,6 +57,7 @@ class ShowMessage : public GamePart {
   Step tipsNext_, boostNext_, reviewNext_;
   std::vector<rt::ObjectPtr> boostObjects_, reviewObjects_, tryObjects_, giftObjects_;
   bool sureTapped_ = false;
+  uint64_t tryEntry_ = 0, giftEntry_ = 0, boostEntry_ = 0, reviewEntry_ = 0;
   // Objects over the scene's view: on the stage's overlays, gone at exit.
   rt::Group* promptLayer();
   void bubbleOverButton(std::vector<rt::ObjectPtr>& objs, int frame, float yScale,

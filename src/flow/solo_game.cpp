@@ -88,10 +88,11 @@ void SoloGame::showTime() {
 
 // The board back in play after the end question's NO or a bought hour.
 void SoloGame::resumeAfterQuestion() {
-  g.txt.endNow = false;
   app.popup().closeYesNo();
   if (g.gfx.dotGroup) g.gfx.dotGroup->alpha = 1;
   g.touchGroup.showAll();
+  // A clock that still ticks is replaced, not doubled.
+  cancelTimer();
   startTimer();
   showTime();  // the new time at once, not a second later
 }
@@ -138,10 +139,7 @@ void SoloGame::showOver() {
   if (iap) app.myIAP.buy60Min = nullptr;
   reloadRecord();
   time = g.tileSet.MT;
-  if (g.showMessage.giftOn) {
-    if (app.doNext) app.doNext();
-    app.doNext = doNothing;
-  }
+  if (g.showMessage.giftOn) g.showMessage.closeGift();
   clearTraceEffects();
   g.touchGroup.hideAll();
   if (iap && app.myIAP.bought60min == true) {
@@ -152,7 +150,6 @@ void SoloGame::showOver() {
       runParked();
     });
   } else if (time > 0) {
-    g.txt.endNow = true;
     app.popup().YesNo.show(260, 200, "Are you sure you want to end this game?", 1,
                            g.hold([this] { endNow(); }), g.hold([this] { resumeAfterQuestion(); }));
   } else if (iap) {
@@ -170,7 +167,6 @@ void SoloGame::showOver() {
 }
 
 void SoloGame::endNow() {
-  g.txt.endNow = false;
   if (g.showAward.multiAudio) {
     app.rt.audio().stop();
     g.showAward.multiAudio = false;
@@ -188,6 +184,8 @@ void SoloGame::dropScreen() {
 }
 
 void SoloGame::removeExtend() {
+  app.rt.stage().overlayStack().pop(entry_);
+  entry_ = 0;
   dropScreen();
   resetSelection(g);
   extendOn = false;
@@ -207,24 +205,17 @@ void SoloGame::extend(int64_t seconds, bool saveData) {
   runParked();
 }
 
-void SoloGame::closeQuestion() {
-  app.popup().closeYesNo();
-  g.showMessage.popup = false;
-  app.doNext = doNothing;
-}
+void SoloGame::closeQuestion() { app.popup().closeYesNo(); }
 
 void SoloGame::notEnoughGems() {
   app.sceneState.temp = g.hold([this] { removeExtend(); });
   if (app.flags.isIAP) app.myIAP.bought60min.reset();
-  g.showMessage.popup = true;
-  app.doNext = g.holdBack([this] { closeQuestion(); });
   app.popup().YesNo.show(260, 200, "You don't have enough gems. Do you want to get some?", 1,
                          g.hold([this] { getNow(); }), g.hold([this] { closeQuestion(); }));
 }
 
 // The gem store over the extend screen; its close brings the screen back.
 void SoloGame::getNow() {
-  g.showMessage.popup = false;
   app.popup().closeYesNo();
   if (app.flags.isIAP) app.myIAP.bought60min.reset();
   if (app.sceneState.temp) app.sceneState.temp();
@@ -257,21 +248,11 @@ void SoloGame::inviteReward() {
   app.rt.native().setActivityIndicator(false);
   showInvite = false;
   extend(300, false);
-  app.doNext = doNothing;
 }
 
 void SoloGame::invite(bool sms) {
   if (!app.myDevice.networkConnection || !app.myDevice.networkConnection()) {
-    g.showMessage.popup = true;
-    Step close = g.hold([this] {
-      app.popup().closeOK();
-      g.showMessage.popup = false;
-    });
-    app.doNext = [close] {
-      close();
-      return true;
-    };
-    app.popup().OK.show(260, 190, kNotConnectedText, close);
+    app.popup().OK.show(260, 190, kNotConnectedText);
     return;
   }
   if (app.myDevice.isSimulator) {
@@ -309,6 +290,8 @@ void SoloGame::invite(bool sms) {
   auto tap = rt::newButton(view, look, W / 2, H / 2, [this](rt::Button&) { inviteReward(); });
   tap->name = "extendNow3";
   extendNow3 = tap;
+  if (rt::OverlayEntry* e = app.rt.stage().overlayStack().find(entry_))
+    e->letThrough = {back, text, tap};
   after(5000, [this] {
     auto t = std::dynamic_pointer_cast<rt::Text>(extendNow2);
     if (!t || t->removed()) return;
@@ -456,6 +439,12 @@ void SoloGame::createScreen() {
   auto grp = rt::newGroup(g.localGroup.group.get());
   grp->name = "extendGroup";
   extendGroup = grp;
+  // Over the hidden board; the back key leaves the game as with nothing open.
+  app.rt.stage().overlayStack().pop(entry_);
+  entry_ = app.rt.stage().overlayStack().push({.name = "extendGroup",
+                                                .back = g.hold([this] { g.keyHandler.leaveGame(); }),
+                                                .view = grp,
+                                                .owner = g.owner});
   auto box = rt::newImageRect(grp.get(), "PNG/darkblue400x290.png", 380, 270);
   box->x = W / 2;
   box->y = H / 2;

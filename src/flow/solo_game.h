@@ -70,6 +70,7 @@ class SoloGame : public GamePart {
   rt::ButtonPtr sheetButton(rt::Group* parent, const rt::SheetPtr& sheet, float w, float h,
                             float x, float y, std::function<void()> onRelease);
   std::vector<rt::ObjectPtr> elements_;  // what the extend screen shows
+  uint64_t entry_ = 0;                   // the extend screen's entry on the stack
 };
 
 // The plain-frame, unselected board that the extend screen leaves behind.

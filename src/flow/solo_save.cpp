@@ -38,7 +38,8 @@ void SoloSave::loadTileSet() {
 }
 
 void SoloSave::saveTileSet() {
-  if (!g.word.initTiles) return;
+  // A board not dealt or resumed in this visit has nothing of its own to save.
+  if (!g.word.initTiles || !g.userStats.tileReady) return;
   TileSetRecord& r = g.tileSet;
   r.CPO = g.coins.currentPayout;
   const TextPtr& nw = g.txt.newWord;

@@ -27,6 +27,9 @@ void TouchGroup::endTouchNow() {
 
 void TouchGroup::resumeTouchNow() {
   if (!buttonsExist() || timerOn || g.soloGame.extendOn) return;
+  // The powerup panel and a running flip keep the board and buttons off:
+  // the panel's close and the flip's finish turn them on.
+  if (g.powerUp.ready || g.powerUp.running()) return;
   // A match clock that was never set starts at 180 s.
   if (g.matchGame.isOn && !g.matchGame.time) g.matchGame.time = 180;
   for (GameButton* b : g.btn.all()) {

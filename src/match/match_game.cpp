@@ -82,17 +82,10 @@ void MatchGame::resetPowerupCounts() {
 
 // The match cannot start here: a box, then back to the lobby.
 void MatchGame::refuse() {
-  g.showMessage.popup = true;
   Step close = g.hold([this] {
     app.popup().closeOK();
-    g.showMessage.popup = false;
-    app.doNext = doNothing;
     toLobby();
   });
-  app.doNext = [close] {
-    close();
-    return true;
-  };
   app.popup().OK.show(240, 160, kWentWrong, close);
 }
 
@@ -333,7 +326,6 @@ void MatchGpgs::enter() {
     return;
   }
   m.setIndicator(true);
-  app.doNext = doNothing;
   m.newGame = true;
   m.opName = "-";
   m.opScore = 0;
@@ -420,10 +412,6 @@ void MatchGpgs::showWaiting() {
   back->alpha = 0.5f;
   m.line(m.waiting.get(), "Waiting for the tiles...", g.screen.H / 2, 16);
   m.setIndicator(true);
-  m.app.doNext = [this, hold = g.hold([this] { removeWaiting(); })] {
-    hold();
-    return true;
-  };
 }
 
 void MatchGpgs::removeWaiting() { m_.dropScreen(m_.waiting); }
@@ -452,7 +440,6 @@ void MatchGpgs::boardArrived() {
     stillwaiting = false;
     removeWaiting();
     m.setIndicator(false);
-    app.doNext = doNothing;
     m.newGame = false;
     app.myMatch.newGame = false;
     start();
@@ -479,7 +466,6 @@ void MatchGpgs::showOver() {
   App& app = m.app;
   if (m.ended || !m.isOn) return;
   m.ended = true;
-  g.txt.endNow = false;
   m.cancelTimer();
   app.popup().closeYesNo();
   g.touchGroup.hideAll();
@@ -769,7 +755,6 @@ void MatchGc::gameOver() {
   App& app = m.app;
   if (m.ended || !m.isOn) return;
   m.ended = true;
-  g.txt.endNow = false;
   MatchSetRecord& r = g.matchSet;
   r.CPO = std::max(r.CPO, g.coins.currentPayout);
   m.userScore = r.CPO;

@@ -15,6 +15,8 @@ void Stats::choice(int64_t /*payout*/, Step onClose) {
   choiceOpen = true;
   choiceClose_ = std::move(onClose);
   buildChoice();
+  choiceEntry_ = app_.rt.stage().overlayStack().push(
+      {.name = "playPanel", .back = [this] { closeChoice(); }, .view = choiceGroup_});
   choiceRefreshSignIn();
   gpgsAchieveUpdate();
   gpgsLeaderUpdate();
@@ -80,6 +82,8 @@ void Stats::closeChoice() {
 }
 
 void Stats::removeChoice() {
+  app_.rt.stage().overlayStack().pop(choiceEntry_);
+  choiceEntry_ = 0;
   if (choiceView_) choiceView_->close();
   if (choiceGroup_) choiceGroup_->removeSelf();
   choiceGroup_.reset();

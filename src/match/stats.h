@@ -67,6 +67,7 @@ class Stats {
   void fillStats(int64_t currentPayout);
   App& app_;
   Step statsClose_, choiceClose_;
+  uint64_t statsEntry_ = 0, choiceEntry_ = 0;  // the panels' entries on the overlay stack
   rt::SoundHandle tapSound_;
   rt::SheetPtr circleSheet_, blueSheet_, starSheet_;
 

@@ -72,6 +72,9 @@ void Stats::show(int64_t currentPayout, Step onClose) {
   const float cx = st.contentWidth() / 2, cy = st.contentHeight() / 2;
   statsBase = rt::newGroup(&st.overlays());
   statsBase->name = "statsPanel";
+  // The back key over it does what its close button does.
+  statsEntry_ = st.overlayStack().push(
+      {.name = "statsPanel", .back = [this] { closeStats(); }, .view = statsBase});
   rt::Group* base = statsBase.get();
   auto back = rt::newImageRect(base, "PNG/darkblue400x290.png", 380, 270);
   back->x = cx;
@@ -252,6 +255,8 @@ void Stats::closeStats() {
 }
 
 void Stats::removeStats() {
+  app_.rt.stage().overlayStack().pop(statsEntry_);
+  statsEntry_ = 0;
   if (statsBase) {
     app_.rt.post([keep = statsBase] {});  // may be removed from its own button
     statsBase->removeSelf();

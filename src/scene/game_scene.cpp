@@ -25,11 +25,10 @@ void GameScene::resetVisit() {
   g.userStats.isOn = false;
   app_.stats().statsOpen = false;
   g.txt.noBackKey = true;
-  g.txt.backKeyTapped = g.txt.bonusGroup = g.txt.playAnimStopped = false;
-  g.txt.onBackCalled = g.txt.sceneChange = g.txt.chestEvent = false;
+  g.txt.backKeyTapped = g.txt.playAnimStopped = false;
+  g.txt.onBackCalled = g.txt.sceneChange = false;
   g.txt.swapOpen = g.txt.vowelOpen = g.txt.symbolOpen = false;
-  g.txt.helpAtStart = g.txt.endNow = false;
-  g.showMessage.popup = false;
+  g.txt.helpAtStart = false;
   g.txt.isApple = app_.flags.isApple;
   g.txt.isGoogle = app_.flags.isGoogle;
   // Awards, counters and records.

@@ -90,13 +90,6 @@ Step GameVisit::hold(Step s) const {
   };
 }
 
-std::function<bool()> GameVisit::holdBack(Step s) const {
-  return [alive = std::weak_ptr<int>(alive_), s = std::move(s)] {
-    if (!alive.expired() && s) s();
-    return true;
-  };
-}
-
 void GameVisit::pauseClock() {
   if (matchGame.isOn)
     matchGame.pauseTimer();

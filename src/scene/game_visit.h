@@ -56,7 +56,6 @@ class GameVisit {
   // A step handed to something outside the visit (a box, the store, the
   // back key): it does nothing once the scene has been left.
   Step hold(Step s) const;
-  std::function<bool()> holdBack(Step s) const;
 
   // The view and its handles.
   LocalGroup localGroup;

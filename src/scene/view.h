@@ -68,9 +68,9 @@ struct Txt {
   bool onBackCalled = false, sceneChange = false;
   bool isApple = false, isGoogle = false;
   bool swapOpen = false, vowelOpen = false, symbolOpen = false;
-  // Open flags read by the back key.
-  bool bonusGroup = false, chestEvent = false, starDone = false, helpAtStart = false,
-       endNow = false, noBackKey = false, quitQ = false, backKeyTapped = false,
+  // The back key's guards: the first game's help, no key before play
+  // starts, a match's quit question, a board spin cut short.
+  bool helpAtStart = false, noBackKey = false, quitQ = false, backKeyTapped = false,
        playAnimStopped = false;
 };
 

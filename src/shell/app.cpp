@@ -176,7 +176,6 @@ Boost boostFromWord(const std::string& w) {
 
 App::App(rt::Runtime& r, BuildFlags f, Settings s)
     : rt(r), flags(f), settings(std::move(s)) {
-  doNext = doNothing;
   isAdsOn = flags.hasAdverts;
   rt.probeHost = settings.probeHost;
   rt.probePort = settings.probePort;

@@ -147,7 +147,6 @@ class App {
   rt::WordSet myDict;
   MatchInfo myMatch;
   SceneState sceneState;
-  std::function<bool()> doNext;  // the back key's pending step
   IAPRecord myIAP;
   bool isAdsOn = true, initAds = false, iPhone5 = false, GNInit = false;
   bool isOtherAudioPlaying = false;
@@ -188,7 +187,7 @@ void runMain(App& app);
 void registerScenes(App& app);
 // The game scene "game" (board/).
 void registerGameScene(App& app);
-// Does nothing and returns true (the idle doNext; defined with the game tables).
+// Does nothing and returns true (a tap catcher's action; defined with the game tables).
 bool doNothing();
 
 }  // namespace tz

@@ -213,7 +213,6 @@ void runMain(App& app) {
   app.iPhone5 = rt.config().model.rfind("iP", 0) == 0 && rt.config().model.rfind("iPad", 0) != 0 &&
                 rt.config().pixelHeight > 960;
   app.boost = Boost::None;
-  app.doNext = doNothing;
   app.myIAP = IAPRecord{};
   app.myIAP.checkAtLaunch = false;
   app.GNInit = false;

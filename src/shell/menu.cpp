@@ -99,13 +99,24 @@ void Menu::enter() {
     app_.myMatch.isMatch = false;
     app_.myMatch.newGame = false;
   }
-  app_.doNext = doNothing;
   if (signInPanelDue()) {
     if (view) view->alpha = 0;
     if (!friendPanel.group) buildFriend();
     friendPanel.isActive = true;
     friendPanel.group->isVisible = true;
     friendPanel.group->toFront();
+    // The back key over it skips the sign-in.
+    rt::OverlayStack& stack = app_.rt.stage().overlayStack();
+    stack.pop(friendEntry_);
+    friendEntry_ = stack.push({.name = "friend",
+                               .back =
+                                   [this] {
+                                     hideFriend();
+                                     app_.data.SP = 0.5;
+                                     if (view) view->alpha = 1;
+                                   },
+                               .view = friendPanel.group,
+                               .owner = scene_ ? scene_->owner() : 0});
   } else {
     // The network may have connected since the create event hid the menu.
     if (view) view->alpha = 1;
@@ -338,6 +349,13 @@ void Menu::buildStatsSubMenu() {
   if (!menuSheet_) menuSheet_ = rt::newImageSheet("PNG/btnMenu.png", 60, 60, 9, 180, 180);
   statsSubMenu = rt::newGroup(&st.overlays());
   statsSubMenu->name = "statsSubMenu";
+  statsMenuEntry_ = st.overlayStack().push({.name = "statsSubMenu",
+                                            .back =
+                                                [this] {
+                                                  if (statsMenuClose) statsMenuClose();
+                                                },
+                                            .view = statsSubMenu,
+                                            .owner = scene_ ? scene_->owner() : 0});
   rt::Group* g = statsSubMenu.get();
   auto back = rt::newImageRect(g, "PNG/darkblue320x140.png", 300, 180);
   back->x = cx;
@@ -398,6 +416,8 @@ void Menu::buildStatsSubMenu() {
 }
 
 void Menu::removeStatsSubMenu() {
+  app_.rt.stage().overlayStack().pop(statsMenuEntry_);
+  statsMenuEntry_ = 0;
   if (!statsSubMenu) return;
   app_.rt.post([keep = statsSubMenu] {});  // may be closing from its own button
   statsSubMenu->removeSelf();
@@ -463,6 +483,8 @@ void Menu::buildFriend() {
 }
 
 void Menu::hideFriend() {
+  app_.rt.stage().overlayStack().pop(friendEntry_);
+  friendEntry_ = 0;
   friendPanel.isActive = false;
   if (!friendPanel.group) return;
   friendPanel.group->isVisible = false;
@@ -500,7 +522,6 @@ void Menu::closeSignIn() {
   if (view) view->alpha = 1;
   hideFriend();
   if (app_.data.SP < 2) app_.data.SP = 0.5;
-  app_.doNext = doNothing;
 }
 
 // ------------------------------------------------------------ keys
@@ -518,36 +539,23 @@ bool Menu::onKeyEvent(const rt::KeyEvent& e) {
   }
   if (e.keyName != rt::KeyName::Back) return true;
 
-  bool handled = false;
+  // The sign-in panel goes first and the press goes on, as the gem gift's
+  // bubble does in the game.
+  bool closed = false;
   if (friendPanel.group && friendPanel.isActive) {
     hideFriend();
     app_.data.SP = 0.5;
-    handled = true;
+    closed = true;
   }
-  Popup& p = app_.popup();
-  Stats& stats = app_.stats();
-  if (p.YesNo.isShowing) {
-    p.closeYesNo();
-    handled = true;
-  } else if (p.OK.isShowing) {
-    p.closeOK();
-    handled = true;
-  } else if (stats.statsOpen) {
-    stats.removeStats();
-    showMenuButtons();
-    handled = true;
-  } else if (stats.choiceOpen) {
-    stats.removeChoice();
-    if (statsSubMenu) statsSubMenu->alpha = 1;
-    handled = true;
-  } else if (statsMenuOpen) {
-    if (statsMenuClose) statsMenuClose();
-    handled = true;
-  }
+  // The top box or panel closes; with nothing open the exit question comes.
+  closed = app_.rt.stage().overlayStack().back() || closed;
   if (view) view->alpha = 1;
+  if (closed) return true;
   Tips& tips = app_.tips();
-  if (tips.isOpen) tips.removeTips();
-  else if (!handled) quitGame();
+  if (tips.isOpen)
+    tips.removeTips();
+  else
+    quitGame();
   return true;
 }
 

@@ -86,6 +86,7 @@ class Menu {
   rt::Scene* scene_ = nullptr;
   int keyListener_ = 0;
   int exitAlert_ = 0;
+  uint64_t friendEntry_ = 0, statsMenuEntry_ = 0;  // their entries on the overlay stack
   rt::SheetPtr rectSheet_, menuSheet_, googleSheet_;
 };
 

@@ -64,6 +64,8 @@ void Popup::OKBox::show(float width, float height, const std::string& s, Step on
   onClose_ = std::move(onClose);
   isShowing = true;
   group->toFront();
+  entry_ = p.app_.rt.stage().overlayStack().push(
+      {.name = "popupOK", .back = [&p] { p.tapOK(); }, .view = group});
 }
 
 void Popup::tapOK() {
@@ -75,6 +77,8 @@ void Popup::tapOK() {
 
 void Popup::closeOK() {
   if (!OK.isShowing) return;
+  app_.rt.stage().overlayStack().pop(OK.entry_);
+  OK.entry_ = 0;
   // The box may be closed from its own handler: keep it alive until that returns.
   app_.rt.post([keep = OK.group] {});
   if (OK.group) OK.group->removeSelf();
@@ -115,19 +119,23 @@ void Popup::YesNoBox::show(float width, float height, const std::string& s, YesN
                         if (onYes) onYes();
                       });
   const bool isNo = kind == YesNoKind::No;
+  Step second = [&p, onNo] {
+    if (onNo) onNo();
+    else p.closeYesNo();
+  };
   no = rt::newButton(group.get(),
                      look(isNo ? "NO" : "CANCEL", app.myFont.size + (isNo ? 12 : 5)), cx + 38,
-                     buttonY, [&p, onNo](rt::Button&) {
-                       if (onNo) onNo();
-                       else p.closeYesNo();
-                     });
+                     buttonY, [second](rt::Button&) { second(); });
   yes->xScale = yes->yScale = 0.75f;
   no->xScale = no->yScale = 0.75f;
   isShowing = true;
+  entry_ = st.overlayStack().push({.name = "popupYesNo", .back = second, .view = group});
 }
 
 void Popup::closeYesNo() {
   if (!YesNo.isShowing) return;
+  app_.rt.stage().overlayStack().pop(YesNo.entry_);
+  YesNo.entry_ = 0;
   app_.rt.post([keep = YesNo.group] {});
   if (YesNo.group) YesNo.group->removeSelf();
   YesNo.group.reset();

@@ -5,6 +5,7 @@
 
 #include <string>
 
+#include "platform/core/overlay_stack.h"
 #include "shell/app.h"
 
 namespace tz {
@@ -37,6 +38,7 @@ class Popup {
     friend class Popup;
     Popup* p_ = nullptr;
     Step onClose_;
+    rt::OverlayStack::Id entry_ = 0;
   };
 
   class YesNoBox {
@@ -63,12 +65,15 @@ class Popup {
    private:
     friend class Popup;
     Popup* p_ = nullptr;
+    rt::OverlayStack::Id entry_ = 0;
   };
 
   OKBox OK;
   YesNoBox YesNo;
 
   // Close without running any callback; nothing when the box is not up.
+  // The back key over a box runs what its tap (the OK box) or its second
+  // button (the question box) runs.
   void closeOK();
   void closeYesNo();
 

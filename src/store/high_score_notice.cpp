@@ -73,7 +73,7 @@ std::string emitterName(int k) { return "Fireworks" + std::to_string(k); }
 
 using namespace fireworks;
 
-void TopSpin::showHighScore(int64_t score, Step onOK) {
+void TopSpin::showHighScore(int64_t score, Step onOK, Step onBack) {
   App& app = app_;
   if (notice_) closeCongrats();
   highScoreOn = true;
@@ -162,6 +162,13 @@ void TopSpin::showHighScore(int64_t score, Step onOK) {
     notice->burstsFired = k;
     if (k == 5) notice->okActive = true;
   };
+  n->entry = app.rt.stage().overlayStack().push({.name = "high score notice",
+                                                 .back =
+                                                     [this, onBack = std::move(onBack)] {
+                                                       closeCongrats();
+                                                       runStep(onBack);
+                                                     },
+                                                 .view = n->group});
   burst(1);
   for (int k = 2; k <= 5; ++k) app.rt.after(kBurstAt[k], [burst, k] { burst(k); }, n->owner);
 }
@@ -172,6 +179,7 @@ void TopSpin::closeCongrats() {
   std::shared_ptr<HighScoreNotice> n = std::move(notice_);
   notice_.reset();
   if (!n) return;
+  app.rt.stage().overlayStack().pop(n->entry);
   app.rt.cancelOwner(n->owner);
   n->okActive = false;
   // May run from the notice's own OK: keep its objects until that returns.

@@ -22,6 +22,7 @@ struct HighScoreNotice {
   Step onOK;
   bool okActive = false;
   int burstsFired = 0;
+  uint64_t entry = 0;  // its entry on the overlay stack
 };
 
 // Burst k (1..5) fires this many ms after the notice opens.

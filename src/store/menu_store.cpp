@@ -17,10 +17,16 @@ void MenuStore::create(rt::Group& /*view*/) {
 void MenuStore::enter() {
   if (!app_.flags.isAndroid) return;
   keyListener_ = app_.rt.addKeyListener([this](const rt::KeyEvent& e) {
-    if (e.keyName == rt::KeyName::Back && !leaving_) {
-      leaving_ = true;
-      app_.shop().goBackNow();
+    if (e.keyName != rt::KeyName::Back || e.phase != rt::KeyPhase::Down || leaving_)
+      return true;
+    // The top of the stack first (a box, the purchase sheet); the store's
+    // panel last, whose close goes back to the menu.
+    if (app_.rt.stage().overlayStack().back()) {
+      leaving_ = app_.rt.stage().overlayStack().empty();  // the panel went
+      return true;
     }
+    leaving_ = true;
+    app_.shop().goBackNow();
     return true;  // the volume keys do nothing here
   });
 }

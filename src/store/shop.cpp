@@ -40,6 +40,7 @@ size_t letters(const std::string& s) {
 
 struct Shop::Panel {
   rt::OwnerId owner = 0;
+  uint64_t entry = 0;  // its entry on the overlay stack, gone once it starts to close
   bool editions = false;
   bool closing = false;
   float cx = 0, cy = 0, closeX = 0, closeY = 0;
@@ -116,14 +117,20 @@ void Shop::buildFrame(Panel& p, bool editions) {
   p.closeX = p.cx + kPanelW / 2 - 32;
   p.closeY = p.cy - kPanelH / 2 + 30;
   p.close = rt::newButton(p.group.get(), rt::sheetLook(p.circleSheet, 50, 50, 1, 4), p.closeX, p.closeY,
-                          [this](rt::Button&) {
-                            const std::string& opener = app_.sceneState.scene;
-                            if (opener == "game" || opener == "topSpin")
-                              closeToOpener();
-                            else
-                              closeMenu();
-                          });
+                          [this](rt::Button&) { closeButton(); });
   p.close->name = "shop close";
+  // The back key over the panel goes back to its opener; from the store
+  // scene, to the menu.
+  p.entry = st.overlayStack().push({.name = p.group->name,
+                                    .back =
+                                        [this] {
+                                          const std::string& opener = app_.sceneState.scene;
+                                          if (opener == "game" || opener == "topSpin")
+                                            closeToOpener();
+                                          else
+                                            goBackNow();
+                                        },
+                                    .view = p.group});
   auto icon = rt::newSprite(p.group.get(), p.circleSheet);
   icon->setSize(50, 50);
   icon->setFrame(3);
@@ -237,8 +244,17 @@ void Shop::buildTurnOffAds(Panel& p) {
   placeTradeRow(p, 60);
 }
 
+void Shop::closeButton() {
+  const std::string& opener = app_.sceneState.scene;
+  if (opener == "game" || opener == "topSpin")
+    closeToOpener();
+  else
+    closeMenu();
+}
+
 void Shop::dropPanel() {
   if (!panel_) return;
+  app_.rt.stage().overlayStack().pop(panel_->entry);
   app_.rt.cancelOwner(panel_->owner);
   if (panel_->group) panel_->group->removeSelf();
   panel_.reset();
@@ -458,6 +474,9 @@ void Shop::closeGems() {
   app.saveData();
   std::shared_ptr<Panel> p = panel_;
   p->closing = true;
+  // Off the stack as the fade starts: the next back press reaches what is below.
+  app.rt.stage().overlayStack().pop(p->entry);
+  p->entry = 0;
   // The panel's requests stop looking once it closes; their outcomes still
   // reach the store's listener, which grants and saves.
   app.rt.cancelOwner(p->owner);

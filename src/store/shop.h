@@ -120,6 +120,7 @@ class Shop {
   void packCleanUp(int slot, const std::shared_ptr<Panel>& p);
   void closeMenu();
   void closeToOpener();
+  void closeButton();
   std::string priceOf(int n) const;
 
   // Offers.

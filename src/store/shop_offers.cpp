@@ -68,6 +68,19 @@ void Shop::openOffer(int which) {
   o.group = rt::newGroup(&st.overlays());
   o.group->name = "offer";
   o.group->toFront();
+  // The back key over an offer runs that offer's close.
+  o.entry = st.overlayStack().push({.name = "offer",
+                                    .back =
+                                        [this, which] {
+                                          switch (which) {
+                                            case kSpecial: closeSaleNow(); break;
+                                            case kSwap: swapCloseNow(); break;
+                                            case kSymbol: symbolCloseNow(); break;
+                                            case kVowel: vowelCloseNow(); break;
+                                            default: tileCloseNow(); break;
+                                          }
+                                        },
+                                    .view = o.group});
   const int count = which == kTile ? 9 : 10;
   o.element.assign(static_cast<size_t>(count + 1), nullptr);
   const std::string f3 = app.myFont.name[3];
@@ -247,6 +260,8 @@ void Shop::closeOffer(int which) {
   if (!flag) return;
   Offer& o = *offers_[which];
   o.yesActive = false;
+  app.rt.stage().overlayStack().pop(o.entry);
+  o.entry = 0;
   // Its poll ends with it.
   app.rt.cancelOwner(o.owner);
   // Closing may come from the offer's own button: keep it all until that returns.

@@ -13,6 +13,7 @@ struct Shop::Offer {
   rt::GroupPtr group;
   rt::SheetPtr sheet;
   rt::OwnerId owner = 0;
+  uint64_t entry = 0;  // its entry on the overlay stack
   bool yesActive = false;
   bool failed = false;
 };

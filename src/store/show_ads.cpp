@@ -124,6 +124,17 @@ void ShowAds::show(Step next, const std::string& /*adType*/) {
   setNextAction();
   setGoFirst();
   loading();
+  rt::OverlayStack& stack = app_.rt.stage().overlayStack();
+  stack.pop(entry_);
+  entry_ = stack.push({.name = "advert",
+                       .back =
+                           [this] {
+                             if (backAction)
+                               backAction();
+                             else
+                               goFirst();
+                           },
+                       .view = cover_});
   const bool online = app_.myDevice.networkConnection ? app_.myDevice.networkConnection()
                                                       : app_.rt.networkConnection();
   if (app_.data.ADP == 1) {
@@ -207,17 +218,12 @@ void ShowAds::adListener(const rt::ServiceEvent& event) {
     }
     return;
   }
-  auto parkStep = [this] {
-    app_.doNext = [this] { return goFirst(); };
-  };
   if (adNetwork == "vungle" && (app_.flags.isGoogle || app_.flags.isApple)) {
     if (event.type == "adStart") {
       vungleView = "video";
       setNextAction();
-      parkStep();
     } else if (event.type == "adEnd" && app_.flags.isGoogle) {
       vungleView = "completed";
-      parkStep();
     } else if (event.type == "adView" && app_.flags.isGoogle && vungleView == "completed") {
       vungleView = "VideoEnd";
       setGoFirst();
@@ -305,6 +311,8 @@ void ShowAds::vornwickAds() {
   remove->alpha = 0;
   remove->fields["isActive"] = false;
   element = {picture, close, remove};
+  if (rt::OverlayEntry* e = app_.rt.stage().overlayStack().find(entry_))
+    e->letThrough = {picture, close, remove};
 
   rt::Tween fade;
   fade.time = 1000;
@@ -396,6 +404,7 @@ void ShowAds::endShow(int n) {
   closeLoad();
   vungleView = "none";
   adsOn = false;
+  syncEntry();
   Step step = nextAction;
   nextActionNone();
   if (step) step();
@@ -425,6 +434,14 @@ void ShowAds::closeLoad() {
   }
   vornOn = false;
   adsOn = false;
+  syncEntry();
+}
+
+// The entry goes with the last of the cover and the house advert.
+void ShowAds::syncEntry() {
+  if (loadingOn || !element.empty()) return;
+  app_.rt.stage().overlayStack().pop(entry_);
+  entry_ = 0;
 }
 
 void ShowAds::clearVornAds() {
@@ -436,6 +453,7 @@ void ShowAds::clearVornAds() {
   vornOn = false;
   adsOn = false;
   app_.rt.native().setActivityIndicator(false);
+  syncEntry();
 }
 
 void ShowAds::resetVungleView() { vungleView = "none"; }

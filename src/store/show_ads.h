@@ -3,6 +3,7 @@
 // caller's step, run exactly once per show.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -50,6 +51,10 @@ class ShowAds {
   // A video that never says it ended is ended after this long.
   int64_t watchdogMs = 30000;
 
+  // The back key over an advert; empty: the show ends and its step runs.
+  // The game scene sets its own while it is up.
+  Step backAction;
+
   // What the house advert on show sells (for tests and logs).
   std::string houseProduct;
 
@@ -59,6 +64,8 @@ class ShowAds {
   std::string deviceKind() const;
   void endShow(int showNo);
   void startWatchdog();
+  void syncEntry();
+  uint64_t entry_ = 0;  // the advert's entry on the stack
   App& app_;
   Step current_;            // the step of the latest show
   int showNo_ = 0;          // counts shows; timers and events carry it

@@ -227,11 +227,6 @@ void TopSpin::timeMeOut() {
     cancelTimer();
     ++token_;
     app_.rt.native().setActivityIndicator(false);
-    popupOn = true;
-    app_.doNext = [this] {
-      giveUp();
-      return true;
-    };
     app_.popup().OK.show(230, 160, kTimedOutText, [this] { giveUp(); });
     return;
   }
@@ -249,51 +244,45 @@ void TopSpin::cancelTimer() {
 // The caller's step, and then the boost screen again so the player is
 // never left on a hidden screen.
 void TopSpin::giveUp() {
-  popupOn = false;
   Step cancel = onCancel_;
   if (cancel) cancel();
-  app_.doNext = doNothing;
   if (chooseGroup) showGroup();
 }
 
 void TopSpin::serverBox() {
-  popupOn = true;
-  app_.doNext = [this] {
-    showGroup();
-    return true;
-  };
   app_.popup().OK.show(250, 230, kServerText, [this] { showGroup(); });
 }
 
 void TopSpin::notConnectedBox(bool thenGiveUp) {
-  popupOn = true;
   Step after = thenGiveUp ? Step([this] { giveUp(); }) : Step([this] { showGroup(); });
-  app_.doNext = [after] {
-    after();
-    return true;
-  };
   app_.popup().OK.show(260, 190, kNotConnectedText, after);
 }
 
 void TopSpin::notEnoughGems() {
   hideGroup();
-  popupOn = true;
-  app_.doNext = [this] {
-    showGroup();
-    return true;
-  };
   app_.popup().YesNo.show(280, 210, kNotEnoughText, 1, [this] { getGems(); },
                           [this] { showGroup(); });
 }
 
 // ------------------------------------------------------------ the screen
 
-void TopSpin::choiceScreen(Step onPlay, Step onCancel) {
+void TopSpin::choiceScreen(Step onPlay, Step onCancel, Step onBack) {
   app_.rt.native().setActivityIndicator(false);
   choiceOn = true;
   onPlay_ = std::move(onPlay);
   onCancel_ = std::move(onCancel);
   buildScreen();
+  // Under its boxes and the gem store it opens; the back key over it closes
+  // it and runs the opener's step.
+  choiceEntry_ = app_.rt.stage().overlayStack().push(
+      {.name = "boostChoice",
+       .back =
+           [this, onBack = std::move(onBack)] {
+             closeChoice();
+             if (onBack) onBack();
+           },
+       .view = chooseGroup,
+       .letThrough = {gemGroup, boxGroup}});
   boostShown = int(app_.rt.random().range(1, 5));
   displayBoost(boostShown);
   waitingForAdvert = false;
@@ -301,10 +290,6 @@ void TopSpin::choiceScreen(Step onPlay, Step onCancel) {
     waitingForAdvert = true;
     setGroupsVisible(false);
     setControlsActive(false);
-    app_.doNext = [this] {
-      showGroupNow();
-      return true;
-    };
     app_.showAds().show([this] { showGroupNow(); }, "full");
   }
 }
@@ -315,7 +300,6 @@ void TopSpin::showGroupNow() {
   setGroupsVisible(true);
   setControlsActive(true);
   app_.showAds().nextActionNone();
-  app_.doNext = doNothing;
 }
 
 void TopSpin::buildScreen() {
@@ -522,8 +506,6 @@ void TopSpin::playWithBoost(int n) {
 
 void TopSpin::getGems() {
   if (!controlActive(addGemsBtn) && waitingForAdvert) return;
-  popupOn = false;
-  getGemsOn = true;
   app_.popup().closeYesNo();
   hideGroup();
   app_.sceneState.scene = "topSpin";
@@ -534,20 +516,13 @@ void TopSpin::getGems() {
   } else {
     app_.shop().noIAP();
   }
-  app_.doNext = [this] {
-    hideGroup();
-    return true;
-  };
 }
 
 void TopSpin::refreshGems() {
-  popupOn = false;
-  getGemsOn = false;
   if (!chooseGroup) return;
   choiceOn = true;
   if (gemText) gemText->setText(formatCommas(app_.data.GLD));
   setGroupsVisible(true);
-  app_.doNext = doNothing;
 }
 
 void TopSpin::hideGroup() {
@@ -556,18 +531,17 @@ void TopSpin::hideGroup() {
 }
 
 void TopSpin::showGroup() {
-  popupOn = false;
-  getGemsOn = false;
   app_.popup().closeOK();
   app_.popup().closeYesNo();
   if (chooseGroup) {
     choiceOn = true;
     setGroupsVisible(true);
   }
-  app_.doNext = doNothing;
 }
 
 void TopSpin::closeChoice() {
+  app_.rt.stage().overlayStack().pop(choiceEntry_);
+  choiceEntry_ = 0;
   // A download still under way belongs to the screen: it goes with it.
   if (loadGame.isTimerOn) {
     cancelTimer();

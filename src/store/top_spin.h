@@ -20,14 +20,16 @@ class TopSpin {
   void checkTile(int64_t payout, const json& tileSet = json());
   // The new-high-score notice: "Congratulations!", the payout and five
   // firework bursts; OK, armed with the last burst, removes it and runs onOK.
-  void showHighScore(int64_t score, Step onOK);
+  // The back key over it runs onBack (empty: it only closes).
+  void showHighScore(int64_t score, Step onOK, Step onBack = nullptr);
   // Removes the notice without running onOK.
   void closeCongrats();
   bool highScoreOn = false;
 
   // The boost choice screen. onPlay starts the next game; onCancel runs when
   // a download gives up on its own.
-  void choiceScreen(Step onPlay, Step onCancel);
+  // The back key over it closes it and runs onBack.
+  void choiceScreen(Step onPlay, Step onCancel, Step onBack = nullptr);
   void closeChoice();
   void showGroup();
   void hideGroup();
@@ -43,8 +45,6 @@ class TopSpin {
   void playPlain();
   void playWithBoost(int n);
   bool choiceOn = false;
-  bool popupOn = false;
-  bool getGemsOn = false;
   bool waitingForAdvert = false;  // the controls are locked behind the advert
   int boostShown = 1;
 
@@ -59,9 +59,6 @@ class TopSpin {
   void timeMeOut();
   void cancelTimer();
   bool downloading() const { return loadGame.isTimerOn; }
-
-  // The idle step for doNext.
-  static bool doNothing() { return true; }
 
   static std::string boostName(int n);
   static std::string boostTxt(int n);
@@ -90,6 +87,7 @@ class TopSpin {
   Step onPlay_, onCancel_;
   uint64_t token_ = 0;           // the download that may still answer
   rt::OwnerId visitOwner_ = 0;   // the scene visit the download belongs to
+  uint64_t choiceEntry_ = 0;     // the choice screen's entry on the stack
   rt::SheetPtr gemSheet_, blueSheet_, boostSheet_, iconSheet_, circleSheet_;
 };
 

@@ -317,9 +317,11 @@ TEST_F(AdsTest, TheBackKeysStepEndsTheVideoAndTheEndDoesNotRunItAgain) {
       {{"adStart", false, "", 0}, {"adEnd", false, "", 1000}, {"adView", false, "", 1500}});
   showOne();
   advance(100);
-  ASSERT_TRUE(app->doNext);
-  app->doNext();
+  rt::OverlayStack& stack = rt->stage().overlayStack();
+  ASSERT_TRUE(stack.has("advert"));
+  ASSERT_TRUE(stack.back());
   EXPECT_EQ(runs, 1);
+  EXPECT_FALSE(stack.has("advert"));
   advance(2000);
   EXPECT_EQ(runs, 1);
 }

@@ -133,7 +133,7 @@ TEST_F(BoostChoiceTest, ThePriceDecidesBetweenTheBoostAndTheQuestion) {
     if (c.question) {
       EXPECT_EQ(plays, 0);
       EXPECT_FALSE(visible());
-      EXPECT_TRUE(ts().popupOn);
+      EXPECT_EQ(rt->stage().overlayStack().names(), (std::vector<std::string>{"boostChoice", "popupYesNo"}));
       EXPECT_EQ(tz::boostWord(app->boost), "-");
       EXPECT_EQ(app->data.NTS, 0);
       // NO brings the screen back with the same boost.
@@ -141,7 +141,7 @@ TEST_F(BoostChoiceTest, ThePriceDecidesBetweenTheBoostAndTheQuestion) {
       EXPECT_FALSE(app->popup().YesNo.isShowing);
       EXPECT_TRUE(visible());
       EXPECT_EQ(ts().boostShown, c.n);
-      EXPECT_FALSE(ts().popupOn);
+      EXPECT_EQ(rt->stage().overlayStack().names(), std::vector<std::string>{"boostChoice"});
     } else if (c.n <= 2) {
       // Offline: the download did not start, and said so.
       EXPECT_TRUE(app->popup().OK.isShowing);
@@ -166,15 +166,16 @@ TEST_F(BoostChoiceTest, AddGemsOpensTheGemStoreAndItsCloseComesBack) {
     EXPECT_EQ(app->myIAP.buy, c.iap);
     EXPECT_EQ(app->sceneState.scene, "topSpin");
     ASSERT_TRUE(app->sceneState.temp);
-    EXPECT_TRUE(ts().getGemsOn);
+    EXPECT_EQ(rt->stage().overlayStack().names(),
+              (std::vector<std::string>{"boostChoice", c.iap ? "gem store" : "editions page"}));
     EXPECT_FALSE(ts().choiceOn);
     EXPECT_FALSE(visible());
     // The gem store's close runs the opener's step.
     app->data.GLD = 5250;
-    app->sceneState.temp();
+    ASSERT_TRUE(tap(find("shop close")));
     EXPECT_TRUE(visible());
     EXPECT_TRUE(ts().choiceOn);
-    EXPECT_FALSE(ts().getGemsOn);
+    EXPECT_EQ(rt->stage().overlayStack().names(), std::vector<std::string>{"boostChoice"});
     EXPECT_EQ(ts().gemText->text(), "5,250");
     EXPECT_EQ(ts().boostShown, 2);
   }
@@ -188,8 +189,7 @@ TEST_F(BoostChoiceTest, YesOfTheQuestionGoesToTheGemStore) {
   tap(app->popup().YesNo.yes);
   EXPECT_FALSE(app->popup().YesNo.isShowing);
   EXPECT_TRUE(app->shop().shopOpen);
-  EXPECT_TRUE(ts().getGemsOn);
-  EXPECT_FALSE(ts().popupOn);
+  EXPECT_EQ(rt->stage().overlayStack().names(), (std::vector<std::string>{"boostChoice", "gem store"}));
 }
 
 TEST_F(BoostChoiceTest, EveryFourthGameTheAdvertComesFirstAndLocksTheScreen) {

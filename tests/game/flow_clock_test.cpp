@@ -221,7 +221,7 @@ TEST_F(FlowClock, EndButtonWithTimeLeftAsksAndNoGivesTheClockBack) {
   ASSERT_TRUE(tap(g.btn.spin.button));
   EXPECT_EQ(readDoc("tileSet.json")["MT"], 37) << "saved before the question";
   EXPECT_TRUE(app->popup().YesNo.isShowing);
-  EXPECT_TRUE(g.txt.endNow);
+  EXPECT_EQ(rt->stage().overlayStack().names(), std::vector<std::string>{"popupYesNo"});
   EXPECT_FALSE(inputOn());
   ASSERT_TRUE(tap(app->popup().YesNo.no));
   EXPECT_FALSE(app->popup().YesNo.isShowing);

@@ -71,7 +71,7 @@ TEST_F(FlowEnd, StarsFollowThePayoutAndTheSecondsGiven) {
     advance(3000);
     EXPECT_EQ(litStars(), c.stars);
     EXPECT_TRUE(inList(c.stars, phrase())) << phrase();
-    EXPECT_TRUE(game().txt.starDone);
+    EXPECT_TRUE(game().userStats.btnActive);
     EXPECT_EQ(game().userStats.chatGroup->alpha, 1);
     leaveGame();
   }
@@ -123,7 +123,7 @@ TEST_F(FlowEnd, NewGameWaitsForTheStarsAndDealsOnce) {
   EXPECT_EQ(app->data.SP, games);
   advance(2350);
   EXPECT_FALSE(game().userStats.btnActive);
-  EXPECT_FALSE(game().txt.starDone);
+  EXPECT_FALSE(game().userStats.btnActive);
   advance(100);
   EXPECT_TRUE(game().userStats.btnActive);
   EXPECT_EQ(litStars(), 5);
@@ -158,7 +158,7 @@ TEST_F(FlowEnd, TheRecordIsSavedHalfASecondAfterTheStars) {
   endBoard();
   app->data.GLD = 777;
   advance(1100);
-  ASSERT_TRUE(game().txt.starDone);
+  ASSERT_TRUE(game().userStats.btnActive);
   EXPECT_NE(readDoc("data.json")["GLD"], 777);
   advance(500);
   EXPECT_EQ(readDoc("data.json")["GLD"], 777);

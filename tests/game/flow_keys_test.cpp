@@ -1,6 +1,6 @@
-// The game scene's hardware keys: the back key closes the topmost thing, one
-// a press, or leaves the game; the volume keys step the volume; every other
-// key is swallowed.
+// The game scene's hardware keys: the back key closes the top of the
+// overlay stack, one entry a press, or leaves the game; the volume keys step
+// the volume; every other key is swallowed.
 #include <functional>
 
 #include "extras/tips.h"
@@ -28,75 +28,113 @@ class FlowKeys : public FlowFixture {
     for (int k = 0; k < 100 && !inputOn(); ++k) advance(100);
   }
   bool inGame() { return rt->scenes().current() == "game" && !game().txt.onBackCalled; }
+  rt::OverlayStack& stack() { return rt->stage().overlayStack(); }
+  std::string top() { return stack().top() ? stack().top()->name : std::string(); }
   // Runs `n` back presses and lets a scene change finish.
   void back(int n = 1) {
     for (int k = 0; k < n; ++k) EXPECT_TRUE(key("back"));
     advance(500);
   }
+  void openPanel() {
+    ASSERT_TRUE(tap(find("btn.powerUp")));
+    ASSERT_TRUE(game().powerUp.ready);
+  }
+  // The board takes a tap again: the stats button opens its panel, which
+  // then closes through the back key.
+  bool boardTakesTaps() {
+    if (!stack().empty() || !tap(game().btn.showStats.button) || !stack().has("statsPanel"))
+      return false;
+    key("back");
+    advance(100);
+    return stack().empty() && !app->stats().statsOpen;
+  }
 };
 
-TEST_F(FlowKeys, EachPressClosesTheTopmostThingAndStaysInTheGame) {
+TEST_F(FlowKeys, EachPressClosesTheTopOverlayAndTheScreenBelowTakesTapsAgain) {
   struct Case {
     const char* what;
     std::function<void()> open;
-    std::function<bool()> closed;
+    const char* entry;                 // the overlay's entry on the stack
+    std::function<bool()> closed;      // gone from the screen, and its close ran
+    std::vector<std::string> below;    // what stays on the stack
   };
-  int ran = 0;
   const std::vector<Case> cases = {
-      {"small help box",
-       [this] { game().helpBox.show(200, 100, "Tap the tiles."); },
-       [this] { return !game().helpBox.isShowing; }},
-      {"a box of the scene, its close parked in doNext",
-       [this, &ran] {
-         game().showMessage.popup = true;
-         app->doNext = [&ran] {
-           ++ran;
-           return true;
-         };
+      {"small help box", [this] { game().helpBox.show(200, 100, "Tap the tiles."); }, "help box",
+       [this] { return !game().helpBox.isShowing && !showsText("Tap the tiles."); }, {}},
+      {"a box over the powerup panel",
+       [this] {
+         openPanel();
+         app->data.CN = 0;
+         game().powerUp.createNow();  // the cards read the balance
+         ASSERT_TRUE(tap(find("power Top Flip")));
        },
-       [this, &ran] { return ran == 1 && !game().showMessage.popup; }},
+       "popupOK",
+       [this] { return !app->popup().OK.isShowing && !showsText("You don't have enough coins."); },
+       {"powerUp panel"}},
       {"special-sale offer",
        [this] {
          app->sceneState.localGroup = game().localGroup.group;
          app->shop().offerSpecial();
        },
-       [this] { return !app->shop().specialOpen && game().localGroup.alpha() == 1; }},
-      {"stats panel",
-       [this] { tap(game().btn.showStats.button); },
+       "offer", [this] { return !app->shop().specialOpen && game().localGroup.alpha() == 1; }, {}},
+      {"stats panel", [this] { ASSERT_TRUE(tap(game().btn.showStats.button)); }, "statsPanel",
        [this] {
-         return !app->stats().statsOpen && game().touchGroup.awardCount == 0 && inputOn();
-       }},
-      {"letter-bonus overlay",
-       [this, &ran] {
-         game().txt.bonusGroup = true;
-         app->doNext = [&ran] {
-           ++ran;
-           return true;
-         };
+         return !app->stats().statsOpen && !find("statsPanel") &&
+                game().touchGroup.awardCount == 0 && inputOn();
        },
-       [this, &ran] { return ran == 2 && !game().txt.bonusGroup; }},
-      {"the end question",
-       [this] { tap(game().btn.spin.button); },
+       {}},
+      {"letter-bonus overlay", [this] { game().showAward.letterbonus(); }, "letterBonusOverlay",
        [this] {
-         return !app->popup().YesNo.isShowing && !game().txt.endNow &&
+         return !game().showAward.letterBonusOpen() && !find("letterBonusClose") &&
                 game().soloGame.timerOn && inputOn();
-       }},
-      {"the quit question of a match's wait screen",
-       [this] {
-         game().txt.quitQ = true;
-         app->popup().YesNo.show(320, 200, "Quit?", 1);
        },
-       [this] { return !app->popup().YesNo.isShowing && !game().txt.quitQ; }},
+       {}},
+      {"chest overlay", [this] { game().showAward.specialOne(); }, "chestOverlay",
+       [this] { return !game().showAward.chestOpen() && !find("chestOverlay") && inputOn(); }, {}},
+      {"the end question", [this] { ASSERT_TRUE(tap(game().btn.spin.button)); }, "popupYesNo",
+       [this] {
+         return !app->popup().YesNo.isShowing && game().soloGame.timerOn && inputOn();
+       },
+       {}},
+      {"a question box over the board",
+       [this] { app->popup().YesNo.show(320, 200, "Quit?", 1); }, "popupYesNo",
+       [this] { return !app->popup().YesNo.isShowing && !showsText("Quit?"); }, {}},
+      {"powerup panel", [this] { openPanel(); }, "powerUp panel",
+       [this] { return !game().powerUp.ready && !find("powerUp panel") && inputOn(); }, {}},
+      {"a powerup's help card",
+       [this] {
+         openPanel();
+         ASSERT_TRUE(tap(find("power help Swap")));
+       },
+       "power help",
+       [this] {
+         return !game().powerUp.power.helpOpen && !find("power help") &&
+                game().powerUp.group->alpha == 1;
+       },
+       {"powerUp panel"}},
+      {"hint bubble", [this] { game().showMessage.tryPowerup(); }, "hint",
+       [this] { return !find("prompt catcher") && inputOn(); }, {}},
+      {"rating request", [this] { game().showMessage.reviewRequest(nullptr); }, "rating request",
+       [this] {
+         return !game().showMessage.reviewOn && !find("review sure") &&
+                game().localGroup.alpha() == 1;
+       },
+       {}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     playBoard();
     c.open();
+    EXPECT_EQ(top(), c.entry);
     back();
     advance(100);
     EXPECT_TRUE(c.closed());
+    EXPECT_FALSE(stack().has(c.entry));
+    EXPECT_EQ(stack().names(), c.below);
     EXPECT_TRUE(inGame());
+    if (c.below.empty()) EXPECT_TRUE(boardTakesTaps());
     leaveGame();
+    EXPECT_TRUE(stack().empty()) << "the scene's entries go with it";
   }
 }
 
@@ -113,16 +151,22 @@ TEST_F(FlowKeys, WithNothingOpenTheBoardIsSavedAndTheGameLeft) {
 
 TEST_F(FlowKeys, TheGemGiftGoesFirstAndThePressGoesOn) {
   playBoard();
-  int ran = 0;
-  game().showMessage.giftOn = true;
-  app->doNext = [&] {
-    ++ran;
-    game().showMessage.giftOn = false;
-    return true;
-  };
+  game().showMessage.giftPowerup();
+  ASSERT_TRUE(stack().has("gift"));
   back();
-  EXPECT_EQ(ran, 1);
+  EXPECT_FALSE(find("prompt catcher"));
   EXPECT_EQ(rt->scenes().current(), "menu") << "nothing else was open";
+}
+
+TEST_F(FlowKeys, TheGemGiftGoesWithTheOverlayBelowItInOnePress) {
+  playBoard();
+  game().helpBox.show(200, 100, "Tap the tiles.");
+  game().showMessage.giftPowerup();
+  back();
+  EXPECT_FALSE(game().showMessage.giftOn);
+  EXPECT_FALSE(game().helpBox.isShowing);
+  EXPECT_TRUE(stack().empty());
+  EXPECT_TRUE(inGame());
 }
 
 TEST_F(FlowKeys, TheEndScreenWaitsForItsStarsThenLeaves) {
@@ -130,6 +174,7 @@ TEST_F(FlowKeys, TheEndScreenWaitsForItsStarsThenLeaves) {
   ASSERT_TRUE(tap(game().btn.spin.button));
   ASSERT_TRUE(tap(app->popup().YesNo.yes));
   ASSERT_TRUE(game().userStats.isOn);
+  EXPECT_EQ(top(), "end screen");
   EXPECT_TRUE(key("back"));
   EXPECT_TRUE(game().userStats.isOn) << "nothing while the stars light";
   advance(3000);
@@ -144,9 +189,11 @@ TEST_F(FlowKeys, TheBoostChoiceClosesAndTheGameIsLeft) {
   ASSERT_TRUE(tap(app->popup().YesNo.yes));
   ASSERT_TRUE(pressNewGame());
   ASSERT_TRUE(app->topSpin().choiceOn);
+  EXPECT_EQ(top(), "boostChoice");
   back();
   EXPECT_FALSE(app->topSpin().choiceOn);
   EXPECT_FALSE(find("boostChoice"));
+  EXPECT_TRUE(stack().empty());
   EXPECT_EQ(rt->scenes().current(), "menu");
 }
 
@@ -156,13 +203,16 @@ TEST_F(FlowKeys, TheGemStoreOverTheExtendScreenGivesTheScreenBack) {
   game().coins.total = 0;
   advance(2000);
   ASSERT_TRUE(game().soloGame.extendOn);
+  EXPECT_EQ(top(), "extendGroup");
   ASSERT_TRUE(tap(find("offer:3 minutes")));
   ASSERT_TRUE(tap(app->popup().YesNo.yes));
   advance(100);
   ASSERT_TRUE(app->shop().shopOpen);
+  EXPECT_EQ(top(), "gem store");
   back();
   EXPECT_FALSE(app->shop().shopOpen);
   EXPECT_TRUE(showsText("Extend game by..."));
+  EXPECT_EQ(top(), "extendGroup");
   // The next press takes the extend screen down and leaves.
   back();
   EXPECT_EQ(rt->scenes().current(), "menu");
@@ -212,27 +262,98 @@ TEST_F(FlowKeys, TheAdvertBetweenBoardsEndsAndTheGameIsLeftWithoutADeal) {
   ASSERT_TRUE(tap(app->popup().YesNo.yes));
   ASSERT_TRUE(pressNewGame());
   ASSERT_TRUE(app->showAds().adsOn);
+  EXPECT_EQ(top(), "advert");
   back();
   EXPECT_FALSE(app->showAds().adsOn);
   EXPECT_FALSE(find("advertClose"));
+  EXPECT_TRUE(stack().empty());
   EXPECT_EQ(rt->scenes().current(), "menu");
   advance(5000);
   EXPECT_EQ(app->data.SP, 4) << "the advert's step went with the scene";
 }
 
-TEST_F(FlowKeys, TheGemStoreFromThePowerupPanelComesBackToThePanel) {
+// The store leaves the stack as its fade starts: a second press at once
+// reaches the panel below it and closes that.
+TEST_F(FlowKeys, TheGemStoreFromThePowerupPanelComesBackToThePanelAndTheNextPressClosesIt) {
   playBoard();
   GameVisit& g = game();
-  g.powerUp.ready = true;
-  app->sceneState.scene = "game";
-  app->shop().create();
+  openPanel();
+  ASSERT_TRUE(tap(find("powerUp add gems")));
   ASSERT_TRUE(app->shop().shopOpen);
+  EXPECT_EQ(stack().names(), (std::vector<std::string>{"powerUp panel", "gem store"}));
+  EXPECT_TRUE(key("back"));
+  EXPECT_FALSE(stack().has("gem store")) << "off the stack as its close starts";
+  EXPECT_TRUE(g.powerUp.ready) << "the panel is built again";
+  EXPECT_TRUE(find("powerUp panel"));
+  advance(50);  // the store still fades
+  EXPECT_TRUE(key("back"));
+  EXPECT_FALSE(g.powerUp.ready);
+  EXPECT_FALSE(find("powerUp panel"));
+  advance(500);
+  EXPECT_TRUE(stack().empty());
+  EXPECT_FALSE(find("gem store"));
+  EXPECT_TRUE(inputOn());
+  EXPECT_TRUE(inGame());
+}
+
+// A box the store opens lies on top: the back key closes it first, then the
+// store, then the panel, and nothing is left over the running board.
+TEST_F(FlowKeys, TheStoresBoxClosesFirstAndNothingStaysOverTheBoard) {
+  playBoard();
+  GameVisit& g = game();
+  app->data.CN = 10;
+  g.coins.total = 10;
+  openPanel();
+  ASSERT_TRUE(tap(find("powerUp add gems")));
+  ASSERT_TRUE(tap(find("shop trade")));
+  ASSERT_TRUE(showsText("Sorry, you don't have enough coins to trade."));
+  EXPECT_EQ(top(), "popupOK");
+  back();
+  EXPECT_FALSE(app->popup().OK.isShowing);
+  EXPECT_TRUE(app->shop().shopOpen) << "the store stays under its box";
   back();
   EXPECT_FALSE(app->shop().shopOpen);
-  EXPECT_TRUE(g.powerUp.ready) << "the panel stays";
+  EXPECT_TRUE(g.powerUp.ready);
   back();
   EXPECT_FALSE(g.powerUp.ready);
-  EXPECT_TRUE(inGame());
+  EXPECT_TRUE(stack().empty());
+  EXPECT_FALSE(showsText("Sorry, you don't have enough coins to trade."));
+  const int64_t t = g.soloGame.time;
+  advance(2000);
+  EXPECT_LT(g.soloGame.time, t) << "the clock runs";
+  EXPECT_TRUE(inputOn());
+  EXPECT_TRUE(boardTakesTaps());
+}
+
+// After SURE the request waits 500 ms before it goes; a back press in that
+// wait takes it down at once and resumes the board, and no press saves a
+// board the resume has not filled.
+TEST_F(FlowKeys, BackInTheRatingRequestsWaitResumesTheBoardAndSavesNoEmptyOne) {
+  makeApp(flagsFor(StoreBuild::Google), 15);
+  app->data.SP = 15;
+  const nlohmann::json saved = knownTileSet(40, 60);
+  writeTileSet(saved);
+  enterGame();
+  advance(100);
+  ASSERT_TRUE(game().showMessage.reviewOn);
+  ASSERT_FALSE(game().userStats.tileReady);
+  ASSERT_TRUE(tap(find("review sure")));
+  advance(100);
+  EXPECT_TRUE(key("back"));
+  advance(50);
+  EXPECT_FALSE(find("review sure"));
+  EXPECT_TRUE(inGame()) << "the press took the request, not the game";
+  auto onDisk = readDoc("tileSet.json");
+  EXPECT_EQ(onDisk["CLTT"], saved["CLTT"]);
+  EXPECT_EQ(onDisk["CPO"], 60);
+  settleInput();
+  ASSERT_TRUE(game().userStats.tileReady);
+  back();
+  EXPECT_EQ(rt->scenes().current(), "menu");
+  onDisk = readDoc("tileSet.json");
+  EXPECT_EQ(onDisk["CLTT"], saved["CLTT"]);
+  EXPECT_EQ(onDisk["CPO"], 60);
+  EXPECT_GT(onDisk["MT"].get<int64_t>(), 0);
 }
 
 TEST_F(FlowKeys, VolumeKeysStepByTenthsWithinBounds) {

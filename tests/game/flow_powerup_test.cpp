@@ -382,5 +382,45 @@ TEST_F(Powerups, LeavingDuringAPowerupLeavesNothingBehind) {
   }
 }
 
+// The word's gem rotation hands input back 1.1 s after it began; a flip
+// started from the hint bubble before then keeps input off until the flip
+// has finished, and the panel keeps the board's buttons hidden meanwhile.
+TEST_F(Powerups, AFlipKeepsInputOffUntilItFinishesWhoeverResumesTouch) {
+  GameVisit& g = startBoard();
+  app->data.CN = 500;
+  g.coins.total = 500;
+  g.combo.rotateGems();
+  g.showMessage.tryPowerup();
+  ASSERT_TRUE(tap(find("prompt powerup")));
+  ASSERT_TRUE(g.powerUp.ready);
+  advance(300);
+  ASSERT_TRUE(tapCard("Top Flip"));
+  const auto flipped = boardNow();
+  advance(1300);  // the rotation has handed over; the flip still moves
+  EXPECT_FALSE(inputOn()) << "mid-flip";
+  EXPECT_FALSE(g.btn.spin.isActive);
+  EXPECT_TRUE(rt->stage().overlayStack().has("powerUp flip"));
+  advance(1500);
+  EXPECT_TRUE(inputOn());
+  EXPECT_TRUE(rt->stage().overlayStack().empty());
+  EXPECT_EQ(boardNow(), flipped);
+}
+
+TEST_F(Powerups, ThePanelKeepsTheBoardsButtonsHiddenWhenARotationEndsUnderIt) {
+  GameVisit& g = startBoard();
+  g.combo.rotateGems();
+  g.showMessage.tryPowerup();
+  ASSERT_TRUE(tap(find("prompt powerup")));
+  ASSERT_TRUE(g.powerUp.ready);
+  advance(1500);  // the rotation's hand-over comes while the panel is up
+  EXPECT_EQ(g.btn.spin.button->alpha, 0);
+  EXPECT_FALSE(g.btn.menu.isActive);
+  EXPECT_FALSE(inputOn());
+  ASSERT_TRUE(tap(find("powerUp close")));
+  advance(20);
+  EXPECT_TRUE(inputOn());
+  EXPECT_EQ(g.btn.spin.button->alpha, 1);
+}
+
 }  // namespace
 }  // namespace tz::testing

@@ -38,8 +38,9 @@ TEST_F(Prompts, GiftSavesItsGemsAtOnceAndLeadsToThePanel) {
 TEST_F(Prompts, GiftClosesByTheBackKeyStep) {
   GameVisit& g = startBoard();
   g.showMessage.giftPowerup();
-  ASSERT_TRUE(app->doNext);
-  app->doNext();
+  ASSERT_TRUE(rt->stage().overlayStack().has("gift"));
+  ASSERT_TRUE(rt->stage().overlayStack().back());
+  EXPECT_FALSE(rt->stage().overlayStack().has("gift"));
   EXPECT_FALSE(g.showMessage.giftOn);
   EXPECT_FALSE(showsText("Try buying Powerups!"));
   EXPECT_FALSE(g.powerUp.ready);

@@ -314,21 +314,30 @@ TEST_F(MenuTest, ExitQuestionOnBack) {
   EXPECT_TRUE(rt->quitRequested());
 }
 
+// The back key over a box does what a tap on it (the OK box) or its second
+// button (the question) does, the top box first, one a press.
 TEST_F(MenuTest, BackWithABoxOpenClosesOnlyTheBox) {
   startMenu(flagsFor(StoreBuild::Google));
-  int ran = 0;
-  app->popup().OK.show(200, 150, "Info", [&] { ++ran; });
+  int closed = 0, yes = 0, no = 0;
+  app->popup().OK.show(200, 150, "Info", [&] { ++closed; });
   key("back");
   EXPECT_FALSE(app->popup().OK.isShowing);
+  EXPECT_EQ(closed, 1);
   EXPECT_TRUE(rt->native().openAlerts().empty());
-  app->popup().YesNo.show(300, 200, "Q?", tz::YesNoKind::No, [&] { ++ran; }, [&] { ++ran; });
   app->popup().OK.show(200, 150, "Info");
-  key("back");  // the question first, one per press
+  app->popup().YesNo.show(300, 200, "Q?", tz::YesNoKind::No, [&] { ++yes; }, [&] {
+    ++no;
+    app->popup().closeYesNo();
+  });
+  key("back");  // the question lies on top
   EXPECT_FALSE(app->popup().YesNo.isShowing);
   EXPECT_TRUE(app->popup().OK.isShowing);
+  EXPECT_EQ(no, 1);
   key("back");
   EXPECT_FALSE(app->popup().OK.isShowing);
-  EXPECT_EQ(ran, 0);
+  EXPECT_EQ(yes, 0);
+  EXPECT_EQ(closed, 1);
+  EXPECT_TRUE(rt->stage().overlayStack().empty());
   EXPECT_TRUE(rt->native().openAlerts().empty());
   key("back", "up");  // other phases are only swallowed
   EXPECT_TRUE(rt->native().openAlerts().empty());
@@ -367,16 +376,18 @@ TEST_F(MenuTest, GoogleStatsSubMenuAndTheBackKeyChain) {
   EXPECT_TRUE(showsText("GOOGLE PLAY"));
   EXPECT_EQ(m.mainButtons[0]->alpha, 0);
   EXPECT_EQ(m.iconButtons["stats"]->alpha, 0);
-  // A panel is up (as the real one would be): back closes it, then the menu's
-  // buttons come back while the sub-menu stays open and hidden.
-  app->stats().statsOpen = true;
-  m.statsSubMenu->alpha = 0;
+  // The stats panel over the sub-menu: back closes it as its close button
+  // does, back to the sub-menu; the next press closes the sub-menu.
+  ASSERT_TRUE(tap(find("statsSubMenu:MY STATS")));
+  ASSERT_TRUE(app->stats().statsOpen);
   key("back");
   EXPECT_FALSE(app->stats().statsOpen);
-  EXPECT_EQ(m.mainButtons[0]->alpha, 1);
+  EXPECT_FALSE(find("statsPanel"));
   EXPECT_TRUE(m.statsMenuOpen);
-  key("back");  // closes the hidden sub-menu
+  EXPECT_EQ(m.statsSubMenu->alpha, 1);
+  key("back");
   EXPECT_FALSE(m.statsMenuOpen);
+  EXPECT_EQ(m.mainButtons[0]->alpha, 1);
   EXPECT_FALSE(m.statsSubMenu);
   EXPECT_TRUE(rt->native().openAlerts().empty());
   key("back");
@@ -399,10 +410,12 @@ TEST_F(MenuTest, GooglePlayPanelReturnsToTheSubMenu) {
   EXPECT_EQ(m.statsSubMenu->alpha, 1);
   EXPECT_TRUE(m.statsMenuOpen);
   // Back with the Google Play panel up shows the sub-menu again.
-  app->stats().choiceOpen = true;
-  m.statsSubMenu->alpha = 0;
+  tap(google);
+  ASSERT_TRUE(app->stats().choiceOpen);
   key("back");
   EXPECT_FALSE(app->stats().choiceOpen);
+  EXPECT_FALSE(find("choice:close"));
+  ASSERT_TRUE(m.statsSubMenu);
   EXPECT_EQ(m.statsSubMenu->alpha, 1);
   // Its close button brings back the menu.
   rt::ButtonPtr close;

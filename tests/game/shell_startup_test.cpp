@@ -42,7 +42,7 @@ TEST_P(StartupBuildTest, EveryBuildStartsInItsOwnWay) {
   EXPECT_EQ(a.myFont.size, 10);
   EXPECT_EQ(a.boost, tz::Boost::None);
   EXPECT_FALSE(a.GNInit);  // answers come later
-  EXPECT_TRUE(a.doNext());
+  EXPECT_TRUE(rt->stage().overlayStack().empty()) << "nothing covers the first screen";
   EXPECT_EQ(rt->push().hasListener(), !kindle);
 
   // The store: its record, its start and the product list.

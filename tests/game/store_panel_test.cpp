@@ -258,13 +258,38 @@ TEST_F(PanelTest, BackKeyInTheStoreSceneReturnsToTheMenu) {
   app->sceneState.temp = [] {};
   EXPECT_TRUE(key("volumeUp"));  // swallowed
   EXPECT_EQ(rt->scenes().current(), "menu_store");
-  key("back", "up");
+  key("back", "up");  // only the press acts: a key's release would close twice
+  advance(600);
+  EXPECT_EQ(rt->scenes().current(), "menu_store");
+  key("back");
   advance(600);
   EXPECT_EQ(rt->scenes().current(), "menu");
   EXPECT_FALSE(app->sceneState.temp);
   EXPECT_FALSE(app->myIAP.buy);
   EXPECT_FALSE(shop().shopOpen);
   noErrors();
+}
+
+// The purchase sheet lies over the store: the back key cancels it first and
+// the store stays; the next press leaves the store for the menu.
+TEST_F(PanelTest, BackClosesThePurchaseSheetBeforeTheStoreBehindIt) {
+  startStore(StoreBuild::Google);
+  openStoreScene();
+  ASSERT_TRUE(tap(find("shop turn off ads")));
+  ASSERT_TRUE(rt->store().sheetOpen());
+  key("back");
+  advance(600);
+  EXPECT_FALSE(rt->store().sheetOpen());
+  EXPECT_FALSE(find("purchase sheet"));
+  EXPECT_TRUE(shop().shopOpen);
+  EXPECT_TRUE(find("shop close"));
+  EXPECT_EQ(rt->scenes().current(), "menu_store");
+  dismissAlerts();
+  key("back");
+  advance(600);
+  EXPECT_EQ(rt->scenes().current(), "menu");
+  EXPECT_FALSE(shop().shopOpen);
+  EXPECT_FALSE(find("gem store"));
 }
 
 TEST_F(PanelTest, EditionsPageWithoutPurchases) {

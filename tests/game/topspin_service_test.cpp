@@ -273,7 +273,7 @@ TEST_F(TopSpinWebTest, EveryBadReplyShowsTheServerBoxAndChangesNothing) {
     EXPECT_FALSE(docExists("data.json"));
     EXPECT_EQ(plays, 0);
     // The box's tap (or the back key) brings the screen back as it was.
-    ASSERT_TRUE(app->doNext);
+    ASSERT_TRUE(rt->stage().overlayStack().has("popupOK"));
     tapAt(240, 160);
     EXPECT_TRUE(app->topSpin().choiceOn);
     EXPECT_TRUE(app->topSpin().chooseGroup->isVisible);
@@ -299,11 +299,11 @@ TEST_F(TopSpinWebTest, NoReplyGivesUpAtFourteenSecondsAndALateReplyIsDropped) {
   EXPECT_TRUE(rt->native().activityIndicator());
   advance(1000);
   EXPECT_TRUE(boxShows(kTimedOut));
-  EXPECT_TRUE(app->topSpin().popupOn);
+  EXPECT_TRUE(rt->stage().overlayStack().has("popupOK"));
   EXPECT_FALSE(rt->native().activityIndicator());
   tapAt(240, 160);
   EXPECT_EQ(cancels, 1);
-  EXPECT_FALSE(app->topSpin().popupOn);
+  EXPECT_FALSE(rt->stage().overlayStack().has("popupOK"));
   EXPECT_TRUE(app->topSpin().choiceOn) << "back on the boost screen";
   // The server answers after all: the answer is dropped.
   web.release();
@@ -331,8 +331,8 @@ TEST_F(TopSpinWebTest, ALostConnectionGivesUpAtTheFirstTickThatFindsIt) {
   online = false;
   advance(1000);
   EXPECT_TRUE(boxShows(kNotConnected));
-  ASSERT_TRUE(app->doNext);
-  app->doNext();  // the back key runs the box's step
+  ASSERT_TRUE(rt->stage().overlayStack().back());  // the back key runs the box's step
+  EXPECT_FALSE(app->popup().OK.isShowing);
   EXPECT_EQ(cancels, 1);
   EXPECT_TRUE(app->topSpin().choiceOn);
 }

@@ -88,12 +88,12 @@ TEST_F(ScoreEffects, PopupEndingUnderTheExtendScreenParksItsStep) {
   g.soloGame.extendOn = true;
   g.scoreFx.showWord("CAT", 60, 0);
   advance(1500);
-  EXPECT_FALSE(g.txt.bonusGroup);
+  EXPECT_FALSE(g.showAward.letterBonusOpen());
   EXPECT_FALSE(g.btn.menu.isActive);
   ASSERT_EQ(g.soloGame.nextAction.size(), 1u);
   g.soloGame.extendOn = false;
   g.soloGame.runParked();
-  EXPECT_TRUE(g.txt.bonusGroup);  // the letter bonus opens now
+  EXPECT_TRUE(g.showAward.letterBonusOpen());  // the letter bonus opens now
 }
 
 TEST_F(ScoreEffects, PendingLetterBonusWaitsForTheCascade) {
@@ -102,7 +102,7 @@ TEST_F(ScoreEffects, PendingLetterBonusWaitsForTheCascade) {
   g.combo.noMore = false;  // an award is still to come
   g.scoreFx.showBonus(1000);
   advance(650);
-  EXPECT_FALSE(g.txt.bonusGroup);
+  EXPECT_FALSE(g.showAward.letterBonusOpen());
   EXPECT_TRUE(g.btn.menu.isActive);
   EXPECT_TRUE(g.showAward.letterbonusShowing);
 }

@@ -28,7 +28,7 @@ TEST_F(Milestones, LetterBonusAfterTheTenthWordPaysTheNextWord) {
   EXPECT_TRUE(g.showAward.letterbonusShowing);
   EXPECT_EQ(g.word.letterBonus, 0);
   advance(kHandOver);
-  EXPECT_TRUE(g.txt.bonusGroup);
+  EXPECT_TRUE(g.showAward.letterBonusOpen());
   EXPECT_FALSE(g.showAward.letterbonusShowing);
   EXPECT_TRUE(showsText("Level 2"));
   EXPECT_TRUE(showsText("600"));
@@ -36,9 +36,9 @@ TEST_F(Milestones, LetterBonusAfterTheTenthWordPaysTheNextWord) {
   EXPECT_EQ(g.touchGroup.awardCount, 1);
   EXPECT_FALSE(inputOn());
   advance(500);  // the word popup ends; the overlay stays
-  EXPECT_TRUE(g.txt.bonusGroup);
+  EXPECT_TRUE(g.showAward.letterBonusOpen());
   ASSERT_TRUE(tap(find("letterBonusClose")));
-  EXPECT_FALSE(g.txt.bonusGroup);
+  EXPECT_FALSE(g.showAward.letterBonusOpen());
   EXPECT_FALSE(showsText("for each letter in your next word!"));
   advance(20);
   EXPECT_TRUE(inputOn());
@@ -61,9 +61,9 @@ TEST_F(Milestones, LetterBonusAfterTheTenthWordPaysTheNextWord) {
 TEST_F(Milestones, LetterBonusCloseWaitsForOtherAwards) {
   GameVisit& g = game();
   awardOfWord(5);
-  ASSERT_TRUE(g.txt.bonusGroup);
+  ASSERT_TRUE(g.showAward.letterBonusOpen());
   ++g.touchGroup.awardCount;  // another overlay is still counted
-  ASSERT_TRUE(app->doNext());  // the back key's close
+  ASSERT_TRUE(rt->stage().overlayStack().back());  // the back key's close
   advance(50);
   EXPECT_EQ(g.touchGroup.awardCount, 1);
   EXPECT_FALSE(inputOn());
@@ -80,7 +80,7 @@ TEST_F(Milestones, ChestAtTwentyFiveWords) {
   EXPECT_TRUE(g.showAward.showSpecialOne);
   EXPECT_EQ(g.word.letterBonus, 0);  // 24 is no letter-bonus count
   advance(kHandOver);
-  EXPECT_TRUE(g.txt.chestEvent);
+  EXPECT_TRUE(g.showAward.chestOpen());
   EXPECT_TRUE(showsText("Level 5"));
   EXPECT_EQ(g.touchGroup.awardCount, 1);
   ASSERT_TRUE(tap(find("chest3")));
@@ -92,7 +92,7 @@ TEST_F(Milestones, ChestAtTwentyFiveWords) {
   EXPECT_EQ(readDoc("tileSet.json")["CPO"], 1310);
   // A tap on the panel closes it.
   ASSERT_TRUE(tap(find("chestPanel")));
-  EXPECT_FALSE(g.txt.chestEvent);
+  EXPECT_FALSE(g.showAward.chestOpen());
   advance(20);
   EXPECT_TRUE(inputOn());
   EXPECT_EQ(g.txt.newWord->text(), "CAT (1310 coins)");
@@ -124,7 +124,7 @@ TEST_F(Milestones, ChestAtFiftyWordsTwoPicks) {
   // so chests 1..4 hold 250, 2,500, 2,500, 5,000.
   script({1, 2, 3, 4, 5, 4, 3, 2});
   awardOfWord(50);
-  ASSERT_TRUE(g.txt.chestEvent);
+  ASSERT_TRUE(g.showAward.chestOpen());
   EXPECT_TRUE(showsText("Level 10"));
   ASSERT_TRUE(tap(find("chest4")));
   EXPECT_TRUE(showsText("5,000 Coins! (largest)"));
@@ -138,7 +138,7 @@ TEST_F(Milestones, ChestAtFiftyWordsTwoPicks) {
   EXPECT_TRUE(showsText("250 coins! (small)"));
   EXPECT_EQ(g.coins.currentPayout, 60 + 5000 + 250);
   ASSERT_TRUE(tap(find("chestTapAnywhere")));  // the last tap closes
-  EXPECT_FALSE(g.txt.chestEvent);
+  EXPECT_FALSE(g.showAward.chestOpen());
   advance(20);
   EXPECT_TRUE(inputOn());
 }
@@ -150,10 +150,10 @@ TEST_F(Milestones, LetterBonusDueAfterACascadeOpensAtItsEnd) {
   script({1, 3, 4});
   drag({1, 2, 3});  // the 5th word, with a combo
   advance(1500);    // the word popup has ended while the award ran
-  EXPECT_FALSE(g.txt.bonusGroup);
+  EXPECT_FALSE(g.showAward.letterBonusOpen());
   EXPECT_TRUE(g.showAward.letterbonusShowing);
   advance(500);  // 2000 ms: the cascade ends and hands over
-  EXPECT_TRUE(g.txt.bonusGroup);
+  EXPECT_TRUE(g.showAward.letterBonusOpen());
   EXPECT_TRUE(showsText("500"));
   EXPECT_FALSE(inputOn());
 }
@@ -167,20 +167,41 @@ TEST_F(Milestones, ChestDueAfterACascadeStopsItsCoinBurst) {
   for (const char* e : {"COIN_1", "COIN_2", "COIN_3"}) rt->particles().stop(e);
   advance(1000);  // past the 950 ms burst of the award
   EXPECT_FALSE(rt->particles().running("COIN_3"));
-  EXPECT_FALSE(g.txt.chestEvent);
+  EXPECT_FALSE(g.showAward.chestOpen());
   advance(1000);
-  EXPECT_TRUE(g.txt.chestEvent);
+  EXPECT_TRUE(g.showAward.chestOpen());
 }
 
 TEST_F(Milestones, BackKeyBeforeThePickPaysNothing) {
   GameVisit& g = game();
   awardOfWord(25);
-  ASSERT_TRUE(g.txt.chestEvent);
-  ASSERT_TRUE(app->doNext());
-  EXPECT_FALSE(g.txt.chestEvent);
+  ASSERT_TRUE(g.showAward.chestOpen());
+  ASSERT_TRUE(rt->stage().overlayStack().back());
+  EXPECT_FALSE(g.showAward.chestOpen());
   EXPECT_EQ(g.coins.currentPayout, 60);
   advance(20);
   EXPECT_TRUE(inputOn());
+}
+
+// The back key takes the letter bonus down at once: the board, the clock and
+// the player's words come back.
+TEST_F(Milestones, BackKeyClosesTheLetterBonusAtOnce) {
+  GameVisit& g = game();
+  awardOfWord(5);
+  ASSERT_TRUE(find("letterBonusClose"));
+  const int64_t t = g.soloGame.time;
+  EXPECT_TRUE(key("back"));
+  EXPECT_FALSE(find("letterBonusClose"));
+  EXPECT_FALSE(showsText("for each letter in your next word!"));
+  EXPECT_FALSE(rt->stage().overlayStack().has("letterBonusOverlay"));
+  advance(20);
+  EXPECT_TRUE(inputOn());
+  EXPECT_EQ(g.touchGroup.awardCount, 0);
+  EXPECT_EQ(g.tileGroup->alpha, 1);
+  advance(2000);
+  EXPECT_LT(g.soloGame.time, t) << "the clock runs again";
+  drag({2, 1, 3});  // ACT, the next word
+  EXPECT_EQ(g.word.validCount, 6);
 }
 
 }  // namespace

@@ -52,6 +52,23 @@ TEST_F(Overlays, AnEntryWithoutBackSwallowsTheKeyAndStays) {
   EXPECT_TRUE(stack.has("advert"));
 }
 
+// An overlay that rebuilds its view changes its entry in place: it keeps its
+// place under what was pushed after it, and taps reach the new view.
+TEST_F(Overlays, AnEntryChangedInPlaceKeepsItsPlace) {
+  auto panelView = rt::newGroup(&rt.stage().overlays());
+  auto rebuilt = rt::newGroup(&rt.stage().overlays());
+  auto inRebuilt = target(*rebuilt, "rebuilt");
+  const rt::OverlayStack::Id panel = stack.push({.name = "panel", .view = panelView});
+  const rt::OverlayStack::Id box = stack.push({.name = "box", .blocksInput = false});
+  ASSERT_NE(stack.find(panel), nullptr);
+  stack.find(panel)->view = rebuilt;
+  EXPECT_EQ(stack.names(), (std::vector<std::string>{"panel", "box"}));
+  EXPECT_EQ(stack.topId(), box);
+  EXPECT_TRUE(stack.mayTouch(*inRebuilt));
+  stack.pop(panel);
+  EXPECT_EQ(stack.find(panel), nullptr) << "a gone id finds nothing";
+}
+
 TEST_F(Overlays, ABackActionMayOpenAnotherOverlay) {
   rt::OverlayStack::Id first = 0;
   first = stack.push({.name = "store", .back = [&] {

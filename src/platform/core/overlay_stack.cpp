@@ -42,6 +42,12 @@ const OverlayEntry* OverlayStack::find(Id id) const {
   return nullptr;
 }
 
+OverlayEntry* OverlayStack::find(Id id) {
+  for (Item& i : entries_)
+    if (i.id == id) return &i.entry;
+  return nullptr;
+}
+
 std::vector<std::string> OverlayStack::names() const {
   std::vector<std::string> out;
   for (const Item& i : entries_) out.push_back(i.entry.name);

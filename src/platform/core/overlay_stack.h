@@ -44,6 +44,9 @@ class OverlayStack {
   Id topId() const { return entries_.empty() ? 0 : entries_.back().id; }
   const OverlayEntry* top() const { return entries_.empty() ? nullptr : &entries_.back().entry; }
   const OverlayEntry* find(Id id) const;
+  // The entry to change in place (an overlay that rebuilds its view keeps
+  // its place on the stack); null for a gone id.
+  OverlayEntry* find(Id id);
   // Names from the bottom to the top.
   std::vector<std::string> names() const;
   // Whether an entry of that name is open.

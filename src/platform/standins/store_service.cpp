@@ -234,10 +234,15 @@ void Store::openSheet(const std::string& productId) {
   button("Cancel", cx - 70, kCancel, Color{0.1f, 0.35f, 0.85f, 1}, false);
   button("Buy", cx + 70, kBuy, Color{1, 1, 1, 1}, true);
   sheet_->toFront();
+  // Over whatever asked for it; the back key cancels, as its Cancel does.
+  sheetEntry_ = st.overlayStack().push(
+      {.name = "purchase sheet", .back = [this] { answerSheet(false); }, .view = sheet_});
 }
 
 void Store::closeSheet() {
   if (!sheet_) return;
+  rt_.stage().overlayStack().pop(sheetEntry_);
+  sheetEntry_ = 0;
   // The sheet may close from its own button: keep it alive until that returns.
   rt_.post([keep = sheet_] {});
   sheet_->removeSelf();

@@ -104,6 +104,7 @@ class Store : public ServiceBase {
   std::deque<Scripted> scripted_;
   std::map<std::string, std::string> owned_;  // product id -> its transaction id
   GroupPtr sheet_;
+  uint64_t sheetEntry_ = 0;  // the sheet's entry on the overlay stack
   std::string sheetProduct_;
   int nextTransaction_ = 1;
   // Ids must not repeat across runs: the game keeps the ids it granted.
