@@ -17,7 +17,7 @@ std::string clockText(int64_t t, bool withHours) {
 bool GameRunState::saveTileSet(App& app) {
   nlohmann::json j;
   to_json(j, tileSet);
-  tileSetUnsaved = !app.rt.storage().save("tileSet.json", j);
+  tileSetUnsaved = !app.rt.storage().save("tileSet.json", std::move(j));
   if (tileSetUnsaved) app.log("tileSet.json: save failed; the board lives on in memory");
   return !tileSetUnsaved;
 }

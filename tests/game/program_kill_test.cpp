@@ -1,6 +1,9 @@
 // Kills the program with SIGKILL at random moments while it plays and saves,
 // then checks what a player would find on the next start: every saved file
 // whole and loadable, nothing put aside as unreadable, no temp file left.
+// The moments are steps of its script: the test reads the program's output
+// and kills it as soon as a chosen step has been played, while the saves of
+// that step and the ones before are being written behind it.
 #include <gtest/gtest.h>
 #include <signal.h>
 
@@ -20,12 +23,17 @@ namespace {
 namespace fs = std::filesystem;
 
 // Opens PLAY SOLO on the saved board, then plays game after game: traces,
-// lets the clock run out and declines the extension. Every step saves.
+// lets the clock run out and declines the extension. Every step saves, and
+// each is followed by "step N" on the output.
+constexpr int kStepsPerGame = 6;
 std::string playScript(int games) {
-  std::string s = "advance 3000\ntap 240 45\nadvance 4000\n";
+  std::string s = "echo step 0\nadvance 3000\ntap 240 45\nadvance 4000\necho step 1\n";
+  const char* steps[kStepsPerGame] = {"drag 46 95 128 95 210 95", "advance 2000",
+                                      "drag 46 95 46 150 128 150", "advance 125000",
+                                      "tap 240 260", "advance 5000"};
+  int n = 1;
   for (int i = 0; i < games; ++i)
-    s += "drag 46 95 128 95 210 95\nadvance 2000\ndrag 46 95 46 150 128 150\n"
-         "advance 125000\ntap 240 260\nadvance 5000\n";
+    for (const char* step : steps) s += std::string(step) + "\necho step " + std::to_string(++n) + "\n";
   return s + "quit\n";
 }
 
@@ -72,22 +80,28 @@ TEST(ProgramKill, SavedFilesSurviveSigkillAtAnyMoment) {
   fs::create_directories(docs);
   fs::copy_file(scripts / "resume_word.data.json", docs / "data.json");
   fs::copy_file(scripts / "resume_word.tileSet.json", docs / "tileSet.json");
-  std::ofstream(root / "play.txt") << playScript(40);
+  constexpr int kGames = 3;
+  std::ofstream(root / "play.txt") << playScript(kGames);
   std::ofstream(root / "quit.txt") << "quit\n";
 
   const unsigned seed = std::random_device{}();
   SCOPED_TRACE("seed " + std::to_string(seed));
   std::mt19937 rng(seed);
-  std::uniform_int_distribution<int> delayMs(10, 600);
+  // Step 0 comes right after the start-up's own saves.
+  std::uniform_int_distribution<int> killAt(0, 1 + kGames * kStepsPerGame);
   const std::vector<std::string> args = {"--headless", "--documents", docs.string(), "--script",
                                          (root / "play.txt").string()};
   int killed = 0, tempsLeft = 0;
   for (int round = 1; round <= kRounds; ++round) {
-    const std::string out = (root / "out.txt").string(), err = (root / "err.txt").string();
-    pid_t pid = tztest::startProgram(program, args, "", out, err);
+    const std::string err = (root / "err.txt").string();
+    int out = -1;
+    pid_t pid = tztest::startProgramPiped(program, args, err, out);
     ASSERT_GT(pid, 0);
-    std::this_thread::sleep_for(std::chrono::milliseconds(delayMs(rng)));
+    const int step = killAt(rng);
+    const bool reached = tztest::readUntilLine(out, "step " + std::to_string(step));
     ::kill(pid, SIGKILL);
+    ::close(out);
+    EXPECT_TRUE(reached) << "the program ended before step " << step << ": " << tztest::readText(err);
     tztest::ProgramResult r = tztest::waitProgram(pid, 10000);
     ASSERT_TRUE(r.finished);
     if (r.signal == SIGKILL) {
