@@ -1,12 +1,16 @@
 // Kills the program with SIGKILL at random moments while it plays and saves,
 // then checks what a player would find on the next start: every saved file
 // whole and loadable, nothing put aside as unreadable, no temp file left.
-// The moments are steps of its script: the test reads the program's output
-// and kills it as soon as a chosen step has been played, while the saves of
-// that step and the ones before are being written behind it.
+// The moments are events, not times: half the rounds kill it as soon as a
+// chosen step of its script has been played (the program prints each), the
+// other half the moment its writer creates the n-th temp file of a save,
+// that is in the middle of a write.
 #include <gtest/gtest.h>
+#include <poll.h>
 #include <signal.h>
+#include <sys/inotify.h>
 
+#include <array>
 #include <filesystem>
 #include <fstream>
 #include <random>
@@ -66,7 +70,29 @@ void expectWholeFiles(const fs::path& docs, const std::string& when) {
   }
 }
 
-constexpr int kRounds = 30;
+// Waits until the writer has created its n-th temp file in the watched
+// folder (true), or the program's output ends first (false).
+bool untilNthTempFile(int watch, int out, int n) {
+  alignas(inotify_event) char buf[8192];
+  char sink[4096];
+  for (;;) {
+    pollfd fds[2] = {{watch, POLLIN, 0}, {out, POLLIN, 0}};
+    if (::poll(fds, 2, 20000) <= 0) return false;  // only a hung program gets here
+    if (fds[0].revents & POLLIN) {
+      ssize_t len = ::read(watch, buf, sizeof buf);
+      for (ssize_t at = 0; at < len;) {
+        auto* e = reinterpret_cast<inotify_event*>(buf + at);
+        if (e->len > 0 && rt::Storage::isTempName(e->name) && --n == 0) return true;
+        at += ssize_t(sizeof(inotify_event) + e->len);
+      }
+    }
+    if (fds[1].revents & (POLLIN | POLLHUP)) {
+      if (::read(out, sink, sizeof sink) <= 0) return false;  // the program ended
+    }
+  }
+}
+
+constexpr int kRounds = 24;
 
 TEST(ProgramKill, SavedFilesSurviveSigkillAtAnyMoment) {
 #ifndef TZ_PROGRAM_PATH
@@ -80,7 +106,7 @@ TEST(ProgramKill, SavedFilesSurviveSigkillAtAnyMoment) {
   fs::create_directories(docs);
   fs::copy_file(scripts / "resume_word.data.json", docs / "data.json");
   fs::copy_file(scripts / "resume_word.tileSet.json", docs / "tileSet.json");
-  constexpr int kGames = 3;
+  constexpr int kGames = 2;
   std::ofstream(root / "play.txt") << playScript(kGames);
   std::ofstream(root / "quit.txt") << "quit\n";
 
@@ -88,20 +114,34 @@ TEST(ProgramKill, SavedFilesSurviveSigkillAtAnyMoment) {
   SCOPED_TRACE("seed " + std::to_string(seed));
   std::mt19937 rng(seed);
   // Step 0 comes right after the start-up's own saves.
-  std::uniform_int_distribution<int> killAt(0, 1 + kGames * kStepsPerGame);
+  std::uniform_int_distribution<int> killAt(0, 1 + kGames * kStepsPerGame), nthTemp(1, 3);
   const std::vector<std::string> args = {"--headless", "--documents", docs.string(), "--script",
                                          (root / "play.txt").string()};
-  int killed = 0, tempsLeft = 0;
+  const int watch = ::inotify_init1(IN_CLOEXEC);
+  ASSERT_GE(watch, 0);
+  ASSERT_GE(::inotify_add_watch(watch, docs.c_str(), IN_CREATE), 0);
+  int killed = 0, tempsLeft = 0, midWrite = 0;
   for (int round = 1; round <= kRounds; ++round) {
     const std::string err = (root / "err.txt").string();
+    // Events of earlier rounds are not this round's.
+    for (char drop[4096]; ::poll(std::array<pollfd, 1>{{{watch, POLLIN, 0}}}.data(), 1, 0) > 0;)
+      if (::read(watch, drop, sizeof drop) <= 0) break;
     int out = -1;
     pid_t pid = tztest::startProgramPiped(program, args, err, out);
     ASSERT_GT(pid, 0);
-    const int step = killAt(rng);
-    const bool reached = tztest::readUntilLine(out, "step " + std::to_string(step));
-    ::kill(pid, SIGKILL);
+    if (round % 2 == 0) {
+      const int step = killAt(rng);
+      const bool reached = tztest::readUntilLine(out, "step " + std::to_string(step));
+      ::kill(pid, SIGKILL);
+      EXPECT_TRUE(reached) << "the program ended before step " << step << ": " << tztest::readText(err);
+    } else {
+      const int n = nthTemp(rng);
+      const bool reached = untilNthTempFile(watch, out, n);
+      ::kill(pid, SIGKILL);
+      EXPECT_TRUE(reached) << "the program ended before its save " << n << ": " << tztest::readText(err);
+      midWrite += reached;
+    }
     ::close(out);
-    EXPECT_TRUE(reached) << "the program ended before step " << step << ": " << tztest::readText(err);
     tztest::ProgramResult r = tztest::waitProgram(pid, 10000);
     ASSERT_TRUE(r.finished);
     if (r.signal == SIGKILL) {
@@ -113,6 +153,7 @@ TEST(ProgramKill, SavedFilesSurviveSigkillAtAnyMoment) {
     expectWholeFiles(docs, "after round " + std::to_string(round));
     if (HasFatalFailure()) break;
   }
+  ::close(watch);
   EXPECT_GT(killed, 0) << "no round was cut short";
 
   // The next start sweeps what the kills left and plays on the saved record.
@@ -123,8 +164,8 @@ TEST(ProgramKill, SavedFilesSurviveSigkillAtAnyMoment) {
   EXPECT_TRUE(listDocs(docs).temps.empty());
   expectWholeFiles(docs, "after a clean start");
   EXPECT_TRUE(fs::exists(docs / "data.json"));
-  std::cout << "[ kills    ] " << killed << " of " << kRounds << " rounds cut short, " << tempsLeft
-            << " left a temp file\n";
+  std::cout << "[ kills    ] " << killed << " of " << kRounds << " rounds cut short, " << midWrite
+            << " as a save began, " << tempsLeft << " left a temp file\n";
   std::error_code ec;
   fs::remove_all(root, ec);
 #endif

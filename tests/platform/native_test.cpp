@@ -203,6 +203,7 @@ TEST(NativeOpenFailures, ShownAddressIsWhatAPlayerKnows) {
 // one that opens, and none at all.
 TEST(NativeOpenFailures, TheDesktopOpenerReportsWhatXdgOpenSays) {
   const std::filesystem::path bin = tztest::freshTempDir("tz_xdg_");
+  std::filesystem::create_directories(bin);
   const std::string oldPath = std::getenv("PATH") ? std::getenv("PATH") : "";
   struct Case {
     const char* what;
@@ -229,8 +230,8 @@ TEST(NativeOpenFailures, TheDesktopOpenerReportsWhatXdgOpenSays) {
     });
     ::setenv("PATH", oldPath.c_str(), 1);
     // A failure comes within moments; an open that works says nothing.
-    const bool reported = heard.wait_for(std::chrono::seconds(std::string(c.says).empty() ? 1 : 10)) ==
-                          std::future_status::ready;
+    const auto wait = std::chrono::milliseconds(std::string(c.says).empty() ? 300 : 10000);
+    const bool reported = heard.wait_for(wait) == std::future_status::ready;
     EXPECT_EQ(reported, std::string(c.says) != "");
     if (reported) EXPECT_NE(heard.get().find(c.says), std::string::npos);
   }
