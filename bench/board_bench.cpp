@@ -133,11 +133,12 @@ BENCHMARK(BM_WordEnd)->Arg(1)->Arg(0);
 
 namespace {
 
-// The whole lift of a valid word as the loop runs it: C-A-T traced on tiles
-// 1-2-3 and lifted (judged, paid, the player record and the board saved),
-// then the gem rotation that follows (which saves the coins again). What
-// the saves cost the loop is in the time; writing behind it is not (it is
-// flushed between rounds, outside the timing, so the disk keeps up).
+// The word end as the loop runs it: C-A-T traced on tiles 1-2-3 and lifted
+// (judged, paid, the player record and the board saved), and 100 ms later
+// the timer step that starts the gem rotation (which saves the coins
+// again). What the saves cost the loop is in the time; writing behind it is
+// not. Between rounds, outside the timing, the effects play out and the
+// saves are flushed, so neither piles up.
 void BM_WordEndOnTheLoop(benchmark::State& state) {
   BenchApp b("tz_word_end_bench");
   rt::Runtime& r = b.runtime;
@@ -164,8 +165,12 @@ void BM_WordEndOnTheLoop(benchmark::State& state) {
     g.wordInput.tileTouch(2, moved);
     g.wordInput.tileTouch(3, moved);
     g.wordInput.tileTouch(3, ended);
-    g.combo.rotateGems();
     state.PauseTiming();
+    r.advance(99);
+    state.ResumeTiming();
+    r.advance(1);  // the rotation's timer
+    state.PauseTiming();
+    r.advance(4000);
     r.cancelOwner(g.owner);
     r.timers().cancelAll();
     r.storage().flush();
