@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 
 namespace rt {
@@ -31,5 +32,9 @@ class Backend {
   // Sleeps until input may be waiting or ms have passed.
   virtual void waitInput(int64_t ms);
 };
+
+// The backend a runtime makes when it is given none: the headless one,
+// defined with it (backends/headless.cpp), so the core names no backend.
+std::unique_ptr<Backend> makeDefaultBackend();
 
 }  // namespace rt
