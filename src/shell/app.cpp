@@ -216,7 +216,8 @@ std::string openFailedText(const std::string& url) {
 App::~App() = default;
 
 bool App::saveData() {
-  if (rt.storage().save("data.json", data.toJson())) return true;
+  // A copy of the record is cheap; its JSON is made behind the loop.
+  if (rt.storage().saveMade("data.json", [record = data] { return record.toJson(); })) return true;
   log("data.json: save failed; play goes on with the record in memory");
   return false;
 }

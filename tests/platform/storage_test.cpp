@@ -221,6 +221,33 @@ TEST_F(StorageTest, LoadsSeeTheLatestSaveBeforeItIsWrittenAndABurstIsOneWrite) {
   EXPECT_EQ(docFiles(), (std::vector<std::string>{"data.json", "newSet.json"}));
 }
 
+// A value made from a snapshot: what the file gets, and what a load gets
+// before it is written, is the snapshot at the save, not a later state.
+TEST_F(StorageTest, AMadeValueComesFromItsSnapshot) {
+  rt::Storage s(docs_.string(), res_.string());
+  int gems = 5;
+  auto record = [&s](int value) {
+    return s.saveMade("data.json", [value] { return nlohmann::json{{"GLD", value}}; });
+  };
+  ASSERT_TRUE(record(gems));
+  gems = 9;  // the game plays on
+  EXPECT_EQ(s.load("data.json").value, (nlohmann::json{{"GLD", 5}}));
+  ASSERT_TRUE(s.flush());
+  EXPECT_EQ(readFile(docs_ / "data.json"), (nlohmann::json{{"GLD", 5}}));
+  ASSERT_TRUE(record(gems));
+  ASSERT_TRUE(s.flush());
+  EXPECT_EQ(readFile(docs_ / "data.json"), (nlohmann::json{{"GLD", 9}}));
+  // Made too deep: the write fails and the file keeps its last whole value.
+  ASSERT_TRUE(s.saveMade("data.json", [] {
+    nlohmann::json deep = 1;
+    for (int i = 0; i < rt::kMaxJsonDepth + 1; ++i) deep = nlohmann::json::array({std::move(deep)});
+    return deep;
+  }));
+  EXPECT_FALSE(s.flush());
+  EXPECT_NE(s.writeError("data.json").find("nested"), std::string::npos);
+  EXPECT_EQ(readFile(docs_ / "data.json"), (nlohmann::json{{"GLD", 9}}));
+}
+
 TEST_F(StorageTest, ASaveReachesTheDiskWithoutAFlush) {
   rt::Storage s(docs_.string(), res_.string());
   ASSERT_TRUE(s.save("data.json", {{"GLD", 7}}));

@@ -165,7 +165,14 @@ bool Storage::writeWaiting(bool retry) {
   }
   bool allWritten = true;
   for (const auto& [name, w] : todo) {
-    const std::string error = writeFile(name, *w.value);
+    std::string error;
+    if (w.value) {
+      error = writeFile(name, *w.value);
+    } else {
+      nlohmann::json made = (*w.make)();
+      error = jsonDepth(made) > kMaxJsonDepth ? "nested deeper than " + std::to_string(kMaxJsonDepth)
+                                              : writeFile(name, made);
+    }
     std::lock_guard<std::mutex> lock(m_);
     if (error.empty()) {
       errors_.erase(name);
@@ -250,14 +257,25 @@ std::string Storage::documentPath(const std::string& name) const {
 bool Storage::save(const std::string& name, nlohmann::json value) {
   if (!validName(name)) return false;
   if (jsonDepth(value) > kMaxJsonDepth) return false;
-  auto kept = std::make_shared<const nlohmann::json>(std::move(value));
+  Waiting w;
+  w.value = std::make_shared<const nlohmann::json>(std::move(value));
+  return keep(name, std::move(w));
+}
+
+bool Storage::saveMade(const std::string& name, Maker make) {
+  if (!validName(name) || !make) return false;
+  Waiting w;
+  w.make = std::make_shared<const Maker>(std::move(make));
+  return keep(name, std::move(w));
+}
+
+bool Storage::keep(const std::string& name, Waiting w) {
   bool lastWriteFailed = false;
   {
     std::lock_guard<std::mutex> lock(m_);
-    Waiting& w = waiting_[name];
-    w.value = std::move(kept);
     w.seq = ++seq_;
     w.failed = false;
+    waiting_[name] = std::move(w);
     lastWriteFailed = errors_.count(name) > 0;
   }
   wake_.notify_one();
@@ -304,13 +322,23 @@ LoadResult Storage::load(const std::string& name) const {
     r.error = "refused file name";
     return r;
   }
+  std::shared_ptr<const Maker> make;
   {
     std::lock_guard<std::mutex> lock(m_);
     if (auto it = waiting_.find(name); it != waiting_.end()) {
-      r.status = LoadStatus::Ok;
-      r.value = *it->second.value;
-      return r;
+      if (it->second.value) {
+        r.status = LoadStatus::Ok;
+        r.value = *it->second.value;
+        return r;
+      }
+      make = it->second.make;
     }
+  }
+  if (make) {
+    // Made here from the snapshot, as the writer would make it.
+    r.status = LoadStatus::Ok;
+    r.value = (*make)();
+    return r;
   }
   std::string path = docs_ + "/" + name;
   struct stat st {};

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <condition_variable>
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -70,6 +71,11 @@ class Storage {
   // value is kept all the same, loads return it, and every later write
   // tries again.
   bool save(const std::string& name, nlohmann::json value);
+  // The same, with the value made from a snapshot the maker holds: made on
+  // the writer's thread (or by a load before that), so the loop pays only
+  // for the snapshot. A made value nested too deep fails its write.
+  using Maker = std::function<nlohmann::json()>;
+  bool saveMade(const std::string& name, Maker make);
   // save() and a wait for the file to be on disk, for a step that must not
   // go on before it is; false when it is not.
   bool saveNow(const std::string& name, nlohmann::json value);
@@ -101,12 +107,14 @@ class Storage {
  private:
   // A saved value the writer has still to put on disk.
   struct Waiting {
-    std::shared_ptr<const nlohmann::json> value;
+    std::shared_ptr<const nlohmann::json> value;  // or, until made:
+    std::shared_ptr<const Maker> make;
     uint64_t seq = 0;     // which save it came from
     bool failed = false;  // its write failed; tried again on the next flush
   };
   void sweepTempFiles();
   void writerLoop();
+  bool keep(const std::string& name, Waiting w);
   // Writes the waiting values (the failed ones too when retry) on this
   // thread; true when all of those reached the disk.
   bool writeWaiting(bool retry);
