@@ -128,3 +128,61 @@ void BM_WordEnd(benchmark::State& state) {
 BENCHMARK(BM_WordEnd)->Arg(1)->Arg(0);
 
 }  // namespace
+
+// ---------------------------------------------------------------- word end with its saves
+
+namespace {
+
+// The word end as the loop runs it: C-A-T traced on tiles 1-2-3 and lifted
+// (judged, paid, the player record and the board saved), and 100 ms later
+// the timer step that starts the gem rotation (which saves the coins
+// again). What the saves cost the loop is in the time; writing behind it is
+// not. Between rounds, outside the timing, the effects play out and the
+// saves are flushed, so neither piles up.
+void BM_WordEndOnTheLoop(benchmark::State& state) {
+  BenchApp b("tz_word_end_bench");
+  rt::Runtime& r = b.runtime;
+  tz::App& app = b.app;
+  app.data.raw() = tz::QEX_init::userData();
+  app.data.SP = 20;
+  app.myDict.insert("CAT");
+  auto view = rt::newGroup(&r.stage().scenes());
+  tz::GameVisit g(app, app.game(), r.newOwner());
+  g.board.createGameBoard(*view);
+  g.scoreFx.pcCreate();
+  g.word.initTiles = true;  // a dealt board: its saves are due
+  const char* letters = "CAT";
+  for (int i = 1; i <= 3; ++i) {
+    g.tiles[i].setLetter(int(std::string("AEIOUBCDFGHJKLMNPQRSTVWXYZ").find(letters[i - 1])) + 1);
+    g.tiles[i].setCombo(i);
+  }
+  rt::TouchEvent began, moved, ended;
+  began.phase = rt::TouchPhase::Began;
+  moved.phase = rt::TouchPhase::Moved;
+  ended.phase = rt::TouchPhase::Ended;
+  for (auto _ : state) {
+    g.wordInput.tileTouch(1, began);
+    g.wordInput.tileTouch(2, moved);
+    g.wordInput.tileTouch(3, moved);
+    g.wordInput.tileTouch(3, ended);
+    state.PauseTiming();
+    r.advance(99);
+    state.ResumeTiming();
+    r.advance(1);  // the rotation's timer
+    state.PauseTiming();
+    r.advance(4000);
+    r.cancelOwner(g.owner);
+    r.timers().cancelAll();
+    r.storage().flush();
+    g.combo.reset();
+    g.word.usedWords.clear();
+    g.word.validCount = 0;
+    g.showAward.comboShowing = false;
+    g.touchGroup.resumeTouchNow();
+    state.ResumeTiming();
+  }
+  benchmark::DoNotOptimize(g.coins.total);
+}
+BENCHMARK(BM_WordEndOnTheLoop)->Unit(benchmark::kMicrosecond)->UseRealTime();
+
+}  // namespace

@@ -15,9 +15,12 @@ std::string clockText(int64_t t, bool withHours) {
 }
 
 bool GameRunState::saveTileSet(App& app) {
-  nlohmann::json j;
-  to_json(j, tileSet);
-  tileSetUnsaved = !app.rt.storage().save("tileSet.json", j);
+  // The record is copied here and made JSON behind the loop.
+  tileSetUnsaved = !app.rt.storage().saveMade("tileSet.json", [record = tileSet] {
+    nlohmann::json j;
+    to_json(j, record);
+    return j;
+  });
   if (tileSetUnsaved) app.log("tileSet.json: save failed; the board lives on in memory");
   return !tileSetUnsaved;
 }

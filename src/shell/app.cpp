@@ -177,17 +177,46 @@ Boost boostFromWord(const std::string& w) {
 App::App(rt::Runtime& r, BuildFlags f, Settings s)
     : rt(r), flags(f), settings(std::move(s)) {
   isAdsOn = flags.hasAdverts;
-  rt.probeHost = settings.probeHost;
-  rt.probePort = settings.probePort;
+  // Unset, the program has pointed the runtime at its stand-ins already.
+  if (!settings.probeHost.empty()) rt.probeHost = settings.probeHost;
+  if (settings.probePort != 0) rt.probePort = settings.probePort;
   myDevice.isSimulator = rt.isSimulator();
   myDevice.model = rt.config().model;
   myDevice.networkConnection = [this] { return rt.networkConnection(); };
+  // A link or mail that nothing opened says so, with the address to copy.
+  rt.native().openFailed = [this](const std::string& url, const std::string&) {
+    popup().OK.show(260, 190, openFailedText(url));
+  };
+}
+
+std::string openFailedText(const std::string& url) {
+  constexpr size_t kLine = 26;  // characters of an address line in the box
+  auto cut = [](std::string s) {
+    std::string out;
+    while (s.size() > kLine) {
+      // Break after a separator ("/?&@.-") when one is in the line's second half.
+      size_t at = s.find_last_of("/?&@.-", kLine - 1);
+      at = at == std::string::npos || at < kLine / 2 ? kLine : at + 1;
+      out += s.substr(0, at) + "\n";
+      s.erase(0, at);
+    }
+    return out + s;
+  };
+  const std::string shown = rt::Native::shownAddress(url);
+  if (url.rfind("mailto:", 0) == 0)
+    return shown.empty() ? "No mail program could\nopen a new mail."
+                         : "No mail program could\nopen a mail to\n" + cut(shown);
+  if (url.rfind("sms:", 0) == 0)
+    return shown.empty() ? "No program could open\na new message."
+                         : "No program could open\na message to\n" + cut(shown);
+  return "No program could open\nthis address:\n" + cut(shown);
 }
 
 App::~App() = default;
 
 bool App::saveData() {
-  if (rt.storage().save("data.json", data.toJson())) return true;
+  // A copy of the record is cheap; its JSON is made behind the loop.
+  if (rt.storage().saveMade("data.json", [record = data] { return record.toJson(); })) return true;
   log("data.json: save failed; play goes on with the record in memory");
   return false;
 }

@@ -50,8 +50,10 @@ struct Settings {
   std::vector<std::string> googlePlayAchievementIds;  // 18, in achievement order
   std::vector<std::string> googlePlayLeaderboardIds;  // 6, in leaderboard order
   std::string pushSenderNumber = "000000000000";
-  std::string probeHost = "example.com";  // the connectivity probe's host
-  int probePort = 80;
+  // The connection check's target. Unset (empty, 0): the desktop's own
+  // stand-ins, see probeTargetFor (build_options.h).
+  std::string probeHost;
+  int probePort = 0;
   // Loads a settings file over the defaults; unknown keys are ignored, a key
   // of the wrong type keeps its default, and anything but a regular file
   // holding a JSON object leaves the defaults (each with a log line).
@@ -189,5 +191,8 @@ void registerScenes(App& app);
 void registerGameScene(App& app);
 // Does nothing and returns true (a tap catcher's action; defined with the game tables).
 bool doNothing();
+// The box text when no program on the desktop opened `url`: what was tried
+// and the address, cut into lines that fit a box.
+std::string openFailedText(const std::string& url);
 
 }  // namespace tz

@@ -106,15 +106,21 @@ int main(int argc, char** argv) {
     tz::Settings settings = opts.settingsFile.empty()
                                 ? tz::Settings{}
                                 : tz::Settings::load(opts.settingsFile, &rt.log());
-    rt.probeHost = settings.probeHost;
-    rt.probePort = settings.probePort;
+    const bool hubUsed = !headless || opts.hubPort != 0;
+    const int hubPort = opts.hubPort ? opts.hubPort : rt::kDefaultHubPort;
+    if (tz::ProbeTarget probe = tz::probeTargetFor(settings, hubUsed ? hubPort : 0); probe.always) {
+      rt.probeOverride = [] { return true; };
+    } else {
+      rt.probeHost = probe.host;
+      rt.probePort = probe.port;
+    }
 
     // The game network: in the window a client of the hub on 127.0.0.1 (the
     // first program that finds none runs one); headless runs keep the
     // scripted stand-in unless a hub port is named.
     std::shared_ptr<rt::NetClient> net;
-    if (!headless || opts.hubPort != 0) {
-      auto hubLink = std::make_shared<rt::TcpLink>(opts.hubPort ? opts.hubPort : rt::kDefaultHubPort,
+    if (hubUsed) {
+      auto hubLink = std::make_shared<rt::TcpLink>(hubPort,
                                                    opts.hubFile.empty() ? rt::defaultHubFile() : opts.hubFile);
       net = std::make_shared<rt::NetClient>(
           rt, hubLink, opts.playerId.empty() ? defaultPlayerId(cfg.documentsDir) : opts.playerId,

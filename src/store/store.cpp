@@ -470,6 +470,9 @@ void transactionCallback(App& app, const rt::ServiceEvent& event) {
       storeOutcome(app, state == "cancelled" ? PaidState::Cancelled : PaidState::Failed);
   }
 
+  // What the transaction granted or took back is on disk before the store
+  // hears that it is done.
+  app.rt.storage().flush();
   if (f.isApple || f.isKindle) app.rt.store().finishTransaction(t);
 }
 

@@ -201,7 +201,8 @@ void TopSpin::onDownloadReply(uint64_t token, int n, const rt::HttpReply& reply)
     return;
   }
   const json newSet = {{"MPO", wholeWhenWhole(payout)}, {"CLTT", letters}, {"CCB", gems}};
-  if (!app_.rt.storage().save("newSet.json", newSet)) {
+  // On disk before the gems are charged and the next game starts.
+  if (!app_.rt.storage().saveNow("newSet.json", newSet)) {
     app_.log("top board: newSet.json could not be written");
     serverBox();
     return;

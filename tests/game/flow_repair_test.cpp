@@ -159,9 +159,13 @@ TEST_F(FlowRepair, AFailedSaveKeepsTheBoardInMemoryUntilASaveSucceeds) {
   drag({6, 7, 8});
   advance(1500);
   ASSERT_TRUE(showsText("DOG (60 coins)"));
+  EXPECT_FALSE(rt->storage().flush()) << "the write had nowhere to go";
+  EXPECT_FALSE(rt->storage().writeError("tileSet.json").empty());
+  ASSERT_EQ(nlohmann::json::parse(std::ifstream(away / "tileSet.json"))["CWT"],
+            nlohmann::json::array({"CAT"}))
+      << "the older board";
   std::filesystem::remove(folder);
   std::filesystem::rename(away, folder);
-  ASSERT_EQ(readDoc("tileSet.json")["CWT"], nlohmann::json::array({"CAT"})) << "the older board";
 
   // Back from the menu: DOG stays used and the clock does not go back.
   leaveGame();

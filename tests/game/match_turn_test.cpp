@@ -137,6 +137,7 @@ TEST_F(TurnTest, FirstPlayersWinCountsOnceEvenWhenTheRemovalFails) {
   EXPECT_TRUE(tb::readAndCount(*ann.app, id, fin, "A-1", "Ann Lee").won);
   both(40);
   EXPECT_EQ(ann.app->data.GCW, 1);
+  ann.rt->storage().flush();
   EXPECT_EQ(json::parse(std::ifstream(ann.dir / "data.json"))["GCW"], 1);  // saved at once
   // Still listed after the failed removal: reading it again counts nothing.
   tb::readAndCount(*ann.app, id, fin, "A-1", "Ann Lee");

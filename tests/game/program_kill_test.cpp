@@ -1,9 +1,16 @@
 // Kills the program with SIGKILL at random moments while it plays and saves,
 // then checks what a player would find on the next start: every saved file
 // whole and loadable, nothing put aside as unreadable, no temp file left.
+// The moments are events, not times: half the rounds kill it as soon as a
+// chosen step of its script has been played (the program prints each), the
+// other half the moment its writer creates the n-th temp file of a save,
+// that is in the middle of a write.
 #include <gtest/gtest.h>
+#include <poll.h>
 #include <signal.h>
+#include <sys/inotify.h>
 
+#include <array>
 #include <filesystem>
 #include <fstream>
 #include <random>
@@ -20,12 +27,17 @@ namespace {
 namespace fs = std::filesystem;
 
 // Opens PLAY SOLO on the saved board, then plays game after game: traces,
-// lets the clock run out and declines the extension. Every step saves.
+// lets the clock run out and declines the extension. Every step saves, and
+// each is followed by "step N" on the output.
+constexpr int kStepsPerGame = 6;
 std::string playScript(int games) {
-  std::string s = "advance 3000\ntap 240 45\nadvance 4000\n";
+  std::string s = "echo step 0\nadvance 3000\ntap 240 45\nadvance 4000\necho step 1\n";
+  const char* steps[kStepsPerGame] = {"drag 46 95 128 95 210 95", "advance 2000",
+                                      "drag 46 95 46 150 128 150", "advance 125000",
+                                      "tap 240 260", "advance 5000"};
+  int n = 1;
   for (int i = 0; i < games; ++i)
-    s += "drag 46 95 128 95 210 95\nadvance 2000\ndrag 46 95 46 150 128 150\n"
-         "advance 125000\ntap 240 260\nadvance 5000\n";
+    for (const char* step : steps) s += std::string(step) + "\necho step " + std::to_string(++n) + "\n";
   return s + "quit\n";
 }
 
@@ -58,7 +70,29 @@ void expectWholeFiles(const fs::path& docs, const std::string& when) {
   }
 }
 
-constexpr int kRounds = 30;
+// Waits until the writer has created its n-th temp file in the watched
+// folder (true), or the program's output ends first (false).
+bool untilNthTempFile(int watch, int out, int n) {
+  alignas(inotify_event) char buf[8192];
+  char sink[4096];
+  for (;;) {
+    pollfd fds[2] = {{watch, POLLIN, 0}, {out, POLLIN, 0}};
+    if (::poll(fds, 2, 20000) <= 0) return false;  // only a hung program gets here
+    if (fds[0].revents & POLLIN) {
+      ssize_t len = ::read(watch, buf, sizeof buf);
+      for (ssize_t at = 0; at < len;) {
+        auto* e = reinterpret_cast<inotify_event*>(buf + at);
+        if (e->len > 0 && rt::Storage::isTempName(e->name) && --n == 0) return true;
+        at += ssize_t(sizeof(inotify_event) + e->len);
+      }
+    }
+    if (fds[1].revents & (POLLIN | POLLHUP)) {
+      if (::read(out, sink, sizeof sink) <= 0) return false;  // the program ended
+    }
+  }
+}
+
+constexpr int kRounds = 24;
 
 TEST(ProgramKill, SavedFilesSurviveSigkillAtAnyMoment) {
 #ifndef TZ_PROGRAM_PATH
@@ -72,22 +106,42 @@ TEST(ProgramKill, SavedFilesSurviveSigkillAtAnyMoment) {
   fs::create_directories(docs);
   fs::copy_file(scripts / "resume_word.data.json", docs / "data.json");
   fs::copy_file(scripts / "resume_word.tileSet.json", docs / "tileSet.json");
-  std::ofstream(root / "play.txt") << playScript(40);
+  constexpr int kGames = 2;
+  std::ofstream(root / "play.txt") << playScript(kGames);
   std::ofstream(root / "quit.txt") << "quit\n";
 
   const unsigned seed = std::random_device{}();
   SCOPED_TRACE("seed " + std::to_string(seed));
   std::mt19937 rng(seed);
-  std::uniform_int_distribution<int> delayMs(10, 600);
+  // Step 0 comes right after the start-up's own saves.
+  std::uniform_int_distribution<int> killAt(0, 1 + kGames * kStepsPerGame), nthTemp(1, 3);
   const std::vector<std::string> args = {"--headless", "--documents", docs.string(), "--script",
                                          (root / "play.txt").string()};
-  int killed = 0, tempsLeft = 0;
+  const int watch = ::inotify_init1(IN_CLOEXEC);
+  ASSERT_GE(watch, 0);
+  ASSERT_GE(::inotify_add_watch(watch, docs.c_str(), IN_CREATE), 0);
+  int killed = 0, tempsLeft = 0, midWrite = 0;
   for (int round = 1; round <= kRounds; ++round) {
-    const std::string out = (root / "out.txt").string(), err = (root / "err.txt").string();
-    pid_t pid = tztest::startProgram(program, args, "", out, err);
+    const std::string err = (root / "err.txt").string();
+    // Events of earlier rounds are not this round's.
+    for (char drop[4096]; ::poll(std::array<pollfd, 1>{{{watch, POLLIN, 0}}}.data(), 1, 0) > 0;)
+      if (::read(watch, drop, sizeof drop) <= 0) break;
+    int out = -1;
+    pid_t pid = tztest::startProgramPiped(program, args, err, out);
     ASSERT_GT(pid, 0);
-    std::this_thread::sleep_for(std::chrono::milliseconds(delayMs(rng)));
-    ::kill(pid, SIGKILL);
+    if (round % 2 == 0) {
+      const int step = killAt(rng);
+      const bool reached = tztest::readUntilLine(out, "step " + std::to_string(step));
+      ::kill(pid, SIGKILL);
+      EXPECT_TRUE(reached) << "the program ended before step " << step << ": " << tztest::readText(err);
+    } else {
+      const int n = nthTemp(rng);
+      const bool reached = untilNthTempFile(watch, out, n);
+      ::kill(pid, SIGKILL);
+      EXPECT_TRUE(reached) << "the program ended before its save " << n << ": " << tztest::readText(err);
+      midWrite += reached;
+    }
+    ::close(out);
     tztest::ProgramResult r = tztest::waitProgram(pid, 10000);
     ASSERT_TRUE(r.finished);
     if (r.signal == SIGKILL) {
@@ -99,6 +153,7 @@ TEST(ProgramKill, SavedFilesSurviveSigkillAtAnyMoment) {
     expectWholeFiles(docs, "after round " + std::to_string(round));
     if (HasFatalFailure()) break;
   }
+  ::close(watch);
   EXPECT_GT(killed, 0) << "no round was cut short";
 
   // The next start sweeps what the kills left and plays on the saved record.
@@ -109,8 +164,8 @@ TEST(ProgramKill, SavedFilesSurviveSigkillAtAnyMoment) {
   EXPECT_TRUE(listDocs(docs).temps.empty());
   expectWholeFiles(docs, "after a clean start");
   EXPECT_TRUE(fs::exists(docs / "data.json"));
-  std::cout << "[ kills    ] " << killed << " of " << kRounds << " rounds cut short, " << tempsLeft
-            << " left a temp file\n";
+  std::cout << "[ kills    ] " << killed << " of " << kRounds << " rounds cut short, " << midWrite
+            << " as a save began, " << tempsLeft << " left a temp file\n";
   std::error_code ec;
   fs::remove_all(root, ec);
 #endif

@@ -6,6 +6,7 @@
 #include "extras/ac_option.h"
 #include "extras/more.h"
 #include "extras/tips.h"
+#include "platform/backends/headless.h"
 #include "shell/popup.h"
 #include "support/app_fixture.h"
 
@@ -179,6 +180,35 @@ TEST_F(SettingsScenes, WebLinksTestTheConnectionOnly) {
   EXPECT_EQ(rt->native().urls(), (std::vector<std::string>{app->settings.privacyPageAddress,
                                                            app->settings.makerSiteAddress}));
   EXPECT_FALSE(app->popup().OK.isShowing);
+}
+
+// A desktop with nothing to open a link or mail: the box says so and shows
+// the address, where before nothing at all happened.
+TEST_F(SettingsScenes, AnAddressNothingOpensShowsABoxWithTheAddress) {
+  struct Case {
+    const char* scene;
+    const char* control;
+    const char* failure;  // "" when the address opens
+    const char* box;
+  } cases[] = {
+      {"acOption", "button:Feedback", "no program to open it",
+       "No mail program could\nopen a mail to\nsupport@vornwick.example"},
+      {"more", "button:Feedback", "no program to open it",
+       "No mail program could\nopen a mail to\nsupport@vornwick.example"},
+      {"acOption", "link:Privacy Policy", "no program to open it",
+       "No program could open\nthis address:\nhttps://www.vornwick.\nexample/privacy"},
+      {"acOption", "link:Privacy Policy", "", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.scene) + " " + c.control);
+    TearDown();
+    startOn(c.scene);
+    dynamic_cast<rt::HeadlessBackend&>(rt->backend()).openFailure = c.failure;
+    press(c.control);
+    advance(50);  // the report reaches the loop on its next frame
+    EXPECT_EQ(okText(), c.box);
+    EXPECT_EQ(rt->log().contains("could not open"), std::string(c.failure) != "");
+  }
 }
 
 TEST_F(SettingsScenes, RestoreAsksFirstAndThenAsksTheStore) {

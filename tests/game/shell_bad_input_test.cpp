@@ -128,6 +128,7 @@ TEST_F(BadRecordTest, UnreadableRecordKeepsASoundBoard) {
     if (!c.tileSet.empty()) writeDoc("tileSet.json", c.tileSet);
     makeApp(flagsFor(StoreBuild::Google));
     start();
+    flushSaves();
     const std::string now = fileText(std::filesystem::path(dir) / "tileSet.json");
     if (c.keptAsIs) {
       EXPECT_EQ(now, c.tileSet) << c.name;

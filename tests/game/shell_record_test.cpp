@@ -154,6 +154,7 @@ TEST_P(UnreadableRecordTest, IsKeptAsideAndTheFirstRunTaken) {
   makeApp(flagsFor(StoreBuild::Google));
   start();
   // The unreadable record is kept, and so is the older one.
+  flushSaves();
   std::ifstream kept(std::filesystem::path(dir) / "data.json.corrupt");
   std::string keptText((std::istreambuf_iterator<char>(kept)), {});
   EXPECT_EQ(keptText, b.text);

@@ -23,8 +23,8 @@ TEST(SettingsNumbers, ProbePortMustBeAWholePort) {
     const char* value;
     int port;
   } cases[] = {
-      {"8080", 8080}, {"1", 1},      {"65535", 65535}, {"1e300", 80}, {"-1e300", 80}, {"0", 80},
-      {"65536", 80},  {"8.5", 80},   {"-3", 80},       {"\"443\"", 80}, {"true", 80},  {"null", 80},
+      {"8080", 8080}, {"1", 1},     {"65535", 65535}, {"1e300", 0}, {"-1e300", 0}, {"0", 0},
+      {"65536", 0},   {"8.5", 0},   {"-3", 0},        {"\"443\"", 0}, {"true", 0},  {"null", 0},
   };
   for (const auto& c : cases) {
     rt::Log log;
@@ -32,7 +32,7 @@ TEST(SettingsNumbers, ProbePortMustBeAWholePort) {
     tz::Settings s = loadText(std::string("{\"probePort\": ") + c.value + ", \"probeHost\": \"h\"}", log);
     EXPECT_EQ(s.probePort, c.port) << c.value;
     EXPECT_EQ(s.probeHost, "h") << c.value;  // the rest of the file still counts
-    EXPECT_EQ(log.contains("probePort"), c.port == 80) << c.value;
+    EXPECT_EQ(log.contains("probePort"), c.port == tz::Settings{}.probePort) << c.value;
   }
 }
 

@@ -72,6 +72,7 @@ class TopSpinWebTest : public tztest::HeadlessAppFixture {
   }
   void putNewSet(const std::string& text) { writeDoc("newSet.json", text); }
   std::string readRaw(const std::string& name) {
+    flushSaves();
     std::ifstream in(std::filesystem::path(dir) / name, std::ios::binary);
     return std::string(std::istreambuf_iterator<char>(in), {});
   }

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -299,6 +300,25 @@ TEST_F(Core, PausedTimerKeepsItsRemainingTime) {
   rt.timers().resume(id);
   rt.advance(600);
   EXPECT_EQ(at, 6000);
+}
+
+// A delay past the end of the clock is due never: it neither wraps into the
+// past (firing at once) nor overflows.
+TEST_F(Core, TimerDelaysNearTheEndOfTheClockNeverWrap) {
+  const int64_t huge = std::numeric_limits<int64_t>::max();
+  int fired = 0;
+  rt.advance(1000);
+  rt.after(huge, [&] { ++fired; });
+  rt.after(huge - 10, [&] { ++fired; });
+  auto repeating = rt.timers().start(huge / 2 + 1, [&](const rt::TimerEvent&) { ++fired; }, 0);
+  auto paused = rt.after(huge, [&] { ++fired; });
+  rt.timers().pause(paused);
+  rt.advance(86400000);
+  rt.timers().resume(paused);
+  rt.advance(86400000);
+  EXPECT_EQ(fired, 0);
+  EXPECT_GT(rt.timers().nextDue(), rt.now());
+  EXPECT_TRUE(rt.timers().active(repeating));
 }
 
 TEST_F(Core, OwnerCancelStopsItsTimersAndTweensOnly) {

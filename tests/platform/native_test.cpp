@@ -1,5 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
+#include <future>
+#include <mutex>
+#include <thread>
+
 #include "platform/backends/headless.h"
 #include "platform/core/runtime.h"
 #include "support/temp_dir.h"
@@ -149,6 +155,87 @@ TEST_F(NativeTest, ExitRequestEndsTheApp) {
   EXPECT_FALSE(rt_.quitRequested());
   native().requestExit();
   EXPECT_TRUE(rt_.quitRequested());
+}
+
+// An opener's report comes from its own thread; it reaches openFailed on
+// the loop, once, and a report after the runtime is gone goes nowhere.
+TEST(NativeOpenFailures, ReportsFromAnotherThreadReachTheLoop) {
+  std::function<void(const std::string&)> late;
+  const std::filesystem::path docs = tztest::freshTempDir("tz_native_late_");
+  {
+    rt::RuntimeConfig cfg;
+    cfg.documentsDir = docs.string();
+    cfg.logEcho = false;
+    rt::Runtime r(cfg);
+    std::vector<std::string> seen;
+    r.native().openFailed = [&](const std::string& url, const std::string& why) {
+      seen.push_back(url + " | " + why);
+    };
+    auto report = r.native().failureReporter("https://a.example/x");
+    std::thread([&] { report("no program"); }).join();
+    EXPECT_TRUE(seen.empty()) << "not inside the opener's thread";
+    r.advance(20);
+    EXPECT_EQ(seen, std::vector<std::string>{"https://a.example/x | no program"});
+    r.advance(100);
+    EXPECT_EQ(seen.size(), 1u);
+    late = r.native().failureReporter("mailto:b@c.example");
+  }
+  late("too late");  // must not touch the runtime that went
+  std::filesystem::remove_all(docs);
+}
+
+TEST(NativeOpenFailures, ShownAddressIsWhatAPlayerKnows) {
+  struct Case {
+    const char* url;
+    const char* shown;
+  } cases[] = {
+      {"mailto:support@vornwick.example?subject=Hi&body=x", "support@vornwick.example"},
+      {"mailto:a%2Bb@x.example,c@y.example?subject=s", "a+b@x.example, c@y.example"},
+      {"mailto:?subject=Let%27s", ""},
+      {"sms:+15550100?body=Play", "+15550100"},
+      {"https://www.vornwick.example/privacy", "https://www.vornwick.example/privacy"},
+      {"mailto:bad%zz@x.example", "bad%zz@x.example"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(rt::Native::shownAddress(c.url), c.shown) << c.url;
+}
+
+// The desktop opener with a stand-in xdg-open on the PATH: one that fails,
+// one that opens, and none at all.
+TEST(NativeOpenFailures, TheDesktopOpenerReportsWhatXdgOpenSays) {
+  const std::filesystem::path bin = tztest::freshTempDir("tz_xdg_");
+  std::filesystem::create_directories(bin);
+  const std::string oldPath = std::getenv("PATH") ? std::getenv("PATH") : "";
+  struct Case {
+    const char* what;
+    const char* script;  // nullptr: no xdg-open at all
+    const char* says;    // "" when nothing is reported
+  } cases[] = {
+      {"nothing opens it", "#!/bin/sh\nexit 3\n", "status 3"},
+      {"it opens", "#!/bin/sh\nexit 0\n", ""},
+      {"no xdg-open", nullptr, "not installed"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::filesystem::remove(bin / "xdg-open");
+    if (c.script) {
+      std::ofstream(bin / "xdg-open") << c.script;
+      std::filesystem::permissions(bin / "xdg-open", std::filesystem::perms::owner_all);
+    }
+    ::setenv("PATH", bin.c_str(), 1);
+    std::promise<std::string> said;
+    auto heard = said.get_future();
+    auto once = std::make_shared<std::once_flag>();
+    rt::openWithDesktop("https://a.example/x", [&said, once](const std::string& why) {
+      std::call_once(*once, [&] { said.set_value(why); });
+    });
+    ::setenv("PATH", oldPath.c_str(), 1);
+    // A failure comes within moments; an open that works says nothing.
+    const auto wait = std::chrono::milliseconds(std::string(c.says).empty() ? 300 : 10000);
+    const bool reported = heard.wait_for(wait) == std::future_status::ready;
+    EXPECT_EQ(reported, std::string(c.says) != "");
+    if (reported) EXPECT_NE(heard.get().find(c.says), std::string::npos);
+  }
+  std::filesystem::remove_all(bin);
 }
 
 }  // namespace

@@ -219,6 +219,23 @@ TEST_F(ScriptTest, NumbersOutOfBoundsStopTheScriptBeforeTheyRun) {
       {"drag 0 0 4000 0 0 0 4000 0 0 0 4000 0 0 0", "more than 20000"},
       {"tap -4097 0", "X '-4097' is outside"},
       {"touch began 0 5000", "Y '5000' is outside"},
+      // The store's delays are bounded as advance is: past a day the timer
+      // would overflow the clock.
+      {"store outcome gem15 approve at 9223372036854775807", "more than a day"},
+      {"store outcome gem15 approve at 86400001", "more than a day"},
+      {"store refund gem250 at 9223372036854775000", "more than a day"},
+      {"store revoke gem250 at -1", "must not be negative"},
+      {"store list after 9223372036854775807", "more than a day"},
+      {"store list after -5", "must not be negative"},
+      // Decimal only, wherever a number is read.
+      {"tap 0x10 10", "X '0x10' is not a number"},
+      {"touch began 5 0X1p4", "Y '0X1p4' is not a number"},
+      {"drag 0 0 0x20 0", "X '0x20' is not a number"},
+      {"advance 0x10", "MS '0x10' is not a whole number"},
+      {"store list after 0x10", "MS '0x10' is not a whole number"},
+      {"store outcome gem15 approve at 0x10", "MS '0x10' is not a whole number"},
+      {"tap ++5 10", "X '++5' is not a number"},
+      {"advance 1.5", "not a whole number"},
   };
   int touches = 0;
   auto pad = rt::newRect(&rt_->stage().scenes(), 0, 0, 10000, 10000);  // catches every touch
@@ -237,9 +254,20 @@ TEST_F(ScriptTest, NumbersOutOfBoundsStopTheScriptBeforeTheyRun) {
     EXPECT_NE(err.str().find(message), std::string::npos) << line << " -> " << err.str();
   }
   EXPECT_EQ(touches, 0);
+  EXPECT_TRUE(rt_->store().calls().empty());
   // Up to the bounds, lines run.
-  EXPECT_EQ(run("drag -4096 0 4096 0 -4096 0\ntap 4096 -4096\nadvance 1000\n"), 0) << err_.str();
+  EXPECT_EQ(run("drag -4096 0 4096 0 -4096 0\ntap 4096 -4096\nadvance 1000\ntap +5 1e2\n"), 0)
+      << err_.str();
   EXPECT_GT(touches, 0);
+  const size_t timers = rt_->timers().count();
+  EXPECT_EQ(run("store list after 86400000\nstore refund gem250 at 86400000\n"), 0) << err_.str();
+  EXPECT_EQ(rt_->timers().count(), timers + 1) << "the take-back waits for its day";
+}
+
+TEST_F(ScriptTest, EchoPrintsItsTextAfterTheLinesBefore) {
+  EXPECT_EQ(run("advance 250\necho step 1\necho   two words\n"), 0) << err_.str();
+  EXPECT_EQ(out_.str(), "step 1\ntwo words\n");
+  EXPECT_EQ(rt_->now(), 250);
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <thread>
 
 #include "support/temp_dir.h"
 
@@ -47,8 +48,10 @@ TEST_F(StorageTest, SaveReplacesTheWholeFileAndLeavesNoTempFile) {
   rt::Storage s(docs_.string(), res_.string());
   nlohmann::json big = {{"CLTT", std::vector<int>(200, 7)}, {"MSG", std::string(5000, 'x')}};
   ASSERT_TRUE(s.save("tileSet.json", big));
+  ASSERT_TRUE(s.flush());
   nlohmann::json small = {{"MT", 3}};
   ASSERT_TRUE(s.save("tileSet.json", small));
+  ASSERT_TRUE(s.flush());
   EXPECT_EQ(docFiles(), std::vector<std::string>{"tileSet.json"});
   auto r = s.load("tileSet.json");
   ASSERT_EQ(r.status, rt::LoadStatus::Ok) << r.error;
@@ -67,13 +70,16 @@ TEST_F(StorageTest, SaveKeepsTheOldFileWhenTheValueCannotBeWritten) {
   for (int i = 0; i < rt::kMaxJsonDepth + 1; ++i) deep = nlohmann::json::array({std::move(deep)});
   EXPECT_FALSE(s.save("data.json", deep));
   EXPECT_EQ(s.load("data.json").value, (nlohmann::json{{"GLD", 5}}));
+  ASSERT_TRUE(s.flush());
   EXPECT_EQ(docFiles(), std::vector<std::string>{"data.json"});
+  EXPECT_EQ(s.load("data.json").value, (nlohmann::json{{"GLD", 5}}));
 }
 
 TEST_F(StorageTest, SaveWritesTextThatIsNotUtf8WithReplacementCharacters) {
   rt::Storage s(docs_.string(), res_.string());
   nlohmann::json bad = {{"token", std::string("ab\xff\xfe")}, {"GLD", 5}};
   ASSERT_TRUE(s.save("data.json", bad));
+  ASSERT_TRUE(s.flush());
   auto r = s.load("data.json");
   ASSERT_TRUE(r.ok()) << r.error;
   EXPECT_EQ(r.value["token"], "ab\xEF\xBF\xBD\xEF\xBF\xBD");
@@ -187,6 +193,126 @@ TEST_F(StorageTest, RemoveExistsAndRename) {
   EXPECT_TRUE(s.remove("data.json.bad"));
   EXPECT_FALSE(s.remove("data.json.bad"));
   EXPECT_FALSE(s.exists("data.json.bad"));
+}
+
+// ---------------------------------------------------------------- writing behind the loop
+
+nlohmann::json readFile(const fs::path& p) {
+  std::ifstream in(p);
+  if (!in) return nullptr;
+  return nlohmann::json::parse(in, nullptr, false);
+}
+
+TEST_F(StorageTest, LoadsSeeTheLatestSaveBeforeItIsWrittenAndABurstIsOneWrite) {
+  rt::Storage s(docs_.string(), res_.string());
+  writeDoc("data.json", R"({"SP": 0})");
+  for (int i = 1; i <= 50; ++i) {
+    ASSERT_TRUE(s.save("data.json", {{"SP", i}}));
+    ASSERT_EQ(s.load("data.json").value, (nlohmann::json{{"SP", i}})) << "after save " << i;
+  }
+  ASSERT_TRUE(s.save("newSet.json", {{"MPO", 1}}));
+  EXPECT_TRUE(s.exists("newSet.json"));
+  ASSERT_TRUE(s.flush());
+  EXPECT_EQ(readFile(docs_ / "data.json"), (nlohmann::json{{"SP", 50}}));
+  EXPECT_EQ(readFile(docs_ / "newSet.json"), (nlohmann::json{{"MPO", 1}}));
+  // The fifty saves of one file came out as one write of the last (two at
+  // most, should the writer have woken in the middle of the burst).
+  EXPECT_LE(s.writesDone(), 3u);
+  EXPECT_EQ(docFiles(), (std::vector<std::string>{"data.json", "newSet.json"}));
+}
+
+// A value made from a snapshot: what the file gets, and what a load gets
+// before it is written, is the snapshot at the save, not a later state.
+TEST_F(StorageTest, AMadeValueComesFromItsSnapshot) {
+  rt::Storage s(docs_.string(), res_.string());
+  int gems = 5;
+  auto record = [&s](int value) {
+    return s.saveMade("data.json", [value] { return nlohmann::json{{"GLD", value}}; });
+  };
+  ASSERT_TRUE(record(gems));
+  gems = 9;  // the game plays on
+  EXPECT_EQ(s.load("data.json").value, (nlohmann::json{{"GLD", 5}}));
+  ASSERT_TRUE(s.flush());
+  EXPECT_EQ(readFile(docs_ / "data.json"), (nlohmann::json{{"GLD", 5}}));
+  ASSERT_TRUE(record(gems));
+  ASSERT_TRUE(s.flush());
+  EXPECT_EQ(readFile(docs_ / "data.json"), (nlohmann::json{{"GLD", 9}}));
+  // Made too deep: the write fails and the file keeps its last whole value.
+  ASSERT_TRUE(s.saveMade("data.json", [] {
+    nlohmann::json deep = 1;
+    for (int i = 0; i < rt::kMaxJsonDepth + 1; ++i) deep = nlohmann::json::array({std::move(deep)});
+    return deep;
+  }));
+  EXPECT_FALSE(s.flush());
+  EXPECT_NE(s.writeError("data.json").find("nested"), std::string::npos);
+  EXPECT_EQ(readFile(docs_ / "data.json"), (nlohmann::json{{"GLD", 9}}));
+}
+
+TEST_F(StorageTest, ASaveReachesTheDiskWithoutAFlush) {
+  rt::Storage s(docs_.string(), res_.string());
+  ASSERT_TRUE(s.save("data.json", {{"GLD", 7}}));
+  // The writer does it alone, a moment later; the limit only keeps a broken
+  // writer from hanging the test.
+  const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (readFile(docs_ / "data.json") != nlohmann::json{{"GLD", 7}} &&
+         std::chrono::steady_clock::now() < limit)
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  EXPECT_EQ(readFile(docs_ / "data.json"), (nlohmann::json{{"GLD", 7}}));
+}
+
+TEST_F(StorageTest, WhatIsWaitingIsWrittenWhenTheStorageCloses) {
+  {
+    rt::Storage s(docs_.string(), res_.string());
+    ASSERT_TRUE(s.save("tileSet.json", {{"MT", 1}}));
+    ASSERT_TRUE(s.save("tileSet.json", {{"MT", 2}}));
+  }
+  EXPECT_EQ(readFile(docs_ / "tileSet.json"), (nlohmann::json{{"MT", 2}}));
+  EXPECT_EQ(docFiles(), std::vector<std::string>{"tileSet.json"});
+}
+
+TEST_F(StorageTest, ARemovedFileDoesNotComeBackFromAWaitingSave) {
+  rt::Storage s(docs_.string(), res_.string());
+  ASSERT_TRUE(s.save("matchSet.json", {{"A", 1}}));
+  ASSERT_TRUE(s.flush());
+  ASSERT_TRUE(s.save("matchSet.json", {{"A", 2}}));
+  EXPECT_TRUE(s.remove("matchSet.json"));
+  EXPECT_FALSE(s.exists("matchSet.json"));
+  EXPECT_EQ(s.load("matchSet.json").status, rt::LoadStatus::Missing);
+  ASSERT_TRUE(s.flush());
+  EXPECT_TRUE(docFiles().empty());
+  // A save that waits only in memory is removed too.
+  ASSERT_TRUE(s.save("matchWins.json", {{"ids", {}}}));
+  EXPECT_TRUE(s.remove("matchWins.json"));
+  ASSERT_TRUE(s.flush());
+  EXPECT_TRUE(docFiles().empty());
+}
+
+TEST_F(StorageTest, AFailedWriteKeepsTheValueReportsItAndIsTriedAgain) {
+  rt::Storage s(docs_.string(), res_.string());
+  ASSERT_TRUE(s.save("tileSet.json", {{"CWT", {"CAT"}}}));
+  ASSERT_TRUE(s.flush());
+  // The folder goes away and a file takes its place: no write can succeed.
+  const fs::path away = root_ / "away";
+  fs::rename(docs_, away);
+  std::ofstream(docs_) << "not a folder";
+  EXPECT_TRUE(s.save("tileSet.json", {{"CWT", {"CAT", "DOG"}}})) << "not known to fail yet";
+  EXPECT_FALSE(s.flush());
+  EXPECT_FALSE(s.writeError("tileSet.json").empty());
+  EXPECT_EQ(s.writeError("data.json"), "");
+  EXPECT_EQ(readFile(away / "tileSet.json"), (nlohmann::json{{"CWT", {"CAT"}}})) << "the old file is whole";
+  // The value stays the file's: loads get it, and the next save says the last write failed.
+  EXPECT_EQ(s.load("tileSet.json").value, (nlohmann::json{{"CWT", {"CAT", "DOG"}}}));
+  EXPECT_FALSE(s.save("tileSet.json", {{"CWT", {"CAT", "DOG", "GOD"}}}));
+  EXPECT_FALSE(s.saveNow("tileSet.json", {{"CWT", {"CAT", "DOG", "GOD"}}}));
+  // The disk is back: the next flush writes the latest value.
+  fs::remove(docs_);
+  fs::rename(away, docs_);
+  EXPECT_TRUE(s.flush());
+  EXPECT_EQ(s.writeError("tileSet.json"), "");
+  EXPECT_EQ(readFile(docs_ / "tileSet.json"), (nlohmann::json{{"CWT", {"CAT", "DOG", "GOD"}}}));
+  EXPECT_TRUE(s.save("tileSet.json", {{"CWT", {}}}));
+  EXPECT_TRUE(s.saveNow("newSet.json", {{"MPO", 5}}));
+  EXPECT_EQ(readFile(docs_ / "newSet.json"), (nlohmann::json{{"MPO", 5}})) << "on disk when saveNow returns";
 }
 
 TEST_F(StorageTest, ResourcePathsMayHaveFoldersButNeverGoUp) {

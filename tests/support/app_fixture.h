@@ -109,17 +109,26 @@ class HeadlessAppFixture : public ::testing::Test {
     return r;
   }
 
+  // The files as on disk: what the app saved is written first (saves are
+  // written behind the loop).
+  void flushSaves() const {
+    if (rt) rt->storage().flush();
+  }
   nlohmann::json readDoc(const std::string& name) const {
+    flushSaves();
     std::ifstream in(std::filesystem::path(dir) / name);
     if (!in) return nullptr;
     return nlohmann::json::parse(in, nullptr, false);
   }
+  // Put on disk under the app: a save still waiting would write over it.
   void writeDoc(const std::string& name, const std::string& text) {
+    flushSaves();
     std::ofstream out(std::filesystem::path(docs()) / name, std::ios::binary);
     out << text;
   }
   void writeTileSet(const nlohmann::json& j) { writeDoc("tileSet.json", j.dump()); }
   bool docExists(const std::string& name) const {
+    flushSaves();
     return std::filesystem::exists(std::filesystem::path(dir) / name);
   }
 

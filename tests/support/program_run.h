@@ -3,6 +3,7 @@
 #pragma once
 
 #include <fcntl.h>
+#include <errno.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -44,6 +45,50 @@ inline pid_t startProgram(const std::string& program, const std::vector<std::str
   ::dup2(err, 2);
   ::execv(program.c_str(), argv.data());
   ::_exit(127);
+}
+
+// Starts the program as startProgram does, with standard output into a pipe
+// whose reading end is returned in `outFd` (the caller closes it).
+inline pid_t startProgramPiped(const std::string& program, const std::vector<std::string>& args,
+                               const std::string& errPath, int& outFd) {
+  int fds[2];
+  if (::pipe(fds) != 0) return -1;
+  std::vector<std::string> all{program};
+  all.insert(all.end(), args.begin(), args.end());
+  std::vector<char*> argv;
+  for (auto& a : all) argv.push_back(a.data());
+  argv.push_back(nullptr);
+  pid_t pid = ::fork();
+  if (pid != 0) {
+    ::close(fds[1]);
+    outFd = fds[0];
+    return pid;
+  }
+  int in = ::open("/dev/null", O_RDONLY);
+  int err = ::open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+  if (in < 0 || err < 0) ::_exit(127);
+  ::dup2(in, 0);
+  ::dup2(fds[1], 1);
+  ::dup2(err, 2);
+  ::close(fds[0]);
+  ::close(fds[1]);
+  ::execv(program.c_str(), argv.data());
+  ::_exit(127);
+}
+
+// Reads `fd` until a line equal to `line` arrives (true) or the output ends
+// (false). Blocks on the pipe: no polling.
+inline bool readUntilLine(int fd, const std::string& line) {
+  std::string buf;
+  char chunk[4096];
+  for (;;) {
+    for (size_t nl; (nl = buf.find('\n')) != std::string::npos; buf.erase(0, nl + 1))
+      if (buf.compare(0, nl, line) == 0 && nl == line.size()) return true;
+    ssize_t n = ::read(fd, chunk, sizeof chunk);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
+    buf.append(chunk, size_t(n));
+  }
 }
 
 // Waits up to `limitMs` for the child; kills it (SIGKILL) past that.

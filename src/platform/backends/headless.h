@@ -27,9 +27,13 @@ class NullAudioSink : public AudioSink {
 class HeadlessBackend : public Backend {
  public:
   AudioSink& audioSink() override { return sink_; }
-  void openExternal(const std::string& url) override { opened.push_back(url); }
+  void openExternal(const std::string& url, OpenFailed failed) override {
+    opened.push_back(url);
+    if (!openFailure.empty() && failed) failed(openFailure);
+  }
   bool isHeadless() const override { return true; }
   std::vector<std::string> opened;
+  std::string openFailure;  // not empty: no address opens, for this reason
 
  private:
   NullAudioSink sink_;

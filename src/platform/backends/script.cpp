@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <charconv>
 #include <cmath>
 #include <cstring>
 #include <filesystem>
@@ -25,9 +26,7 @@ namespace {
 int64_t atMs(const ScriptLine& l, size_t i) {
   if (i >= l.args.size()) return 0;
   if (l.args[i] != "at" || i + 2 != l.args.size()) throw ScriptError("expected 'at MS' at the end");
-  long long ms = ScriptDriver::whole(l, i + 1, "MS");
-  if (ms < 0) throw ScriptError("MS must not be negative");
-  return ms;
+  return ScriptDriver::delay(l, i + 1, "MS");
 }
 
 // The store stand-in's lines:
@@ -58,10 +57,11 @@ void storeCommand(ScriptDriver& d, const ScriptLine& l) {
     p.localizedPrice = price;
     size_t digit = price.find_first_of("0123456789");
     if (digit != std::string::npos) {
-      try {
-        p.price = std::stod(price.substr(digit));
-      } catch (const std::exception&) {
-      }
+      // The number at the start of the rest, decimal only, like every number of a script.
+      double v = 0;
+      auto [ptr, ec] = std::from_chars(price.data() + digit, price.data() + price.size(), v,
+                                       std::chars_format::fixed);
+      if (ec == std::errc() && std::isfinite(v)) p.price = v;
     }
     st.catalogue.push_back(p);
   } else if (what == "clear-products") {
@@ -71,10 +71,8 @@ void storeCommand(ScriptDriver& d, const ScriptLine& l) {
     if (l.args.size() == 2 && l.args[1] == "never") {
       st.answersProductList = false;
     } else if (l.args.size() == 3 && l.args[1] == "after") {
-      long long ms = ScriptDriver::whole(l, 2, "MS");
-      if (ms < 0) throw ScriptError("MS must not be negative");
       st.answersProductList = true;
-      st.productListDelayMs = ms;
+      st.productListDelayMs = ScriptDriver::delay(l, 2, "MS");
     } else {
       throw ScriptError("usage: store list after MS | store list never");
     }
@@ -171,17 +169,22 @@ FontCache& ScriptDriver::fonts() { return installTextMeasurer(rt_); }
 
 void ScriptDriver::addCommand(const std::string& name, Command c) { commands_[name] = std::move(c); }
 
+namespace {
+// Decimal only: from_chars reads no "0x" prefix, no leading blanks and no
+// locale, so "0x10" stops after the "0" and is refused as a whole. A
+// leading '+' is allowed, as people write it.
+const char* numberStart(const std::string& s) {
+  return s.size() > 1 && s[0] == '+' && s[1] != '-' && s[1] != '+' ? s.data() + 1 : s.data();
+}
+}  // namespace
+
 double ScriptDriver::number(const ScriptLine& l, size_t i, const char* what) {
   if (i >= l.args.size()) throw ScriptError(std::string("missing ") + what);
   const std::string& s = l.args[i];
-  size_t used = 0;
+  const char* end = s.data() + s.size();
   double v = 0;
-  try {
-    v = std::stod(s, &used);
-  } catch (const std::exception&) {
-    used = 0;
-  }
-  if (used != s.size() || s.empty() || !std::isfinite(v))
+  auto [ptr, ec] = std::from_chars(numberStart(s), end, v, std::chars_format::general);
+  if (s.empty() || ec != std::errc() || ptr != end || !std::isfinite(v))
     throw ScriptError(std::string(what) + " '" + s + "' is not a number");
   return v;
 }
@@ -197,16 +200,21 @@ float ScriptDriver::coordinate(const ScriptLine& l, size_t i, const char* what) 
 long long ScriptDriver::whole(const ScriptLine& l, size_t i, const char* what) {
   if (i >= l.args.size()) throw ScriptError(std::string("missing ") + what);
   const std::string& s = l.args[i];
-  size_t used = 0;
+  const char* end = s.data() + s.size();
   long long v = 0;
-  try {
-    v = std::stoll(s, &used);
-  } catch (const std::exception&) {
-    used = 0;
-  }
-  if (used != s.size() || s.empty())
+  auto [ptr, ec] = std::from_chars(numberStart(s), end, v, 10);
+  if (s.empty() || ec != std::errc() || ptr != end)
     throw ScriptError(std::string(what) + " '" + s + "' is not a whole number");
   return v;
+}
+
+long long ScriptDriver::delay(const ScriptLine& l, size_t i, const char* what) {
+  long long ms = whole(l, i, what);
+  if (ms < 0) throw ScriptError(std::string(what) + " must not be negative");
+  if (ms > kMaxAdvanceMs)
+    throw ScriptError(std::string(what) + " " + l.args[i] + " is more than a day (" +
+                      std::to_string(kMaxAdvanceMs) + ")");
+  return ms;
 }
 
 void ScriptDriver::expectArgs(const ScriptLine& l, size_t n, const char* usage) {
@@ -289,11 +297,7 @@ int ScriptDriver::run(std::istream& in) {
 void ScriptDriver::addBuiltins() {
   addCommand("advance", [](ScriptDriver& d, const ScriptLine& l) {
     expectArgs(l, 1, "advance MS");
-    long long ms = whole(l, 0, "MS");
-    if (ms < 0) throw ScriptError("MS must not be negative");
-    if (ms > kMaxAdvanceMs)
-      throw ScriptError("MS " + l.args[0] + " is more than a day (" + std::to_string(kMaxAdvanceMs) + ")");
-    d.runtime().advance(ms);
+    d.runtime().advance(delay(l, 0, "MS"));
   });
   addCommand("touch", [](ScriptDriver& d, const ScriptLine& l) {
     expectArgs(l, 3, "touch PHASE X Y");
@@ -366,6 +370,12 @@ void ScriptDriver::addBuiltins() {
     if (l.rest.empty()) throw ScriptError("usage: screenshot FILE");
     if (std::string why = writeScreenshot(d.runtime(), d.fonts(), l.rest); !why.empty())
       throw ScriptError("could not write '" + l.rest + "': " + why);
+  });
+  // A line on standard output once every line before it has run, so a
+  // program watching the script knows where it is.
+  addCommand("echo", [](ScriptDriver& d, const ScriptLine& l) {
+    d.out() << l.rest << "\n";
+    d.out().flush();
   });
   addCommand("quit", [](ScriptDriver& d, const ScriptLine& l) {
     expectArgs(l, 0, "quit");

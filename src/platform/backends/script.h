@@ -1,6 +1,6 @@
 // The headless script driver: one command a line, run against a Runtime.
 //   advance MS | touch PHASE X Y | tap X Y | drag X1 Y1 X2 Y2 ... |
-//   key NAME PHASE | alert N | texts | screenshot FILE | quit |
+//   key NAME PHASE | alert N | texts | screenshot FILE | echo TEXT | quit |
 //   push-token TOKEN | push-message TEXT... | signin signedIn|signedOut|error |
 //   store ... (the store stand-in: products, outcomes, take-backs, the sheet)
 //   ad-available yes|no ... | ad-script TYPE[/PROVIDER][@MS][!] ... | ad-event TYPE[/PROVIDER][!]
@@ -64,10 +64,13 @@ class ScriptDriver {
   static constexpr double kMaxDragLength = 20000;  // the whole path of one drag
 
   // Argument helpers for commands: throw ScriptError with a clear message.
+  // Numbers are decimal (no "0x", no blanks); number() also takes "1.5e2".
   static double number(const ScriptLine& l, size_t i, const char* what);
   // A number from -kMaxCoordinate to kMaxCoordinate.
   static float coordinate(const ScriptLine& l, size_t i, const char* what);
   static long long whole(const ScriptLine& l, size_t i, const char* what);
+  // A time span in ms, 0 to kMaxAdvanceMs (advance, the store's "at MS").
+  static long long delay(const ScriptLine& l, size_t i, const char* what);
   static void expectArgs(const ScriptLine& l, size_t n, const char* usage);
 
   // Real-time budget for HTTP replies after each command.

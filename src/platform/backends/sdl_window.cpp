@@ -153,8 +153,9 @@ SdlWindowBackend::~SdlWindowBackend() {
 
 AudioSink& SdlWindowBackend::audioSink() { return *impl_->sink; }
 
-void SdlWindowBackend::openExternal(const std::string& url) {
-  if (SDL_OpenURL(url.c_str()) != 0) SDL_Log("open %s: %s", url.c_str(), SDL_GetError());
+void SdlWindowBackend::openExternal(const std::string& url, OpenFailed failed) {
+  // SDL_OpenURL reports success even when no program is there to open it.
+  openWithDesktop(url, std::move(failed));
 }
 
 void SdlWindowBackend::present(Runtime& rt) {

@@ -16,7 +16,7 @@ class SdlWindowBackend : public Backend {
   ~SdlWindowBackend() override;
   AudioSink& audioSink() override;
   void present(Runtime& rt) override;
-  void openExternal(const std::string& url) override;
+  void openExternal(const std::string& url, OpenFailed failed) override;
   bool isHeadless() const override { return false; }
   bool draws() const override { return true; }
   bool pollInput(Runtime& rt) override;

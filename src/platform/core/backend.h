@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -18,8 +19,11 @@ class Backend {
   virtual AudioSink& audioSink() = 0;
   // Draws the current frame (window: to the screen; headless: nothing).
   virtual void present(Runtime& /*rt*/) {}
-  // Opens a web, mail or SMS address outside the app.
-  virtual void openExternal(const std::string& /*url*/) {}
+  // Says why no program opened an address; callable from any thread.
+  using OpenFailed = std::function<void(const std::string& why)>;
+  // Opens a web, mail or SMS address outside the app; `failed` runs when
+  // nothing could open it (at once or later).
+  virtual void openExternal(const std::string& /*url*/, OpenFailed /*failed*/) {}
   virtual bool isHeadless() const = 0;
   // True when present shows something, so frames are worth drawing.
   virtual bool draws() const { return false; }

@@ -204,7 +204,7 @@ std::string usageText(const std::string& program) {
          "  --script FILE          drive the headless game from a script ('-': standard input)\n"
          "\n"
          "Script lines: advance MS | touch PHASE X Y | tap X Y | drag X1 Y1 X2 Y2 ... |\n"
-         "  key NAME PHASE | alert N | texts | screenshot FILE | quit |\n"
+         "  key NAME PHASE | alert N | texts | screenshot FILE | echo TEXT | quit |\n"
          "  push-token TOKEN | push-message TEXT... | signin signedIn|signedOut|error |\n"
          "  store product ID [PRICE] | store clear-products | store list after MS|never |\n"
          "  store outcome ID approve|cancel|fail|none [at MS] | store owned ID |\n"

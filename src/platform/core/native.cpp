@@ -1,6 +1,14 @@
 #include "platform/core/native.h"
 
+#include <fcntl.h>
+#include <spawn.h>
+#include <unistd.h>
+#include <sys/wait.h>
+
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <thread>
 
 #include "platform/core/runtime.h"
 
@@ -219,5 +227,80 @@ void Native::openURL(const std::string& url) {
 }
 
 void Native::requestExit() { exit_ = true; }
+
+std::function<void(const std::string&)> Native::failureReporter(const std::string& url) {
+  // The reports wait for the loop; an opener may outlive this Native.
+  if (pollId_ == 0) pollId_ = rt_.addPollListener([this](int64_t) { deliverOpenFailures(); });
+  std::weak_ptr<Failures> sink = failures_;
+  return [sink, url](const std::string& why) {
+    if (auto f = sink.lock()) {
+      std::lock_guard<std::mutex> lock(f->m);
+      f->reports.emplace_back(url, why);
+    }
+  };
+}
+
+void Native::deliverOpenFailures() {
+  std::vector<std::pair<std::string, std::string>> reports;
+  {
+    std::lock_guard<std::mutex> lock(failures_->m);
+    reports.swap(failures_->reports);
+  }
+  for (const auto& [url, why] : reports) {
+    rt_.log().line("openURL: could not open \"" + url + "\": " + why);
+    if (openFailed) openFailed(url, why);
+  }
+}
+
+std::string Native::shownAddress(const std::string& url) {
+  for (const char* scheme : {"mailto:", "sms:"}) {
+    if (url.rfind(scheme, 0) != 0) continue;
+    std::string to = url.substr(std::strlen(scheme));
+    to = to.substr(0, to.find('?'));
+    std::string out;
+    for (size_t i = 0; i < to.size(); ++i) {
+      auto hex = [](char c) {
+        return c >= '0' && c <= '9' ? c - '0' : c >= 'a' && c <= 'f' ? c - 'a' + 10
+                                              : c >= 'A' && c <= 'F' ? c - 'A' + 10 : -1;
+      };
+      if (to[i] == '%' && i + 2 < to.size() && hex(to[i + 1]) >= 0 && hex(to[i + 2]) >= 0) {
+        out += char(hex(to[i + 1]) * 16 + hex(to[i + 2]));
+        i += 2;
+      } else {
+        out += to[i] == ',' ? std::string(", ") : std::string(1, to[i]);
+      }
+    }
+    return out;
+  }
+  return url;
+}
+
+void openWithDesktop(const std::string& url, std::function<void(const std::string& why)> failed) {
+  posix_spawn_file_actions_t files;
+  posix_spawn_file_actions_init(&files);
+  for (int fd = 0; fd <= 2; ++fd)
+    posix_spawn_file_actions_addopen(&files, fd, "/dev/null", fd == 0 ? O_RDONLY : O_WRONLY, 0);
+  std::string program = "xdg-open", arg = url;
+  char* argv[] = {program.data(), arg.data(), nullptr};
+  pid_t pid = 0;
+  const int rc = posix_spawnp(&pid, "xdg-open", &files, nullptr, argv, ::environ);
+  posix_spawn_file_actions_destroy(&files);
+  if (rc != 0) {
+    if (failed) failed(rc == ENOENT ? "no program to open it (xdg-open is not installed)"
+                                    : std::string("xdg-open: ") + std::strerror(rc));
+    return;
+  }
+  // xdg-open may wait for the browser it starts, so it is waited for aside.
+  std::thread([pid, failed = std::move(failed)] {
+    int status = 0;
+    while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    }
+    if (WIFEXITED(status) && WEXITSTATUS(status) == 0) return;
+    if (failed)
+      failed(WIFEXITED(status) ? "no program opens it (xdg-open ended with status " +
+                                     std::to_string(WEXITSTATUS(status)) + ")"
+                               : "xdg-open did not finish");
+  }).detach();
+}
 
 }  // namespace rt

@@ -4,7 +4,9 @@
 
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/core/display.h"
@@ -59,7 +61,23 @@ class Native {
   // Where the window backend sends mailto:/sms:/http addresses.
   std::function<void(const std::string&)> urlOpener;
 
+  // Runs on the loop when no program opened an address (a desktop without
+  // a browser or mail program): the address as tried and why.
+  std::function<void(const std::string& url, const std::string& why)> openFailed;
+  // What an opener calls, from any thread, when `url` could not be opened;
+  // the report reaches openFailed on the loop's next frame.
+  std::function<void(const std::string& why)> failureReporter(const std::string& url);
+  // Runs the reports that arrived (the loop does it each frame).
+  void deliverOpenFailures();
+  // The address of a tried url as a player knows it: the recipients of a
+  // mailto:/sms: address ("" for none), else the url itself.
+  static std::string shownAddress(const std::string& url);
+
  private:
+  struct Failures {
+    std::mutex m;
+    std::vector<std::pair<std::string, std::string>> reports;  // url, why
+  };
   struct OpenAlert {
     AlertInfo info;
     std::function<void(int)> listener;
@@ -74,6 +92,13 @@ class Native {
   std::vector<SmsDraft> smses_;
   std::vector<std::string> urls_;
   bool exit_ = false;
+  std::shared_ptr<Failures> failures_ = std::make_shared<Failures>();
+  int pollId_ = 0;
 };
+
+// Opens an address with the desktop's opener (xdg-open) in the background;
+// `failed` runs, on a worker thread, when there is no opener or it reports
+// that nothing opens the address.
+void openWithDesktop(const std::string& url, std::function<void(const std::string& why)> failed);
 
 }  // namespace rt

@@ -56,7 +56,9 @@ Runtime::Runtime(RuntimeConfig cfg, std::unique_ptr<Backend> backend)
   http_ = std::make_unique<Http>();
   http_->setClock(&now_);
   native_ = std::make_unique<Native>(*this);
-  native_->urlOpener = [this](const std::string& url) { backend_->openExternal(url); };
+  native_->urlOpener = [this](const std::string& url) {
+    backend_->openExternal(url, native_->failureReporter(url));
+  };
   particles_ = std::make_unique<Particles>(stage_.effects(), cfg_.contentWidth,
                                            cfg_.contentHeight);
   push_ = std::make_unique<Push>(*this);
@@ -269,6 +271,8 @@ void Runtime::systemEvent(const std::string& type) {
   auto ls = systemListeners_;
   for (auto& l : ls) guard([&] { l(e); });
   runPosted();
+  // A suspended app may be ended without another word: its saves go to disk now.
+  if (type == "applicationSuspend" || type == "applicationExit") storage_->flush();
 }
 
 bool Runtime::networkConnection() {

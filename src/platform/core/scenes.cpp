@@ -41,6 +41,8 @@ void Scenes::doChange(const std::string& name, SceneEffect effect, int timeMs) {
     rt_.guard([&] { old->exit(); });
     leaving_ = std::move(current_);
   }
+  // What the scene left saved is on disk before the next one plays.
+  rt_.storage().flush();
   current_ = std::move(next);
 
   if (effect == SceneEffect::None || timeMs <= 0) {

@@ -125,6 +125,98 @@ Storage::Storage(std::string documentsDir, std::string resourceDir)
     : docs_(documentsDir.empty() ? defaultDocumentsDir() : std::move(documentsDir)),
       res_(std::move(resourceDir)) {
   if (ensureDir(docs_)) sweepTempFiles();
+  writer_ = std::thread([this] { writerLoop(); });
+}
+
+Storage::~Storage() {
+  {
+    std::lock_guard<std::mutex> lock(m_);
+    stop_ = true;
+  }
+  wake_.notify_all();
+  writer_.join();
+  writeWaiting(true);
+}
+
+void Storage::writerLoop() {
+  std::unique_lock<std::mutex> lock(m_);
+  for (;;) {
+    auto due = [this] {
+      return std::any_of(waiting_.begin(), waiting_.end(), [](const auto& w) { return !w.second.failed; });
+    };
+    wake_.wait(lock, [&] { return stop_ || due(); });
+    if (stop_) return;
+    // Let the rest of a burst arrive, so it costs one write a file.
+    wake_.wait_for(lock, std::chrono::milliseconds(kWriteDelayMs), [this] { return stop_; });
+    if (stop_) return;
+    lock.unlock();
+    writeWaiting(false);
+    lock.lock();
+  }
+}
+
+bool Storage::writeWaiting(bool retry) {
+  std::lock_guard<std::mutex> io(io_);
+  std::vector<std::pair<std::string, Waiting>> todo;
+  {
+    std::lock_guard<std::mutex> lock(m_);
+    for (const auto& [name, w] : waiting_)
+      if (retry || !w.failed) todo.emplace_back(name, w);
+  }
+  bool allWritten = true;
+  for (const auto& [name, w] : todo) {
+    std::string error;
+    if (w.value) {
+      error = writeFile(name, *w.value);
+    } else {
+      nlohmann::json made = (*w.make)();
+      error = jsonDepth(made) > kMaxJsonDepth ? "nested deeper than " + std::to_string(kMaxJsonDepth)
+                                              : writeFile(name, made);
+    }
+    std::lock_guard<std::mutex> lock(m_);
+    if (error.empty()) {
+      errors_.erase(name);
+      ++writes_;
+    } else {
+      errors_[name] = error;
+      allWritten = false;
+    }
+    // A later save of the file stays waiting for its own write.
+    auto it = waiting_.find(name);
+    if (it == waiting_.end() || it->second.seq != w.seq) continue;
+    if (error.empty()) waiting_.erase(it);
+    else it->second.failed = true;
+  }
+  return allWritten;
+}
+
+bool Storage::saveNow(const std::string& name, nlohmann::json value) {
+  if (!save(name, std::move(value))) {
+    // A refused value, or one whose file failed before: this write may mend it.
+    if (!validName(name)) return false;
+    std::lock_guard<std::mutex> lock(m_);
+    if (!waiting_.count(name)) return false;
+  }
+  flush();
+  std::lock_guard<std::mutex> lock(m_);
+  return !waiting_.count(name);
+}
+
+bool Storage::flush() {
+  writeWaiting(true);
+  std::lock_guard<std::mutex> lock(m_);
+  return waiting_.empty();
+}
+
+uint64_t Storage::writesDone() const {
+  std::lock_guard<std::mutex> lock(m_);
+  return writes_;
+}
+
+std::string Storage::writeError(const std::string& name) const {
+  std::lock_guard<std::mutex> lock(m_);
+  auto it = errors_.find(name);
+  return it == errors_.end() ? "" : it->second;
 }
 
 bool Storage::isTempName(const std::string& name) {
@@ -162,30 +254,57 @@ std::string Storage::documentPath(const std::string& name) const {
   return docs_ + "/" + name;
 }
 
-bool Storage::save(const std::string& name, const nlohmann::json& value) {
+bool Storage::save(const std::string& name, nlohmann::json value) {
   if (!validName(name)) return false;
-  if (!ensureDir(docs_)) return false;
   if (jsonDepth(value) > kMaxJsonDepth) return false;
+  Waiting w;
+  w.value = std::make_shared<const nlohmann::json>(std::move(value));
+  return keep(name, std::move(w));
+}
+
+bool Storage::saveMade(const std::string& name, Maker make) {
+  if (!validName(name) || !make) return false;
+  Waiting w;
+  w.make = std::make_shared<const Maker>(std::move(make));
+  return keep(name, std::move(w));
+}
+
+bool Storage::keep(const std::string& name, Waiting w) {
+  bool lastWriteFailed = false;
+  {
+    std::lock_guard<std::mutex> lock(m_);
+    w.seq = ++seq_;
+    w.failed = false;
+    waiting_[name] = std::move(w);
+    lastWriteFailed = errors_.count(name) > 0;
+  }
+  wake_.notify_one();
+  return !lastWriteFailed;
+}
+
+std::string Storage::writeFile(const std::string& name, const nlohmann::json& value) {
+  if (!ensureDir(docs_)) return "the documents folder cannot be made";
   std::string text;
   try {
     // Bad UTF-8 (a token from outside, say) must not make every later save fail.
     text = value.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
   } catch (const std::exception&) {
-    return false;  // out of memory
+    return "out of memory";
   }
   // The temp file lives in the same folder so the rename never crosses file systems.
   std::string tmpl = docs_ + "/." + name + ".tmp-XXXXXX";
   std::vector<char> buf(tmpl.begin(), tmpl.end());
   buf.push_back('\0');
   int fd = ::mkstemp(buf.data());
-  if (fd < 0) return false;
+  if (fd < 0) return std::strerror(errno);
   std::string tmp(buf.data());
   bool ok = writeFully(fd, text) && ::fsync(fd) == 0;
-  ok = (::close(fd) == 0) && ok;
-  if (ok) ok = ::rename(tmp.c_str(), (docs_ + "/" + name).c_str()) == 0;
+  int err = ok ? 0 : errno;
+  if (::close(fd) != 0 && ok) ok = false, err = errno;
+  if (ok && ::rename(tmp.c_str(), (docs_ + "/" + name).c_str()) != 0) ok = false, err = errno;
   if (!ok) {
     ::unlink(tmp.c_str());
-    return false;
+    return err ? std::strerror(err) : "write failed";
   }
   // Make the rename itself durable.
   int dfd = ::open(docs_.c_str(), O_RDONLY | O_DIRECTORY);
@@ -193,7 +312,7 @@ bool Storage::save(const std::string& name, const nlohmann::json& value) {
     ::fsync(dfd);
     ::close(dfd);
   }
-  return true;
+  return "";
 }
 
 LoadResult Storage::load(const std::string& name) const {
@@ -201,6 +320,24 @@ LoadResult Storage::load(const std::string& name) const {
   if (!validName(name)) {
     r.status = LoadStatus::Unreadable;
     r.error = "refused file name";
+    return r;
+  }
+  std::shared_ptr<const Maker> make;
+  {
+    std::lock_guard<std::mutex> lock(m_);
+    if (auto it = waiting_.find(name); it != waiting_.end()) {
+      if (it->second.value) {
+        r.status = LoadStatus::Ok;
+        r.value = *it->second.value;
+        return r;
+      }
+      make = it->second.make;
+    }
+  }
+  if (make) {
+    // Made here from the snapshot, as the writer would make it.
+    r.status = LoadStatus::Ok;
+    r.value = (*make)();
     return r;
   }
   std::string path = docs_ + "/" + name;
@@ -237,17 +374,37 @@ LoadResult Storage::load(const std::string& name) const {
 
 bool Storage::remove(const std::string& name) {
   if (!validName(name)) return false;
-  return ::unlink((docs_ + "/" + name).c_str()) == 0;
+  // Past any write in progress, so none puts the file back afterwards.
+  std::lock_guard<std::mutex> io(io_);
+  bool waited = false;
+  {
+    std::lock_guard<std::mutex> lock(m_);
+    waited = waiting_.erase(name) > 0;
+    errors_.erase(name);
+  }
+  return (::unlink((docs_ + "/" + name).c_str()) == 0) || waited;
 }
 
 bool Storage::exists(const std::string& name) const {
   if (!validName(name)) return false;
+  {
+    std::lock_guard<std::mutex> lock(m_);
+    if (waiting_.count(name)) return true;
+  }
   struct stat st {};
   return ::stat((docs_ + "/" + name).c_str(), &st) == 0;
 }
 
 bool Storage::rename(const std::string& from, const std::string& to) {
   if (!validName(from) || !validName(to)) return false;
+  flush();
+  std::lock_guard<std::mutex> io(io_);
+  {
+    // The renamed file replaces whatever `to` was about to become.
+    std::lock_guard<std::mutex> lock(m_);
+    if (waiting_.count(from)) return false;  // its write failed: nothing on disk to move
+    waiting_.erase(to);
+  }
   return ::rename((docs_ + "/" + from).c_str(), (docs_ + "/" + to).c_str()) == 0;
 }
 

@@ -1,16 +1,27 @@
 #include "platform/core/timers.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <vector>
 
 namespace rt {
+
+namespace {
+// now + delay without overflow: a delay past the end of the clock is due
+// never (the largest time), not in the past.
+int64_t dueAt(int64_t now, int64_t delay) {
+  int64_t due = 0;
+  if (__builtin_add_overflow(now, delay, &due)) return delay > 0 ? INT64_MAX : INT64_MIN;
+  return due;
+}
+}  // namespace
 
 TimerId Timers::start(int64_t delayMs, Callback cb, int iterations, OwnerId owner) {
   TimerId id = nextId_++;
   Entry e;
   e.id = id;
   e.period = std::max<int64_t>(0, delayMs);
-  e.due = now_ + e.period;
+  e.due = dueAt(now_, e.period);
   e.iterations = iterations;
   e.owner = owner;
   e.cb = std::move(cb);
@@ -28,14 +39,16 @@ void Timers::pause(TimerId id) {
   auto it = timers_.find(id);
   if (it == timers_.end() || it->second.paused) return;
   it->second.paused = true;
-  it->second.remainingWhenPaused = std::max<int64_t>(0, it->second.due - now_);
+  int64_t left = 0;
+  if (__builtin_sub_overflow(it->second.due, now_, &left)) left = INT64_MAX;
+  it->second.remainingWhenPaused = std::max<int64_t>(0, left);
 }
 
 void Timers::resume(TimerId id) {
   auto it = timers_.find(id);
   if (it == timers_.end() || !it->second.paused) return;
   it->second.paused = false;
-  it->second.due = now_ + it->second.remainingWhenPaused;
+  it->second.due = dueAt(now_, it->second.remainingWhenPaused);
 }
 
 void Timers::cancelOwner(OwnerId owner) {
@@ -76,7 +89,7 @@ void Timers::fireDue(const std::function<void(const std::function<void()>&)>& gu
       timers_.erase(pick);
     } else {
       // A zero period would spin forever inside one instant.
-      e.due += std::max<int64_t>(1, e.period);
+      e.due = dueAt(e.due, std::max<int64_t>(1, e.period));
     }
     guard([&] { cb(ev); });
   }
