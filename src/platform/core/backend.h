@@ -3,7 +3,9 @@
 // through pollInput, present and waitInput.
 #pragma once
 
+#include <condition_variable>
 #include <cstdint>
+#include <mutex>
 #include <string>
 
 namespace rt {
@@ -24,8 +26,15 @@ class Backend {
   virtual bool draws() const { return false; }
   // Hands pending input to the runtime; false when the user closed the app.
   virtual bool pollInput(Runtime& /*rt*/) { return true; }
-  // Sleeps until input may be waiting or ms have passed.
+  // Sleeps until input may be waiting, wake() was called or ms have passed.
   virtual void waitInput(int64_t ms);
+  // Ends the current or next waitInput early. Safe from any thread.
+  virtual void wake();
+
+ private:
+  std::mutex wakeMutex_;
+  std::condition_variable wakeCv_;
+  bool woken_ = false;
 };
 
 }  // namespace rt
