@@ -163,6 +163,16 @@ void TcpHubServer::run() {
   Clock::time_point lastClient = Clock::now();
   Clock::time_point acceptPausedUntil = Clock::now();
   std::vector<int> gone;
+  // One poll over every descriptor, kept between passes: a connection's
+  // entry changes only when it comes, goes, or its queue fills or drains.
+  std::vector<pollfd> fds = {{im.listenFd, POLLIN, 0}, {im.wakeR, POLLIN, 0}};
+  std::unordered_map<int, size_t> slot;  // fd -> its index in fds
+  auto wantWrite = [&](int fd, bool on) {
+    auto s = slot.find(fd);
+    if (s == slot.end()) return;
+    short& ev = fds[s->second].events;
+    ev = short(on ? (ev | POLLOUT) : (ev & ~POLLOUT));
+  };
 
   // Writes what a connection has queued, without blocking.
   auto flush = [&](int fd, Impl::Conn& c) {
@@ -181,10 +191,14 @@ void TcpHubServer::run() {
     if (c.outOff == c.out.size()) {
       c.out.clear();
       c.outOff = 0;
-    } else if (c.outOff > 64 * 1024) {
+      wantWrite(fd, false);
+      return;
+    }
+    if (c.outOff > 64 * 1024) {
       c.out.erase(0, c.outOff);
       c.outOff = 0;
     }
+    wantWrite(fd, true);
   };
   // Queues whole frames: a client that does not read is dropped once its
   // queue is full, so no frame is ever cut and nobody else waits.
@@ -220,6 +234,15 @@ void TcpHubServer::run() {
     const std::string who = it->second.who;
     ::close(fd);
     im.conns.erase(it);
+    if (auto s = slot.find(fd); s != slot.end()) {
+      const size_t i = s->second;
+      slot.erase(s);
+      if (i + 1 != fds.size()) {
+        fds[i] = fds.back();
+        slot[fds[i].fd] = i;
+      }
+      fds.pop_back();
+    }
     im.connCount = im.conns.size();
     if (im.conns.empty()) lastClient = Clock::now();
     if (!who.empty()) {
@@ -248,7 +271,7 @@ void TcpHubServer::run() {
     sendOut(out, fd);
   };
 
-  std::vector<pollfd> fds;
+  std::vector<int> ready;
   while (!im.stopping) {
     {
       std::vector<std::function<void(HubCore&)>> jobs;
@@ -259,11 +282,7 @@ void TcpHubServer::run() {
       for (auto& j : jobs) j(im.core);
     }
     const bool accepting = Clock::now() >= acceptPausedUntil;
-    fds.clear();
-    fds.push_back({accepting ? im.listenFd : -1, POLLIN, 0});
-    fds.push_back({im.wakeR, POLLIN, 0});
-    for (auto& [fd, c] : im.conns)
-      fds.push_back({fd, short(POLLIN | (c.outOff < c.out.size() ? POLLOUT : 0)), 0});
+    fds[0].fd = accepting ? im.listenFd : -1;
     int timeout = 1000;
     if (!accepting) timeout = 100;
     if (::poll(fds.data(), fds.size(), timeout) < 0 && errno != EINTR) break;
@@ -292,13 +311,20 @@ void TcpHubServer::run() {
         }
         setNoDelay(c);
         im.conns[c] = {};
+        slot[c] = fds.size();
+        fds.push_back({c, POLLIN, 0});
         im.connCount = im.conns.size();
       }
     }
     gone.clear();
-    for (size_t i = 2; i < fds.size(); ++i) {
-      const pollfd& p = fds[i];
-      if (!p.revents) continue;
+    ready.clear();
+    for (size_t i = 2; i < fds.size(); ++i)
+      if (fds[i].revents) ready.push_back(i);
+    // Taken out first: handling a frame may add entries or move them.
+    std::vector<pollfd> events;
+    events.reserve(ready.size());
+    for (size_t i : ready) events.push_back(fds[i]);
+    for (const pollfd& p : events) {
       auto it = im.conns.find(p.fd);
       if (it == im.conns.end() || it->second.closing) continue;
       Impl::Conn& c = it->second;
