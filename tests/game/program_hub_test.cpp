@@ -60,6 +60,7 @@ TEST(HubProgram, StartedDetachedItServesAndStopsOnASignal) {
 #else
   if (!fs::exists(TZ_PROGRAM_PATH)) GTEST_SKIP() << "build the tazzerin target to run this test";
   auto dir = tztest::freshTempDir("tz_hubprog_");
+  fs::create_directories(dir);
   const std::string file = (dir / "matches.json").string();
   const int port = freePort();
   ASSERT_GT(port, 0);

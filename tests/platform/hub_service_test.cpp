@@ -73,6 +73,10 @@ TEST(HubPlayers, SecretBindsTheIdAndASecondLiveLinkIsRefused) {
   r = c.hello(third, "A-1", kAnnSecret);
   EXPECT_TRUE(r["ok"].get<bool>());
   EXPECT_EQ(third, "A-1");
+  // Signed out and in again on the same link.
+  EXPECT_TRUE(c.ask(third, {{"op", "bye"}})["ok"].get<bool>());
+  EXPECT_TRUE(third.empty());
+  EXPECT_TRUE(c.hello(third, "A-1", kAnnSecret)["ok"].get<bool>());
   // A short secret, or none, is no secret.
   std::string fourth;
   EXPECT_FALSE(c.hello(fourth, "C-3", "short")["ok"].get<bool>());

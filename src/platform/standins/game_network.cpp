@@ -372,7 +372,9 @@ void HubCore::handle(std::string& who, const json& f, Out& out) {
   if (op == "hello") return hello(who, f, rid, out);
   if (who.empty()) return fail(out, who, rid, "Not signed in.");
   if (op == "bye") {
+    // Signed out: the link stays, free for the next sign-in.
     disconnected(who, out);
+    who.clear();
     reply(out, who, rid, json::object());
     return;
   }

@@ -264,8 +264,9 @@ void TcpHubServer::run() {
       std::string who = c.who;
       im.core.handle(who, f, out);
       if (who != c.who) {
+        if (auto b = im.byId.find(c.who); b != im.byId.end() && b->second == fd) im.byId.erase(b);
         c.who = who;
-        im.byId[who] = fd;
+        if (!who.empty()) im.byId[who] = fd;
       }
     }
     sendOut(out, fd);
