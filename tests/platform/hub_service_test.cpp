@@ -83,6 +83,39 @@ TEST(HubPlayers, SecretBindsTheIdAndASecondLiveLinkIsRefused) {
   EXPECT_FALSE(c.ask(fourth, {{"op", "hello"}, {"id", "C-3"}, {"alias", "C"}})["ok"].get<bool>());
 }
 
+// The second window of a player already signed in hears why, in words.
+TEST(HubPlayers, ASecondWindowOfAConnectedPlayerIsToldWhy) {
+  auto dir = tztest::freshTempDir("tz_hubtwice_");
+  rt::RuntimeConfig cfg;
+  cfg.documentsDir = dir.string();
+  cfg.logEcho = false;
+  rt::Runtime r1(cfg), r2(cfg);
+  rt::LocalHub hub;
+  auto first = hub.connect(r1, "A-1", "Ann", kAnnSecret);
+  auto second = hub.connect(r2, "A-1", "Ann", kAnnSecret);
+  first->login(nullptr);
+  r1.advance(20);
+  ASSERT_TRUE(first->connected());
+  std::string said;
+  second->setRefusedListener([&](const std::string& why) { said = why; });
+  rt::ServiceEvent got;
+  second->login([&](const rt::ServiceEvent& e) { got = e; });
+  r2.advance(20);
+  r2.advance(20);
+  EXPECT_TRUE(got.isError);
+  EXPECT_FALSE(second->connected());
+  EXPECT_EQ(said, "This player is already signed in in another window.");
+  EXPECT_TRUE(first->connected()) << "the first window keeps its link";
+  // Once the first window goes, the second signs in.
+  first.reset();
+  second->login(nullptr);
+  r2.advance(20);
+  r2.advance(20);
+  EXPECT_TRUE(second->connected());
+  std::error_code ec;
+  fs::remove_all(dir, ec);
+}
+
 TEST(HubPlayers, TheSenderIsStampedByTheHub) {
   Core c;
   std::string a, b;
@@ -132,6 +165,18 @@ TEST(HubPlayers, TheListShowsPlayersHereOrSharingAMatchAndStaysInsideAFrame) {
   EXPECT_LE(r["players"].size(), rt::kMaxPlayerRows);
   EXPECT_LE(r.dump().size(), rt::kMaxFrameBytes);
   EXPECT_TRUE(rt::validReply("players", r));
+  // A long match list stays inside a frame as well: 1,100 invitations,
+  // each declined (ended matches stay on Ann's list until she removes them).
+  for (int i = 0; i < 1100; ++i) {
+    const std::string to = "P-" + std::to_string(i);
+    json made = c.ask(a, {{"op", "tb.create"}, {"invite", to}});
+    ASSERT_TRUE(made["ok"].get<bool>()) << made.dump();
+    std::string w = to;  // P-i is online from the hellos above
+    ASSERT_TRUE(c.ask(w, {{"op", "tb.decline"}, {"matchID", made["matchID"]}})["ok"].get<bool>());
+  }
+  r = c.ask(a, {{"op", "tb.list"}});
+  EXPECT_LE(r.dump().size(), rt::kMaxFrameBytes);
+  EXPECT_TRUE(rt::validReply("tb.list", r));
 }
 
 // Requests the hub must refuse with an error frame, leaving its state as it was.

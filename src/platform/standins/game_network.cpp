@@ -572,7 +572,9 @@ void HubCore::turnBased(const std::string& who, const std::string& op, const jso
     return reply(out, who, rid, {{"matchID", id}, {"status", m.status}});
   }
   if (op == "tb.list") {
+    // As many as fit far inside a frame.
     json list = json::array();
+    size_t bytes = 0;
     for (const auto& [id, m] : matches_) {
       int me = m.seats[0].playerID == who ? 0 : m.seats[1].playerID == who ? 1 : -1;
       if (me < 0 || m.removedBy.count(who)) continue;
@@ -581,7 +583,8 @@ void HubCore::turnBased(const std::string& who, const std::string& op, const jso
                       {"status", m.status},
                       {"opponent", op2.playerID.empty() ? std::string() : alias(op2.playerID)},
                       {"myTurn", m.status != "ended" && m.current == me}});
-      if (list.size() >= 1000) break;
+      bytes += list.back().dump().size() + 1;
+      if (list.size() >= 1000 || bytes > kMaxFrameBytes / 2) break;
     }
     return reply(out, who, rid, {{"matches", list}});
   }
