@@ -27,6 +27,9 @@
 
 #include <nlohmann/json.hpp>
 
+#include "platform/backends/headless.h"
+#include "platform/core/main_loop.h"
+#include "platform/core/runtime.h"
 #include "platform/core/storage.h"
 #include "platform/standins/game_network.h"
 
@@ -390,6 +393,87 @@ int faultRun(int turns, int* acked, int* refused, int* restarts) {
   return lost;
 }
 
+// A headless backend that counts the loop's waits that ended.
+class CountingBackend : public rt::HeadlessBackend {
+ public:
+  void waitInput(int64_t ms) override {
+    rt::HeadlessBackend::waitInput(ms);
+    ++waits;
+  }
+  std::atomic<int64_t> waits{0};
+};
+
+// The game's own client on its real main loop: how soon a message that
+// reaches its socket is in the game's listener, and how often the idle loop
+// wakes.
+void pickup(int messages) {
+  auto hub = rt::TcpHubServer::start(0, "");
+  const auto dir = std::filesystem::temp_directory_path() / ("tz_hub_pickup_" + std::to_string(::getpid()));
+  rt::RuntimeConfig cfg;
+  cfg.documentsDir = dir.string();
+  cfg.logEcho = false;
+  auto backendOwned = std::make_unique<CountingBackend>();
+  CountingBackend* backend = backendOwned.get();
+  rt::Runtime r(cfg, std::move(backendOwned));
+  auto link = std::make_shared<rt::TcpLink>(hub->port());
+  rt::NetClient game(r, link, "G", "Game", secretOf("G"));
+  bool in = false;
+  game.login([&](const rt::ServiceEvent& e) { in = !e.isError; });
+  auto pump = [&](const std::function<bool()>& done) {
+    for (int i = 0; i < 500 && !done(); ++i) {
+      r.advance(5);
+      std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+  };
+  pump([&] { return in; });
+  Client s;
+  s.open(hub->port());
+  hello(s, "S");
+  std::string room;
+  game.request("createRoom", {{"invite", {"S"}}}, [&](const rt::ServiceEvent& e) { room = e.data.value("roomID", ""); });
+  pump([&] { return !room.empty(); });
+  s.line();  // the invitation
+  s.send(json{{"op", "joinRoom"}, {"roomID", room}, {"rid", 2}}.dump());
+  s.line();
+  std::vector<double> us;
+  rt::MainLoop loop(r);
+  game.setMessageListener([&](const rt::ServiceEvent& e) {
+    const auto sent = Clock::time_point(Clock::duration(std::stoll(e.data["text"].get<std::string>())));
+    us.push_back(std::chrono::duration<double, std::micro>(Clock::now() - sent).count());
+  });
+  std::atomic<int64_t> idleWaits{0};
+  std::thread sender([&] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    for (int i = 0; i < messages; ++i) {
+      s.send(json{{"op", "msg"}, {"roomID", room}, {"to", {"G"}},
+                  {"text", std::to_string(Clock::now().time_since_epoch().count())}}
+                 .dump());
+      std::this_thread::sleep_for(std::chrono::milliseconds(3));
+    }
+    // Then two idle seconds on the loop.
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    const int64_t before = backend->waits.load();
+    std::this_thread::sleep_for(std::chrono::seconds(2));
+    idleWaits = backend->waits.load() - before;
+    loop.stop();
+  });
+  loop.run();
+  sender.join();
+  std::sort(us.begin(), us.end());
+  const double median = us.empty() ? 0 : us[us.size() / 2];
+  const double p99 = us.empty() ? 0 : us[std::min(us.size() - 1, us.size() * 99 / 100)];
+  std::printf("game pickup of a message on its main loop: median %.3f ms, 99th %.3f ms (%zu of %d)\n", median / 1000,
+              p99 / 1000, us.size(), messages);
+  std::printf("idle loop wakes: %.1f a second (the loop's own stop check every %lld ms: %.1f); runtime's next wake %lld "
+              "(-1: none)\n",
+              double(idleWaits.load()) / 2.0, (long long)rt::MainLoop::kMaxWaitMs, 1000.0 / double(rt::MainLoop::kMaxWaitMs),
+              (long long)r.nextWake());
+  s.close();
+  game.logout();
+  std::error_code ec;
+  std::filesystem::remove_all(dir, ec);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -470,6 +554,7 @@ int main(int argc, char** argv) {
                 rooms, answered, refused, usSince(t0) / 1000, cpuSeconds() - cpu0, held);
     c.close();
   }
+  pickup(300);
   int acked = 0, refusedTurns = 0, restarts = 0;
   const int lost = faultRun(faultTurns, &acked, &refusedTurns, &restarts);
   std::printf("fault run: %d turns, %d acknowledged, %d refused on injected write faults, %d hub restarts; "
