@@ -5,6 +5,7 @@
 
 #include <condition_variable>
 #include <cstdint>
+#include <memory>
 #include <mutex>
 #include <string>
 
@@ -36,5 +37,9 @@ class Backend {
   std::condition_variable wakeCv_;
   bool woken_ = false;
 };
+
+// The backend a runtime makes when it is given none: the headless one,
+// defined with it (backends/headless.cpp), so the core names no backend.
+std::unique_ptr<Backend> makeDefaultBackend();
 
 }  // namespace rt

@@ -3,7 +3,6 @@
 #include <chrono>
 #include <exception>
 
-#include "platform/backends/headless.h"
 
 namespace rt {
 
@@ -41,7 +40,7 @@ void updateSprites(DisplayObject& o, int64_t now) {
 
 Runtime::Runtime(RuntimeConfig cfg, std::unique_ptr<Backend> backend)
     : cfg_(std::move(cfg)),
-      backend_(backend ? std::move(backend) : std::make_unique<HeadlessBackend>()),
+      backend_(backend ? std::move(backend) : makeDefaultBackend()),
       stage_(cfg_.contentWidth, cfg_.contentHeight) {
   log_.echo = cfg_.logEcho;
   random_ = std::make_unique<Random>();
