@@ -834,9 +834,12 @@ void NetClient::login(ServiceListener l) {
   if (link_->up()) return sendHello(std::move(l));
   // The link is still coming up: the sign-in waits for it, a while.
   loginWaiting_.push_back(std::move(l));
+  if (loginTimer_) return;
   std::weak_ptr<bool> alive = alive_;
-  rt_.after(kLoginWaitMs, [this, alive] {
-    if (alive.expired() || loginWaiting_.empty()) return;
+  loginTimer_ = rt_.after(kLoginWaitMs, [this, alive] {
+    if (alive.expired()) return;
+    loginTimer_ = 0;
+    if (loginWaiting_.empty()) return;
     auto waiting = std::move(loginWaiting_);
     loginWaiting_.clear();
     for (auto& w : waiting) {
@@ -857,6 +860,9 @@ void NetClient::logout() {
 }
 
 void NetClient::linkUp() {
+  // Nothing is left to time out: an idle game keeps no timer for it.
+  if (loginTimer_) rt_.timers().cancel(loginTimer_);
+  loginTimer_ = 0;
   if (!loginWaiting_.empty()) {
     auto waiting = std::move(loginWaiting_);
     loginWaiting_.clear();

@@ -226,6 +226,7 @@ class NetClient {
   bool signedIn_ = false;
   bool wantSignIn_ = false;  // signed in by the player: sign in again when the link returns
   std::vector<ServiceListener> loginWaiting_;
+  uint64_t loginTimer_ = 0;  // the wait for the link, while one runs
   std::function<void(bool)> statusListener_;
   std::function<void(const std::string&)> refusedListener_;
   int64_t nextRid_ = 1;
