@@ -5,6 +5,8 @@
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
+#include <poll.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -525,6 +527,67 @@ TEST(TcpHubService, AClientThatDoesNotReadIsDroppedAndTheOthersAreServed) {
   server->stop();
   std::error_code ec;
   fs::remove_all(dir, ec);
+}
+
+// Out of file descriptors the hub pauses accepting and serves the links it
+// has; the connects that waited are greeted once descriptors are free.
+TEST(TcpHubService, OutOfDescriptorsTheHubKeepsServingAndAcceptsLater) {
+  auto server = rt::TcpHubServer::start(0, "");
+  ASSERT_TRUE(server);
+  sockaddr_in addr{};
+  addr.sin_family = AF_INET;
+  addr.sin_port = htons(uint16_t(server->port()));
+  addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  auto connectOne = [&] {
+    int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    if (fd >= 0 && ::connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0) {
+      ::close(fd);
+      return -1;
+    }
+    return fd;
+  };
+  auto askHello = [](int fd, const std::string& id) {
+    const std::string h =
+        json{{"op", "hello"}, {"id", id}, {"alias", id}, {"secret", "secret-of-" + id + "-00000000"}, {"rid", 1}}.dump() + "\n";
+    ::send(fd, h.data(), h.size(), MSG_NOSIGNAL);
+  };
+  auto answered = [](int fd, int ms) {
+    pollfd p{fd, POLLIN, 0};
+    char buf[4096];
+    return ::poll(&p, 1, ms) > 0 && ::recv(fd, buf, sizeof buf, 0) > 0;
+  };
+  const int kept = connectOne();
+  ASSERT_GE(kept, 0);
+  askHello(kept, "K-0");
+  ASSERT_TRUE(answered(kept, 3000));
+  // Leave this process a handful of descriptors and take them all.
+  rlimit old{};
+  ASSERT_EQ(getrlimit(RLIMIT_NOFILE, &old), 0);
+  int open = 0;
+  for (const auto& e : fs::directory_iterator("/proc/self/fd")) (void)e, ++open;
+  rlimit low = old;
+  low.rlim_cur = rlim_t(open + 6);
+  ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &low), 0);
+  std::vector<int> waiting;
+  for (int i = 0; i < 12; ++i) {
+    int fd = connectOne();
+    if (fd < 0) break;
+    waiting.push_back(fd);
+  }
+  ASSERT_FALSE(waiting.empty());
+  for (size_t i = 0; i < waiting.size(); ++i) askHello(waiting[i], "W-" + std::to_string(i));
+  // The link it has is still served.
+  const std::string players = json{{"op", "players"}, {"rid", 2}}.dump() + "\n";
+  ::send(kept, players.data(), players.size(), MSG_NOSIGNAL);
+  EXPECT_TRUE(answered(kept, 3000)) << "an existing link is served while accepts fail";
+  ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &old), 0);
+  // Descriptors again: every connect that waited is greeted.
+  int greeted = 0;
+  for (int fd : waiting) greeted += answered(fd, 3000) ? 1 : 0;
+  EXPECT_EQ(greeted, int(waiting.size()));
+  for (int fd : waiting) ::close(fd);
+  ::close(kept);
+  server->stop();
 }
 
 TEST(TcpHubService, TheHubEndsByItselfOnlyWhenNobodyIsConnected) {
