@@ -1,6 +1,7 @@
 // The tazzerin program: options, the runtime and its backend, the app, and
 // then the window loop or the headless script.
 #include <cctype>
+#include <cerrno>
 #include <cstdlib>
 #include <functional>
 #include <csignal>
@@ -9,6 +10,7 @@
 #include <iostream>
 #include <iterator>
 #include <random>
+#include <thread>
 
 #include <pthread.h>
 #include <unistd.h>
@@ -28,9 +30,12 @@
 
 namespace {
 
-rt::MainLoop* g_loop = nullptr;
+// A stop signal only writes to a pipe (all a handler may safely do); a
+// thread of ours reads it and stops the loop, which wakes its wait.
+int g_stopPipe[2] = {-1, -1};
 void onSignal(int) {
-  if (g_loop) g_loop->stop();
+  const char c = 's';
+  if (g_stopPipe[1] >= 0) (void)!::write(g_stopPipe[1], &c, 1);
 }
 
 // The local player when no flag names one: the user and the documents
@@ -233,13 +238,28 @@ int main(int argc, char** argv) {
       // The window, or headless in real time until the app asks to exit or
       // the process is told to stop.
       rt::MainLoop loop(rt);
-      g_loop = &loop;
+      std::thread stopper;
+      if (::pipe(g_stopPipe) == 0) {
+        stopper = std::thread([&loop] {
+          char c = 0;
+          while (::read(g_stopPipe[0], &c, 1) < 0 && errno == EINTR) {
+          }
+          if (c == 's') loop.stop();
+        });
+      }
       std::signal(SIGINT, onSignal);
       std::signal(SIGTERM, onSignal);
       loop.run();
       std::signal(SIGINT, SIG_DFL);
       std::signal(SIGTERM, SIG_DFL);
-      g_loop = nullptr;
+      if (stopper.joinable()) {
+        const char done = 'd';
+        (void)!::write(g_stopPipe[1], &done, 1);
+        stopper.join();
+        ::close(g_stopPipe[0]);
+        ::close(g_stopPipe[1]);
+        g_stopPipe[0] = g_stopPipe[1] = -1;
+      }
     }
     rt.systemEvent("applicationExit");
     rt.runPosted();

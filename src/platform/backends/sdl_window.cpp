@@ -177,7 +177,7 @@ void SdlWindowBackend::wake() {
 
 void SdlWindowBackend::waitInput(int64_t ms) {
   // Leaves the event queued for pollInput.
-  SDL_WaitEventTimeout(nullptr, static_cast<int>(std::clamp<int64_t>(ms, 0, 1000)));
+  SDL_WaitEventTimeout(nullptr, static_cast<int>(std::clamp<int64_t>(ms, 0, 24 * 60 * 60 * 1000)));
 }
 
 bool SdlWindowBackend::pollInput(Runtime& rt) {

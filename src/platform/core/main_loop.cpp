@@ -23,6 +23,11 @@ void Backend::wake() {
   wakeCv_.notify_all();
 }
 
+void MainLoop::stop() {
+  stop_.store(true);
+  rt_.backend().wake();
+}
+
 void MainLoop::run() {
   using Clock = std::chrono::steady_clock;
   using Ms = std::chrono::duration<double, std::milli>;
