@@ -497,6 +497,8 @@ TEST(TcpHubService, AClientThatDoesNotReadIsDroppedAndTheOthersAreServed) {
   ::send(slow, join.data(), join.size(), 0);
   std::this_thread::sleep_for(std::chrono::milliseconds(50));
   // Bob floods Ann with the longest messages until the hub lets her go.
+  std::string left;
+  bob.setRoomListener([&](const rt::ServiceEvent& e) { left = e.type; });
   const std::string text(rt::kMaxMessageText, 'w');
   for (int i = 0; i < 4000 && server->droppedSlowReaders() == 0; ++i) {
     bob.sendMessage(room, {"A-1"}, text);
@@ -505,8 +507,6 @@ TEST(TcpHubService, AClientThatDoesNotReadIsDroppedAndTheOthersAreServed) {
   }
   EXPECT_EQ(server->droppedSlowReaders(), 1u);
   // Bob hears that Ann left and his requests are still answered.
-  std::string left;
-  bob.setRoomListener([&](const rt::ServiceEvent& e) { left = e.type; });
   bool answered = false;
   bob.request("players", json::object(), [&](const rt::ServiceEvent& e) { answered = !e.isError; });
   EXPECT_TRUE(until(rb, [&] { return answered && left == "peerLeft"; }));
