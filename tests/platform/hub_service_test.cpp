@@ -495,7 +495,18 @@ TEST(TcpHubService, AClientThatDoesNotReadIsDroppedAndTheOthersAreServed) {
   ASSERT_TRUE(until(rb, [&] { return !room.empty(); }));
   const std::string join = json{{"op", "joinRoom"}, {"roomID", room}, {"rid", 2}}.dump() + "\n";
   ::send(slow, join.data(), join.size(), 0);
-  std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  // Ann reads up to her join's answer, and from then on nothing.
+  {
+    std::string seen;
+    char b[4096];
+    pollfd p{slow, POLLIN, 0};
+    while (seen.find("\"re\":2") == std::string::npos && ::poll(&p, 1, 3000) > 0) {
+      ssize_t n = ::recv(slow, b, sizeof b, 0);
+      if (n <= 0) break;
+      seen.append(b, size_t(n));
+    }
+    ASSERT_NE(seen.find("\"re\":2"), std::string::npos) << seen;
+  }
   // Bob floods Ann with the longest messages until the hub lets her go.
   std::string left;
   bob.setRoomListener([&](const rt::ServiceEvent& e) { left = e.type; });
