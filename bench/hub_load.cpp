@@ -3,7 +3,9 @@
 // that forwards "ID TEXT" lines to the connection that said "I ID". Prints
 // each figure and its ratio to the relay. Run by scripts/hub-load.sh.
 //
-//   hub_load [--clients N] [--rounds N] [--rooms N] [--fault-turns N]
+//   hub_load [--clients N] [--rounds N] [--rooms N] [--fault-turns N] [--hub-exe PATH]
+// With --hub-exe (the tazzerin program) a kill run follows: the hub program
+// killed with SIGKILL at random moments of a stream of turns.
 #include <arpa/inet.h>
 #include <fcntl.h>
 #include <netinet/in.h>
@@ -11,7 +13,10 @@
 #include <poll.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
+#include <sys/wait.h>
 #include <unistd.h>
+
+#include <csignal>
 
 #include <algorithm>
 #include <atomic>
@@ -170,9 +175,11 @@ struct Client {
       in.append(buf, size_t(n));
     }
   }
+  // The next frame; an empty object when none came or it was not JSON.
   json frame(int ms = 5000) {
     std::string l = line(ms);
-    return l.empty() ? json() : json::parse(l, nullptr, false);
+    json j = l.empty() ? json::object() : json::parse(l, nullptr, false);
+    return j.is_object() ? j : json::object();
   }
   void close() {
     if (fd >= 0) ::close(fd);
@@ -303,6 +310,102 @@ double cpuSeconds() {
 // Acknowledged turns that a restart lost, over `turns` turns of 8 matches
 // with write faults injected (1 in 7) and the hub stopped and started again
 // on its file every 40 turns.
+// The hub program as a child, killed with SIGKILL mid-run and started again.
+pid_t startHubChild(const std::string& exe, int port, const std::string& file) {
+  pid_t pid = ::fork();
+  if (pid == 0) {
+    int null = ::open("/dev/null", O_RDWR);
+    ::dup2(null, 1);
+    ::dup2(null, 2);
+    ::execl(exe.c_str(), exe.c_str(), "--hub", "--hub-port", std::to_string(port).c_str(), "--hub-file",
+            file.c_str(), static_cast<char*>(nullptr));
+    ::_exit(127);
+  }
+  // Up when it answers.
+  for (int i = 0; i < 500; ++i) {
+    Client probe;
+    const bool up = probe.open(port);
+    probe.close();
+    if (up) return pid;
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  return pid;
+}
+
+int killRun(const std::string& exe, int turns, int* acked, int* kills) {
+  const auto dir = std::filesystem::temp_directory_path() / ("tz_hub_kills_" + std::to_string(::getpid()));
+  std::filesystem::remove_all(dir);
+  std::filesystem::create_directories(dir);
+  const std::string file = (dir / "matches.json").string();
+  int port = 0;
+  {
+    auto probe = rt::TcpHubServer::start(0, "");
+    port = probe->port();
+  }
+  pid_t hub = startHubChild(exe, port, file);
+  Client a, b;
+  auto connect = [&] {
+    a.close();
+    b.close();
+    a.open(port);
+    b.open(port);
+    hello(a, "KA");
+    hello(b, "KB");
+  };
+  connect();
+  int rid = 10;
+  std::string id;
+  while (id.empty()) {
+    a.send(json{{"op", "tb.create"}, {"invite", "KB"}, {"rid", ++rid}}.dump());
+    json r = a.frame();
+    if (r.value("ok", false)) id = r["matchID"];
+  }
+  int turn = 0, lastAcked = -1;
+  *acked = *kills = 0;
+  std::mt19937 rng(3);
+  for (int t = 0; t < turns; ++t) {
+    Client& who = turn % 2 == 0 ? a : b;
+    who.send(json{{"op", "tb.endTurn"}, {"matchID", id}, {"next", {turn % 2 == 0 ? 1 : 0}},
+                  {"data", "turn " + std::to_string(turn)}, {"rid", ++rid}}
+                 .dump());
+    // Killed at a random moment: before, during or after its write.
+    if (rng() % 8 == 0) {
+      std::this_thread::sleep_for(std::chrono::microseconds(rng() % 3000));
+      ::kill(hub, SIGKILL);
+      ::waitpid(hub, nullptr, 0);
+      ++*kills;
+      json r = who.frame(200);
+      if (r.value("ok", false)) {
+        lastAcked = turn;
+        ++*acked;
+      }
+      hub = startHubChild(exe, port, file);
+      connect();
+      // What the restarted hub holds says whose turn it is now.
+      a.send(json{{"op", "tb.load"}, {"matchID", id}, {"rid", ++rid}}.dump());
+      json m = a.frame();
+      const std::string data = m.value("data", "");
+      turn = data.rfind("turn ", 0) == 0 ? std::stoi(data.substr(5)) + 1 : 0;
+      continue;
+    }
+    json r = who.frame();
+    if (r.value("ok", false)) {
+      lastAcked = turn;
+      ++turn;
+      ++*acked;
+    }
+  }
+  ::kill(hub, SIGKILL);
+  ::waitpid(hub, nullptr, 0);
+  rt::HubCore after(file);
+  const std::string kept = after.matchesJson()["matches"][id].value("data", "");
+  const int keptTurn = kept.rfind("turn ", 0) == 0 ? std::stoi(kept.substr(5)) : -1;
+  a.close();
+  b.close();
+  std::filesystem::remove_all(dir);
+  return keptTurn >= lastAcked ? 0 : lastAcked - keptTurn;
+}
+
 int faultRun(int turns, int* acked, int* refused, int* restarts) {
   const auto dir = std::filesystem::temp_directory_path() / ("tz_hub_faults_" + std::to_string(::getpid()));
   std::filesystem::remove_all(dir);
@@ -478,6 +581,7 @@ void pickup(int messages) {
 
 int main(int argc, char** argv) {
   int clients = 1000, rounds = 2000, rooms = 50000, faultTurns = 2000;
+  std::string hubExe;
   for (int i = 1; i + 1 < argc; i += 2) {
     const std::string f = argv[i];
     const int v = std::atoi(argv[i + 1]);
@@ -485,6 +589,7 @@ int main(int argc, char** argv) {
     else if (f == "--rounds") rounds = v;
     else if (f == "--rooms") rooms = v;
     else if (f == "--fault-turns") faultTurns = v;
+    else if (f == "--hub-exe") hubExe = argv[i + 1];
   }
   rlimit nofile{};
   getrlimit(RLIMIT_NOFILE, &nofile);
@@ -542,7 +647,7 @@ int main(int argc, char** argv) {
       c.send(batch);
       for (int i = 0; i < n; ++i) {
         json r = c.frame();
-        if (r.is_null()) break;
+        if (r.empty()) break;
         ++answered;
         if (!r.value("ok", false)) ++refused;
       }
@@ -560,5 +665,13 @@ int main(int argc, char** argv) {
   std::printf("fault run: %d turns, %d acknowledged, %d refused on injected write faults, %d hub restarts; "
               "acknowledged turns lost: %d\n",
               faultTurns, acked, refusedTurns, restarts, lost);
-  return lost == 0 ? 0 : 1;
+  int killLost = 0;
+  if (!hubExe.empty()) {
+    int killAcked = 0, kills = 0;
+    killLost = killRun(hubExe, faultTurns, &killAcked, &kills);
+    std::printf("kill run: %d turns, %d acknowledged, the hub program killed (SIGKILL) %d times; "
+                "acknowledged turns lost: %d\n",
+                faultTurns, killAcked, kills, killLost);
+  }
+  return lost == 0 && killLost == 0 ? 0 : 1;
 }
