@@ -567,10 +567,8 @@ void pickup(int messages) {
   const double p99 = us.empty() ? 0 : us[std::min(us.size() - 1, us.size() * 99 / 100)];
   std::printf("game pickup of a message on its main loop: median %.3f ms, 99th %.3f ms (%zu of %d)\n", median / 1000,
               p99 / 1000, us.size(), messages);
-  std::printf("idle loop wakes: %.1f a second (the loop's own stop check every %lld ms: %.1f); runtime's next wake %lld "
-              "(-1: none)\n",
-              double(idleWaits.load()) / 2.0, (long long)rt::MainLoop::kMaxWaitMs, 1000.0 / double(rt::MainLoop::kMaxWaitMs),
-              (long long)r.nextWake());
+  std::printf("idle main loop: %.1f wakes a second; the runtime's next wake %lld (-1: none)\n",
+              double(idleWaits.load()) / 2.0, (long long)r.nextWake());
   s.close();
   game.logout();
   std::error_code ec;
