@@ -384,6 +384,8 @@ bool startHubProcess(const std::string& exe, int port, const std::string& matchF
   std::vector<char*> argv;
   for (auto& a : args) argv.push_back(a.data());
   argv.push_back(nullptr);
+  // Its log lines go beside its file, for a look by hand.
+  const std::string logPath = (matchFile.empty() ? defaultHubFile() : matchFile) + ".log";
   pid_t child = ::fork();
   if (child < 0) return false;
   if (child == 0) {
@@ -396,6 +398,8 @@ bool startHubProcess(const std::string& exe, int port, const std::string& matchF
       ::dup2(null, 1);
       ::dup2(null, 2);
     }
+    int log = ::open(logPath.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_NOFOLLOW, 0600);
+    if (log >= 0) ::dup2(log, 2);
     for (int fd = 3; fd < 1024; ++fd) ::close(fd);
     ::execv(argv[0], argv.data());
     ::_exit(127);
