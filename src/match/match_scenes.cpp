@@ -5,6 +5,7 @@
 #include "match/match_net.h"
 #include "match/match_record.h"
 #include "match/stats.h"
+#include "platform/standins/game_network.h"
 #include "shell/popup.h"
 
 namespace tz {
@@ -355,9 +356,17 @@ void GPGSScene::enter() {
   popupOn = false;
   refreshSignIn();
   app_.rt.native().setActivityIndicator(false);
+  // A hub lost and found again while the lobby shows: the button says what is true.
+  if (rt::NetClient* net = app_.rt.gameNetwork().client()) {
+    std::weak_ptr<bool> alive = alive_;
+    net->setStatusListener([this, alive](bool on) {
+      if (!alive.expired()) setLabel(on ? "SIGN OUT" : "SIGN IN");
+    });
+  }
 }
 
 void GPGSScene::exit() {
+  if (rt::NetClient* net = app_.rt.gameNetwork().client()) net->setStatusListener(nullptr);
   if (keyListener_) app_.rt.removeKeyListener(keyListener_);
   keyListener_ = 0;
   views_.close();

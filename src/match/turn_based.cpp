@@ -163,9 +163,20 @@ Participants applyParticipants(MatchSetRecord& r, const json& parts, const std::
 
 CountedWins::CountedWins(App& app) : app_(app) {
   auto res = app.rt.storage().load("matchWins.json");
-  if (!res.ok() || !res.value.is_object() || !res.value.contains("ids") || !res.value["ids"].is_array()) return;
+  if (res.status == rt::LoadStatus::Missing) return;
+  if (!res.ok() || !res.value.is_object() || !res.value.contains("ids") || !res.value["ids"].is_array()) {
+    // Its ids cannot be read: kept aside, so the wins it holds are not lost
+    // to the next save.
+    const std::string aside = app.rt.storage().setAside("matchWins.json");
+    app.log("matchWins.json: unreadable; kept aside" + (aside.empty() ? std::string() : " as " + aside));
+    return;
+  }
   for (const auto& v : res.value["ids"])
     if (v.is_string()) ids_.insert(v.get<std::string>());
+}
+
+std::string CountedWins::key(const std::string& hubID, const std::string& matchID) {
+  return hubID.empty() ? matchID : hubID + "/" + matchID;
 }
 
 bool CountedWins::add(const std::string& matchID) {

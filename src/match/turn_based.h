@@ -77,9 +77,13 @@ Participants applyParticipants(MatchSetRecord& r, const nlohmann::json& particip
 
 // Match ids whose win this device has counted, kept in "matchWins.json", so
 // a finished match still listed after a failed removal is not counted twice.
+// An unreadable file is kept aside, never replaced.
 class CountedWins {
  public:
   explicit CountedWins(App& app);
+  // The key of a match: the hub's identity and the match id, so a new hub
+  // whose ids restart at "M1" never matches a win counted on another.
+  static std::string key(const std::string& hubID, const std::string& matchID);
   bool has(const std::string& matchID) const { return ids_.count(matchID) > 0; }
   // Adds the id and saves the file; false when it was there already.
   bool add(const std::string& matchID);

@@ -2,6 +2,7 @@
 
 #include "match/match_net.h"
 #include "match/match_record.h"
+#include "platform/standins/game_network.h"
 
 namespace tz::turnbased {
 
@@ -9,7 +10,8 @@ namespace {
 
 void countWin(App& app, const std::string& matchID) {
   CountedWins counted(app);
-  if (!counted.add(matchID)) return;  // counted before
+  const rt::NetClient* net = app.rt.gameNetwork().client();
+  if (!counted.add(CountedWins::key(net ? net->hubID() : std::string(), matchID))) return;  // counted before
   app.data.GCW = app.data.GCW + 1;
   app.saveData();
 }

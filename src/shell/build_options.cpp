@@ -29,14 +29,11 @@ BuildFlags buildFlagsFrom(const rt::ProgramOptions& o) {
   return f;
 }
 
-ProbeTarget probeTargetFor(const Settings& s, int hubPort) {
+ProbeTarget probeTargetFor(const Settings& s) {
   ProbeTarget t;
   if (!s.probeHost.empty() || s.probePort != 0) {
     t.host = s.probeHost.empty() ? "127.0.0.1" : s.probeHost;
     t.port = s.probePort != 0 ? s.probePort : 80;
-  } else if (hubPort != 0) {
-    t.host = "127.0.0.1";
-    t.port = hubPort;
   } else {
     t.always = true;
   }

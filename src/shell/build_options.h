@@ -10,16 +10,16 @@ namespace tz {
 BuildFlags buildFlagsFrom(const rt::ProgramOptions& options);
 
 // What the connection check asks. The desktop's store and adverts are in
-// the program and its game network is the hub on 127.0.0.1, so by default
-// the check connects to the hub (hubPort; 0: no hub, a headless run whose
-// stand-ins are all in the program, and the check passes without asking).
-// probeHost / probePort in the settings point it elsewhere; either alone
-// takes 127.0.0.1 or port 80 for the other.
+// the program and its game network is a hub on 127.0.0.1 that the game
+// starts itself, so by default the check passes without asking (a probe of
+// the hub would fail while the hub is still starting). probeHost /
+// probePort in the settings point it at a host; either alone takes
+// 127.0.0.1 or port 80 for the other.
 struct ProbeTarget {
   bool always = false;  // no probe: the check passes
   std::string host;
   int port = 0;
 };
-ProbeTarget probeTargetFor(const Settings& settings, int hubPort);
+ProbeTarget probeTargetFor(const Settings& settings);
 
 }  // namespace tz

@@ -1,12 +1,20 @@
 // The tazzerin program: options, the runtime and its backend, the app, and
 // then the window loop or the headless script.
 #include <cctype>
+#include <cerrno>
 #include <cstdlib>
 #include <functional>
 #include <csignal>
 #include <filesystem>
 #include <fstream>
 #include <iostream>
+#include <iterator>
+#include <random>
+#include <thread>
+
+#include <pthread.h>
+#include <unistd.h>
+#include <sys/stat.h>
 
 #include "platform/core/cli.h"
 #include "platform/standins/game_network.h"
@@ -22,9 +30,12 @@
 
 namespace {
 
-rt::MainLoop* g_loop = nullptr;
+// A stop signal only writes to a pipe (all a handler may safely do); a
+// thread of ours reads it and stops the loop, which wakes its wait.
+int g_stopPipe[2] = {-1, -1};
 void onSignal(int) {
-  if (g_loop) g_loop->stop();
+  const char c = 's';
+  if (g_stopPipe[1] >= 0) (void)!::write(g_stopPipe[1], &c, 1);
 }
 
 // The local player when no flag names one: the user and the documents
@@ -37,6 +48,83 @@ std::string defaultPlayerId(const std::string& documentsDir) {
     if (std::isalnum(static_cast<unsigned char>(c))) id += c;
   if (id.empty()) id = "player";
   return id.substr(0, 32) + "-" + std::to_string(std::hash<std::string>{}(documentsDir) % 1000000);
+}
+
+// The player's secret for the hub: made on first use, kept in the
+// documents folder with owner-only permissions, never logged.
+std::string playerSecret(rt::Storage& st, rt::Log& log) {
+  const std::string name = "playerSecret.json";
+  rt::LoadResult r = st.load(name);
+  if (r.ok() && r.value.is_object() && r.value.contains("secret") && r.value["secret"].is_string()) {
+    const std::string s = r.value["secret"];
+    if (s.size() >= 32 && s.size() <= 128) {
+      ::chmod(st.documentPath(name).c_str(), 0600);
+      return s;
+    }
+  }
+  if (r.status != rt::LoadStatus::Missing) {
+    const std::string aside = st.setAside(name);
+    log.line(name + ": unreadable; kept aside" + (aside.empty() ? std::string() : " as " + aside) +
+             ", a new one is made");
+  }
+  std::random_device rd;
+  std::string s;
+  static const char* digits = "0123456789abcdef";
+  for (int i = 0; i < 32; ++i) s += digits[rd() & 15u];
+  // Storage writes through mkstemp, so the file is 0600 from the start.
+  if (!st.save(name, {{"secret", s}})) log.line(name + ": could not be written; this run's secret is not kept");
+  return s;
+}
+
+// The hub as a program of its own: serves until stopped or idle.
+int runHub(const rt::ProgramOptions& opts, const std::string& program) {
+  const int port = opts.hubPort ? opts.hubPort : rt::kDefaultHubPort;
+  const std::string file = opts.hubFile.empty() ? rt::defaultHubFile() : opts.hubFile;
+  if (auto why = rt::hubFileProblem(file); !why.empty()) {
+    // The default file's folder is made on first use.
+    std::error_code ec;
+    if (!opts.hubFile.empty() || !std::filesystem::create_directories(std::filesystem::path(file).parent_path(), ec) ||
+        !rt::hubFileProblem(file).empty()) {
+      std::cerr << program << ": " << why << "\n";
+      return 2;
+    }
+  }
+  // SIGINT and SIGTERM are taken by sigtimedwait below, on every thread.
+  sigset_t stopSignals;
+  sigemptyset(&stopSignals);
+  sigaddset(&stopSignals, SIGINT);
+  sigaddset(&stopSignals, SIGTERM);
+  pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
+  auto say = [](const std::string& line) { std::cerr << "tazzerin hub: " << line << std::endl; };
+  auto server = rt::TcpHubServer::start(port, file, rt::kHubIdleExitMs, say);
+  if (!server) {
+    std::cerr << program << ": cannot listen on 127.0.0.1:" << port << " (is a hub already running?)\n";
+    return 1;
+  }
+  say("listening on 127.0.0.1:" + std::to_string(server->port()) + ", file " + file);
+  // Its process id beside the file, for stopping it by hand.
+  const std::string pidFile = file + ".pid";
+  const std::string pid = std::to_string(::getpid()) + "\n";
+  if (!rt::writeFileAtomic(pidFile, pid)) say("cannot write " + pidFile);
+  while (!server->finished()) {
+    timespec second{1, 0};
+    int sig = sigtimedwait(&stopSignals, nullptr, &second);
+    if (sig == SIGINT || sig == SIGTERM) {
+      say("stopping");
+      break;
+    }
+  }
+  server->stop();
+  std::ifstream mine(pidFile);
+  std::string held((std::istreambuf_iterator<char>(mine)), std::istreambuf_iterator<char>());
+  if (held == pid) std::filesystem::remove(pidFile);
+  return 0;
+}
+
+std::string selfExe() {
+  std::error_code ec;
+  auto p = std::filesystem::read_symlink("/proc/self/exe", ec);
+  return ec ? std::string() : p.string();
 }
 
 }  // namespace
@@ -58,6 +146,7 @@ int main(int argc, char** argv) {
     std::cout << program << " " << TZ_VERSION << "\n";
     return 0;
   }
+  if (opts.hub) return runHub(opts, program);
 
   rt::RuntimeConfig cfg;
   cfg.resourceDir = opts.resourceDir.empty() ? std::string(TZ_RESOURCE_DIR) : opts.resourceDir;
@@ -108,26 +197,35 @@ int main(int argc, char** argv) {
                                 : tz::Settings::load(opts.settingsFile, &rt.log());
     const bool hubUsed = !headless || opts.hubPort != 0;
     const int hubPort = opts.hubPort ? opts.hubPort : rt::kDefaultHubPort;
-    if (tz::ProbeTarget probe = tz::probeTargetFor(settings, hubUsed ? hubPort : 0); probe.always) {
+    if (tz::ProbeTarget probe = tz::probeTargetFor(settings); probe.always) {
       rt.probeOverride = [] { return true; };
     } else {
       rt.probeHost = probe.host;
       rt.probePort = probe.port;
     }
 
-    // The game network: in the window a client of the hub on 127.0.0.1 (the
-    // first program that finds none runs one); headless runs keep the
-    // scripted stand-in unless a hub port is named.
+    // The game network: in the window a client of the hub on 127.0.0.1; the
+    // first program that finds none starts it as a program of its own.
+    // Headless runs keep the scripted stand-in unless a hub port is named.
     std::shared_ptr<rt::NetClient> net;
     if (hubUsed) {
-      auto hubLink = std::make_shared<rt::TcpLink>(hubPort,
-                                                   opts.hubFile.empty() ? rt::defaultHubFile() : opts.hubFile);
+      const int port = hubPort;
+      const std::string hubFile = opts.hubFile;  // "": the hub's default
+      const std::string exe = selfExe();
+      std::function<void()> startHub;
+      if (!exe.empty()) startHub = [exe, port, hubFile] { rt::startHubProcess(exe, port, hubFile); };
+      auto hubLink = std::make_shared<rt::TcpLink>(port, startHub);
       net = std::make_shared<rt::NetClient>(
           rt, hubLink, opts.playerId.empty() ? defaultPlayerId(cfg.documentsDir) : opts.playerId,
-          opts.playerAlias.empty() ? std::string("Player") : opts.playerAlias);
+          opts.playerAlias.empty() ? std::string("Player") : opts.playerAlias,
+          playerSecret(rt.storage(), rt.log()));
       rt.gameNetwork().attach(net);
-      // Joins the hub now, or becomes it, so a second program finds one.
-      hubLink->ensure();
+      // The hub's own refusal (this player is signed in in another window)
+      // is said in the window, not left as a sign-in that never comes.
+      rt::Runtime* r = &rt;
+      net->setRefusedListener([r](const std::string& why) {
+        if (r->native().openAlerts().empty()) r->native().showAlert("Game Network", why, {"OK"}, nullptr);
+      });
     }
 
     tz::App app(rt, tz::buildFlagsFrom(opts), settings);
@@ -146,13 +244,28 @@ int main(int argc, char** argv) {
       // The window, or headless in real time until the app asks to exit or
       // the process is told to stop.
       rt::MainLoop loop(rt);
-      g_loop = &loop;
+      std::thread stopper;
+      if (::pipe(g_stopPipe) == 0) {
+        stopper = std::thread([&loop] {
+          char c = 0;
+          while (::read(g_stopPipe[0], &c, 1) < 0 && errno == EINTR) {
+          }
+          if (c == 's') loop.stop();
+        });
+      }
       std::signal(SIGINT, onSignal);
       std::signal(SIGTERM, onSignal);
       loop.run();
       std::signal(SIGINT, SIG_DFL);
       std::signal(SIGTERM, SIG_DFL);
-      g_loop = nullptr;
+      if (stopper.joinable()) {
+        const char done = 'd';
+        (void)!::write(g_stopPipe[1], &done, 1);
+        stopper.join();
+        ::close(g_stopPipe[0]);
+        ::close(g_stopPipe[1]);
+        g_stopPipe[0] = g_stopPipe[1] = -1;
+      }
     }
     rt.systemEvent("applicationExit");
     rt.runPosted();

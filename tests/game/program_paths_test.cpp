@@ -61,6 +61,17 @@ TEST_F(ProgramPathsTest, PathsThatCannotBeUsedExitWithStatusTwoAndSayWhy) {
        "cannot use documents folder"},
       {"missing resources", {"--resources", at("gone"), "--script", at("quit.txt")},
        "resource folder '" + at("gone") + "' not found"},
+      {"hub file a folder", {"--hub-file", at("folder"), "--script", at("quit.txt")},
+       "cannot use hub file '" + at("folder") + "': it is a folder, not a file"},
+      {"hub file a FIFO", {"--hub-file", at("fifo"), "--script", at("quit.txt")},
+       "cannot use hub file '" + at("fifo") + "': not a regular file"},
+      {"hub file a device", {"--hub-file", "/dev/null", "--script", at("quit.txt")},
+       "cannot use hub file '/dev/null': not a regular file"},
+      {"hub file in a missing folder", {"--hub-file", at("gone/m.json"), "--script", at("quit.txt")},
+       "cannot use hub file"},
+      {"hub program, hub file a folder", {"--hub", "--hub-port", "1", "--hub-file", at("folder")},
+       "it is a folder, not a file"},
+      {"alias not UTF-8", {"--player-alias", "Ann\xff", "--script", at("quit.txt")}, "UTF-8"},
   };
   for (const auto& c : cases) {
     std::vector<std::string> args = {"--headless", "--documents", at("docs")};
@@ -70,6 +81,10 @@ TEST_F(ProgramPathsTest, PathsThatCannotBeUsedExitWithStatusTwoAndSayWhy) {
     EXPECT_EQ(r.exitCode, 2) << c.what << " (signal " << r.signal << "): " << r.err;
     EXPECT_NE(r.err.find(c.says), std::string::npos) << c.what << ": " << r.err;
   }
+  // Nothing was set aside: the folder and the FIFO are where they were.
+  EXPECT_TRUE(fs::is_directory(at("folder")));
+  EXPECT_FALSE(fs::exists(at("folder") + ".bad"));
+  EXPECT_TRUE(fs::is_fifo(at("fifo")));
   // The good paths start and quit.
   tztest::ProgramResult ok = tztest::runProgram(
       program_, {"--headless", "--documents", at("docs"), "--settings", at("file.json"), "--script", at("quit.txt")},

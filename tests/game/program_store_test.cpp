@@ -1,5 +1,5 @@
 // The program as a player starts it on a desktop without internet and
-// without a settings file: the connection check asks the local hub, so the
+// without a settings file: the connection check passes without asking, so the
 // gem store sells through the purchase sheet; with the check pointed at a
 // port where nothing answers, the same tap gets the not-connected box.
 #include <gtest/gtest.h>
@@ -35,9 +35,7 @@ Outcome buyAPack(const fs::path& root, bool sheet, const std::vector<std::string
   fs::copy_file(fs::path(__FILE__).parent_path() / "scripts" / "resume_word.data.json", docs / "data.json");
   std::ofstream(root / "buy.txt") << buyScript(sheet);
   std::vector<std::string> args = {"--headless", "--store", "google", "--documents", docs.string(),
-                                   "--hub-port", std::to_string(tztest::closedPort()), "--hub-file",
-                                   (root / "matches.json").string(), "--script",
-                                   (root / "buy.txt").string()};
+                                   "--script", (root / "buy.txt").string()};
   args.insert(args.end(), extra.begin(), extra.end());
   Outcome o;
   o.run = tztest::runProgram(TZ_PROGRAM_PATH, args, root.string(), 30000);
@@ -53,7 +51,7 @@ TEST(ProgramStore, BuysOfflineWithNoSettingsAndRefusesWhenTheCheckFails) {
   if (!fs::exists(TZ_PROGRAM_PATH)) GTEST_SKIP() << "build the tazzerin target to run this test";
   const fs::path root = tztest::freshTempDir("tz_program_store_");
 
-  // No settings: the check asks the hub the program itself runs.
+  // No settings: the check passes without asking.
   Outcome bought = buyAPack(root, true, {});
   EXPECT_EQ(bought.run.exitCode, 0) << bought.run.err;
   EXPECT_EQ(bought.data.value("GLD", 0), 5000) << bought.texts;

@@ -38,28 +38,25 @@ TEST(BuildOptions, CommandLineChoosesTheBuild) {
 
 // The connection check asks the desktop's own hub unless the settings name
 // a target; a run without a hub has nothing outside to ask.
-TEST(BuildOptions, ConnectionCheckAsksTheLocalHubUnlessTheSettingsSayOtherwise) {
+TEST(BuildOptions, ConnectionCheckPassesLocallyUnlessTheSettingsSayOtherwise) {
   struct Case {
     const char* what;
     std::string host;
-    int port, hubPort;
+    int port;
     bool always;
     std::string wantHost;
     int wantPort;
   } cases[] = {
-      {"no settings, a hub", "", 0, 47613, false, "127.0.0.1", 47613},
-      {"no settings, the hub on another port", "", 0, 5000, false, "127.0.0.1", 5000},
-      {"no settings, no hub", "", 0, 0, true, "", 0},
-      {"both set", "example.com", 443, 47613, false, "example.com", 443},
-      {"both set, no hub", "example.com", 443, 0, false, "example.com", 443},
-      {"host only", "example.com", 0, 47613, false, "example.com", 80},
-      {"port only", "", 8765, 0, false, "127.0.0.1", 8765},
+      {"no settings: every guarded service is local", "", 0, true, "", 0},
+      {"both set", "example.com", 443, false, "example.com", 443},
+      {"host only", "example.com", 0, false, "example.com", 80},
+      {"port only", "", 8765, false, "127.0.0.1", 8765},
   };
   for (const Case& c : cases) {
     tz::Settings s;
     s.probeHost = c.host;
     s.probePort = c.port;
-    tz::ProbeTarget t = tz::probeTargetFor(s, c.hubPort);
+    tz::ProbeTarget t = tz::probeTargetFor(s);
     EXPECT_EQ(t.always, c.always) << c.what;
     EXPECT_EQ(t.host, c.wantHost) << c.what;
     EXPECT_EQ(t.port, c.wantPort) << c.what;

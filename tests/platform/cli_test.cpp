@@ -160,9 +160,13 @@ TEST(CliTest, NamesTheLocalPlayerAndTheHub) {
   EXPECT_EQ(r.options.playerAlias, "Ann Lee");
   EXPECT_EQ(r.options.hubPort, 47000);
   EXPECT_EQ(r.options.hubFile, "/tmp/h.json");
+  EXPECT_TRUE(rt::parseOptions({"--player-alias", "Zo\xc3\xab \xe2\x98\x85"}).ok) << "UTF-8 names are fine";
+  EXPECT_TRUE(rt::parseOptions({"--hub"}).options.hub);
   const Args bad[] = {{"--player-id", "ann lee"},       {"--player-id", "a\"b"},   {"--player-id", ""},
                       {"--player-id", std::string(65, 'a')}, {"--player-alias", "A\nB"}, {"--hub-port", "0"},
-                      {"--hub-port", "70000"},          {"--hub-port", "12x"},     {"--player-id"}};
+                      {"--hub-port", "70000"},          {"--hub-port", "12x"},     {"--player-id"},
+                      {"--player-alias", "Ann\xff"},  {"--player-alias", "\xc3("}, {"--player-alias", "\xed\xa0\x80"},
+                      {"--hub=yes"}};
   for (const auto& a : bad) EXPECT_FALSE(rt::parseOptions(a).ok) << a[0] << " " << (a.size() > 1 ? a[1] : "");
 }
 

@@ -3,6 +3,7 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <mutex>
 #include <thread>
 
 #include "platform/standins/game_network.h"
@@ -252,8 +253,8 @@ TEST_F(HubTest, TurnBasedMatchesOutliveTheHub) {
     rt::HubCore core(file);
     rt::HubCore::Out out;
     std::string a, b;
-    core.handle(a, {{"op", "hello"}, {"id", "A-1"}, {"alias", "Ann Lee"}, {"rid", 1}}, out);
-    core.handle(b, {{"op", "hello"}, {"id", "B-2"}, {"alias", "Bob Roy"}, {"rid", 1}}, out);
+    core.handle(a, {{"op", "hello"}, {"id", "A-1"}, {"alias", "Ann Lee"}, {"secret", "ann-secret-0123456789"}, {"rid", 1}}, out);
+    core.handle(b, {{"op", "hello"}, {"id", "B-2"}, {"alias", "Bob Roy"}, {"secret", "bob-secret-0123456789"}, {"rid", 1}}, out);
     out.clear();
     core.handle(a, {{"op", "tb.create"}, {"invite", "B-2"}, {"rid", 2}}, out);
     id = out.at(0).second["matchID"];
@@ -263,7 +264,7 @@ TEST_F(HubTest, TurnBasedMatchesOutliveTheHub) {
   ASSERT_EQ(again.matchCount(), 1u);
   rt::HubCore::Out out;
   std::string b;
-  again.handle(b, {{"op", "hello"}, {"id", "B-2"}, {"alias", "Bob Roy"}, {"rid", 1}}, out);
+  again.handle(b, {{"op", "hello"}, {"id", "B-2"}, {"alias", "Bob Roy"}, {"secret", "bob-secret-0123456789"}, {"rid", 1}}, out);
   again.handle(b, {{"op", "tb.load"}, {"matchID", id}, {"rid", 2}}, out);
   EXPECT_EQ(out.back().second["data"], "turn one");
   // A damaged file is set aside, not trusted.
@@ -279,8 +280,8 @@ TEST(TcpHub, TwoClientsMeetAndExchangeMessages) {
   auto server = rt::TcpHubServer::start(0, (dir / "m.json").string());
   ASSERT_TRUE(server);
   rt::Runtime ra(quiet((dir / "a").string())), rb(quiet((dir / "b").string()));
-  auto la = std::make_shared<rt::TcpLink>(server->port(), "", false);
-  auto lb = std::make_shared<rt::TcpLink>(server->port(), "", false);
+  auto la = std::make_shared<rt::TcpLink>(server->port());
+  auto lb = std::make_shared<rt::TcpLink>(server->port());
   rt::NetClient ann(ra, la, "A-1", "Ann Lee"), bob(rb, lb, "B-2", "Bob Roy");
   auto until = [&](const std::function<bool()>& done) {
     for (int i = 0; i < 300 && !done(); ++i) {
@@ -332,13 +333,30 @@ TEST(TcpHub, FirstLinkStartsTheHub) {
     ASSERT_TRUE(probe);
     port = probe->port();
   }
-  rt::TcpLink first(port, (dir / "m.json").string(), true), second(port, "", false);
-  ASSERT_TRUE(first.ensure());
-  EXPECT_TRUE(first.hostsHub());
-  ASSERT_TRUE(second.ensure());
-  EXPECT_FALSE(second.hostsHub());
+  std::mutex m;
+  std::unique_ptr<rt::TcpHubServer> started;
+  int starts = 0;
+  rt::Runtime ra(quiet((dir / "a").string()));
+  auto first = std::make_shared<rt::TcpLink>(port, [&] {
+    std::lock_guard<std::mutex> lock(m);
+    ++starts;
+    if (!started) started = rt::TcpHubServer::start(port, (dir / "m.json").string());
+  });
+  rt::NetClient ann(ra, first, "A-1", "Ann Lee");
+  bool in = false;
+  ann.login([&](const rt::ServiceEvent& e) { in = !e.isError; });
+  for (int i = 0; i < 300 && !in; ++i) {
+    ra.advance(10);
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  ASSERT_TRUE(in) << "the sign-in waits for the hub it started";
+  {
+    std::lock_guard<std::mutex> lock(m);
+    EXPECT_EQ(starts, 1);
+  }
   // A second hub on the same port is refused.
   EXPECT_FALSE(rt::TcpHubServer::start(port, ""));
+  ann.logout();
   std::error_code ec;
   std::filesystem::remove_all(dir, ec);
 }

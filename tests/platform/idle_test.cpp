@@ -310,7 +310,11 @@ TEST(MainLoop, AnIdleWindowDrawsOnceThenWaitsForTheNextDeadline) {
   EXPECT_EQ(b.presents, 1);
   EXPECT_EQ(loop.framesPresented(), 1);
   ASSERT_FALSE(b.waits.empty());
-  for (int64_t w : b.waits) EXPECT_EQ(w, rt::MainLoop::kMaxWaitMs);
+  // Nothing but the timer is due: every wait runs to it, with no wake before.
+  for (int64_t w : b.waits) {
+    EXPECT_GT(w, 59000);
+    EXPECT_LE(w, 60000);
+  }
   EXPECT_FALSE(r.stage().dirty());
 }
 

@@ -169,9 +169,16 @@ void SdlWindowBackend::present(Runtime& rt) {
   SDL_RenderPresent(impl_->renderer);
 }
 
+void SdlWindowBackend::wake() {
+  // SDL_PushEvent is safe from any thread; pollInput skips the event.
+  SDL_Event ev{};
+  ev.type = SDL_USEREVENT;
+  SDL_PushEvent(&ev);
+}
+
 void SdlWindowBackend::waitInput(int64_t ms) {
   // Leaves the event queued for pollInput.
-  SDL_WaitEventTimeout(nullptr, static_cast<int>(std::clamp<int64_t>(ms, 0, 1000)));
+  SDL_WaitEventTimeout(nullptr, static_cast<int>(std::clamp<int64_t>(ms, 0, 24 * 60 * 60 * 1000)));
 }
 
 bool SdlWindowBackend::pollInput(Runtime& rt) {

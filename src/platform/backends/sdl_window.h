@@ -21,6 +21,7 @@ class SdlWindowBackend : public Backend {
   bool draws() const override { return true; }
   bool pollInput(Runtime& rt) override;
   void waitInput(int64_t ms) override;
+  void wake() override;
 
  private:
   struct Impl;

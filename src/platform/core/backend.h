@@ -3,9 +3,11 @@
 // through pollInput, present and waitInput.
 #pragma once
 
+#include <condition_variable>
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <string>
 
 namespace rt {
@@ -29,8 +31,15 @@ class Backend {
   virtual bool draws() const { return false; }
   // Hands pending input to the runtime; false when the user closed the app.
   virtual bool pollInput(Runtime& /*rt*/) { return true; }
-  // Sleeps until input may be waiting or ms have passed.
+  // Sleeps until input may be waiting, wake() was called or ms have passed.
   virtual void waitInput(int64_t ms);
+  // Ends the current or next waitInput early. Safe from any thread.
+  virtual void wake();
+
+ private:
+  std::mutex wakeMutex_;
+  std::condition_variable wakeCv_;
+  bool woken_ = false;
 };
 
 // The backend a runtime makes when it is given none: the headless one,

@@ -1,5 +1,7 @@
 #include "platform/core/cli.h"
 
+#include <nlohmann/json.hpp>
+
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -22,8 +24,18 @@ bool validPlayerId(const std::string& v) {
   return true;
 }
 
+// Whole UTF-8 (the JSON writer refuses anything else, so the hub would too).
+bool isUtf8(const std::string& v) {
+  try {
+    (void)nlohmann::json(v).dump();
+    return true;
+  } catch (const std::exception&) {
+    return false;
+  }
+}
+
 bool validAlias(const std::string& v) {
-  if (v.empty() || v.size() > 64) return false;
+  if (v.empty() || v.size() > 64 || !isUtf8(v)) return false;
   for (char c : v)
     if (static_cast<unsigned char>(c) < 0x20 || c == 0x7f) return false;
   return true;
@@ -88,6 +100,9 @@ ParsedOptions parseOptions(const std::vector<std::string>& args) {
     } else if (flag == "--headless") {
       if (!noValue()) return fail(flag + " takes no value");
       o.headless = true;
+    } else if (flag == "--hub") {
+      if (!noValue()) return fail(flag + " takes no value");
+      o.hub = true;
     } else if (flag == "--documents" || flag == "--resources" || flag == "--settings" ||
                flag == "--script") {
       if (!takesValue(v)) return fail(flag + " needs a value");
@@ -102,7 +117,7 @@ ParsedOptions parseOptions(const std::vector<std::string>& args) {
       o.playerId = v;
     } else if (flag == "--player-alias") {
       if (!takesValue(v)) return fail("--player-alias needs a value");
-      if (!validAlias(v)) return fail("--player-alias: must be 1 to 64 characters without control characters");
+      if (!validAlias(v)) return fail("--player-alias: must be 1 to 64 bytes of UTF-8 text without control characters");
       o.playerAlias = v;
     } else if (flag == "--hub-port") {
       if (!takesValue(v)) return fail("--hub-port needs a value");
@@ -175,6 +190,28 @@ std::string programPathProblem(const ProgramOptions& o, const std::string& resou
     if (auto why = inputFileProblem("settings", o.settingsFile); !why.empty()) return why;
   if (o.script && *o.script != "-")
     if (auto why = inputFileProblem("script", *o.script); !why.empty()) return why;
+  if (!o.hubFile.empty())
+    if (auto why = hubFileProblem(o.hubFile); !why.empty()) return why;
+  return "";
+}
+
+std::string hubFileProblem(const std::string& path) {
+  const std::string head = "cannot use hub file '" + path + "': ";
+  struct stat st {};
+  if (::lstat(path.c_str(), &st) == 0) {
+    if (S_ISDIR(st.st_mode)) return head + "it is a folder, not a file";
+    if (!S_ISREG(st.st_mode)) return head + "not a regular file";
+    if (::access(path.c_str(), R_OK | W_OK) != 0) return head + std::strerror(errno);
+    return "";
+  }
+  if (errno != ENOENT) return head + std::strerror(errno);
+  // A missing file is made by the hub, in a folder that must exist.
+  std::filesystem::path p(path);
+  const std::string dir = p.has_parent_path() ? p.parent_path().string() : ".";
+  if (p.filename().empty() || p.filename() == "." || p.filename() == "..") return head + "not a file name";
+  if (::stat(dir.c_str(), &st) != 0) return head + "folder '" + dir + "': " + std::strerror(errno);
+  if (!S_ISDIR(st.st_mode)) return head + "'" + dir + "' is not a folder";
+  if (::access(dir.c_str(), W_OK | X_OK) != 0) return head + "folder '" + dir + "': " + std::strerror(errno);
   return "";
 }
 
@@ -192,7 +229,10 @@ std::string usageText(const std::string& program) {
          "  --player-id ID         the local player's id on the game network\n"
          "  --player-alias NAME    the local player's name on the game network\n"
          "  --hub-port N           port of the game network's hub on 127.0.0.1\n"
-         "  --hub-file PATH        where the hub keeps turn-based matches\n"
+         "  --hub-file PATH        where the hub keeps turn-based matches and players\n"
+         "                         (a regular file, or a new one in an existing folder)\n"
+         "  --hub                  run the game network's hub only (no window); it ends\n"
+         "                         by itself after 10 minutes without players\n"
          "  --store NAME           store build: apple, google or kindle\n"
          "  --edition NAME         edition: standard, pro or deluxe\n"
          "  --no-purchases         build without in-app purchases\n"

@@ -25,6 +25,7 @@ struct ProgramOptions {
   // The local player on the game network (two windows: two players).
   std::string playerId;     // empty: made from the user and the documents folder
   std::string playerAlias;  // empty: "Player"
+  bool hub = false;         // run the hub program only
   int hubPort = 0;          // 0: the default port
   std::string hubFile;      // empty: the default match file
 };
@@ -49,6 +50,9 @@ std::string inputFileProblem(const std::string& what, const std::string& path);
 std::string resourceDirProblem(const std::string& dir);
 // Made when missing; must then be a folder the program can write in.
 std::string documentsDirProblem(const std::string& dir);
+// The hub's match file: a regular file, or a missing one in an existing
+// folder the program can write in. Never a folder, device, FIFO or link.
+std::string hubFileProblem(const std::string& path);
 // Every path of a run, in the order the program uses them (script "-" is
 // standard input and is not checked).
 std::string programPathProblem(const ProgramOptions& o, const std::string& resourceDir,

@@ -10,7 +10,22 @@
 namespace rt {
 
 void Backend::waitInput(int64_t ms) {
-  if (ms > 0) std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+  std::unique_lock<std::mutex> lock(wakeMutex_);
+  if (ms > 0) wakeCv_.wait_for(lock, std::chrono::milliseconds(ms), [this] { return woken_; });
+  woken_ = false;
+}
+
+void Backend::wake() {
+  {
+    std::lock_guard<std::mutex> lock(wakeMutex_);
+    woken_ = true;
+  }
+  wakeCv_.notify_all();
+}
+
+void MainLoop::stop() {
+  stop_.store(true);
+  rt_.backend().wake();
 }
 
 void MainLoop::run() {
@@ -25,6 +40,8 @@ void MainLoop::run() {
   while (!stop_.load() && !rt_.quitRequested()) {
     if (!backend.pollInput(rt_)) break;
     if (stop_.load() || rt_.quitRequested()) break;
+    // Work handed over by other threads (a socket's lines) runs at once.
+    rt_.runPosted();
 
     Clock::time_point now = Clock::now();
     // A stall (window dragged, debugger) must not fast-forward the game.

@@ -17,11 +17,13 @@ class MainLoop {
   // Runs until the backend reports the app closed, the app asks to exit or
   // stop() is called.
   void run();
-  // Safe from another thread or a signal handler.
-  void stop() { stop_.store(true); }
+  // Safe from another thread (not a signal handler: it wakes the backend).
+  void stop();
   int64_t framesPresented() const { return frames_; }
 
-  static constexpr int64_t kMaxWaitMs = 250;  // how late a stop() may be seen
+  // The longest wait: with nothing due the loop sleeps until input, a
+  // wake() or stop(), so an idle screen costs no wakes.
+  static constexpr int64_t kMaxWaitMs = 24 * 60 * 60 * 1000;
 
  private:
   Runtime& rt_;

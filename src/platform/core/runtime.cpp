@@ -112,8 +112,27 @@ void Runtime::post(std::function<void()> fn) {
   }
 }
 
+void Runtime::postFromThread(std::function<void()> fn) {
+  if (!fn) return;
+  {
+    std::lock_guard<std::mutex> lock(threadPostedMutex_);
+    threadPosted_.push_back(std::move(fn));
+    threadPostedAny_.store(true);
+  }
+  if (backend_) backend_->wake();
+}
+
 void Runtime::runPosted() {
   if (depth_ > 0) return;
+  if (threadPostedAny_.load()) {
+    std::vector<std::function<void()>> from;
+    {
+      std::lock_guard<std::mutex> lock(threadPostedMutex_);
+      from.swap(threadPosted_);
+      threadPostedAny_.store(false);
+    }
+    for (auto& fn : from) posted_.push_back(std::move(fn));
+  }
   while (!posted_.empty()) {
     auto fn = std::move(posted_.front());
     posted_.erase(posted_.begin());
@@ -178,7 +197,7 @@ void Runtime::advance(int64_t ms) {
 }
 
 int64_t Runtime::nextWake() {
-  if (!posted_.empty()) return now_;
+  if (!posted_.empty() || threadPostedAny_.load()) return now_;
   bool moving = transitions_.count() > 0 || frameListeners_.size() > pollListenerIds_.size() ||
                 particles_->moving() || http_->pending() > 0 || anySpritePlaying(stage_.root());
   int64_t due = timers_.nextDue();

@@ -5,7 +5,9 @@
 #pragma once
 
 #include <cstdint>
+#include <atomic>
 #include <functional>
+#include <mutex>
 #include <map>
 #include <memory>
 #include <string>
@@ -80,6 +82,9 @@ class Runtime {
   // Runs fn after the current handler returns (at once when in none).
   void post(std::function<void()> fn);
   void runPosted();
+  // Posts fn from any thread and wakes the loop's wait: it runs on the
+  // runtime's thread at the next runPosted (every advance runs one).
+  void postFromThread(std::function<void()> fn);
   int addFrameListener(std::function<void(int64_t now)> fn);
   // A listener that only looks for work (a socket's waiting lines): it runs
   // with every frame like the others but keeps no frame coming, so a still
@@ -176,6 +181,9 @@ class Runtime {
   std::unique_ptr<Ads> ads_;
   ConnectionProbe probe_;
   std::vector<std::function<void()>> posted_;
+  std::mutex threadPostedMutex_;
+  std::vector<std::function<void()>> threadPosted_;
+  std::atomic<bool> threadPostedAny_{false};
   std::vector<std::pair<int, std::function<void(int64_t)>>> frameListeners_;
   std::vector<int> pollListenerIds_;  // among frameListeners_: they move nothing
   std::vector<std::pair<int, KeyListener>> keyListeners_;

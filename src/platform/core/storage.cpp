@@ -62,6 +62,73 @@ bool writeFully(int fd, const std::string& data) {
 
 }  // namespace
 
+bool writeFileAtomic(const std::string& path, const std::string& text, std::string* error) {
+  auto failed = [&](const char* step) {
+    if (error) *error = std::string(step) + ": " + std::strerror(errno);
+    return false;
+  };
+  const fs::path p(path);
+  const std::string dir = p.has_parent_path() ? p.parent_path().string() : ".";
+  const std::string name = p.filename().string();
+  if (!Storage::validName(name)) {
+    if (error) *error = "refused file name";
+    return false;
+  }
+  // The temp file lives in the same folder so the rename never crosses file systems.
+  std::string tmpl = dir + "/." + name + ".tmp-XXXXXX";
+  std::vector<char> buf(tmpl.begin(), tmpl.end());
+  buf.push_back('\0');
+  int fd = ::mkstemp(buf.data());
+  if (fd < 0) return failed("create");
+  std::string tmp(buf.data());
+  const char* step = "write";
+  bool ok = writeFully(fd, text);
+  if (ok && ::fsync(fd) != 0) ok = false, step = "fsync";
+  if (::close(fd) != 0 && ok) ok = false, step = "close";
+  if (ok && ::rename(tmp.c_str(), path.c_str()) != 0) ok = false, step = "rename";
+  if (!ok) {
+    const int saved = errno;
+    ::unlink(tmp.c_str());
+    errno = saved;
+    return failed(step);
+  }
+  // Make the rename itself durable.
+  int dfd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY);
+  if (dfd >= 0) {
+    ::fsync(dfd);
+    ::close(dfd);
+  }
+  return true;
+}
+
+void sweepTempFiles(const std::string& dir, const std::string& name) {
+  std::error_code ec;
+  for (fs::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec)) {
+    const std::string file = it->path().filename().string();
+    if (!Storage::isTempName(file)) continue;
+    if (!name.empty() && file.compare(1, name.size() + 1, name + ".") != 0) continue;
+    std::error_code sec;
+    if (it->symlink_status(sec).type() == fs::file_type::regular) ::unlink(it->path().c_str());
+  }
+}
+
+std::string setAsideFile(const std::string& path) {
+  struct stat st {};
+  if (::lstat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return "";
+  for (int n = 0; n < 1000; ++n) {
+    const std::string to = path + (n == 0 ? ".bad" : ".bad-" + std::to_string(n));
+    struct stat taken {};
+    if (::lstat(to.c_str(), &taken) == 0 || errno != ENOENT) continue;
+    // link + unlink: the rename can never replace a set-aside made meanwhile.
+    if (::link(path.c_str(), to.c_str()) == 0) {
+      ::unlink(path.c_str());
+      return to;
+    }
+    if (errno != EEXIST) return "";
+  }
+  return "";
+}
+
 nlohmann::json parseJson(const std::string& text, std::string* error) {
   // The depth is measured on the text first: building a 100,000-deep value
   // is cheap, but every recursive walk of it (dump, compare, copy) is not.
@@ -124,7 +191,7 @@ std::string defaultDocumentsDir() {
 Storage::Storage(std::string documentsDir, std::string resourceDir)
     : docs_(documentsDir.empty() ? defaultDocumentsDir() : std::move(documentsDir)),
       res_(std::move(resourceDir)) {
-  if (ensureDir(docs_)) sweepTempFiles();
+  if (ensureDir(docs_)) rt::sweepTempFiles(docs_);
   writer_ = std::thread([this] { writerLoop(); });
 }
 
@@ -231,16 +298,6 @@ bool Storage::isTempName(const std::string& name) {
   return validName(name.substr(1, at - 1));
 }
 
-void Storage::sweepTempFiles() {
-  std::error_code ec;
-  for (fs::directory_iterator it(docs_, ec), end; !ec && it != end; it.increment(ec)) {
-    const std::string name = it->path().filename().string();
-    if (!isTempName(name)) continue;
-    std::error_code sec;
-    if (it->symlink_status(sec).type() == fs::file_type::regular) ::unlink(it->path().c_str());
-  }
-}
-
 bool Storage::validName(const std::string& name) {
   if (name.empty() || name == "." || name == "..") return false;
   if (name.find('/') != std::string::npos || name.find('\\') != std::string::npos) return false;
@@ -291,27 +348,8 @@ std::string Storage::writeFile(const std::string& name, const nlohmann::json& va
   } catch (const std::exception&) {
     return "out of memory";
   }
-  // The temp file lives in the same folder so the rename never crosses file systems.
-  std::string tmpl = docs_ + "/." + name + ".tmp-XXXXXX";
-  std::vector<char> buf(tmpl.begin(), tmpl.end());
-  buf.push_back('\0');
-  int fd = ::mkstemp(buf.data());
-  if (fd < 0) return std::strerror(errno);
-  std::string tmp(buf.data());
-  bool ok = writeFully(fd, text) && ::fsync(fd) == 0;
-  int err = ok ? 0 : errno;
-  if (::close(fd) != 0 && ok) ok = false, err = errno;
-  if (ok && ::rename(tmp.c_str(), (docs_ + "/" + name).c_str()) != 0) ok = false, err = errno;
-  if (!ok) {
-    ::unlink(tmp.c_str());
-    return err ? std::strerror(err) : "write failed";
-  }
-  // Make the rename itself durable.
-  int dfd = ::open(docs_.c_str(), O_RDONLY | O_DIRECTORY);
-  if (dfd >= 0) {
-    ::fsync(dfd);
-    ::close(dfd);
-  }
+  std::string error;
+  if (!writeFileAtomic(docs_ + "/" + name, text, &error)) return error.empty() ? "write failed" : error;
   return "";
 }
 
@@ -405,7 +443,22 @@ bool Storage::rename(const std::string& from, const std::string& to) {
     if (waiting_.count(from)) return false;  // its write failed: nothing on disk to move
     waiting_.erase(to);
   }
-  return ::rename((docs_ + "/" + from).c_str(), (docs_ + "/" + to).c_str()) == 0;
+  const std::string src = docs_ + "/" + from, dst = docs_ + "/" + to;
+  struct stat st {};
+  if (::lstat(src.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return false;
+  return ::rename(src.c_str(), dst.c_str()) == 0;
+}
+
+std::string Storage::setAside(const std::string& name) {
+  if (!validName(name)) return "";
+  flush();
+  std::lock_guard<std::mutex> io(io_);
+  {
+    std::lock_guard<std::mutex> lock(m_);
+    if (waiting_.count(name)) return "";  // its write failed: nothing on disk to keep aside
+  }
+  const std::string to = setAsideFile(docs_ + "/" + name);
+  return to.empty() ? "" : fs::path(to).filename().string();
 }
 
 std::string Storage::resourcePath(const std::string& rel) const {

@@ -40,6 +40,21 @@ int jsonDepth(const nlohmann::json& value);
 // ~/.local/share/tazzerin.
 std::string defaultDocumentsDir();
 
+// Writes text to path atomically, as the game's records are written: a
+// unique temp file ".NAME.tmp-XXXXXX" beside it (owner-only), write, fsync,
+// rename, fsync the folder. False on any failure, with the old file kept and
+// the temp file gone; `error` says why when given.
+bool writeFileAtomic(const std::string& path, const std::string& text, std::string* error = nullptr);
+// Removes the temp files writeFileAtomic left in dir for `name` (or for any
+// valid name when name is empty) after an interrupted write.
+void sweepTempFiles(const std::string& dir, const std::string& name = "");
+// Sets a damaged file aside: renames path to "path.bad", or "path.bad-N" when
+// that is taken, so an earlier set-aside is never overwritten. Only a regular
+// file is ever renamed (never a folder, device, FIFO or link). The new path,
+// or "" when nothing was renamed.
+std::string setAsideFile(const std::string& path);
+
+
 // Saves are written behind the loop: save() keeps the latest value of each
 // file and a writer thread puts it on disk a little later (kWriteDelayMs,
 // so a burst of saves of one file costs one write), each write atomic. A
@@ -93,8 +108,11 @@ class Storage {
   bool remove(const std::string& name);  // true when a file was removed
   bool exists(const std::string& name) const;
   // Renames a documents file (used to keep an unreadable file aside); the
-  // files' waiting values are written first.
+  // files' waiting values are written first. Only a regular file is renamed.
   bool rename(const std::string& from, const std::string& to);
+  // Keeps an unreadable documents file aside (see setAsideFile): the new
+  // name, or "" when nothing was renamed.
+  std::string setAside(const std::string& name);
   std::string documentPath(const std::string& name) const;  // "" for a refused name
   // Resource paths may have folders ("PNG/x.png") but never "..", a leading
   // "/" or a backslash; a refused path gives "".
@@ -112,7 +130,6 @@ class Storage {
     uint64_t seq = 0;     // which save it came from
     bool failed = false;  // its write failed; tried again on the next flush
   };
-  void sweepTempFiles();
   void writerLoop();
   bool keep(const std::string& name, Waiting w);
   // Writes the waiting values (the failed ones too when retry) on this

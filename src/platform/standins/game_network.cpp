@@ -1,7 +1,12 @@
 #include "platform/standins/game_network.h"
 
+#include <sys/stat.h>
+
 #include <algorithm>
+#include <charconv>
 #include <cstdio>
+#include <limits>
+#include <random>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -33,6 +38,8 @@ std::string text(const json& j, const char* k) {
 
 }  // namespace
 
+const char* const kUnreachable = "The game network is not reachable.";
+
 json parseFrame(const std::string& line) {
   if (line.size() > kMaxFrameBytes) return nullptr;
   json j = json::parse(line, nullptr, false);
@@ -42,7 +49,55 @@ json parseFrame(const std::string& line) {
 
 // =============================================================== HubCore
 
-HubCore::HubCore(std::string matchFile) : matchFile_(std::move(matchFile)) { loadMatches(); }
+namespace {
+
+// A match id "M<n>": n, or -1 for any other text.
+int64_t matchNumber(const std::string& id) {
+  if (id.size() < 2 || id.size() > 20 || id[0] != 'M') return -1;
+  int64_t n = 0;
+  auto [p, ec] = std::from_chars(id.data() + 1, id.data() + id.size(), n);
+  if (ec != std::errc() || p != id.data() + id.size() || n < 1) return -1;
+  return n;
+}
+
+std::string randomHex(size_t bytes) {
+  std::random_device rd;
+  static const char* digits = "0123456789abcdef";
+  std::string s;
+  for (size_t i = 0; i < bytes; ++i) {
+    const unsigned v = rd() & 0xffu;
+    s += digits[v >> 4];
+    s += digits[v & 15];
+  }
+  return s;
+}
+
+bool knownSeatStatus(const std::string& s) {
+  return s == "active" || s == "invited" || s == "declined" || s == "matching" || s == "done";
+}
+bool knownMatchStatus(const std::string& s) { return s == "open" || s == "matching" || s == "ended"; }
+
+}  // namespace
+
+HubCore::HubCore(std::string matchFile, std::function<void(const std::string&)> log)
+    : writer([](const std::string& p, const std::string& t, std::string* e) { return writeFileAtomic(p, t, e); }),
+      matchFile_(std::move(matchFile)), log_(std::move(log)) {
+  loadMatches();
+  if (hubID_.empty()) {
+    // The hub's identity: a new file is a new hub, so ids restarting at M1
+    // are never mistaken for another hub's.
+    hubID_ = "H" + randomHex(8);
+    if (!matchFile_.empty()) saveMatches();
+  }
+}
+
+void HubCore::note(const std::string& line) const {
+  if (log_) log_(line);
+}
+
+size_t HubCore::onlineCount() const {
+  return size_t(std::count_if(players_.begin(), players_.end(), [](const auto& p) { return p.second.online; }));
+}
 
 void HubCore::reply(Out& out, const std::string& to, int64_t rid, json body) {
   if (rid < 0) return;
@@ -58,7 +113,36 @@ void HubCore::fail(Out& out, const std::string& to, int64_t rid, const std::stri
 
 std::string HubCore::alias(const std::string& id) const {
   auto it = players_.find(id);
-  return it == players_.end() ? std::string() : it->second.first;
+  return it == players_.end() ? std::string() : it->second.alias;
+}
+
+bool HubCore::sharesMatch(const std::string& a, const std::string& b) const {
+  for (const auto& [id, m] : matches_) {
+    bool hasA = false, hasB = false;
+    for (const auto& s : m.seats) {
+      hasA = hasA || s.playerID == a;
+      hasB = hasB || s.playerID == b;
+    }
+    if (hasA && hasB) return true;
+  }
+  return false;
+}
+
+size_t HubCore::openMatchesOf(const std::string& who) const {
+  size_t n = 0;
+  for (const auto& [id, m] : matches_)
+    if (m.status != "ended" && (m.seats[0].playerID == who || m.seats[1].playerID == who)) ++n;
+  return n;
+}
+
+std::string HubCore::newRoom(const std::string& who, bool autoMatch) {
+  const std::string id = "R" + std::to_string(nextRoom_++);
+  Room& r = rooms_[id];
+  r.members = {who};
+  r.autoMatch = autoMatch;
+  ++players_[who].rooms;
+  if (autoMatch) autoQueue_.push_back(id);
+  return id;
 }
 
 void HubCore::checkStart(const std::string& roomID, Out& out) {
@@ -81,6 +165,7 @@ void HubCore::leave(const std::string& who, const std::string& roomID, Out& out)
   auto m = std::find(r.members.begin(), r.members.end(), who);
   if (m == r.members.end()) return;
   r.members.erase(m);
+  if (auto p = players_.find(who); p != players_.end() && p->second.rooms > 0) --p->second.rooms;
   r.waiters.erase(std::remove_if(r.waiters.begin(), r.waiters.end(),
                                  [&](const auto& w) { return w.first == who; }),
                   r.waiters.end());
@@ -95,11 +180,13 @@ void HubCore::leave(const std::string& who, const std::string& roomID, Out& out)
 void HubCore::disconnected(const std::string& who, Out& out) {
   if (who.empty()) return;
   auto p = players_.find(who);
-  if (p != players_.end()) p->second.second = false;
+  if (p != players_.end()) p->second.online = false;
   std::vector<std::string> held;
-  for (const auto& [id, r] : rooms_)
+  for (const auto& [id, r] : rooms_) {
     if (std::find(r.members.begin(), r.members.end(), who) != r.members.end()) held.push_back(id);
+  }
   for (const auto& id : held) leave(who, id, out);
+  // Invitations to a player who went away stay: it may come back.
 }
 
 json HubCore::matchesJson() const {
@@ -107,104 +194,214 @@ json HubCore::matchesJson() const {
   for (const auto& [id, m] : matches_) {
     json seats = json::array();
     for (const auto& s : m.seats)
-      seats.push_back({{"playerID", s.playerID}, {"status", s.status}, {"outcome", s.outcome}});
+      seats.push_back({{"playerID", s.playerID}, {"status", s.status}, {"outcome", s.outcome}, {"played", s.played}});
     ms[id] = {{"seats", seats},           {"current", m.current}, {"status", m.status},
               {"data", m.data},           {"auto", m.autoMatch},
               {"removedBy", json(std::vector<std::string>(m.removedBy.begin(), m.removedBy.end()))}};
   }
-  json aliases = json::object();
-  for (const auto& [id, p] : players_) aliases[id] = p.first;
-  return {{"nextMatch", nextMatch_}, {"matches", ms}, {"aliases", aliases}};
+  json players = json::object();
+  for (const auto& [id, p] : players_) players[id] = {{"alias", p.alias}, {"secret", p.secret}};
+  return {{"hub", hubID_}, {"nextMatch", nextMatch_}, {"matches", ms}, {"players", players}};
 }
 
-void HubCore::saveMatches() const {
-  if (matchFile_.empty()) return;
-  std::error_code ec;
-  std::filesystem::create_directories(std::filesystem::path(matchFile_).parent_path(), ec);
-  const std::string tmp = matchFile_ + ".tmp";
-  {
-    std::ofstream o(tmp, std::ios::binary | std::ios::trunc);
-    if (!o) return;
-    o << matchesJson().dump();
-    if (!o) return;
+bool HubCore::saveMatches() {
+  if (matchFile_.empty()) return true;
+  std::string text, err;
+  try {
+    text = matchesJson().dump(-1, ' ', false, json::error_handler_t::replace);
+  } catch (const std::exception&) {
+    note("hub file: out of memory while writing");
+    return false;
   }
-  std::filesystem::rename(tmp, matchFile_, ec);
+  if (!writer || !writer(matchFile_, text, &err)) {
+    note("hub file: write failed (" + err + "); the request is refused");
+    return false;
+  }
+  return true;
 }
 
 void HubCore::loadMatches() {
   if (matchFile_.empty()) return;
-  std::ifstream in(matchFile_, std::ios::binary);
-  if (!in) return;
-  std::stringstream ss;
-  ss << in.rdbuf();
-  json j = json::parse(ss.str(), nullptr, false);
-  // A damaged file is set aside rather than overwritten.
-  auto setAside = [&] {
-    std::error_code ec;
-    std::filesystem::rename(matchFile_, matchFile_ + ".bad", ec);
-    matches_.clear();
-  };
-  if (!j.is_object() || !isWhole(j, "nextMatch") || !j.contains("matches") || !j["matches"].is_object())
-    return setAside();
-  nextMatch_ = std::max<int64_t>(1, j["nextMatch"].get<int64_t>());
-  for (const auto& [id, mj] : j["matches"].items()) {
-    if (!mj.is_object() || !mj.contains("seats") || !mj["seats"].is_array() || mj["seats"].size() != 2 ||
-        !isWhole(mj, "current") || !isText(mj, "status") || !isText(mj, "data", kMaxFrameBytes))
-      return setAside();
-    Match m;
-    for (const auto& s : mj["seats"]) {
-      if (!s.is_object() || !isText(s, "playerID") || !isText(s, "status")) return setAside();
-      m.seats.push_back({s["playerID"], s["status"], text(s, "outcome")});
-    }
-    m.current = std::clamp<int>(mj["current"].get<int>(), 0, 1);
-    m.status = mj["status"];
-    m.data = mj["data"];
-    m.autoMatch = mj.value("auto", false);
-    if (mj.contains("removedBy") && mj["removedBy"].is_array())
-      for (const auto& r : mj["removedBy"])
-        if (r.is_string()) m.removedBy.insert(r.get<std::string>());
-    matches_[id] = std::move(m);
+  const std::string dir = std::filesystem::path(matchFile_).parent_path().string();
+  std::error_code ec;
+  if (!dir.empty()) {
+    std::filesystem::create_directories(dir, ec);
+    sweepTempFiles(dir, std::filesystem::path(matchFile_).filename().string());
   }
+  struct stat st {};
+  if (::stat(matchFile_.c_str(), &st) != 0) return;  // a new hub
+  if (!S_ISREG(st.st_mode)) {
+    note("hub file: not a regular file; matches are kept in memory only");
+    matchFile_.clear();
+    return;
+  }
+  std::string textIn;
+  {
+    std::ifstream in(matchFile_, std::ios::binary);
+    std::stringstream ss;
+    ss << in.rdbuf();
+    textIn = ss.str();
+  }
+  std::string why;
+  json j = parseJson(textIn, &why);
+  if (j.is_discarded() || !j.is_object() || (j.contains("matches") && !j["matches"].is_object())) {
+    // Nothing of it can be read: kept aside, never overwritten.
+    const std::string aside = setAsideFile(matchFile_);
+    note("hub file: unreadable (" + (why.empty() ? std::string("not an object") : why) + "); kept aside as " +
+         (aside.empty() ? std::string("(not renamed)") : aside));
+    return;
+  }
+  if (isText(j, "hub", 64) && !j["hub"].get_ref<const std::string&>().empty()) hubID_ = j["hub"];
+  int64_t highest = 0;
+  size_t dropped = 0;
+  if (j.contains("matches") && j["matches"].is_object()) {
+    for (const auto& [id, mj] : j["matches"].items()) {
+      const int64_t n = matchNumber(id);
+      auto bad = [&] { ++dropped; };
+      if (n < 0 || !mj.is_object() || !mj.contains("seats") || !mj["seats"].is_array() || mj["seats"].size() != 2 ||
+          !isWhole(mj, "current") || !isText(mj, "status", 32) || !isText(mj, "data", kMaxMessageText) ||
+          !knownMatchStatus(mj["status"])) {
+        bad();
+        continue;
+      }
+      Match m;
+      bool ok = true;
+      for (const auto& sj : mj["seats"]) {
+        if (!sj.is_object() || !isText(sj, "playerID", 64) || !isText(sj, "status", 32) ||
+            !knownSeatStatus(sj["status"]) || (sj.contains("outcome") && !isText(sj, "outcome", 32)) ||
+            (sj.contains("played") && !sj["played"].is_boolean())) {
+          ok = false;
+          break;
+        }
+        m.seats.push_back({sj["playerID"], sj["status"], text(sj, "outcome"),
+                           sj.contains("played") && sj["played"].get<bool>()});
+      }
+      const json& cur = mj["current"];
+      if (!ok || !(cur == 0 || cur == 1) || m.seats[0].playerID.empty()) {
+        bad();
+        continue;
+      }
+      m.current = cur.get<int>();
+      m.status = mj["status"];
+      m.data = mj["data"];
+      m.autoMatch = mj.contains("auto") && mj["auto"].is_boolean() && mj["auto"].get<bool>();
+      // A file from before seats kept "played": the first seat has played
+      // once the turn moved on.
+      if (!mj["seats"][0].contains("played") && (m.current == 1 || m.status == "ended")) m.seats[0].played = true;
+      if (mj.contains("removedBy") && mj["removedBy"].is_array())
+        for (const auto& r : mj["removedBy"])
+          if (r.is_string() && r.get_ref<const std::string&>().size() <= 64) m.removedBy.insert(r.get<std::string>());
+      if (matches_.size() >= kMaxMatches) {
+        bad();
+        continue;
+      }
+      highest = std::max(highest, n);
+      matches_[id] = std::move(m);
+    }
+  }
+  // The next id lies above every id in the file, whatever "nextMatch" says.
+  int64_t next = highest == std::numeric_limits<int64_t>::max() ? highest : highest + 1;
+  if (isWhole(j, "nextMatch") && j["nextMatch"].is_number_integer()) {
+    const int64_t said = j["nextMatch"].get<int64_t>();
+    if (said > next) next = said;
+  }
+  nextMatch_ = std::max<int64_t>(1, next);
+  auto addPlayer = [&](const std::string& id, const std::string& a, const std::string& secret) {
+    if (id.empty() || id.size() > 64 || a.size() > 64 || secret.size() > 128 || players_.size() >= kMaxHubPlayers) {
+      ++dropped;
+      return;
+    }
+    players_[id] = {a, secret, false, 0};
+  };
+  if (j.contains("players") && j["players"].is_object()) {
+    for (const auto& [id, pj] : j["players"].items()) {
+      if (!pj.is_object() || !isText(pj, "alias", 64) || !isText(pj, "secret", 128)) {
+        ++dropped;
+        continue;
+      }
+      addPlayer(id, pj["alias"], pj["secret"]);
+    }
+  }
+  // Files of an older hub kept aliases only: the first hello binds a secret.
   if (j.contains("aliases") && j["aliases"].is_object())
     for (const auto& [id, a] : j["aliases"].items())
-      if (a.is_string()) players_[id] = {a.get<std::string>(), false};
+      if (a.is_string() && !players_.count(id)) addPlayer(id, a.get<std::string>(), "");
+  if (dropped > 0) note("hub file: " + std::to_string(dropped) + " bad entries dropped, the rest kept");
+}
+
+void HubCore::hello(std::string& who, const json& f, int64_t rid, Out& out) {
+  // Replies go to the asking connection, which has no id yet: the transport
+  // routes frames addressed to "" to it.
+  const std::string to = who;
+  if (!who.empty()) return fail(out, to, rid, "already signed in");
+  if (!isText(f, "id", 64) || !isText(f, "alias", 64) || f["id"].get_ref<const std::string&>().empty() ||
+      !isText(f, "secret", 128) || f["secret"].get_ref<const std::string&>().size() < 16)
+    return fail(out, to, rid, "bad hello");
+  const std::string id = f["id"], secret = f["secret"];
+  auto it = players_.find(id);
+  if (it != players_.end()) {
+    if (!it->second.secret.empty() && it->second.secret != secret)
+      return fail(out, to, rid, "This player's secret does not match.");
+    if (it->second.online) return fail(out, to, rid, "This player is already signed in in another window.");
+  } else if (players_.size() >= kMaxHubPlayers) {
+    return fail(out, to, rid, "The game network is full.");
+  }
+  Player& p = players_[id];
+  const bool changed = p.secret != secret || p.alias != f["alias"].get_ref<const std::string&>();
+  const Player before = p;
+  p.alias = f["alias"];
+  p.secret = secret;
+  if (changed && !saveMatches()) {
+    if (it == players_.end()) players_.erase(id);
+    else p = before;
+    return fail(out, to, rid, "The game network could not save.");
+  }
+  p.online = true;
+  who = id;
+  reply(out, who, rid, {{"playerID", who}, {"alias", p.alias}, {"hub", hubID_}});
 }
 
 void HubCore::handle(std::string& who, const json& f, Out& out) {
-  if (!f.is_object() || !isText(f, "op", 32)) return;
+  if (!f.is_object()) return;
+  const int64_t rid = isWhole(f, "rid") && f["rid"].is_number_integer() && f["rid"].get<int64_t>() >= 0
+                          ? f["rid"].get<int64_t>()
+                          : -1;
+  if (!isText(f, "op", 32)) return fail(out, who, rid, "bad op");
   const std::string op = f["op"];
-  const int64_t rid = isWhole(f, "rid") ? f["rid"].get<int64_t>() : -1;
 
-  if (op == "hello") {
-    if (!isText(f, "id", 64) || !isText(f, "alias", 64) || f["id"].get_ref<const std::string&>().empty())
-      return fail(out, who, rid, "bad hello");
-    if (!who.empty() && who != f["id"]) disconnected(who, out);
-    who = f["id"];
-    players_[who] = {f["alias"], true};
-    return reply(out, who, rid, {{"playerID", who}, {"alias", f["alias"]}});
-  }
-  if (who.empty()) return;  // nothing before a hello
+  if (op == "hello") return hello(who, f, rid, out);
+  if (who.empty()) return fail(out, who, rid, "Not signed in.");
   if (op == "bye") {
+    // Signed out: the link stays, free for the next sign-in.
     disconnected(who, out);
-    return reply(out, who, rid, json::object());
+    who.clear();
+    reply(out, who, rid, json::object());
+    return;
   }
 
   // ---- players and real-time rooms
   if (op == "players") {
+    // Players that are here, or share a match with the asker; bounded so
+    // the reply stays far inside a frame.
     json list = json::array();
-    for (const auto& [id, p] : players_)
-      if (id != who) list.push_back({{"playerID", id}, {"alias", p.first}, {"online", p.second}});
+    for (const auto& [id, p] : players_) {
+      if (list.size() >= kMaxPlayerRows) break;
+      if (id != who && (p.online || sharesMatch(who, id)))
+        list.push_back({{"playerID", id}, {"alias", p.alias}, {"online", p.online}});
+    }
     return reply(out, who, rid, {{"players", list}});
   }
   if (op == "createRoom") {
-    const bool inviting = isIdList(f, "invite") && !f["invite"].empty();
+    if (f.contains("invite") && !isIdList(f, "invite")) return fail(out, who, rid, "bad invite");
+    if (players_[who].rooms >= kMaxRoomsPerPlayer) return fail(out, who, rid, "too many rooms");
+    if (rooms_.size() >= kMaxRooms) return fail(out, who, rid, "The game network is full.");
+    const bool inviting = f.contains("invite") && !f["invite"].empty();
     if (inviting) {
+      if (f["invite"].size() != 1) return fail(out, who, rid, "bad invite");
       const std::string to = f["invite"][0];
       if (!players_.count(to) || to == who) return fail(out, who, rid, "unknown player");
-      const std::string id = "R" + std::to_string(nextRoom_++);
-      Room& r = rooms_[id];
-      r.members = {who};
-      r.invited = {to};
+      const std::string id = newRoom(who, false);
+      rooms_[id].invited = {to};
       out.emplace_back(to, json{{"ev", "invitation"}, {"roomID", id}, {"from", who}, {"alias", alias(who)}});
       return reply(out, who, rid, {{"roomID", id}, {"type", "createRoom"}});
     }
@@ -215,20 +412,18 @@ void HubCore::handle(std::string& who, const json& f, Out& out) {
       const std::string id = *q;
       autoQueue_.erase(q);
       it->second.members.push_back(who);
+      ++players_[who].rooms;
       reply(out, who, rid, {{"roomID", id}, {"type", "createRoom"}});
       checkStart(id, out);
       return;
     }
-    const std::string id = "R" + std::to_string(nextRoom_++);
-    rooms_[id].members = {who};
-    rooms_[id].autoMatch = true;
-    autoQueue_.push_back(id);
+    const std::string id = newRoom(who, true);
     return reply(out, who, rid, {{"roomID", id}, {"type", "createRoom"}});
   }
   if (op == "invitations") {
     json list = json::array();
     for (const auto& [id, r] : rooms_)
-      if (r.invited.count(who) && !r.members.empty())
+      if (r.invited.count(who) && !r.members.empty() && list.size() < kMaxPlayerRows)
         list.push_back({{"roomID", id}, {"from", r.members[0]}, {"alias", alias(r.members[0])}});
     return reply(out, who, rid, {{"invitations", list}});
   }
@@ -237,176 +432,252 @@ void HubCore::handle(std::string& who, const json& f, Out& out) {
     const std::string id = f["roomID"];
     auto it = rooms_.find(id);
     if (it == rooms_.end() || !it->second.invited.count(who)) return fail(out, who, rid, "no such invitation");
+    if (players_[who].rooms >= kMaxRoomsPerPlayer) return fail(out, who, rid, "too many rooms");
     it->second.invited.erase(who);
     it->second.members.push_back(who);
+    ++players_[who].rooms;
     reply(out, who, rid, {{"roomID", id}, {"type", "joinRoom"}});
     checkStart(id, out);
     return;
   }
   if (op == "waitRoom") {
     if (!isText(f, "roomID", 64)) return fail(out, who, rid, "bad room");
+    if (rid < 0) return;
     auto it = rooms_.find(f["roomID"]);
     if (it == rooms_.end() ||
         std::find(it->second.members.begin(), it->second.members.end(), who) == it->second.members.end())
       return fail(out, who, rid, "not in the room");
+    if (it->second.waiters.size() >= 2) return fail(out, who, rid, "already waiting");
     it->second.waiters.emplace_back(who, rid);
     checkStart(it->first, out);
     return;
   }
   if (op == "leaveRoom") {
-    if (isText(f, "roomID", 64)) leave(who, f["roomID"], out);
+    if (!isText(f, "roomID", 64)) return fail(out, who, rid, "bad room");
+    leave(who, f["roomID"], out);
     return reply(out, who, rid, json::object());
   }
   if (op == "msg") {
-    if (!isText(f, "roomID", 64) || !isIdList(f, "to") || !isText(f, "text", kMaxMessageText)) return;
+    if (!isText(f, "roomID", 64) || !isIdList(f, "to") || !isText(f, "text", kMaxMessageText))
+      return fail(out, who, rid, "bad message");
     auto it = rooms_.find(f["roomID"]);
-    if (it == rooms_.end()) return;
+    if (it == rooms_.end()) return fail(out, who, rid, "not in the room");
     const auto& mem = it->second.members;
-    if (std::find(mem.begin(), mem.end(), who) == mem.end()) return;
+    if (std::find(mem.begin(), mem.end(), who) == mem.end()) return fail(out, who, rid, "not in the room");
+    // The sender is the hub's own stamp: the link's player, never a field of the frame.
     for (const auto& t : f["to"]) {
       const std::string to = t;
       if (to != who && std::find(mem.begin(), mem.end(), to) != mem.end())
         out.emplace_back(to, json{{"ev", "message"}, {"roomID", it->first}, {"from", who}, {"text", f["text"]}});
     }
-    return;
+    return reply(out, who, rid, json::object());
   }
-
-  // ---- turn-based matches
-  if (op.rfind("tb.", 0) == 0) {
-    if (op == "tb.create") {
-      const bool inviting = isText(f, "invite", 64) && !f["invite"].get_ref<const std::string&>().empty();
-      if (inviting) {
-        const std::string to = f["invite"];
-        if (!players_.count(to) || to == who) return fail(out, who, rid, "unknown player");
-        const std::string id = "M" + std::to_string(nextMatch_++);
-        Match& m = matches_[id];
-        m.seats = {{who, "active", ""}, {to, "invited", ""}};
-        m.status = "open";
-        saveMatches();
-        return reply(out, who, rid, {{"matchID", id}, {"status", m.status}});
-      }
-      // Auto-match: a seat left open by another player who has played a turn.
-      for (auto& [id, m] : matches_) {
-        if (!m.autoMatch || m.status == "ended" || m.current != 1 || !m.seats[1].playerID.empty() ||
-            m.seats[0].playerID == who)
-          continue;
-        m.seats[1] = {who, "active", ""};
-        m.status = "open";
-        saveMatches();
-        return reply(out, who, rid, {{"matchID", id}, {"status", m.status}});
-      }
-      const std::string id = "M" + std::to_string(nextMatch_++);
-      Match& m = matches_[id];
-      m.seats = {{who, "active", ""}, {"", "matching", ""}};
-      m.status = "matching";
-      m.autoMatch = true;
-      saveMatches();
-      return reply(out, who, rid, {{"matchID", id}, {"status", m.status}});
-    }
-    if (op == "tb.list") {
-      json list = json::array();
-      for (const auto& [id, m] : matches_) {
-        int me = m.seats[0].playerID == who ? 0 : m.seats[1].playerID == who ? 1 : -1;
-        if (me < 0 || m.removedBy.count(who)) continue;
-        const Seat& op2 = m.seats[size_t(1 - me)];
-        list.push_back({{"matchID", id},
-                        {"status", m.status},
-                        {"opponent", op2.playerID.empty() ? std::string() : alias(op2.playerID)},
-                        {"myTurn", m.status != "ended" && m.current == me}});
-      }
-      return reply(out, who, rid, {{"matches", list}});
-    }
-    if (!isText(f, "matchID", 64)) return fail(out, who, rid, "bad match");
-    auto it = matches_.find(f["matchID"]);
-    if (it == matches_.end()) return fail(out, who, rid, "no such match");
-    Match& m = it->second;
-    const int me = m.seats[0].playerID == who ? 0 : m.seats[1].playerID == who ? 1 : -1;
-    if (me < 0) return fail(out, who, rid, "not a participant");
-    const bool myTurn = m.status != "ended" && m.current == me;
-
-    if (op == "tb.load") {
-      if (m.seats[size_t(me)].status == "invited") {
-        m.seats[size_t(me)].status = "active";
-        saveMatches();
-      }
-      json parts = json::array();
-      for (size_t i = 0; i < m.seats.size(); ++i) {
-        json p = {{"index", int(i)}, {"status", m.seats[i].status}};
-        if (!m.seats[i].playerID.empty()) p["playerID"] = m.seats[i].playerID;
-        parts.push_back(p);
-      }
-      return reply(out, who, rid, {{"matchID", it->first}, {"status", m.status}, {"data", m.data}, {"participants", parts}});
-    }
-    if (op == "tb.endTurn") {
-      // Only the participant whose turn it is may pass it on.
-      if (!myTurn) return fail(out, who, rid, "not your turn");
-      if (!isText(f, "data", kMaxMessageText) || !f.contains("next") || !f["next"].is_array() ||
-          f["next"].size() != 1 || !f["next"][0].is_number_integer())
-        return fail(out, who, rid, "bad turn");
-      const int next = f["next"][0].get<int>();
-      if (next != 1 - me) return fail(out, who, rid, "bad participant");
-      m.current = next;
-      m.data = f["data"];
-      saveMatches();
-      return reply(out, who, rid, json::object());
-    }
-    if (op == "tb.endMatch") {
-      if (!myTurn) return fail(out, who, rid, "not your turn");
-      if (!isText(f, "data", kMaxMessageText)) return fail(out, who, rid, "bad data");
-      m.status = "ended";
-      m.data = f["data"];
-      if (f.contains("outcome") && f["outcome"].is_object())
-        for (const auto& [k, v] : f["outcome"].items()) {
-          if (!v.is_string()) continue;
-          if (k == "0") m.seats[0].outcome = v;
-          if (k == "1") m.seats[1].outcome = v;
-        }
-      for (auto& s : m.seats)
-        if (s.status == "active") s.status = "done";
-      saveMatches();
-      return reply(out, who, rid, json::object());
-    }
-    if (op == "tb.decline") {
-      if (m.seats[size_t(me)].status != "invited") return fail(out, who, rid, "not invited");
-      m.seats[size_t(me)].status = "declined";
-      m.status = "ended";
-      saveMatches();
-      return reply(out, who, rid, json::object());
-    }
-    if (op == "tb.remove") {
-      // A removal takes the match off this player's list only.
-      m.removedBy.insert(who);
-      bool all = true;
-      for (const auto& s : m.seats)
-        if (!s.playerID.empty() && !m.removedBy.count(s.playerID)) all = false;
-      if (all) matches_.erase(it);
-      saveMatches();
-      return reply(out, who, rid, json::object());
-    }
-    return fail(out, who, rid, "unknown op");
-  }
+  if (op.rfind("tb.", 0) == 0) return turnBased(who, op, f, rid, out);
 
   // ---- scores and achievements
   if (op == "score") {
-    if (!isText(f, "board", 128) || !isWhole(f, "value")) return fail(out, who, rid, "bad score");
+    if (!isText(f, "board", 128) || f["board"].get_ref<const std::string&>().empty() || !isWhole(f, "value") ||
+        !f["value"].is_number_integer())
+      return fail(out, who, rid, "bad score");
+    const int64_t v = f["value"].get<int64_t>();
+    if (v < 0 || v > kMaxScore) return fail(out, who, rid, "score out of range");
+    if (!scores_.count(f["board"]) && scores_.size() >= kMaxBoards) return fail(out, who, rid, "unknown board");
     int64_t& best = scores_[f["board"]][who];
-    best = std::max(best, f["value"].get<int64_t>());
+    best = std::max(best, v);
     return reply(out, who, rid, {{"board", f["board"]}, {"value", f["value"]}});
   }
   if (op == "achieve") {
-    if (!isText(f, "id", 128)) return fail(out, who, rid, "bad achievement");
-    achievements_[who].insert(f["id"].get<std::string>());
+    if (!isText(f, "id", 128) || f["id"].get_ref<const std::string&>().empty())
+      return fail(out, who, rid, "bad achievement");
+    auto& mine = achievements_[who];
+    if (!mine.count(f["id"]) && mine.size() >= kMaxAchievements) return fail(out, who, rid, "too many achievements");
+    mine.insert(f["id"].get<std::string>());
     return reply(out, who, rid, {{"id", f["id"]}});
   }
   if (op == "boards") {
+    // The best of each board first, as many as fit in a frame.
     json list = json::array();
-    for (const auto& [b, byPlayer] : scores_)
-      for (const auto& [p, v] : byPlayer) list.push_back({{"board", b}, {"playerID", p}, {"alias", alias(p)}, {"value", v}});
+    size_t bytes = 0;
+    for (const auto& [b, byPlayer] : scores_) {
+      std::vector<std::pair<int64_t, std::string>> rows;
+      for (const auto& [p, v] : byPlayer) rows.emplace_back(-v, p);
+      std::sort(rows.begin(), rows.end());
+      for (size_t i = 0; i < rows.size() && i < 25; ++i) {
+        json row = {{"board", b}, {"playerID", rows[i].second}, {"alias", alias(rows[i].second)}, {"value", -rows[i].first}};
+        bytes += row.dump().size() + 1;
+        if (bytes > kMaxFrameBytes / 2 || list.size() >= 1000) break;
+        list.push_back(std::move(row));
+      }
+    }
     return reply(out, who, rid, {{"scores", list}});
   }
   if (op == "achievements") {
     const auto& a = achievements_[who];
     return reply(out, who, rid, {{"ids", std::vector<std::string>(a.begin(), a.end())}});
+  }
+  fail(out, who, rid, "unknown op");
+}
+
+void HubCore::turnBased(const std::string& who, const std::string& op, const json& f, int64_t rid, Out& out) {
+  if (op == "tb.create") {
+    if (f.contains("invite") && !isText(f, "invite", 64)) return fail(out, who, rid, "bad invite");
+    if (openMatchesOf(who) >= kMaxOpenMatchesPerPlayer) return fail(out, who, rid, "too many matches");
+    const bool inviting = f.contains("invite") && !f["invite"].get_ref<const std::string&>().empty();
+    auto fresh = [&]() -> std::string {
+      if (matches_.size() >= kMaxMatches || nextMatch_ == std::numeric_limits<int64_t>::max()) return "";
+      return "M" + std::to_string(nextMatch_);
+    };
+    if (inviting) {
+      const std::string to = f["invite"];
+      if (!players_.count(to) || to == who) return fail(out, who, rid, "unknown player");
+      const std::string id = fresh();
+      if (id.empty()) return fail(out, who, rid, "The game network is full.");
+      Match& m = matches_[id];
+      m.seats = {{who, "active", "", false}, {to, "invited", "", false}};
+      m.status = "open";
+      ++nextMatch_;
+      if (!saveMatches()) {
+        matches_.erase(id);
+        --nextMatch_;
+        return fail(out, who, rid, "The game network could not save.");
+      }
+      return reply(out, who, rid, {{"matchID", id}, {"status", m.status}});
+    }
+    // Auto-match: a seat left open by another player who has played a turn.
+    for (auto& [id, m] : matches_) {
+      if (!m.autoMatch || m.status == "ended" || m.current != 1 || !m.seats[1].playerID.empty() ||
+          m.seats[0].playerID == who)
+        continue;
+      const Match before = m;
+      m.seats[1] = {who, "active", "", false};
+      m.status = "open";
+      if (!saveMatches()) {
+        m = before;
+        return fail(out, who, rid, "The game network could not save.");
+      }
+      return reply(out, who, rid, {{"matchID", id}, {"status", m.status}});
+    }
+    const std::string id = fresh();
+    if (id.empty()) return fail(out, who, rid, "The game network is full.");
+    Match& m = matches_[id];
+    m.seats = {{who, "active", "", false}, {"", "matching", "", false}};
+    m.status = "matching";
+    m.autoMatch = true;
+    ++nextMatch_;
+    if (!saveMatches()) {
+      matches_.erase(id);
+      --nextMatch_;
+      return fail(out, who, rid, "The game network could not save.");
+    }
+    return reply(out, who, rid, {{"matchID", id}, {"status", m.status}});
+  }
+  if (op == "tb.list") {
+    // As many as fit far inside a frame.
+    json list = json::array();
+    size_t bytes = 0;
+    for (const auto& [id, m] : matches_) {
+      int me = m.seats[0].playerID == who ? 0 : m.seats[1].playerID == who ? 1 : -1;
+      if (me < 0 || m.removedBy.count(who)) continue;
+      const Seat& op2 = m.seats[size_t(1 - me)];
+      list.push_back({{"matchID", id},
+                      {"status", m.status},
+                      {"opponent", op2.playerID.empty() ? std::string() : alias(op2.playerID)},
+                      {"myTurn", m.status != "ended" && m.current == me}});
+      bytes += list.back().dump().size() + 1;
+      if (list.size() >= 1000 || bytes > kMaxFrameBytes / 2) break;
+    }
+    return reply(out, who, rid, {{"matches", list}});
+  }
+  if (!isText(f, "matchID", 64)) return fail(out, who, rid, "bad match");
+  auto it = matches_.find(f["matchID"]);
+  if (it == matches_.end()) return fail(out, who, rid, "no such match");
+  Match& m = it->second;
+  const int me = m.seats[0].playerID == who ? 0 : m.seats[1].playerID == who ? 1 : -1;
+  if (me < 0) return fail(out, who, rid, "not a participant");
+  const bool myTurn = m.status != "ended" && m.current == me;
+  const Match before = m;
+  // Every change is written before it is answered: a failed write undoes it.
+  auto commit = [&](json body) {
+    if (!saveMatches()) {
+      m = before;
+      return fail(out, who, rid, "The game network could not save.");
+    }
+    reply(out, who, rid, std::move(body));
+  };
+
+  if (op == "tb.load") {
+    // An invited player who opens the match takes its seat.
+    const bool seated = m.seats[size_t(me)].status == "invited";
+    if (seated) m.seats[size_t(me)].status = "active";
+    json parts = json::array();
+    for (size_t i = 0; i < m.seats.size(); ++i) {
+      json p = {{"index", int(i)}, {"status", m.seats[i].status}};
+      if (!m.seats[i].playerID.empty()) p["playerID"] = m.seats[i].playerID;
+      parts.push_back(p);
+    }
+    json body = {{"matchID", it->first}, {"status", m.status}, {"data", m.data}, {"participants", parts}};
+    if (seated) return commit(std::move(body));
+    return reply(out, who, rid, std::move(body));
+  }
+  if (op == "tb.endTurn") {
+    // Only the participant whose turn it is may pass it on.
+    if (!myTurn) return fail(out, who, rid, "not your turn");
+    if (!isText(f, "data", kMaxMessageText) || !f.contains("next") || !f["next"].is_array() ||
+        f["next"].size() != 1 || !f["next"][0].is_number_integer())
+      return fail(out, who, rid, "bad turn");
+    const int64_t next = f["next"][0].get<int64_t>();
+    if (next != 1 - me) return fail(out, who, rid, "bad participant");
+    m.current = int(next);
+    m.data = f["data"];
+    m.seats[size_t(me)].played = true;
+    return commit(json::object());
+  }
+  if (op == "tb.endMatch") {
+    if (!myTurn) return fail(out, who, rid, "not your turn");
+    if (!isText(f, "data", kMaxMessageText)) return fail(out, who, rid, "bad data");
+    // A match ends only when the other seat has taken its turn, and by a
+    // player who has taken its seat.
+    const Seat& other = m.seats[size_t(1 - me)];
+    if (m.seats[size_t(me)].status != "active" || other.playerID.empty() || !other.played ||
+        other.status != "active")
+      return fail(out, who, rid, "the other player has not played");
+    if (f.contains("outcome")) {
+      if (!f["outcome"].is_object() || f["outcome"].size() > 2) return fail(out, who, rid, "bad outcome");
+      for (const auto& [k, v] : f["outcome"].items())
+        if ((k != "0" && k != "1") || !v.is_string() || v.get_ref<const std::string&>().size() > 32)
+          return fail(out, who, rid, "bad outcome");
+    }
+    m.status = "ended";
+    m.data = f["data"];
+    m.seats[size_t(me)].played = true;
+    if (f.contains("outcome"))
+      for (const auto& [k, v] : f["outcome"].items()) m.seats[k == "0" ? 0 : 1].outcome = v;
+    for (auto& s : m.seats)
+      if (s.status == "active") s.status = "done";
+    return commit(json::object());
+  }
+  if (op == "tb.decline") {
+    if (m.seats[size_t(me)].status != "invited") return fail(out, who, rid, "not invited");
+    m.seats[size_t(me)].status = "declined";
+    m.status = "ended";
+    return commit(json::object());
+  }
+  if (op == "tb.remove") {
+    if (m.removedBy.count(who)) return fail(out, who, rid, "already removed");
+    // A removal takes the match off this player's list only.
+    m.removedBy.insert(who);
+    bool all = true;
+    for (const auto& s : m.seats)
+      if (!s.playerID.empty() && !m.removedBy.count(s.playerID)) all = false;
+    if (!all) return commit(json::object());
+    const std::string id = it->first;
+    const Match kept = before;
+    matches_.erase(it);
+    if (!saveMatches()) {
+      matches_[id] = kept;
+      return fail(out, who, rid, "The game network could not save.");
+    }
+    return reply(out, who, rid, json::object());
   }
   fail(out, who, rid, "unknown op");
 }
@@ -435,7 +706,8 @@ bool validReply(const std::string& op, const json& r) {
   if (!r.is_object()) return false;
   if (!r.contains("ok") || !r["ok"].is_boolean()) return false;
   if (!r["ok"].get<bool>()) return !r.contains("error") || isText(r, "error", 512);
-  if (op == "hello") return isText(r, "playerID", 64) && isText(r, "alias", 64);
+  if (op == "hello")
+    return isText(r, "playerID", 64) && isText(r, "alias", 64) && (!r.contains("hub") || isText(r, "hub", 64));
   if (op == "players")
     return listOf(r, "players", [](const json& p) {
       return p.is_object() && isText(p, "playerID", 64) && isText(p, "alias", 64);
@@ -475,9 +747,10 @@ bool validEvent(const json& e) {
 
 // ============================================================== NetClient
 
-NetClient::NetClient(Runtime& rt, std::shared_ptr<HubLink> link, std::string playerID, std::string alias)
+NetClient::NetClient(Runtime& rt, std::shared_ptr<HubLink> link, std::string playerID, std::string alias,
+                     std::string secret)
     : rt_(rt), link_(std::move(link)), id_(std::move(playerID)), alias_(std::move(alias)),
-      alive_(std::make_shared<bool>(true)) {
+      secret_(secret.empty() ? randomHex(16) : std::move(secret)), alive_(std::make_shared<bool>(true)) {
   std::weak_ptr<bool> alive = alive_;
   link_->onLine = [this, alive](const std::string& line) {
     if (!alive.expired()) receive(line);
@@ -485,14 +758,28 @@ NetClient::NetClient(Runtime& rt, std::shared_ptr<HubLink> link, std::string pla
   link_->onDown = [this, alive] {
     if (!alive.expired()) linkDown();
   };
-  HubLink* l = link_.get();
-  frameListener_ = rt_.addPollListener([l](int64_t) { l->poll(); });
+  link_->onUp = [this, alive] {
+    if (!alive.expired()) linkUp();
+  };
+  // The link's thread hands its lines over; nothing polls on a timer.
+  std::weak_ptr<HubLink> weakLink = link_;
+  Runtime* r = &rt_;
+  link_->wakeClient = [r, weakLink, alive] {
+    r->postFromThread([weakLink, alive] {
+      auto l = weakLink.lock();
+      if (l && !alive.expired()) l->poll();
+    });
+  };
+  link_->start();
 }
 
 NetClient::~NetClient() {
-  rt_.removeFrameListener(frameListener_);
+  link_->stopWaking();
+  link_->close();
   link_->onLine = nullptr;
   link_->onDown = nullptr;
+  link_->onUp = nullptr;
+  link_->wakeClient = nullptr;
 }
 
 void NetClient::deliver(const ServiceListener& l, ServiceEvent e) {
@@ -507,20 +794,86 @@ void NetClient::sendFrame(json f) { link_->send(f.dump()); }
 
 bool NetClient::connected() const { return signedIn_ && link_->up(); }
 
-void NetClient::login(ServiceListener l) {
+void NetClient::setSignedIn(bool on) {
+  if (signedIn_ == on) return;
+  signedIn_ = on;
+  if (statusListener_) {
+    auto l = statusListener_;
+    std::weak_ptr<bool> alive = alive_;
+    rt_.after(0, [l, on, alive] {
+      if (!alive.expired()) l(on);
+    });
+  }
+}
+
+void NetClient::sendHello(ServiceListener l) {
   auto done = [this, l](const ServiceEvent& e) {
     ServiceEvent out = e;
     out.name = "login";
-    signedIn_ = !e.isError;
-    if (!e.isError) out.data = localPlayer();
+    if (!e.isError) {
+      hubID_ = text(e.data, "hub");
+      wantSignIn_ = true;
+      out.data = localPlayer();
+    } else if (e.errorMessage != kUnreachable && refusedListener_) {
+      refusedListener_(e.errorMessage);
+    }
+    setSignedIn(!e.isError);
     if (l) l(out);
   };
-  request("hello", {{"id", id_}, {"alias", alias_}}, done);
+  request("hello", {{"id", id_}, {"alias", alias_}, {"secret", secret_}}, done);
+}
+
+void NetClient::login(ServiceListener l) {
+  if (signedIn_ && link_->up()) {
+    ServiceEvent e;
+    e.name = "login";
+    e.data = localPlayer();
+    deliver(l, std::move(e));
+    return;
+  }
+  if (link_->up()) return sendHello(std::move(l));
+  // The link is still coming up: the sign-in waits for it, a while.
+  loginWaiting_.push_back(std::move(l));
+  if (loginTimer_) return;
+  std::weak_ptr<bool> alive = alive_;
+  loginTimer_ = rt_.after(kLoginWaitMs, [this, alive] {
+    if (alive.expired()) return;
+    loginTimer_ = 0;
+    if (loginWaiting_.empty()) return;
+    auto waiting = std::move(loginWaiting_);
+    loginWaiting_.clear();
+    for (auto& w : waiting) {
+      ServiceEvent e;
+      e.name = "login";
+      e.isError = true;
+      e.errorMessage = kUnreachable;
+      if (w) w(e);
+    }
+  });
 }
 
 void NetClient::logout() {
+  wantSignIn_ = false;
+  loginWaiting_.clear();
   if (signedIn_) sendFrame({{"op", "bye"}});
-  signedIn_ = false;
+  setSignedIn(false);
+}
+
+void NetClient::linkUp() {
+  // Nothing is left to time out: an idle game keeps no timer for it.
+  if (loginTimer_) rt_.timers().cancel(loginTimer_);
+  loginTimer_ = 0;
+  if (!loginWaiting_.empty()) {
+    auto waiting = std::move(loginWaiting_);
+    loginWaiting_.clear();
+    sendHello([waiting](const ServiceEvent& e) {
+      for (auto& w : waiting)
+        if (w) w(e);
+    });
+    return;
+  }
+  // Back after a loss: the player stays signed in.
+  if (wantSignIn_ && !signedIn_) sendHello(nullptr);
 }
 
 void NetClient::request(const std::string& op, json params, ServiceListener l) {
@@ -534,7 +887,7 @@ void NetClient::request(const std::string& op, json params, ServiceListener l) {
     ServiceEvent e;
     e.name = op;
     e.isError = true;
-    e.errorMessage = allowed ? "The game network is not reachable." : "Not signed in.";
+    e.errorMessage = allowed ? kUnreachable : "Not signed in.";
     deliver(l, std::move(e));
     return;
   }
@@ -601,14 +954,14 @@ void NetClient::receive(const std::string& line) {
 
 void NetClient::linkDown() {
   const bool was = signedIn_;
-  signedIn_ = false;
+  setSignedIn(false);
   auto waiting = std::move(waiting_);
   waiting_.clear();
   for (auto& [rid, w] : waiting) {
     ServiceEvent e;
     e.name = w.first;
     e.isError = true;
-    e.errorMessage = "The game network is not reachable.";
+    e.errorMessage = kUnreachable;
     deliver(w.second, std::move(e));
   }
   if (was) {
@@ -631,6 +984,11 @@ class LocalHub::Link : public HubLink {
     return true;
   }
   bool up() const override { return up_; }
+  void close() override {
+    if (!up_) return;
+    up_ = false;
+    hub_.closed(*this);
+  }
   void land(const std::string& line, int64_t delay) {
     std::weak_ptr<bool> alive = alive_;
     rt_.after(delay, [this, line, alive] {
@@ -656,10 +1014,11 @@ class LocalHub::Link : public HubLink {
 };
 
 std::shared_ptr<NetClient> LocalHub::connect(Runtime& rt, const std::string& playerID,
-                                             const std::string& alias) {
+                                             const std::string& alias, const std::string& secret) {
   auto link = std::make_shared<Link>(*this, rt);
   links_.push_back(link);
-  return std::make_shared<NetClient>(rt, link, playerID, alias);
+  return std::make_shared<NetClient>(rt, link, playerID, alias,
+                                     secret.empty() ? "local-secret-of-" + playerID : secret);
 }
 
 size_t LocalHub::countOp(const std::string& op) const {
@@ -678,20 +1037,25 @@ void LocalHub::fromClient(Link& l, const std::string& line) {
   } else {
     std::string who = l.who;
     core_.handle(who, f, out);
-    if (who != l.who) {
-      // One live link per player: a second sign-in takes over.
-      for (auto& o : links_)
-        if (o.get() != &l && o->who == who) o->who.clear();
-      l.who = who;
-    }
+    l.who = who;  // the hub refuses a second live link, so ids stay unique
   }
-  for (auto& [to, frame] : out) toClient(to, frame);
+  for (auto& [to, frame] : out) toClient(to.empty() ? &l : nullptr, to, frame);
 }
 
-void LocalHub::toClient(const std::string& player, const json& frame) {
-  Link* target = nullptr;
-  for (auto& l : links_)
-    if (l->up_ && l->who == player) target = l.get();
+void LocalHub::closed(Link& l) {
+  if (l.who.empty()) return;
+  const std::string who = l.who;
+  l.who.clear();
+  HubCore::Out out;
+  core_.disconnected(who, out);
+  for (auto& [to, frame] : out) toClient(nullptr, to, frame);
+}
+
+void LocalHub::toClient(Link* direct, const std::string& player, const json& frame) {
+  Link* target = direct;
+  if (!target)
+    for (auto& l : links_)
+      if (l->up_ && l->who == player) target = l.get();
   if (!target) return;
   const std::string line = frame.dump();
   if (frame.value("ev", "") == "message") {
@@ -725,7 +1089,9 @@ void LocalHub::disconnect(const std::string& playerID) {
   for (auto& l : links_)
     if (l->up_ && l->who == playerID) l->down();
   core_.disconnected(playerID, out);
-  for (auto& [to, frame] : out) toClient(to, frame);
+  for (auto& l : links_)
+    if (l->who == playerID) l->who.clear();
+  for (auto& [to, frame] : out) toClient(nullptr, to, frame);
 }
 
 void LocalHub::injectRaw(const std::string& playerID, const std::string& line) {

@@ -12,6 +12,7 @@
 // one of these, or whose fields have the wrong types, is dropped.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <deque>
 #include <functional>
@@ -19,6 +20,7 @@
 #include <memory>
 #include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <nlohmann/json.hpp>
@@ -39,16 +41,33 @@ nlohmann::json parseFrame(const std::string& line);
 
 // ------------------------------------------------------------------ hub
 
+// What the hub holds at most: a request beyond a bound is refused.
+inline constexpr size_t kMaxHubPlayers = 10000;
+inline constexpr size_t kMaxRoomsPerPlayer = 8;
+inline constexpr size_t kMaxRooms = 4096;
+inline constexpr size_t kMaxOpenMatchesPerPlayer = 64;
+inline constexpr size_t kMaxMatches = 50000;
+inline constexpr size_t kMaxBoards = 64;
+inline constexpr size_t kMaxAchievements = 256;
+// Rows of a players list: far inside kMaxFrameBytes with the longest aliases.
+inline constexpr size_t kMaxPlayerRows = 200;
+// Highest score a leaderboard takes.
+inline constexpr int64_t kMaxScore = 1000000000;
+
 // The hub's rules, free of any transport. Every call returns the frames to
 // send, each addressed to one player id.
 class HubCore {
  public:
   using Out = std::vector<std::pair<std::string, nlohmann::json>>;
-  // matchFile: where turn-based matches are kept ("" keeps them in memory).
-  explicit HubCore(std::string matchFile = "");
+  // Writes the match file; the default is writeFileAtomic. A test swaps it
+  // to inject write faults.
+  using Writer = std::function<bool(const std::string& path, const std::string& text, std::string* error)>;
+  // matchFile: where turn-based matches and players are kept ("" keeps them
+  // in memory). log: told each repaired fault of the file (never a secret).
+  explicit HubCore(std::string matchFile = "", std::function<void(const std::string&)> log = nullptr);
 
   // A frame from a connection. `who` is the connection's player id ("" until
-  // its "hello"); a hello sets it.
+  // its "hello"); an accepted hello sets it.
   void handle(std::string& who, const nlohmann::json& frame, Out& out);
   // A connection of `who` went away: it leaves its rooms.
   void disconnected(const std::string& who, Out& out);
@@ -56,7 +75,12 @@ class HubCore {
   // For tests and the hub's own log.
   size_t roomCount() const { return rooms_.size(); }
   size_t matchCount() const { return matches_.size(); }
+  size_t playerCount() const { return players_.size(); }
+  size_t onlineCount() const;
+  const std::string& hubID() const { return hubID_; }
+  int64_t nextMatchNumber() const { return nextMatch_; }
   nlohmann::json matchesJson() const;
+  Writer writer;
 
  private:
   struct Room {
@@ -69,6 +93,7 @@ class HubCore {
     std::string playerID;  // "" while auto-match has found nobody
     std::string status;    // "active", "invited", "declined", "matching", "done"
     std::string outcome;
+    bool played = false;   // has passed a turn
   };
   struct Match {
     std::vector<Seat> seats;
@@ -78,17 +103,31 @@ class HubCore {
     bool autoMatch = false;
     std::set<std::string> removedBy;
   };
+  struct Player {
+    std::string alias, secret;
+    bool online = false;
+    size_t rooms = 0;  // rooms it is a member of
+  };
 
   void reply(Out& out, const std::string& to, int64_t rid, nlohmann::json body);
   void fail(Out& out, const std::string& to, int64_t rid, const std::string& why);
+  void hello(std::string& who, const nlohmann::json& f, int64_t rid, Out& out);
+  void turnBased(const std::string& who, const std::string& op, const nlohmann::json& f, int64_t rid, Out& out);
   void checkStart(const std::string& roomID, Out& out);
   void leave(const std::string& who, const std::string& roomID, Out& out);
+  std::string newRoom(const std::string& who, bool autoMatch);
   std::string alias(const std::string& id) const;
-  void saveMatches() const;
+  bool sharesMatch(const std::string& a, const std::string& b) const;
+  size_t openMatchesOf(const std::string& who) const;
+  // Writes the file; false (logged) when the write failed.
+  bool saveMatches();
   void loadMatches();
+  void note(const std::string& line) const;
 
   std::string matchFile_;
-  std::map<std::string, std::pair<std::string, bool>> players_;  // id -> alias, online
+  std::function<void(const std::string&)> log_;
+  std::string hubID_;
+  std::map<std::string, Player> players_;
   std::map<std::string, Room> rooms_;
   std::deque<std::string> autoQueue_;
   std::map<std::string, Match> matches_;
@@ -106,11 +145,21 @@ class HubLink {
   // Sends one frame; false when the link is down.
   virtual bool send(const std::string& line) = 0;
   virtual bool up() const = 0;
-  // Called on the client's loop (a frame listener) to take in waiting lines.
+  // Called on the client's loop to take in waiting lines and link changes.
   virtual void poll() {}
-  // Set by the client: each received line, and the link going down.
+  // The client calls start() once its callbacks are set, and stopWaking()
+  // before it goes, so no thread of the link calls wakeClient after that.
+  virtual void start() {}
+  virtual void stopWaking() {}
+  // The client goes: the hub is told at once (the in-process hub frees the
+  // player for its next sign-in).
+  virtual void close() {}
+  // Set by the client: each received line, the link going down, the link
+  // (back) up, and a way to have poll() run soon from another thread.
   std::function<void(const std::string&)> onLine;
   std::function<void()> onDown;
+  std::function<void()> onUp;
+  std::function<void()> wakeClient;
 };
 
 // --------------------------------------------------------------- client
@@ -119,15 +168,28 @@ class HubLink {
 // on the runtime's loop, never inside the call that asked.
 class NetClient {
  public:
-  NetClient(Runtime& rt, std::shared_ptr<HubLink> link, std::string playerID, std::string alias);
+  // secret: the player's own proof to the hub ("" makes one for this run).
+  NetClient(Runtime& rt, std::shared_ptr<HubLink> link, std::string playerID, std::string alias,
+            std::string secret = "");
   ~NetClient();
   NetClient(const NetClient&) = delete;
   NetClient& operator=(const NetClient&) = delete;
 
-  // Sign-in: answers {playerID, alias} or an error.
+  // Sign-in: answers {playerID, alias} or an error. While the link is still
+  // coming up the sign-in waits for it (at most kLoginWaitMs). Once signed
+  // in, a link that drops and returns signs in again by itself.
   void login(ServiceListener l);
   void logout();
   bool connected() const;
+  static constexpr int64_t kLoginWaitMs = 4000;
+  // The hub's identity from its hello reply ("" before one).
+  const std::string& hubID() const { return hubID_; }
+  // Told each time connected() changes, on the runtime's loop.
+  void setStatusListener(std::function<void(bool connected)> l) { statusListener_ = std::move(l); }
+  // Told the hub's words when it refuses the sign-in itself (this player
+  // is signed in in another window, a wrong secret), on the runtime's loop.
+  // Not told when the hub is merely unreachable.
+  void setRefusedListener(std::function<void(const std::string&)> l) { refusedListener_ = std::move(l); }
   nlohmann::json localPlayer() const { return {{"playerID", id_}, {"alias", alias_}}; }
   const std::string& playerID() const { return id_; }
   const std::string& alias() const { return alias_; }
@@ -151,19 +213,26 @@ class NetClient {
   // The link's callbacks (public for the transports' tests).
   void receive(const std::string& line);
   void linkDown();
+  void linkUp();
 
  private:
+  void sendHello(ServiceListener l);
+  void setSignedIn(bool on);
   void deliver(const ServiceListener& l, ServiceEvent e);
   void sendFrame(nlohmann::json f);
   Runtime& rt_;
   std::shared_ptr<HubLink> link_;
-  std::string id_, alias_;
+  std::string id_, alias_, secret_, hubID_;
   bool signedIn_ = false;
+  bool wantSignIn_ = false;  // signed in by the player: sign in again when the link returns
+  std::vector<ServiceListener> loginWaiting_;
+  uint64_t loginTimer_ = 0;  // the wait for the link, while one runs
+  std::function<void(bool)> statusListener_;
+  std::function<void(const std::string&)> refusedListener_;
   int64_t nextRid_ = 1;
   std::map<int64_t, std::pair<std::string, ServiceListener>> waiting_;
   ServiceListener roomListener_, messageListener_, invitationListener_;
   size_t dropped_ = 0;
-  int frameListener_ = 0;
   std::shared_ptr<bool> alive_;
 };
 
@@ -180,8 +249,9 @@ class LocalHub {
  public:
   LocalHub() = default;
   // A client for a player on a runtime; attach it with gameNetwork().attach().
+  // secret "": one fixed for the player id, so a reconnect is the same player.
   std::shared_ptr<NetClient> connect(Runtime& rt, const std::string& playerID,
-                                     const std::string& alias);
+                                     const std::string& alias, const std::string& secret = "");
 
   // Faults a test can script.
   int64_t latencyMs = 0;                   // every frame to a client
@@ -200,7 +270,9 @@ class LocalHub {
  private:
   class Link;
   void fromClient(Link& l, const std::string& line);
-  void toClient(const std::string& player, const nlohmann::json& frame);
+  void closed(Link& l);
+  // direct: the link that asked (frames to a link with no player yet).
+  void toClient(Link* direct, const std::string& player, const nlohmann::json& frame);
   HubCore core_;
   std::vector<std::shared_ptr<Link>> links_;
   int drop_ = 0, dup_ = 0;
@@ -212,14 +284,31 @@ class LocalHub {
 
 // ------------------------------------------------------------- TCP hub
 
-// The hub for programs on one machine: 127.0.0.1 only, one thread of its own.
+// What one connection may have waiting to be sent before the hub drops it.
+inline constexpr size_t kMaxQueuedBytes = 1024 * 1024;
+inline constexpr size_t kMaxHubConnections = 4096;
+inline constexpr int kHubBacklog = 1024;
+
+// The hub for programs on one machine: 127.0.0.1 only, one thread of its
+// own polling every connection; frames go out through per-connection queues
+// written without blocking, routed by player id.
 class TcpHubServer {
  public:
   // Binds 127.0.0.1:port (0: any free port); null when the port is taken.
-  static std::unique_ptr<TcpHubServer> start(int port, const std::string& matchFile);
+  // idleExitMs > 0: the server ends by itself after that long without a
+  // connection (see finished()). log: the hub's own lines.
+  static std::unique_ptr<TcpHubServer> start(int port, const std::string& matchFile, int64_t idleExitMs = 0,
+                                             std::function<void(const std::string&)> log = nullptr);
   ~TcpHubServer();
   int port() const { return port_; }
   void stop();
+  // Blocks until the server ended by itself (idle) or stop() was called.
+  void wait();
+  bool finished() const;
+  // Runs on the hub's thread with its core (tests: inject write faults).
+  void withCore(const std::function<void(HubCore&)>& fn);
+  size_t connectionCount() const;
+  size_t droppedSlowReaders() const;
 
  private:
   TcpHubServer() = default;
@@ -229,32 +318,43 @@ class TcpHubServer {
   int port_ = 0;
 };
 
-// A TCP link to the hub on 127.0.0.1:port. When no hub answers it starts one
-// in this program (when `startHub` is set), so the first program is the hub.
+// Starts the hub as a program of its own, detached from this one (a new
+// session; it outlives every window): `exe --hub --hub-port P --hub-file F`.
+// True when the program was started (not that it bound the port).
+bool startHubProcess(const std::string& exe, int port, const std::string& matchFile);
+
+// A TCP link to the hub on 127.0.0.1:port, kept by a thread of its own:
+// it connects, and after a loss connects again with back-off (100 ms
+// doubling to 5 s), calling startHub when no hub answers. Lines and link
+// changes reach the client on its loop through wakeClient; nothing here
+// blocks the caller.
 class TcpLink : public HubLink {
  public:
-  TcpLink(int port, std::string matchFile, bool startHub = true);
+  explicit TcpLink(int port, std::function<void()> startHub = nullptr);
   ~TcpLink() override;
   bool send(const std::string& line) override;
-  bool up() const override { return fd_ >= 0; }
+  bool up() const override { return up_; }
   void poll() override;
-  // Connects, starting a hub first when none answers; true when up.
-  bool ensure();
-  bool hostsHub() const { return server_ != nullptr; }
+  void start() override;
+  void stopWaking() override;
+  // Connection attempts so far (tests).
+  int attempts() const;
 
  private:
-  void drop();
+  struct Shared;
+  std::shared_ptr<Shared> sh_;
   int port_;
-  std::string matchFile_;
-  bool startHub_;
-  int fd_ = -1;
-  std::string inbuf_;
-  std::unique_ptr<TcpHubServer> server_;
-  int64_t lastTry_ = -1;
+  std::function<void()> startHub_;
+  bool up_ = false;
+  std::thread thread_;
 };
 
 // The hub's port and match file for the program.
-inline constexpr int kDefaultHubPort = 47613;
+// Below Linux's ephemeral range (32768-60999), so no outgoing connection
+// can hold it.
+inline constexpr int kDefaultHubPort = 27613;
+// A hub with no connection for this long ends by itself.
+inline constexpr int64_t kHubIdleExitMs = 10 * 60 * 1000;
 std::string defaultHubFile();
 
 }  // namespace rt

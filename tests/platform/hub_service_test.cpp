@@ -1,0 +1,620 @@
+// The hub as a service: players told apart by their secrets, every request
+// checked and bounded, the match file written before an "ok", and the TCP
+// hub's queues, reconnects and idle end.
+#include <gtest/gtest.h>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/resource.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <random>
+#include <set>
+#include <thread>
+
+#include "platform/core/runtime.h"
+#include "platform/core/storage.h"
+#include "platform/standins/game_network.h"
+#include "support/program_run.h"
+#include "support/temp_dir.h"
+
+namespace {
+
+using json = nlohmann::json;
+namespace fs = std::filesystem;
+
+const std::string kAnnSecret = "ann-secret-0123456789";
+const std::string kBobSecret = "bob-secret-0123456789";
+
+// A hub core driven frame by frame, as a transport would.
+struct Core {
+  explicit Core(const std::string& file = "") : core(file, [this](const std::string& l) { log.push_back(l); }) {}
+  // Sends a frame as `who`; returns the reply to it (null when none).
+  json ask(std::string& who, json f) {
+    if (!f.contains("rid")) f["rid"] = ++rid;
+    rt::HubCore::Out out;
+    core.handle(who, f, out);
+    json reply;
+    for (auto& [to, frame] : out)
+      if (frame.contains("re") && frame["re"] == f["rid"]) reply = frame;
+    last = std::move(out);
+    return reply;
+  }
+  json hello(std::string& who, const std::string& id, const std::string& secret) {
+    return ask(who, {{"op", "hello"}, {"id", id}, {"alias", id + " alias"}, {"secret", secret}});
+  }
+  std::vector<std::string> log;
+  rt::HubCore core;
+  rt::HubCore::Out last;
+  int64_t rid = 0;
+};
+
+TEST(HubPlayers, SecretBindsTheIdAndASecondLiveLinkIsRefused) {
+  Core c;
+  std::string first, second, third;
+  json r = c.hello(first, "A-1", kAnnSecret);
+  ASSERT_TRUE(r["ok"].get<bool>());
+  EXPECT_EQ(r["hub"], c.core.hubID());
+  // Another connection with the same id while the first is live.
+  r = c.hello(second, "A-1", kAnnSecret);
+  EXPECT_FALSE(r["ok"].get<bool>());
+  EXPECT_EQ(r["error"], "This player is already signed in in another window.");
+  EXPECT_TRUE(second.empty()) << "a refused hello binds nothing";
+  rt::HubCore::Out out;
+  c.core.disconnected(first, out);
+  // Gone: a wrong secret is still refused, the right one signs in.
+  r = c.hello(third, "A-1", "someone-elses-secret");
+  EXPECT_FALSE(r["ok"].get<bool>());
+  EXPECT_EQ(r["error"], "This player's secret does not match.");
+  r = c.hello(third, "A-1", kAnnSecret);
+  EXPECT_TRUE(r["ok"].get<bool>());
+  EXPECT_EQ(third, "A-1");
+  // Signed out and in again on the same link.
+  EXPECT_TRUE(c.ask(third, {{"op", "bye"}})["ok"].get<bool>());
+  EXPECT_TRUE(third.empty());
+  EXPECT_TRUE(c.hello(third, "A-1", kAnnSecret)["ok"].get<bool>());
+  // A short secret, or none, is no secret.
+  std::string fourth;
+  EXPECT_FALSE(c.hello(fourth, "C-3", "short")["ok"].get<bool>());
+  EXPECT_FALSE(c.ask(fourth, {{"op", "hello"}, {"id", "C-3"}, {"alias", "C"}})["ok"].get<bool>());
+}
+
+// The second window of a player already signed in hears why, in words.
+TEST(HubPlayers, ASecondWindowOfAConnectedPlayerIsToldWhy) {
+  auto dir = tztest::freshTempDir("tz_hubtwice_");
+  rt::RuntimeConfig cfg;
+  cfg.documentsDir = dir.string();
+  cfg.logEcho = false;
+  rt::Runtime r1(cfg), r2(cfg);
+  rt::LocalHub hub;
+  auto first = hub.connect(r1, "A-1", "Ann", kAnnSecret);
+  auto second = hub.connect(r2, "A-1", "Ann", kAnnSecret);
+  first->login(nullptr);
+  r1.advance(20);
+  ASSERT_TRUE(first->connected());
+  std::string said;
+  second->setRefusedListener([&](const std::string& why) { said = why; });
+  rt::ServiceEvent got;
+  second->login([&](const rt::ServiceEvent& e) { got = e; });
+  r2.advance(20);
+  r2.advance(20);
+  EXPECT_TRUE(got.isError);
+  EXPECT_FALSE(second->connected());
+  EXPECT_EQ(said, "This player is already signed in in another window.");
+  EXPECT_TRUE(first->connected()) << "the first window keeps its link";
+  // Once the first window goes, the second signs in.
+  first.reset();
+  second->login(nullptr);
+  r2.advance(20);
+  r2.advance(20);
+  EXPECT_TRUE(second->connected());
+  std::error_code ec;
+  fs::remove_all(dir, ec);
+}
+
+TEST(HubPlayers, TheSenderIsStampedByTheHub) {
+  Core c;
+  std::string a, b;
+  c.hello(a, "A-1", kAnnSecret);
+  c.hello(b, "B-2", kBobSecret);
+  const std::string room = c.ask(a, {{"op", "createRoom"}, {"invite", {"B-2"}}})["roomID"];
+  c.ask(b, {{"op", "joinRoom"}, {"roomID", room}});
+  c.ask(a, {{"op", "msg"}, {"roomID", room}, {"to", {"B-2"}}, {"text", "hi"}, {"from", "B-2"}});
+  bool heard = false;
+  for (auto& [to, f] : c.last)
+    if (f.value("ev", "") == "message") {
+      heard = true;
+      EXPECT_EQ(to, "B-2");
+      EXPECT_EQ(f["from"], "A-1") << "a sender field of the client's choosing is ignored";
+    }
+  EXPECT_TRUE(heard);
+}
+
+TEST(HubPlayers, TheListShowsPlayersHereOrSharingAMatchAndStaysInsideAFrame) {
+  Core c;
+  std::string a, b, gone;
+  c.hello(a, "A-1", kAnnSecret);
+  c.hello(b, "B-2", kBobSecret);
+  c.hello(gone, "G-0", "gone-secret-0123456789");
+  c.ask(a, {{"op", "tb.create"}, {"invite", "G-0"}});
+  rt::HubCore::Out out;
+  c.core.disconnected(gone, out);
+  // 1,100 players that came and went, with the longest aliases.
+  for (int i = 0; i < 1100; ++i) {
+    std::string w;
+    const std::string id = "P-" + std::to_string(i);
+    c.ask(w, {{"op", "hello"}, {"id", id}, {"alias", std::string(64, 'x')}, {"secret", "secret-of-" + id + "-000000"}});
+    c.core.disconnected(w, out);
+  }
+  json r = c.ask(a, {{"op", "players"}});
+  ASSERT_TRUE(r["ok"].get<bool>());
+  std::set<std::string> ids;
+  for (auto& p : r["players"]) ids.insert(p["playerID"]);
+  EXPECT_EQ(ids, (std::set<std::string>{"B-2", "G-0"})) << "B is here, G shares a match";
+  // Even with every one of them online the reply fits the client's limit.
+  for (int i = 0; i < 1100; ++i) {
+    std::string w;
+    const std::string id = "P-" + std::to_string(i);
+    c.ask(w, {{"op", "hello"}, {"id", id}, {"alias", std::string(64, 'x')}, {"secret", "secret-of-" + id + "-000000"}});
+  }
+  r = c.ask(a, {{"op", "players"}});
+  EXPECT_LE(r["players"].size(), rt::kMaxPlayerRows);
+  EXPECT_LE(r.dump().size(), rt::kMaxFrameBytes);
+  EXPECT_TRUE(rt::validReply("players", r));
+  // A long match list stays inside a frame as well: 1,100 invitations,
+  // each declined (ended matches stay on Ann's list until she removes them).
+  for (int i = 0; i < 1100; ++i) {
+    const std::string to = "P-" + std::to_string(i);
+    json made = c.ask(a, {{"op", "tb.create"}, {"invite", to}});
+    ASSERT_TRUE(made["ok"].get<bool>()) << made.dump();
+    std::string w = to;  // P-i is online from the hellos above
+    ASSERT_TRUE(c.ask(w, {{"op", "tb.decline"}, {"matchID", made["matchID"]}})["ok"].get<bool>());
+  }
+  r = c.ask(a, {{"op", "tb.list"}});
+  EXPECT_LE(r.dump().size(), rt::kMaxFrameBytes);
+  EXPECT_TRUE(rt::validReply("tb.list", r));
+}
+
+// Requests the hub must refuse with an error frame, leaving its state as it was.
+TEST(HubRequests, BadRequestsAreRefusedWithAnErrorFrame) {
+  struct Case {
+    const char* what;
+    json frame;
+  };
+  const std::vector<Case> cases = {
+      {"score below zero", {{"op", "score"}, {"board", "b"}, {"value", -1}}},
+      {"score above the range", {{"op", "score"}, {"board", "b"}, {"value", 9223372036854775807LL}}},
+      {"score as text", {{"op", "score"}, {"board", "b"}, {"value", "5"}}},
+      {"score as a fraction", {{"op", "score"}, {"board", "b"}, {"value", 1.5}}},
+      {"score with no board", {{"op", "score"}, {"value", 5}}},
+      {"unknown op", {{"op", "teleport"}}},
+      {"op not text", {{"op", 7}}},
+      {"invite not a list", {{"op", "createRoom"}, {"invite", "B-2"}}},
+      {"invite of two", {{"op", "createRoom"}, {"invite", {"B-2", "C-3"}}}},
+      {"invite of nobody known", {{"op", "createRoom"}, {"invite", {"Z-9"}}}},
+      {"message to a room not joined", {{"op", "msg"}, {"roomID", "R999"}, {"to", {"B-2"}}, {"text", "x"}}},
+      {"message too long", {{"op", "msg"}, {"roomID", "R1"}, {"to", {"B-2"}}, {"text", std::string(9000, 'x')}}},
+      {"turn to a seat that is not there", {{"op", "tb.endTurn"}, {"matchID", "M1"}, {"next", {5}}, {"data", "x"}}},
+      {"turn with data not text", {{"op", "tb.endTurn"}, {"matchID", "M1"}, {"next", {1}}, {"data", 5}}},
+      {"end before the other seat played", {{"op", "tb.endMatch"}, {"matchID", "M1"}, {"data", "x"}}},
+      {"match id not text", {{"op", "tb.load"}, {"matchID", 1}}},
+      {"match that is not there", {{"op", "tb.load"}, {"matchID", "M77"}}},
+      {"achievement not text", {{"op", "achieve"}, {"id", 3}}},
+      {"second hello on a signed-in link", {{"op", "hello"}, {"id", "C-3"}, {"alias", "C"}, {"secret", kBobSecret}}},
+  };
+  for (const auto& k : cases) {
+    Core c;
+    std::string a, b;
+    c.hello(a, "A-1", kAnnSecret);
+    c.hello(b, "B-2", kBobSecret);
+    ASSERT_EQ(c.ask(a, {{"op", "tb.create"}, {"invite", "B-2"}})["matchID"], "M1");
+    const json before = c.core.matchesJson();
+    const size_t rooms = c.core.roomCount();
+    json r = c.ask(a, k.frame);
+    ASSERT_TRUE(r.is_object()) << k.what << ": no reply";
+    EXPECT_FALSE(r["ok"].get<bool>()) << k.what;
+    EXPECT_TRUE(r.contains("error") && r["error"].is_string()) << k.what;
+    EXPECT_EQ(c.core.matchesJson(), before) << k.what;
+    EXPECT_EQ(c.core.roomCount(), rooms) << k.what;
+  }
+  // Nothing before a sign-in.
+  Core c;
+  std::string nobody;
+  json r = c.ask(nobody, {{"op", "players"}});
+  EXPECT_FALSE(r["ok"].get<bool>());
+}
+
+TEST(HubRequests, RoomsOfOnePlayerAreBounded) {
+  Core c;
+  std::string a;
+  c.hello(a, "A-1", kAnnSecret);
+  int refused = 0;
+  for (int i = 0; i < 2000; ++i)
+    if (!c.ask(a, {{"op", "createRoom"}})["ok"].get<bool>()) ++refused;
+  EXPECT_EQ(c.core.roomCount(), rt::kMaxRoomsPerPlayer);
+  EXPECT_EQ(refused, 2000 - int(rt::kMaxRoomsPerPlayer));
+  // Leaving one makes room for one.
+  c.ask(a, {{"op", "leaveRoom"}, {"roomID", "R1"}});
+  EXPECT_TRUE(c.ask(a, {{"op", "createRoom"}})["ok"].get<bool>());
+}
+
+TEST(HubRequests, AMatchEndsOnlyAfterBothSeatsPlayed) {
+  Core c;
+  std::string a, b;
+  c.hello(a, "A-1", kAnnSecret);
+  c.hello(b, "B-2", kBobSecret);
+  const std::string id = c.ask(a, {{"op", "tb.create"}, {"invite", "B-2"}})["matchID"];
+  // The first player, acting as if it played second, tries to end it 0-0.
+  EXPECT_FALSE(c.ask(a, {{"op", "tb.endMatch"}, {"matchID", id}, {"data", "0-0"}})["ok"].get<bool>());
+  ASSERT_TRUE(c.ask(a, {{"op", "tb.endTurn"}, {"matchID", id}, {"next", {1}}, {"data", "one"}})["ok"].get<bool>());
+  // Still invited: the second seat has not played either.
+  EXPECT_FALSE(c.ask(b, {{"op", "tb.endMatch"}, {"matchID", id}, {"data", "x"}})["ok"].get<bool>())
+      << "not before the invited player opened the match";
+  ASSERT_TRUE(c.ask(b, {{"op", "tb.load"}, {"matchID", id}})["ok"].get<bool>());
+  EXPECT_TRUE(c.ask(b, {{"op", "tb.endMatch"}, {"matchID", id}, {"data", "end"},
+                        {"outcome", {{"0", "won"}, {"1", "lost"}}}})["ok"]
+                  .get<bool>());
+}
+
+class HubFileTest : public ::testing::Test {
+ protected:
+  HubFileTest() : dir_(tztest::freshTempDir("tz_hubfile_")), file_((dir_ / "matches.json").string()) {
+    fs::create_directories(dir_);
+  }
+  ~HubFileTest() override {
+    std::error_code ec;
+    fs::remove_all(dir_, ec);
+  }
+  void write(const std::string& text) { std::ofstream(file_, std::ios::binary) << text; }
+  fs::path dir_;
+  std::string file_;
+};
+
+TEST_F(HubFileTest, AFailedWriteAnswersAnErrorAndKeepsTheStateItHad) {
+  Core c(file_);
+  std::string a, b;
+  c.hello(a, "A-1", kAnnSecret);
+  c.hello(b, "B-2", kBobSecret);
+  const std::string id = c.ask(a, {{"op", "tb.create"}, {"invite", "B-2"}})["matchID"];
+  bool failing = true;
+  c.core.writer = [&](const std::string& p, const std::string& t, std::string* e) {
+    if (failing) {
+      if (e) *e = "No space left on device";
+      return false;
+    }
+    return rt::writeFileAtomic(p, t, e);
+  };
+  json r = c.ask(a, {{"op", "tb.endTurn"}, {"matchID", id}, {"next", {1}}, {"data", "one"}});
+  EXPECT_FALSE(r["ok"].get<bool>());
+  EXPECT_EQ(c.core.matchesJson()["matches"][id]["current"], 0) << "the refused turn is not held either";
+  EXPECT_FALSE(c.log.empty());
+  // The file on disk is the last good one, and the hub goes on once writes work.
+  EXPECT_EQ(rt::HubCore(file_).matchCount(), 1u);
+  failing = false;
+  ASSERT_TRUE(c.ask(a, {{"op", "tb.endTurn"}, {"matchID", id}, {"next", {1}}, {"data", "one"}})["ok"].get<bool>());
+  EXPECT_EQ(rt::HubCore(file_).matchesJson()["matches"][id]["data"], "one");
+}
+
+// Write faults and restarts over many turns: no acknowledged turn is lost.
+TEST_F(HubFileTest, NoAcknowledgedTurnIsLostToWriteFaultsOrRestarts) {
+  std::mt19937 rng(11);
+  std::map<std::string, std::string> acked;  // match -> data of its last "ok" turn
+  std::vector<std::string> ids;
+  auto core = std::make_unique<Core>(file_);
+  std::string a, b;
+  auto restart = [&] {
+    core = std::make_unique<Core>(file_);
+    a.clear();
+    b.clear();
+    core->hello(a, "A-1", kAnnSecret);
+    core->hello(b, "B-2", kBobSecret);
+    core->core.writer = [&rng](const std::string& p, const std::string& t, std::string* e) {
+      return rng() % 5 != 0 && rt::writeFileAtomic(p, t, e);
+    };
+  };
+  restart();
+  while (ids.size() < 4) {
+    json r = core->ask(a, {{"op", "tb.create"}, {"invite", "B-2"}});
+    if (r["ok"].get<bool>()) ids.push_back(r["matchID"]);
+  }
+  std::map<std::string, int> turn;
+  int refused = 0;
+  for (int t = 0; t < 400; ++t) {
+    const std::string& id = ids[size_t(t) % ids.size()];
+    const bool annPlays = turn[id] % 2 == 0;
+    const std::string data = "turn " + std::to_string(turn[id]);
+    json r = core->ask(annPlays ? a : b, {{"op", "tb.endTurn"}, {"matchID", id}, {"next", {annPlays ? 1 : 0}}, {"data", data}});
+    if (r["ok"].get<bool>()) {
+      acked[id] = data;
+      ++turn[id];
+    } else {
+      ++refused;
+    }
+    if (t % 37 == 36) restart();
+  }
+  EXPECT_GT(refused, 0) << "faults were injected";
+  const json kept = rt::HubCore(file_).matchesJson()["matches"];
+  for (const auto& [id, data] : acked) EXPECT_EQ(kept[id]["data"], data) << id;
+  // No temp file is left behind by the failed writes.
+  for (const auto& e : fs::directory_iterator(dir_))
+    EXPECT_FALSE(rt::Storage::isTempName(e.path().filename().string())) << e.path();
+}
+
+TEST_F(HubFileTest, EveryFieldIsReadSafelyAndABadEntryCostsOnlyItself) {
+  const std::string seats = R"("seats":[{"playerID":"A-1","status":"active"},{"playerID":"B-2","status":"invited"}])";
+  write(std::string(R"({"nextMatch":2,"matches":{)") +
+        R"("M1":{)" + seats + R"(,"current":1,"status":"open","data":"kept","auto":"yes"},)" +
+        R"("M2":{"seats":5,"current":0,"status":"open","data":""},)" +
+        R"("M3":{)" + seats + R"(,"current":"one","status":"open","data":""},)" +
+        R"("M4":{)" + seats + R"(,"current":0,"status":"open","data":"also kept","removedBy":[1,"A-1"]},)" +
+        R"("X9":{)" + seats + R"(,"current":0,"status":"open","data":""}},)" +
+        R"("aliases":{"A-1":"Ann","B-2":7}})");
+  Core c(file_);
+  const json m = c.core.matchesJson()["matches"];
+  EXPECT_EQ(m.size(), 2u);
+  EXPECT_EQ(m["M1"]["data"], "kept");
+  EXPECT_EQ(m["M1"]["auto"], false) << "a non-boolean auto reads as false";
+  EXPECT_EQ(m["M4"]["data"], "also kept");
+  EXPECT_FALSE(fs::exists(file_ + ".bad")) << "a bad entry never sets the whole file aside";
+  ASSERT_FALSE(c.log.empty());
+  EXPECT_NE(c.log.back().find("bad entries dropped"), std::string::npos);
+  // "nextMatch" said 2, below M4: the next id lies above every id.
+  std::string a;
+  c.hello(a, "A-1", kAnnSecret);
+  EXPECT_EQ(c.ask(a, {{"op", "tb.create"}})["matchID"], "M5");
+}
+
+TEST_F(HubFileTest, TheHighestMatchIdNeverOverflows) {
+  write(R"({"nextMatch":9223372036854775807,"matches":{"M9223372036854775807":{"seats":[{"playerID":"A-1","status":"active"},)"
+        R"({"playerID":"B-2","status":"active"}],"current":0,"status":"open","data":"old"}}})");
+  Core c(file_);
+  std::string a;
+  c.hello(a, "A-1", kAnnSecret);
+  json r = c.ask(a, {{"op", "tb.create"}});
+  EXPECT_FALSE(r["ok"].get<bool>()) << "no id is left, and none is made twice";
+  EXPECT_EQ(c.core.matchesJson()["matches"]["M9223372036854775807"]["data"], "old");
+}
+
+TEST_F(HubFileTest, AnUnreadableFileIsKeptAsideNeverOverAnEarlierOne) {
+  write("{ not json");
+  { Core c(file_); }
+  EXPECT_EQ(tztest::readText(file_ + ".bad"), "{ not json");
+  write("[\"also not a hub file\"]");
+  { Core c(file_); }
+  EXPECT_EQ(tztest::readText(file_ + ".bad"), "{ not json") << "the first set-aside is kept";
+  EXPECT_EQ(tztest::readText(file_ + ".bad-1"), "[\"also not a hub file\"]");
+  // A file whose matches cannot be read at all goes aside as well.
+  write("{\"matches\": 5}");
+  { Core c(file_); }
+  EXPECT_EQ(tztest::readText(file_ + ".bad-2"), "{\"matches\": 5}");
+  // A folder where the file should be is never renamed.
+  const std::string folder = (dir_ / "folder.json").string();
+  fs::create_directories(folder + "/inside");
+  { rt::HubCore c(folder); }
+  EXPECT_TRUE(fs::is_directory(folder + "/inside"));
+  EXPECT_FALSE(fs::exists(folder + ".bad"));
+}
+
+TEST_F(HubFileTest, TheHubKeepsItsIdentityInItsFile) {
+  std::string id;
+  { Core c(file_); id = c.core.hubID(); }
+  EXPECT_FALSE(id.empty());
+  EXPECT_EQ(Core(file_).core.hubID(), id);
+  fs::remove(file_);
+  EXPECT_NE(Core(file_).core.hubID(), id) << "a new file is a new hub";
+  // The file holds the players' secrets: owner-only.
+  struct stat st {};
+  ASSERT_EQ(::stat(file_.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0600u);
+}
+
+// ------------------------------------------------------------------ TCP
+
+rt::RuntimeConfig quiet(const std::string& dir) {
+  rt::RuntimeConfig c;
+  c.documentsDir = dir;
+  c.logEcho = false;
+  c.seed = 3;
+  return c;
+}
+
+bool until(rt::Runtime& r, const std::function<bool()>& done, int rounds = 400) {
+  for (int i = 0; i < rounds && !done(); ++i) {
+    r.advance(10);
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  return done();
+}
+
+TEST(TcpHubService, ALostLinkShowsSignedOutAndSignsBackInWhenTheHubReturns) {
+  auto dir = tztest::freshTempDir("tz_tcpsvc_");
+  const std::string file = (dir / "m.json").string();
+  auto server = rt::TcpHubServer::start(0, file);
+  ASSERT_TRUE(server);
+  const int port = server->port();
+  rt::Runtime ra(quiet((dir / "a").string()));
+  auto link = std::make_shared<rt::TcpLink>(port);
+  rt::NetClient ann(ra, link, "A-1", "Ann Lee", kAnnSecret);
+  std::vector<bool> told;
+  ann.setStatusListener([&](bool on) { told.push_back(on); });
+  bool in = false;
+  ann.login([&](const rt::ServiceEvent& e) { in = !e.isError; });
+  ASSERT_TRUE(until(ra, [&] { return in && ann.connected(); }));
+  const std::string hub = ann.hubID();
+  EXPECT_FALSE(hub.empty());
+  server->stop();
+  server.reset();
+  ASSERT_TRUE(until(ra, [&] { return !ann.connected(); })) << "the loss is seen";
+  for (int i = 0; i < 50 && !server; ++i) {
+    server = rt::TcpHubServer::start(port, file);
+    if (!server) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  ASSERT_TRUE(server);
+  ASSERT_TRUE(until(ra, [&] { return ann.connected(); }, 1000)) << "signed in again, with no new login";
+  EXPECT_EQ(ann.hubID(), hub) << "the same file, the same hub";
+  EXPECT_EQ(told, (std::vector<bool>{true, false, true}));
+  // Requests work on the new link.
+  bool answered = false;
+  ann.request("players", json::object(), [&](const rt::ServiceEvent& e) { answered = !e.isError; });
+  EXPECT_TRUE(until(ra, [&] { return answered; }));
+  server->stop();
+  std::error_code ec;
+  fs::remove_all(dir, ec);
+}
+
+TEST(TcpHubService, AClientThatDoesNotReadIsDroppedAndTheOthersAreServed) {
+  auto dir = tztest::freshTempDir("tz_tcpslow_");
+  auto server = rt::TcpHubServer::start(0, "");
+  ASSERT_TRUE(server);
+  rt::Runtime rb(quiet((dir / "b").string()));
+  // Ann's program hangs: a raw socket that signs in and never reads again.
+  int slow = ::socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in addr{};
+  addr.sin_family = AF_INET;
+  addr.sin_port = htons(uint16_t(server->port()));
+  addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  ASSERT_EQ(::connect(slow, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
+  int small = 4096;
+  setsockopt(slow, SOL_SOCKET, SO_RCVBUF, &small, sizeof small);
+  const std::string hello =
+      json{{"op", "hello"}, {"id", "A-1"}, {"alias", "Ann"}, {"secret", kAnnSecret}, {"rid", 1}}.dump() + "\n";
+  ASSERT_EQ(::send(slow, hello.data(), hello.size(), 0), ssize_t(hello.size()));
+  auto bl = std::make_shared<rt::TcpLink>(server->port());
+  rt::NetClient bob(rb, bl, "B-2", "Bob", kBobSecret);
+  bool in = false;
+  bob.login([&](const rt::ServiceEvent& e) { in = !e.isError; });
+  ASSERT_TRUE(until(rb, [&] { return in; }));
+  std::string room;
+  bob.request("createRoom", {{"invite", {"A-1"}}}, [&](const rt::ServiceEvent& e) { room = e.data.value("roomID", ""); });
+  ASSERT_TRUE(until(rb, [&] { return !room.empty(); }));
+  const std::string join = json{{"op", "joinRoom"}, {"roomID", room}, {"rid", 2}}.dump() + "\n";
+  ::send(slow, join.data(), join.size(), 0);
+  // Ann reads up to her join's answer, and from then on nothing.
+  {
+    std::string seen;
+    char b[4096];
+    pollfd p{slow, POLLIN, 0};
+    while (seen.find("\"re\":2") == std::string::npos && ::poll(&p, 1, 3000) > 0) {
+      ssize_t n = ::recv(slow, b, sizeof b, 0);
+      if (n <= 0) break;
+      seen.append(b, size_t(n));
+    }
+    ASSERT_NE(seen.find("\"re\":2"), std::string::npos) << seen;
+  }
+  // Bob floods Ann with the longest messages until the hub lets her go.
+  std::string left;
+  bob.setRoomListener([&](const rt::ServiceEvent& e) { left = e.type; });
+  const std::string text(rt::kMaxMessageText, 'w');
+  for (int i = 0; i < 4000 && server->droppedSlowReaders() == 0; ++i) {
+    bob.sendMessage(room, {"A-1"}, text);
+    rb.advance(1);
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  EXPECT_EQ(server->droppedSlowReaders(), 1u);
+  // Bob hears that Ann left and his requests are still answered.
+  bool answered = false;
+  bob.request("players", json::object(), [&](const rt::ServiceEvent& e) { answered = !e.isError; });
+  EXPECT_TRUE(until(rb, [&] { return answered && left == "peerLeft"; }));
+  EXPECT_EQ(bob.droppedFrames(), 0u) << "every frame Bob got was whole";
+  // What reached Ann before the drop is whole frames, one after another
+  // (the last may stop short where the link ended; no frame is cut and
+  // followed by another).
+  std::string got;
+  char buf[65536];
+  for (ssize_t n; (n = ::recv(slow, buf, sizeof buf, MSG_DONTWAIT)) > 0;) got.append(buf, size_t(n));
+  size_t start = 0, nl;
+  while ((nl = got.find('\n', start)) != std::string::npos) {
+    EXPECT_FALSE(rt::parseFrame(got.substr(start, nl - start)).is_null());
+    start = nl + 1;
+  }
+  EXPECT_GT(start, 0u);
+  ::close(slow);
+  server->stop();
+  std::error_code ec;
+  fs::remove_all(dir, ec);
+}
+
+// Out of file descriptors the hub pauses accepting and serves the links it
+// has; the connects that waited are greeted once descriptors are free.
+TEST(TcpHubService, OutOfDescriptorsTheHubKeepsServingAndAcceptsLater) {
+  auto server = rt::TcpHubServer::start(0, "");
+  ASSERT_TRUE(server);
+  sockaddr_in addr{};
+  addr.sin_family = AF_INET;
+  addr.sin_port = htons(uint16_t(server->port()));
+  addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  auto connectOne = [&] {
+    int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    if (fd >= 0 && ::connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0) {
+      ::close(fd);
+      return -1;
+    }
+    return fd;
+  };
+  auto askHello = [](int fd, const std::string& id) {
+    const std::string h =
+        json{{"op", "hello"}, {"id", id}, {"alias", id}, {"secret", "secret-of-" + id + "-00000000"}, {"rid", 1}}.dump() + "\n";
+    ::send(fd, h.data(), h.size(), MSG_NOSIGNAL);
+  };
+  auto answered = [](int fd, int ms) {
+    pollfd p{fd, POLLIN, 0};
+    char buf[4096];
+    return ::poll(&p, 1, ms) > 0 && ::recv(fd, buf, sizeof buf, 0) > 0;
+  };
+  const int kept = connectOne();
+  ASSERT_GE(kept, 0);
+  askHello(kept, "K-0");
+  ASSERT_TRUE(answered(kept, 3000));
+  // Leave this process a handful of descriptors and take them all.
+  rlimit old{};
+  ASSERT_EQ(getrlimit(RLIMIT_NOFILE, &old), 0);
+  int open = 0;
+  for (const auto& e : fs::directory_iterator("/proc/self/fd")) (void)e, ++open;
+  rlimit low = old;
+  low.rlim_cur = rlim_t(open + 6);
+  ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &low), 0);
+  std::vector<int> waiting;
+  for (int i = 0; i < 12; ++i) {
+    int fd = connectOne();
+    if (fd < 0) break;
+    waiting.push_back(fd);
+  }
+  ASSERT_FALSE(waiting.empty());
+  for (size_t i = 0; i < waiting.size(); ++i) askHello(waiting[i], "W-" + std::to_string(i));
+  // The link it has is still served.
+  const std::string players = json{{"op", "players"}, {"rid", 2}}.dump() + "\n";
+  ::send(kept, players.data(), players.size(), MSG_NOSIGNAL);
+  EXPECT_TRUE(answered(kept, 3000)) << "an existing link is served while accepts fail";
+  ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &old), 0);
+  // Descriptors again: every connect that waited is greeted.
+  int greeted = 0;
+  for (int fd : waiting) greeted += answered(fd, 3000) ? 1 : 0;
+  EXPECT_EQ(greeted, int(waiting.size()));
+  for (int fd : waiting) ::close(fd);
+  ::close(kept);
+  server->stop();
+}
+
+TEST(TcpHubService, TheHubEndsByItselfOnlyWhenNobodyIsConnected) {
+  auto server = rt::TcpHubServer::start(0, "", 300);
+  ASSERT_TRUE(server);
+  int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in addr{};
+  addr.sin_family = AF_INET;
+  addr.sin_port = htons(uint16_t(server->port()));
+  addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  ASSERT_EQ(::connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
+  std::this_thread::sleep_for(std::chrono::milliseconds(800));
+  EXPECT_FALSE(server->finished()) << "a client is connected";
+  ::close(fd);
+  for (int i = 0; i < 300 && !server->finished(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  EXPECT_TRUE(server->finished());
+}
+
+}  // namespace
