@@ -312,7 +312,8 @@ void HubCore::handle(std::string& who, const json& f, Out& out) {
         list.push_back({{"matchID", id},
                         {"status", m.status},
                         {"opponent", op2.playerID.empty() ? std::string() : alias(op2.playerID)},
-                        {"myTurn", m.status != "ended" && m.current == me}});
+                        {"myTurn", m.status != "ended" && m.current == me},
+                        {"invited", m.seats[size_t(me)].status == "invited"}});
       }
       return reply(out, who, rid, {{"matches", list}});
     }
