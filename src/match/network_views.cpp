@@ -25,7 +25,9 @@ rt::ServiceEvent event(const std::string& name, const std::string& type = "", js
 
 NetworkView::NetworkView(App& app) : app_(app) {}
 
-NetworkView::~NetworkView() { close(); }
+// The runtime may already be gone (a scene's views die with the runtime's
+// scenes): nothing of it is touched here, and a left entry does nothing.
+NetworkView::~NetworkView() { *alive_ = false; }
 
 void NetworkView::close() {
   token_.reset();
@@ -88,11 +90,16 @@ void NetworkView::build(const std::string& title, std::vector<Row> rows, std::ve
     circleSheet_ = rt::newImageSheet("PNG/btnCircle.png", 50, 50, 8, 150, 150);
     rt::OverlayEntry e;
     e.name = group_->name;
-    e.back = [this] { backKey(); };
+    e.back = [this, alive = alive_] {
+      if (*alive) backKey();
+    };
     e.view = group_;
     entry_ = st.overlayStack().push(std::move(e));
   }
-  if (list_) list_->removeSelf();
+  if (list_) {
+    app_.rt.post([keep = list_] {});  // may be drawn again from its own button
+    list_->removeSelf();
+  }
   list_ = rt::newGroup(group_.get());
   auto t = rt::newText(list_.get(), title, cx, cy - 120, app_.myFont.name[1], float(app_.myFont.size + 8));
   t->name = "viewTitle";
@@ -122,7 +129,10 @@ void NetworkView::drawRows() {
   const float cx = st.contentWidth() / 2, cy = st.contentHeight() / 2;
   // The rows and their arrows are drawn again on every scroll.
   for (auto& c : std::vector<rt::ObjectPtr>(list_->children()))
-    if (c->name == "viewRows") c->removeSelf();
+    if (c->name == "viewRows") {
+      app_.rt.post([keep = c] {});  // the arrow that scrolled is in it
+      c->removeSelf();
+    }
   auto rowsGroup = rt::newGroup(list_.get());
   rowsGroup->name = "viewRows";
   auto button = [&](rt::Group* parent, float x, float y, float w, const std::function<void()>& act,
@@ -170,7 +180,7 @@ void NetworkView::drawRows() {
     auto where = rt::newText(rowsGroup.get(),
                              std::to_string(first_ + 1) + "-" + std::to_string(end) + " of " +
                                  std::to_string(rows_.size()),
-                             cx + 176, cy - 17, app_.myFont.name[3], float(app_.myFont.size));
+                             cx, cy + 80, app_.myFont.name[3], float(app_.myFont.size));
     where->name = "viewWhere";
   }
   const float fw = footer_.size() > 1 ? 150 : 200;

@@ -66,6 +66,7 @@ class NetworkView {
   size_t first_ = 0;
   rt::OverlayStack::Id entry_ = 0;
   std::shared_ptr<bool> token_;  // replies for an earlier view are ignored
+  std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };
 
 }  // namespace tz
