@@ -9,7 +9,6 @@
 #include "match/turn_end.h"
 #include "platform/core/button.h"
 #include "shell/popup.h"
-#include "shell/qex_init.h"
 #include "store/high_score_notice.h"
 
 namespace tz {
@@ -53,7 +52,6 @@ void MatchGame::enter() {
   matchID = opID = roomID = "";
   status = matchnet::MatchStatus::Unknown;
   meStatus = opStatus = matchnet::SeatStatus::Unknown;
-  gc.savedChecked = false;
   opAlias = "TBD";
   opName = "-";
   userScore = opScore = userIndex = opIndex = 0;
@@ -693,7 +691,6 @@ void MatchGc::resume(const MatchSetRecord& saved) {
 void MatchGc::checkSaved() {
   MatchGame& m = m_;
   App& app = m.app;
-  savedChecked = false;
   rt::NetClient* c = matchnet::client(app);
   if (!c || !c->connected() || m.matchID.empty()) return;
   std::weak_ptr<int> token = m.entryToken();
@@ -753,7 +750,6 @@ void MatchGc::onSavedChecked(const LoadAnswerView& a) {
   m.opScore = r.OPS;
   m.userIndex = r.ME;
   m.opIndex = r.OP;
-  savedChecked = true;
   if (!saveMatchSet(m.app, r)) m.app.log("matchSet.json: save failed");
   // The players screen was for an opponent the first turn does not have.
   if (m.playersShowing && r.OPA == "TBD") {

@@ -71,9 +71,6 @@ class MatchGc {
   void statusUpdate(StatusScreen status, bool removable = true);
 
   bool userWon = false, tied = false;
-  // A resumed game's record has been checked against the match the network
-  // holds (or the network could not be asked).
-  bool savedChecked = false;
 
  private:
   friend class MatchGame;
