@@ -97,6 +97,8 @@ TEST_F(DocumentsLockTest, TheProgramOnAFolderInUseExitsTwo) {
   ASSERT_TRUE(r.finished);
   EXPECT_EQ(r.exitCode, 0) << r.err;
   EXPECT_TRUE(fs::exists(docs / "data.json"));
+  // That program let go at its exit: the folder is free again.
+  EXPECT_TRUE(tz::DocumentsLock::take(docs.string(), why)) << why;
 #endif
 }
 
