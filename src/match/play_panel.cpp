@@ -74,6 +74,8 @@ void PlayPanel::buildChoice() {
   e.name = "googlePlayPanel";
   e.back = [this] { closeChoice(); };
   e.view = choiceGroup_;
+  // The sign-in question it asks is drawn over it.
+  e.letThrough = {st.overlaysPtr()};
   choiceEntry_ = st.overlayStack().push(std::move(e));
 }
 

@@ -7,6 +7,7 @@
 #include "match/match_net.h"
 #include "match/match_scenes.h"
 #include "match/network_views.h"
+#include "match/stats.h"
 #include "shell/menu.h"
 
 namespace {
@@ -196,6 +197,37 @@ TEST_F(ViewsTest, AnInvitationIsDeclinedFromTheMatchList) {
   EXPECT_TRUE(bob.shows("vs Ann Lee - Ended"));
   EXPECT_FALSE(bob.find("view:DECLINE"));
   EXPECT_EQ(bob.game.entered, 0);
+}
+
+// The stats panel and the Google Play panel, opened from the menu, are on
+// the overlay stack; back closes the top one as its close button does, the
+// network's view over the Google Play panel first.
+TEST_F(ViewsTest, PanelsFromTheMenuCloseByBack) {
+  make(ann, StoreBuild::Google, "A-1", "Ann Lee", kRecord);
+  tz::Stats& stats = ann.app->stats();
+  rt::OverlayStack& stack = ann.rt->stage().overlayStack();
+  int statsClosed = 0, choiceClosed = 0;
+  stats.show(0, [&] { ++statsClosed; });
+  EXPECT_EQ(stack.names(), std::vector<std::string>{"statsPanel"});
+  ASSERT_TRUE(stack.back());
+  EXPECT_FALSE(stats.statsOpen);
+  EXPECT_EQ(statsClosed, 1);
+  EXPECT_TRUE(stack.empty());
+  stats.choice(0, [&] { ++choiceClosed; });
+  both(60);
+  ASSERT_TRUE(ann.tap("choice:ACHIEVEMENT"));
+  both(60);
+  EXPECT_EQ(stack.names(), (std::vector<std::string>{"googlePlayPanel", "networkView:achievements"}));
+  ASSERT_TRUE(stack.back());
+  both(60);
+  EXPECT_FALSE(ann.find("networkView:achievements"));
+  EXPECT_TRUE(stats.choiceOpen);
+  EXPECT_EQ(choiceClosed, 0);
+  ASSERT_TRUE(stack.back());
+  EXPECT_FALSE(stats.choiceOpen);
+  EXPECT_EQ(choiceClosed, 1);
+  EXPECT_TRUE(stack.empty());
+  EXPECT_FALSE(stack.back());  // nothing left: the menu's own back runs
 }
 
 }  // namespace
