@@ -56,11 +56,11 @@ void NetworkView::answerNow(rt::ServiceEvent e) {
 
 void NetworkView::backKey() {
   if (onBack) {
-    auto b = onBack;  // it closes the view, which may be its owner's last word
+    auto b = onBack;  // a copy: it closes the view
     b();
     return;
   }
-  // As the footer's cancel or close: its first button that is not a pick.
+  // As the footer's last button, its cancel or close.
   if (!footer_.empty() && footer_.back().action) {
     auto a = footer_.back().action;
     a();
