@@ -46,9 +46,12 @@ void MatchGame::enter() {
   gc.end_.reset();
   gc.userWon = gc.tied = false;
   gc.passedTurn_ = false;
+  gc.endPending_ = false;
   time.reset();
   newGame = false;
-  matchID = status = opID = meStatus = opStatus = roomID = "";
+  matchID = opID = roomID = "";
+  status = matchnet::MatchStatus::Unknown;
+  meStatus = opStatus = matchnet::SeatStatus::Unknown;
   opAlias = "TBD";
   opName = "-";
   userScore = opScore = userIndex = opIndex = 0;
@@ -150,9 +153,30 @@ void MatchGame::setIndicator(bool on) {
   app.rt.native().setActivityIndicator(on);
 }
 
+rt::OverlayStack::Id& MatchGame::entryOf(rt::GroupPtr& grp) {
+  return &grp == &waiting ? waitingEntry_ : &grp == &waitGroup ? waitGroupEntry_ : screenEntry_;
+}
+
 void MatchGame::dropScreen(rt::GroupPtr& grp) {
+  rt::OverlayStack::Id& id = entryOf(grp);
+  app.rt.stage().overlayStack().pop(id);
+  id = 0;
   if (grp) grp->removeSelf();
   grp.reset();
+}
+
+void MatchGame::cover(rt::GroupPtr& grp, std::function<void()> back) {
+  rt::OverlayStack& stack = app.rt.stage().overlayStack();
+  rt::OverlayStack::Id& id = entryOf(grp);
+  stack.pop(id);
+  rt::OverlayEntry e;
+  e.name = grp->name;
+  e.back = g.hold(std::move(back));
+  e.view = grp;
+  // The boxes a screen opens (the quit question) are drawn over it.
+  e.letThrough = {app.rt.stage().overlaysPtr()};
+  e.owner = g.owner;
+  id = stack.push(std::move(e));
 }
 
 rt::GroupPtr MatchGame::newScreen(const std::string& name, bool dim) {
@@ -376,6 +400,10 @@ void MatchGpgs::showplayers(bool host) {
   }
   m.dropScreen(m.screen);
   m.screen = m.newScreen("match:vs");
+  m.cover(m.screen, [this] {
+    m_.removePlayers();
+    m_.toLobby();
+  });
   const float cy = g.screen.H / 2;
   rt::Group* grp = m.screen.get();
   m.line(grp, extraText(app, "firstName"), cy - 40, 16);
@@ -406,6 +434,7 @@ void MatchGpgs::showWaiting() {
   GameVisit& g = m.g;
   m.dropScreen(m.waiting);
   m.waiting = m.newScreen("match:waiting", false);
+  m.cover(m.waiting, [this] { m_.toLobby(); });
   auto back = rt::newImageRect(m.waiting.get(), "PNG/darkblue320x140.png", 320, 140);
   back->x = g.screen.W / 2;
   back->y = g.screen.H / 2;
@@ -487,6 +516,16 @@ void MatchGpgs::showWait() {
   m.waitGroupShowing = true;
   m.dropScreen(m.waitGroup);
   m.waitGroup = m.newScreen("match:wait");
+  m.cover(m.waitGroup, [this] {
+    if (m_.g.txt.quitQ) {
+      // The quit question goes first; the next press reaches the screen.
+      m_.app.popup().closeYesNo();
+      m_.g.txt.quitQ = false;
+      return;
+    }
+    m_.removeWaitGroup();
+    m_.toLobby();
+  });
   rt::Group* grp = m.waitGroup.get();
   const float cy = g.screen.H / 2;
   m.line(grp, mine < m.opScore ? "YOU LOST" : "WAITING...", cy - 45, 14);
@@ -538,6 +577,10 @@ void MatchGame::showResult() {
   resultGroupShowing = true;
   dropScreen(screen);
   screen = newScreen("match:result");
+  cover(screen, [this] {
+    removeResultGroup();
+    toLobby();
+  });
   rt::Group* grp = screen.get();
   const float cy = g.screen.H / 2;
   const auto res = RealtimeProtocol::result(mine, opScore);
@@ -564,65 +607,155 @@ void MatchGc::enter() {
   MatchGame& m = m_;
   GameVisit& g = m.g;
   App& app = m.app;
+  // A saved game is this device's own: it goes on without the network and
+  // without a signed-in player.
+  const bool hadFile = app.rt.storage().exists(kMatchSetFile);
+  if (auto saved = loadMatchSet(app)) {
+    resume(*saved);
+    return;
+  }
+  g.localGroup.setAlpha(0);
+  if (hadFile) {
+    // A damaged file (kept aside by the load) brought the menu here: the
+    // lobby is where the player goes on from.
+    m.after(0, [this] { m_.toLobby(); });
+    return;
+  }
   if (m.userID.empty()) {
     // Nobody to play as: the lobby signs in first.
-    g.localGroup.setAlpha(0);
     m.refuse();
     return;
   }
-  if (auto saved = loadMatchSet(app)) {
-    g.localGroup.setAlpha(0);
-    g.matchSet = *saved;
-    g.scoreFx.pcCreate();
-    m.isOn = true;
-    const MatchSetRecord& r = g.matchSet;
-    m.matchID = r.ID;
-    m.userScore = r.CPO;
-    m.opID = r.OPID;
-    m.opAlias = r.OPA;
-    m.opScore = r.OPS;
-    m.userIndex = r.ME;
-    m.opIndex = r.OP;
-    m.newGame = true;
-    g.coins.currentPayout = m.userScore;
-    if (r.OPA == "TBD" || m.opAlias == "TBD")
-      loadNow();
-    else
-      showPlayer(m.userAlias, m.opAlias);
-    return;
-  }
   m.setIndicator(true);
-  g.localGroup.setAlpha(0);
   m.matchID = extraText(app, "matchID");
-  m.status = extraText(app, "status");
+  const std::string status = extraText(app, "status");
+  m.status = matchnet::matchStatusOf(status);
   m.userScore = 0;
   userWon = tied = false;
   if (m.matchID.empty()) {
-    statusUpdate("unknown", false);
+    statusUpdate(StatusScreen::Unknown, false);
     return;
   }
   std::weak_ptr<int> token = m.entryToken();
-  matchnet::loadMatch(app, m.matchID, [this, token](const matchnet::LoadAnswer& a) {
+  matchnet::loadMatch(app, m.matchID, [this, token, status](const matchnet::LoadAnswer& a) {
     if (token.expired()) return;
-    matchDataListener(LoadAnswerView{a.ok, a.status.empty() ? m_.status : a.status, a.data, a.participants});
+    matchDataListener(LoadAnswerView{a.ok, a.status.empty() ? status : a.status, a.data, a.participants});
   });
 }
 
+void MatchGc::resume(const MatchSetRecord& saved) {
+  MatchGame& m = m_;
+  GameVisit& g = m.g;
+  g.localGroup.setAlpha(0);
+  g.matchSet = saved;
+  g.scoreFx.pcCreate();
+  m.isOn = true;
+  const MatchSetRecord& r = g.matchSet;
+  m.matchID = r.ID;
+  m.userScore = r.CPO;
+  m.opID = r.OPID;
+  m.opAlias = r.OPA;
+  m.opScore = r.OPS;
+  m.userIndex = r.ME;
+  m.opIndex = r.OP;
+  m.newGame = true;
+  g.coins.currentPayout = m.userScore;
+  if (r.OPA == "TBD" || m.opAlias == "TBD")
+    loadNow();
+  else
+    showPlayer(m.userAlias, m.opAlias);
+  checkSaved();
+}
+
+// The file alone does not say which end of the match this player is at: when
+// the network can be asked, its match corrects the record before the end.
+void MatchGc::checkSaved() {
+  MatchGame& m = m_;
+  App& app = m.app;
+  rt::NetClient* c = matchnet::client(app);
+  if (!c || !c->connected() || m.matchID.empty()) return;
+  std::weak_ptr<int> token = m.entryToken();
+  App* a = &app;
+  app.rt.gameNetwork().request("loadLocalPlayer", json::object(), [this, token, a](const rt::ServiceEvent& p) {
+    if (token.expired()) return;
+    if (m_.userID.empty() && p.data.is_object() && p.data.contains("playerID") && p.data["playerID"].is_string()) {
+      // The player was not loaded yet: the network's own player it is.
+      a->myMatch.userID = m_.userID = p.data["playerID"].get<std::string>();
+      a->myMatch.userAlias = m_.userAlias = cleanName(p.data.value("alias", std::string()));
+    }
+    if (m_.userID.empty()) return;
+    matchnet::loadMatch(*a, m_.matchID, [this, token](const matchnet::LoadAnswer& l) {
+      if (token.expired()) return;
+      onSavedChecked(LoadAnswerView{l.ok, l.status, l.data, l.participants});
+    });
+  });
+}
+
+void MatchGc::onSavedChecked(const LoadAnswerView& a) {
+  MatchGame& m = m_;
+  GameVisit& g = m.g;
+  if (!a.ok || m.ended || !m.isOn) return;  // not known there: the file stands
+  const turnbased::GameData d = turnbased::parseGameData(a.data);
+  if (d.kind == turnbased::GameData::Kind::Bad) return;
+  MatchSetRecord check = g.matchSet;
+  const turnbased::Participants p = turnbased::applyParticipants(check, a.participants, m.userID);
+  const bool mineToPlay = p.meFound && matchnet::matchStatusOf(a.status) != matchnet::MatchStatus::Ended &&
+                          (d.kind == turnbased::GameData::Kind::Empty ||
+                           (d.kind == turnbased::GameData::Kind::FirstTurn && d.first.opID != m.userID));
+  if (!mineToPlay) {
+    // This board is no longer this player's to play (its turn was sent, or
+    // the match is over): the match as the network holds it is shown.
+    m.cancelTimer();
+    m.ended = true;  // nothing may start its clock or end it again
+    g.touchGroup.hideAll();
+    m.isOn = false;
+    removeMatchSet(m.app);
+    matchDataListener(a);
+    return;
+  }
+  MatchSetRecord& r = g.matchSet;
+  r.ME = check.ME;
+  r.OP = check.OP;
+  if (d.kind == turnbased::GameData::Kind::Empty) {
+    // Nobody has played yet: this is the first turn, whatever the file said.
+    r.OPID = check.OPID == "TBD" ? std::string("TBD") : check.OPID;
+    r.OPA = "TBD";
+    r.OPS = 0;
+  } else {
+    r.OPID = d.first.opID;
+    r.OPA = d.first.opAlias;
+    r.OPS = d.first.opScore;
+  }
+  m.opID = r.OPID;
+  m.opAlias = r.OPA;
+  m.opScore = r.OPS;
+  m.userIndex = r.ME;
+  m.opIndex = r.OP;
+  if (!saveMatchSet(m.app, r)) m.app.log("matchSet.json: save failed");
+  // The players screen was for an opponent the first turn does not have.
+  if (m.playersShowing && r.OPA == "TBD") {
+    m.removePlayers();
+    loadNow();
+  }
+}
+
 void MatchGc::matchDataListener(const LoadAnswerView& a) {
+  using matchnet::MatchStatus;
+  using matchnet::SeatStatus;
   MatchGame& m = m_;
   GameVisit& g = m.g;
   App& app = m.app;
   if (!a.ok) {
     // Not read, so not removed: the match may be fine on the network.
-    statusUpdate("unknown", false);
+    statusUpdate(StatusScreen::Unknown, false);
     return;
   }
-  m.status = a.status;
+  m.status = matchnet::matchStatusOf(a.status);
   const turnbased::GameData d = turnbased::parseGameData(a.data);
   MatchSetRecord& r = g.matchSet;
   switch (d.kind) {
     case turnbased::GameData::Kind::Bad:
-      statusUpdate("unknown");
+      statusUpdate(StatusScreen::Unknown);
       return;
     case turnbased::GameData::Kind::FirstTurn: {
       r = g.getTiles.newAppleMatch();
@@ -655,7 +788,7 @@ void MatchGc::matchDataListener(const LoadAnswerView& a) {
       m.userScore = v.userScore;
       m.opAlias = v.opAlias;
       m.opScore = v.opScore;
-      m.status = "ended";
+      m.status = MatchStatus::Ended;
       showOver();
       m.resetPowerupCounts();
       return;
@@ -667,8 +800,8 @@ void MatchGc::matchDataListener(const LoadAnswerView& a) {
       break;
   }
   const turnbased::Participants p = turnbased::applyParticipants(r, a.participants, m.userID);
-  m.meStatus = p.meStatus;
-  m.opStatus = p.opStatus;
+  m.meStatus = matchnet::seatStatusOf(p.meStatus);
+  m.opStatus = matchnet::seatStatusOf(p.opStatus);
   m.userIndex = r.ME;
   m.opIndex = r.OP;
   // A match nobody has played belongs to its creator's first turn; anyone
@@ -693,18 +826,23 @@ void MatchGc::matchDataListener(const LoadAnswerView& a) {
     return;
   }
   m.isOn = false;
-  if (m.status == "ended") {
-    if (m.opStatus == "declined")
-      statusUpdate("declined");
-    else
-      showOver();
-    m.resetPowerupCounts();
-  } else if (m.status == "open") {
-    statusUpdate(m.opStatus == "invited" ? "invited" : "op_playing");
-  } else if (m.status == "matching") {
-    statusUpdate("matching");
-  } else {
-    statusUpdate("unknown");
+  switch (m.status) {
+    case MatchStatus::Ended:
+      if (m.opStatus == SeatStatus::Declined)
+        statusUpdate(StatusScreen::Declined);
+      else
+        showOver();
+      m.resetPowerupCounts();
+      break;
+    case MatchStatus::Open:
+      statusUpdate(m.opStatus == SeatStatus::Invited ? StatusScreen::Invited : StatusScreen::OpPlaying);
+      break;
+    case MatchStatus::Matching:
+      statusUpdate(StatusScreen::Matching);
+      break;
+    case MatchStatus::Unknown:
+      statusUpdate(StatusScreen::Unknown);
+      break;
   }
 }
 
@@ -714,6 +852,10 @@ void MatchGc::showPlayer(const std::string& name1, const std::string& name2) {
   g.localGroup.setAlpha(0);
   m.dropScreen(m.screen);
   m.screen = m.newScreen("match:vs");
+  m.cover(m.screen, [this] {
+    m_.removePlayers();
+    m_.toLobby();
+  });
   m.playersShowing = true;
   const float cy = g.screen.H / 2;
   rt::Group* grp = m.screen.get();
@@ -762,13 +904,23 @@ void MatchGc::gameOver() {
   app.popup().closeYesNo();
   m.waitGroupShowing = false;
   g.touchGroup.hideAll();
+  rt::NetClient* c = matchnet::client(app);
+  if (!c || !c->connected() || m.userID.empty()) {
+    // Nobody to send the end as (a game resumed signed out): the finished
+    // board stays saved with no time left, and its end goes out when the
+    // game is next opened signed in.
+    r.MT = 0;
+    endPending_ = saveMatchSet(app, r);
+    showOver();
+    return;
+  }
   end_ = std::make_unique<turnbased::LocalEnd>(app);
   if (auto res = end_->end(r, m.userScore, m.userID, m.userAlias)) {
     passedTurn_ = res->passedTurn;
     userWon = res->outcome.won;
     tied = res->outcome.tied;
   }
-  if (!passedTurn_) m.status = "ended";
+  if (!passedTurn_) m.status = matchnet::MatchStatus::Ended;
   showOver();
 }
 
@@ -778,10 +930,14 @@ void MatchGc::showOver() {
   g.localGroup.setAlpha(0);
   m.dropScreen(m.screen);
   m.screen = m.newScreen("match:result");
+  m.cover(m.screen, [this] {
+    m_.removeResultGroup();
+    m_.toLobby();
+  });
   m.resultGroupShowing = true;
   rt::Group* grp = m.screen.get();
   const float cy = g.screen.H / 2;
-  if (m.status == "ended" || m.opAlias != "TBD") {
+  if (m.status == matchnet::MatchStatus::Ended || m.opAlias != "TBD") {
     const std::string me = m.userAlias + ":  " + formatCommas(m.userScore);
     const std::string op = m.opAlias + ":  " + formatCommas(m.opScore);
     const bool lost = !userWon && !tied;
@@ -801,37 +957,50 @@ void MatchGc::showOver() {
     m_.toLobby();
   }, g.screen.W / 2 + 160, cy - 105);
   m.setIndicator(false);
-  m.removeJson();
+  if (!endPending_) m.removeJson();
 }
 
-void MatchGc::statusUpdate(const std::string& status, bool removable) {
+void MatchGc::statusUpdate(StatusScreen status, bool removable) {
   MatchGame& m = m_;
   GameVisit& g = m.g;
   g.localGroup.setAlpha(0);
   const std::string n = formatCommas(m.userScore);
   std::string title = "Status Unknown",
               text = "Something went wrong with\nthis match.  It will be removed\nfrom the system.";
-  if (status == "declined") {
-    title = "Invitation Declined";
-    text = "Your friend declined to play\nthis match game.";
-  } else if (status == "invited") {
-    title = "Waiting for Friend";
-    text = "You Scored:  " + n + "\nWe're still waiting for your\nfriend to join this match.";
-  } else if (status == "op_playing") {
-    title = "Friend Taking Turn";
-    text = "You Scored:  " + n + "\nWe're waiting for your friend\nto finish the game.";
-  } else if (status == "matching") {
-    title = "Waiting For Player";
-    text = "You Scored:  " + n + "\nAuto-match is waiting for a\nplayer to join the match.";
+  switch (status) {
+    case StatusScreen::Declined:
+      title = "Invitation Declined";
+      text = "Your friend declined to play\nthis match game.";
+      break;
+    case StatusScreen::Invited:
+      title = "Waiting for Friend";
+      text = "You Scored:  " + n + "\nWe're still waiting for your\nfriend to join this match.";
+      break;
+    case StatusScreen::OpPlaying:
+      title = "Friend Taking Turn";
+      text = "You Scored:  " + n + "\nWe're waiting for your friend\nto finish the game.";
+      break;
+    case StatusScreen::Matching:
+      title = "Waiting For Player";
+      text = "You Scored:  " + n + "\nAuto-match is waiting for a\nplayer to join the match.";
+      break;
+    case StatusScreen::Unknown:
+      break;
   }
   m.dropScreen(m.screen);
   m.screen = m.newScreen("match:status");
+  // The back key closes it as a result screen, without the removal.
+  m.cover(m.screen, [this] {
+    m_.removeResultGroup();
+    m_.toLobby();
+  });
   m.resultGroupShowing = true;
   rt::Group* grp = m.screen.get();
   const float cy = g.screen.H / 2;
   m.line(grp, title, cy - 40, 16);
   m.line(grp, text, cy + 20, 12);
-  const bool remove = removable && (status == "declined" || status == "unknown") && !m.matchID.empty();
+  const bool remove = removable && (status == StatusScreen::Declined || status == StatusScreen::Unknown) &&
+                      !m.matchID.empty();
   m.tapAnywhere(grp, [this, remove] {
     MatchGame& mm = m_;
     const std::string id = mm.matchID;

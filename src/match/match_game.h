@@ -11,7 +11,9 @@
 #include <string>
 
 #include "scene/game_part.h"
+#include "match/match_net.h"
 #include "match/realtime_session.h"
+#include "platform/core/overlay_stack.h"
 #include "match/turn_based.h"
 #include "match/turn_end.h"
 
@@ -52,6 +54,9 @@ class MatchGpgs {
   RealtimeSession* session_ = nullptr;  // owned by the run state's realtimeLink
 };
 
+// The status screens of a turn-based match, by what keeps it from play.
+enum class StatusScreen { Declined, Invited, OpPlaying, Matching, Unknown };
+
 // The turn-based steps (Apple builds).
 class MatchGc {
  public:
@@ -63,15 +68,19 @@ class MatchGc {
   void saveNow();
   void gameOver();  // the local end
   void showOver();
-  void statusUpdate(const std::string& status, bool removable = true);
+  void statusUpdate(StatusScreen status, bool removable = true);
 
   bool userWon = false, tied = false;
 
  private:
   friend class MatchGame;
+  void resume(const MatchSetRecord& saved);
+  void checkSaved();
+  void onSavedChecked(const struct LoadAnswerView& a);
   MatchGame& m_;
   std::unique_ptr<turnbased::LocalEnd> end_;
   bool passedTurn_ = false;
+  bool endPending_ = false;  // the finished board waits in the file for its end
 };
 
 struct LoadAnswerView {
@@ -125,8 +134,10 @@ class MatchGame : public GamePart {
   bool timerOn = false;
   rt::TimerId checkTime = 0;
   bool newGame = false;
-  std::string matchID, status, userID, userAlias, opID, opAlias = "TBD", opName = "-";
-  std::string meStatus, opStatus, roomID;
+  std::string matchID, userID, userAlias, opID, opAlias = "TBD", opName = "-";
+  matchnet::MatchStatus status = matchnet::MatchStatus::Unknown;
+  matchnet::SeatStatus meStatus = matchnet::SeatStatus::Unknown, opStatus = matchnet::SeatStatus::Unknown;
+  std::string roomID;
   int64_t userScore = 0, opScore = 0, userIndex = 0, opIndex = 0;
   bool isHost = false;
   bool indicatorOn = false, checkStatusOn = false;
@@ -148,6 +159,10 @@ class MatchGame : public GamePart {
   void setIndicator(bool on);
   void dropScreen(rt::GroupPtr& grp);
   rt::GroupPtr newScreen(const std::string& name, bool dim = true);
+  // Puts a screen on the overlay stack; `back` is the back key over it.
+  void cover(rt::GroupPtr& grp, std::function<void()> back);
+  rt::OverlayStack::Id& entryOf(rt::GroupPtr& grp);
+  rt::OverlayStack::Id screenEntry_ = 0, waitingEntry_ = 0, waitGroupEntry_ = 0;
   TextPtr line(rt::Group* grp, const std::string& s, float y, int plus);
   void tapAnywhere(rt::Group* grp, std::function<void()> fn, float x, float y);
   void putBoard(bool special);

@@ -21,6 +21,21 @@ void simple(App& app, const std::string& op, json params, Done done) {
 
 }  // namespace
 
+MatchStatus matchStatusOf(const std::string& w) {
+  return w == "open" ? MatchStatus::Open : w == "matching" ? MatchStatus::Matching
+                                         : w == "ended"    ? MatchStatus::Ended
+                                                           : MatchStatus::Unknown;
+}
+
+SeatStatus seatStatusOf(const std::string& w) {
+  return w == "active"     ? SeatStatus::Active
+         : w == "invited"  ? SeatStatus::Invited
+         : w == "declined" ? SeatStatus::Declined
+         : w == "matching" ? SeatStatus::Matching
+         : w == "done"     ? SeatStatus::Done
+                           : SeatStatus::Unknown;
+}
+
 void loadMatch(App& app, const std::string& matchID, std::function<void(const LoadAnswer&)> done) {
   rt::NetClient* c = client(app);
   if (!c) {

@@ -17,6 +17,13 @@ namespace tz::matchnet {
 rt::NetClient* client(App& app);
 
 // ---- turn-based
+// A match's state and a seat's, as the network words them ("open",
+// "matching", "ended"; "active", "invited", "declined", "matching", "done").
+enum class MatchStatus { Open, Matching, Ended, Unknown };
+enum class SeatStatus { Active, Invited, Declined, Matching, Done, Unknown };
+MatchStatus matchStatusOf(const std::string& word);
+SeatStatus seatStatusOf(const std::string& word);
+
 struct LoadAnswer {
   bool ok = false;
   std::string matchID, status, data;

@@ -2,6 +2,8 @@
 
 #include <cmath>
 
+#include "shell/qex_init.h"
+
 namespace tz {
 
 namespace {
@@ -75,9 +77,10 @@ std::optional<MatchSetRecord> loadMatchSet(App& app) {
   if (res.status == rt::LoadStatus::Missing) return std::nullopt;
   auto r = res.ok() ? parseMatchSet(res.value) : std::nullopt;
   if (!r) {
-    app.log("matchSet.json is unreadable or unsound: set aside");
-    app.rt.storage().remove("matchSet.bad.json");
-    app.rt.storage().rename(kMatchSetFile, "matchSet.bad.json");
+    // Kept for a look, never over an earlier one; the game goes on without it.
+    const bool moved = QEX_init::keepAside(app, kMatchSetFile);
+    app.log(std::string("matchSet.json is unreadable or unsound (") + (res.ok() ? "refused" : res.error) + ")" +
+            (moved ? "; kept as matchSet.json.corrupt" : "; could not move it aside"));
   }
   return r;
 }

@@ -22,7 +22,8 @@ inline constexpr size_t kMaxNameChars = 24;
 // counts not negative, at least CWC words); anything else is refused.
 std::optional<MatchSetRecord> parseMatchSet(const nlohmann::json& j);
 // Loads "matchSet.json"; nullopt when it is missing or refused (a refused
-// file counts as missing and is set aside as "matchSet.bad.json").
+// file counts as missing and is kept aside as "matchSet.json.corrupt", an
+// earlier one moving on to ".corrupt.1", ...).
 std::optional<MatchSetRecord> loadMatchSet(App& app);
 bool saveMatchSet(App& app, const MatchSetRecord& r);
 void removeMatchSet(App& app);

@@ -133,6 +133,13 @@ void GCScene::layout(Layout l) {
 
 void GCScene::enter() {
   gcMenuOn = true;
+  // Game Center has no back key of its own; the key still closes what
+  // covers the lobby (a box, the network's view).
+  keyListener_ = app_.rt.addKeyListener([this](const rt::KeyEvent& e) {
+    if (e.keyName != rt::KeyName::Back) return false;
+    if (e.phase == rt::KeyPhase::Down) app_.rt.stage().overlayStack().back();
+    return true;
+  });
   if (app_.GNInit && app_.data.GCON) {
     app_.stats().appleLeaderUpdate();
     app_.stats().appleAchieveUpdate();
@@ -140,6 +147,8 @@ void GCScene::enter() {
 }
 
 void GCScene::exit() {
+  if (keyListener_) app_.rt.removeKeyListener(keyListener_);
+  keyListener_ = 0;
   views_.close();
   alive_ = std::make_shared<bool>(true);  // answers for this visit stop here
   first_.reset();
@@ -351,6 +360,12 @@ void GPGSScene::setLabel(const std::string& s) {
 }
 
 void GPGSScene::enter() {
+  // The back key over a network view leaves the room the view was for.
+  views_.onBack = [this] {
+    views_.close();
+    leaveCurrentRoom();
+    hideWaitPanel();
+  };
   if (app_.flags.isAndroid)
     keyListener_ = app_.rt.addKeyListener([this](const rt::KeyEvent& e) { return onKeyEvent(e); });
   popupOn = false;
@@ -633,14 +648,11 @@ bool GPGSScene::onKeyEvent(const rt::KeyEvent& e) {
     return false;
   }
   if (e.keyName == rt::KeyName::Back && e.phase == rt::KeyPhase::Down) {
+    // Whatever covers the lobby (a box, the network's view) goes first.
+    if (app_.rt.stage().overlayStack().back()) return true;
     if (popupOn && app_.popup().YesNo.isShowing) {
       app_.popup().closeYesNo();
       popupOn = false;
-      leaveCurrentRoom();
-      hideWaitPanel();
-    } else if (views_.isOpen()) {
-      // The network's own view closes as its cancel does.
-      views_.close();
       leaveCurrentRoom();
       hideWaitPanel();
     } else {

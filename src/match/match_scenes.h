@@ -60,6 +60,7 @@ class GCScene : public rt::Scene {
   rt::SheetPtr rectSheet_, circleSheet_;
   bool closeActive_ = true;
   bool leaving_ = false;
+  int keyListener_ = 0;
   std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
   NetworkView views_{app_};
 };
@@ -108,5 +109,8 @@ class GPGSScene : public rt::Scene {
   std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
   NetworkView views_{app_};
 };
+
+// Scenes "matchGC", "matchGPGS" and "menu_gc".
+void registerMatchScenes(App& app);
 
 }  // namespace tz

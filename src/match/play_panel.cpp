@@ -2,27 +2,26 @@
 // leaderboards views, the sign-in toggle, and a posting when it opens.
 #include "match/match_record.h"
 #include "match/network_views.h"
-#include "match/stats.h"
+#include "match/play_panel.h"
+#include "match/posting.h"
 #include "shell/popup.h"
 
 namespace tz {
 
-Stats::Stats(App& app) : app_(app) {}
-Stats::~Stats() = default;
+PlayPanel::PlayPanel(App& app, Posting& posting) : app_(app), posting_(posting) {}
+PlayPanel::~PlayPanel() = default;
 
-void Stats::choice(int64_t /*payout*/, Step onClose) {
+void PlayPanel::choice(int64_t /*payout*/, Step onClose) {
   removeChoice();
   choiceOpen = true;
   choiceClose_ = std::move(onClose);
   buildChoice();
-  choiceEntry_ = app_.rt.stage().overlayStack().push(
-      {.name = "playPanel", .back = [this] { closeChoice(); }, .view = choiceGroup_});
   choiceRefreshSignIn();
-  gpgsAchieveUpdate();
-  gpgsLeaderUpdate();
+  posting_.gpgsAchieveUpdate();
+  posting_.gpgsLeaderUpdate();
 }
 
-void Stats::buildChoice() {
+void PlayPanel::buildChoice() {
   rt::Stage& st = app_.rt.stage();
   const float cx = st.contentWidth() / 2, cy = st.contentHeight() / 2;
   choiceGroup_ = rt::newGroup(&st.overlays());
@@ -71,9 +70,16 @@ void Stats::buildChoice() {
   button("LEADERBOARD", 6, cy, [this] { choiceLeaderboards(); });
   choiceSignIn_ = button("SIGN IN", 5, cy + 65, [this] { choiceToggleSignIn(); });
   choiceSignIn_->name = "choice:signIn";
+  rt::OverlayEntry e;
+  e.name = "googlePlayPanel";
+  e.back = [this] { closeChoice(); };
+  e.view = choiceGroup_;
+  // The sign-in question it asks is drawn over it.
+  e.letThrough = {st.overlaysPtr()};
+  choiceEntry_ = st.overlayStack().push(std::move(e));
 }
 
-void Stats::closeChoice() {
+void PlayPanel::closeChoice() {
   if (!choiceOpen) return;
   Step s = std::move(choiceClose_);
   choiceClose_ = nullptr;
@@ -81,10 +87,10 @@ void Stats::closeChoice() {
   removeChoice();
 }
 
-void Stats::removeChoice() {
+void PlayPanel::removeChoice() {
+  if (choiceView_) choiceView_->close();
   app_.rt.stage().overlayStack().pop(choiceEntry_);
   choiceEntry_ = 0;
-  if (choiceView_) choiceView_->close();
   if (choiceGroup_) choiceGroup_->removeSelf();
   choiceGroup_.reset();
   choiceSignIn_.reset();
@@ -92,7 +98,7 @@ void Stats::removeChoice() {
   choiceClose_ = nullptr;
 }
 
-void Stats::choiceRefreshSignIn() {
+void PlayPanel::choiceRefreshSignIn() {
   auto& gn = app_.rt.gameNetwork();
   if (gn.isConnected() && !app_.myMatch.userID.empty()) {
     if (choiceSignIn_) choiceSignIn_->setLabel("SIGN OUT");
@@ -106,7 +112,7 @@ void Stats::choiceRefreshSignIn() {
   app_.GNInit = false;
 }
 
-void Stats::choiceToggleSignIn() {
+void PlayPanel::choiceToggleSignIn() {
   auto& gn = app_.rt.gameNetwork();
   if (gn.isConnected()) {
     gn.logout();
@@ -130,7 +136,7 @@ void Stats::choiceToggleSignIn() {
   });
 }
 
-void Stats::choiceLoadPlayer() {
+void PlayPanel::choiceLoadPlayer() {
   std::weak_ptr<bool> alive = alive_;
   app_.rt.gameNetwork().request("loadLocalPlayer", json::object(), [this, alive](const rt::ServiceEvent& e) {
     if (alive.expired()) return;
@@ -139,8 +145,8 @@ void Stats::choiceLoadPlayer() {
       app_.myMatch.userAlias = cleanName(e.data.value("alias", std::string()));
       app_.GNInit = true;
       if (choiceSignIn_) choiceSignIn_->setLabel("SIGN OUT");
-      gpgsAchieveUpdate();
-      gpgsLeaderUpdate();
+      posting_.gpgsAchieveUpdate();
+      posting_.gpgsLeaderUpdate();
     } else {
       app_.myMatch.userID.clear();
       app_.myMatch.userAlias.clear();
@@ -149,7 +155,7 @@ void Stats::choiceLoadPlayer() {
   });
 }
 
-void Stats::choiceAchievements() {
+void PlayPanel::choiceAchievements() {
   if (!app_.GNInit) {
     app_.popup().YesNo.show(260, 180, "Sign in to Google+ to see Achievements.", 1, [this] {
       app_.popup().closeYesNo();
@@ -161,7 +167,7 @@ void Stats::choiceAchievements() {
   choiceView_->show("achievements", json::object(), nullptr);
 }
 
-void Stats::choiceLeaderboards() {
+void PlayPanel::choiceLeaderboards() {
   if (!app_.GNInit) {
     app_.popup().YesNo.show(260, 180, "Sign in to Google+ to see Leaderboards", 1, [this] {
       app_.popup().closeYesNo();

@@ -1,6 +1,6 @@
 // Posting of achievements and leaderboards to the game network.
 #include "match/match_net.h"
-#include "match/stats.h"
+#include "match/posting.h"
 
 namespace tz {
 
@@ -63,13 +63,31 @@ bool earned(const App& app, const AchievementRow& row) {
 
 }  // namespace
 
-bool Stats::postingGate() {
+// A post still out after this long counts as lost: the next posting sends it again.
+constexpr int64_t kPostingTimeoutMs = 30000;
+
+bool Posting::startPosting(const std::string& key, uint64_t& serial) {
+  const int64_t now = app_.rt.now();
+  auto it = postingNow_.find(key);
+  if (it != postingNow_.end() && now - it->second.sentAt < kPostingTimeoutMs) return false;  // still waiting
+  serial = ++postingSerial_;
+  postingNow_[key] = {serial, now};
+  return true;
+}
+
+void Posting::donePosting(const std::string& key, uint64_t serial) {
+  // A late answer of a post sent again leaves the newer one waiting.
+  auto it = postingNow_.find(key);
+  if (it != postingNow_.end() && it->second.serial == serial) postingNow_.erase(it);
+}
+
+bool Posting::postingGate() {
   if (!app_.GNInit) return false;
   if (!app_.myDevice.networkConnection || !app_.myDevice.networkConnection()) return false;
   return !app_.myDevice.isSimulator;
 }
 
-void Stats::achieveUpdate(bool apple) {
+void Posting::achieveUpdate(bool apple) {
   if (!postingGate()) return;
   const auto& googleIds = app_.settings.googlePlayAchievementIds;
   for (size_t k = 0; k < 18; ++k) {
@@ -78,18 +96,19 @@ void Stats::achieveUpdate(bool apple) {
     std::string id = apple ? std::string(kPrefix) + row.suffix : k < googleIds.size() ? googleIds[k] : "";
     if (id.empty()) continue;
     const std::string key = std::string("ach:") + row.name;
-    if (!postingNow_.insert(key).second) continue;  // still waiting for its answer
+    uint64_t serial = 0;
+    if (!startPosting(key, serial)) continue;  // still waiting for its answer
     std::weak_ptr<bool> alive = alive_;
     const Flag flag = row.posted;
-    matchnet::unlockAchievement(app_, id, [this, alive, key, flag](bool ok) {
+    matchnet::unlockAchievement(app_, id, [this, alive, key, serial, flag](bool ok) {
       if (alive.expired()) return;
-      postingNow_.erase(key);
+      donePosting(key, serial);
       if (ok) app_.data.GCA.*flag = true;
     });
   }
 }
 
-void Stats::leaderUpdate(bool apple) {
+void Posting::leaderUpdate(bool apple) {
   if (!postingGate()) return;
   const auto& googleIds = app_.settings.googlePlayLeaderboardIds;
   for (size_t k = 0; k < 6; ++k) {
@@ -99,31 +118,33 @@ void Stats::leaderUpdate(bool apple) {
     std::string id = apple ? std::string(kPrefix) + row.name : k < googleIds.size() ? googleIds[k] : "";
     if (id.empty()) continue;
     const std::string key = std::string("board:") + row.name;
-    if (!postingNow_.insert(key).second) continue;
+    uint64_t serial = 0;
+    if (!startPosting(key, serial)) continue;
     std::weak_ptr<bool> alive = alive_;
     const Value posted = row.posted;
-    matchnet::submitScore(app_, id, value, [this, alive, key, posted, value](bool ok) {
+    matchnet::submitScore(app_, id, value, [this, alive, key, serial, posted, value](bool ok) {
       if (alive.expired()) return;
-      postingNow_.erase(key);
+      donePosting(key, serial);
       if (ok && app_.data.*posted < value) app_.data.*posted = value;
     });
   }
 }
 
-void Stats::appleAchieveUpdate() { achieveUpdate(true); }
-void Stats::gpgsAchieveUpdate() { achieveUpdate(false); }
-void Stats::appleLeaderUpdate() { leaderUpdate(true); }
-void Stats::gpgsLeaderUpdate() { leaderUpdate(false); }
+void Posting::appleAchieveUpdate() { achieveUpdate(true); }
+void Posting::gpgsAchieveUpdate() { achieveUpdate(false); }
+void Posting::appleLeaderUpdate() { leaderUpdate(true); }
+void Posting::gpgsLeaderUpdate() { leaderUpdate(false); }
 
-void Stats::appleWinsUpdate() {
+void Posting::appleWinsUpdate() {
   const int64_t wins = app_.data.GCW;
   // The wins are tested first, so the probe runs only when they grew.
   if (!(app_.data.GCWS < wins) || !postingGate()) return;
-  if (!postingNow_.insert("board:Wins").second) return;
+  uint64_t serial = 0;
+  if (!startPosting("board:Wins", serial)) return;
   std::weak_ptr<bool> alive = alive_;
-  matchnet::submitScore(app_, std::string(kPrefix) + "Wins", wins, [this, alive, wins](bool ok) {
+  matchnet::submitScore(app_, std::string(kPrefix) + "Wins", wins, [this, alive, serial, wins](bool ok) {
     if (alive.expired()) return;
-    postingNow_.erase("board:Wins");
+    donePosting("board:Wins", serial);
     if (ok && app_.data.GCWS < wins) app_.data.GCWS = wins;
   });
 }

@@ -6,7 +6,7 @@
 #include "board/format_commas.h"
 #include "board/records.h"
 #include "shell/app.h"
-#include "match/stats.h"
+#include "match/stats_panel.h"
 
 namespace tz {
 
@@ -59,7 +59,7 @@ void setActive(const rt::ButtonPtr& b, bool on) {
 
 }  // namespace
 
-void Stats::show(int64_t currentPayout, Step onClose) {
+void StatsPanel::show(int64_t currentPayout, Step onClose) {
   removeStats();
   statsOpen = true;
   statsClose_ = std::move(onClose);
@@ -72,9 +72,6 @@ void Stats::show(int64_t currentPayout, Step onClose) {
   const float cx = st.contentWidth() / 2, cy = st.contentHeight() / 2;
   statsBase = rt::newGroup(&st.overlays());
   statsBase->name = "statsPanel";
-  // The back key over it does what its close button does.
-  statsEntry_ = st.overlayStack().push(
-      {.name = "statsPanel", .back = [this] { closeStats(); }, .view = statsBase});
   rt::Group* base = statsBase.get();
   auto back = rt::newImageRect(base, "PNG/darkblue400x290.png", 380, 270);
   back->x = cx;
@@ -125,9 +122,15 @@ void Stats::show(int64_t currentPayout, Step onClose) {
   statsPage[3]->isVisible = false;
   statsBase->toFront();
   for (int p = 1; p <= 3; ++p) statsPage[size_t(p)]->toFront();
+  rt::OverlayEntry e;
+  e.name = "statsPanel";
+  e.back = [this] { closeStats(); };
+  e.view = statsBase;
+  for (int p = 1; p <= 3; ++p) e.letThrough.push_back(statsPage[size_t(p)]);
+  statsEntry_ = st.overlayStack().push(std::move(e));
 }
 
-void Stats::fillStats(int64_t currentPayout) {
+void StatsPanel::fillStats(int64_t currentPayout) {
   rt::Stage& st = app_.rt.stage();
   const float cx = st.contentWidth() / 2, cy = st.contentHeight() / 2;
   const std::string font = app_.myFont.name[3];
@@ -228,7 +231,7 @@ void Stats::fillStats(int64_t currentPayout) {
   for (size_t i = 0; i < lines.size(); ++i) line(p3, lines[i], cy - 45 + float(i) * 38, left);
 }
 
-void Stats::nextStats() {
+void StatsPanel::nextStats() {
   if (!statsOpen || !active(nextBtn) || page >= 3) return;
   if (tapSound_) app_.rt.audio().play(tapSound_);
   ++page;
@@ -237,7 +240,7 @@ void Stats::nextStats() {
   if (page == 3) setActive(nextBtn, false);
 }
 
-void Stats::backStats() {
+void StatsPanel::backStats() {
   if (!statsOpen || !active(backBtn) || page <= 1) return;
   if (tapSound_) app_.rt.audio().play(tapSound_);
   --page;
@@ -246,7 +249,7 @@ void Stats::backStats() {
   if (page == 1) setActive(backBtn, false);
 }
 
-void Stats::closeStats() {
+void StatsPanel::closeStats() {
   if (!statsOpen) return;
   Step s = std::move(statsClose_);
   statsClose_ = nullptr;
@@ -254,7 +257,7 @@ void Stats::closeStats() {
   removeStats();
 }
 
-void Stats::removeStats() {
+void StatsPanel::removeStats() {
   app_.rt.stage().overlayStack().pop(statsEntry_);
   statsEntry_ = 0;
   if (statsBase) {

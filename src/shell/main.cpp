@@ -1,7 +1,15 @@
 #include "shell/main.h"
 
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
 
 #include "extras/tips.h"
+#include "match/match_scenes.h"
 #include "match/stats.h"
 #include "shell/menu.h"
 #include "shell/qex_init.h"
@@ -9,6 +17,32 @@
 #include "store/store_scenes.h"
 
 namespace tz {
+
+std::unique_ptr<DocumentsLock> DocumentsLock::take(const std::string& dir, std::string& why) {
+  std::error_code ec;
+  std::filesystem::create_directories(dir, ec);
+  const std::string path = (std::filesystem::path(dir) / "tazzerin.lock").string();
+  const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+  if (fd < 0) {
+    why = "cannot open the lock file '" + path + "': " + std::strerror(errno);
+    return nullptr;
+  }
+  if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+    const int err = errno;
+    ::close(fd);
+    why = err == EWOULDBLOCK ? "another tazzerin is using the documents folder '" + dir + "'"
+                             : "cannot lock '" + path + "': " + std::strerror(err);
+    return nullptr;
+  }
+  // Who holds it, for a person who looks.
+  const std::string pid = std::to_string(::getpid()) + "\n";
+  if (::ftruncate(fd, 0) == 0) (void)!::write(fd, pid.data(), pid.size());
+  return std::unique_ptr<DocumentsLock>(new DocumentsLock(fd));
+}
+
+DocumentsLock::~DocumentsLock() {
+  if (fd_ >= 0) ::close(fd_);  // closing drops the lock
+}
 
 namespace {
 

@@ -1,11 +1,29 @@
 // Start-up and the app-wide listeners.
 #pragma once
 
+#include <memory>
 #include <string>
 
 #include "shell/app.h"
 
 namespace tz {
+
+// One program at a time on a documents folder: a lock on "tazzerin.lock" in
+// it, held while the object lives. The system drops it when the program
+// ends in any way, so a killed program leaves no lock behind.
+class DocumentsLock {
+ public:
+  // The folder is made when missing. Null, with `why` said, when another
+  // program holds the lock or the file cannot be opened.
+  static std::unique_ptr<DocumentsLock> take(const std::string& documentsDir, std::string& why);
+  ~DocumentsLock();
+  DocumentsLock(const DocumentsLock&) = delete;
+  DocumentsLock& operator=(const DocumentsLock&) = delete;
+
+ private:
+  explicit DocumentsLock(int fd) : fd_(fd) {}
+  int fd_;
+};
 
 // The last step of start-up: the background behind every scene, then the menu.
 void showFirstScene(App& app);

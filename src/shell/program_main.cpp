@@ -27,6 +27,7 @@
 #include "shell/app.h"
 #include "shell/build_options.h"
 #include "shell/game_fonts.h"
+#include "shell/main.h"
 
 namespace {
 
@@ -156,6 +157,13 @@ int main(int argc, char** argv) {
 
   if (std::string why = rt::programPathProblem(opts, cfg.resourceDir, cfg.documentsDir); !why.empty()) {
     std::cerr << program << ": " << why << "\n";
+    return 2;
+  }
+  // Before anything reads or sweeps the folder: a second program on it stops here.
+  std::string lockProblem;
+  auto docsLock = tz::DocumentsLock::take(cfg.documentsDir, lockProblem);
+  if (!docsLock) {
+    std::cerr << program << ": " << lockProblem << "\n";
     return 2;
   }
 

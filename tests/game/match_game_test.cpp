@@ -9,6 +9,9 @@
 #include "match/match_record.h"
 #include "shell/popup.h"
 #include "support/known_board.h"
+#include "support/program_run.h"
+#include "match/turn_based.h"
+#include <fstream>
 
 namespace {
 
@@ -108,6 +111,20 @@ class MatchGameTest : public tztest::TwoPlayers {
     ASSERT_EQ(bob.scene(), "game");
   }
   void runOutClock() { both(188000); }
+  // The program starts again on the player's folder; signed in at start when
+  // the record says so.
+  void restartApple(Player& p, const std::string& id, const std::string& alias, bool gameCenterOn) {
+    make(p, StoreBuild::Apple, id, alias, gameCenterOn ? R"({"SP": 3, "GCON": true})" : R"({"SP": 3})");
+    p.app->isAdsOn = false;
+    tz::registerGameScene(*p.app);
+  }
+  // The saved turn with a payout of its own.
+  void savedPayout(Player& p, int64_t payout) {
+    auto r = tz::loadMatchSet(*p.app);
+    ASSERT_TRUE(r);
+    r->CPO = payout;
+    ASSERT_TRUE(tz::saveMatchSet(*p.app, *r));
+  }
 
   std::vector<int> annBoard;
   std::string matchID;
@@ -383,7 +400,9 @@ TEST_F(MatchGameTest, TurnBasedMenuLeavesAndTheFileResumesWithoutAskingTheNetwor
   ASSERT_EQ(ann.scene(), "game");
   both(3000);
   GameVisit& again = visit(ann);
-  EXPECT_EQ(hub.countOp("tb.load"), loads);
+  // The board is the file's; the network is asked once, only which end of
+  // the match this turn is (offline it resumes all the same).
+  EXPECT_EQ(hub.countOp("tb.load"), loads + 1);
   EXPECT_EQ(again.coins.currentPayout, payout);
   EXPECT_EQ(again.word.usedWords, std::vector<std::string>{"CAT"});
   EXPECT_EQ(ann.app->data.SP, 4);  // not counted again
@@ -510,24 +529,228 @@ TEST_F(MatchGameTest, RealtimeHandshakeGivesUpAndLeadsBackToTheLobby) {
   EXPECT_EQ(ann.scene(), "matchGPGS");
 }
 
-// The menu opens the game for any saved match file; one that is refused is
-// set aside, and with no match named the player is led back to the lobby.
-TEST_F(MatchGameTest, RefusedMatchFileFallsBackToTheLobby) {
+// A damaged match file brought by the menu leads to the lobby, with the file
+// kept aside (an earlier one kept too); nothing is removed from the network.
+TEST_F(MatchGameTest, DamagedMatchFileGoesToTheLobbyAndIsKeptAside) {
   player(ann, StoreBuild::Apple, "A-1", "Ann Lee");
   appleLobby(ann);
+  for (const std::string bad : {R"({"MT": "soon", "CLTT": [1, 2]})", "{\"MT\": 3"}) {
+    SCOPED_TRACE(bad);
+    ann.rt->scenes().gotoScene("menu", rt::SceneEffect::None);
+    both(600);
+    std::ofstream(ann.dir / "matchSet.json") << bad;
+    ASSERT_TRUE(ann.tap("menu:PLAY MATCH"));
+    both(1200);
+    EXPECT_EQ(ann.scene(), "matchGC");
+    EXPECT_FALSE(ann.shows("Status Unknown"));
+    EXPECT_FALSE(ann.rt->storage().exists("matchSet.json"));
+  }
+  EXPECT_EQ(tztest::readText((ann.dir / "matchSet.json.corrupt.1").string()), R"({"MT": "soon", "CLTT": [1, 2]})");
+  EXPECT_EQ(tztest::readText((ann.dir / "matchSet.json.corrupt").string()), "{\"MT\": 3");
+  EXPECT_EQ(hub.countOp("tb.load"), 0u);
+  EXPECT_EQ(hub.countOp("tb.remove"), 0u);
+  // With the file aside the menu opens the lobby straight away.
   ann.rt->scenes().gotoScene("menu", rt::SceneEffect::None);
   both(600);
-  ann.rt->storage().save("matchSet.json", json{{"MT", "soon"}, {"CLTT", json::array({1, 2})}});
   ASSERT_TRUE(ann.tap("menu:PLAY MATCH"));
-  both(800);
+  both(600);
+  EXPECT_EQ(ann.scene(), "matchGC");
+}
+
+// Ann's turn is saved by the menu; the program starts again without the
+// network. The board resumes as saved, its end waits in the file, and goes
+// out once when she is next in the game signed in.
+TEST_F(MatchGameTest, ASavedTurnResumesWithoutTheNetworkAndItsEndGoesOutLater) {
+  applePlayers();
+  annsTurn(1500);
+  visit(ann).changeScene.menu();
+  both(600);
+  savedPayout(ann, 1500);
+  restartApple(ann, "A-1", "Ann Lee", false);  // a restart, offline
+  ann.rt->gameNetwork().attach(nullptr);
+  ann.app->myMatch.userID.clear();
+  ann.app->GNInit = false;
+  const size_t loads = hub.countOp("tb.load");
+  ASSERT_TRUE(ann.tap("menu:PLAY MATCH"));
+  both(600);
   ASSERT_EQ(ann.scene(), "game");
-  EXPECT_TRUE(ann.shows("Status Unknown"));
-  EXPECT_FALSE(visit(ann).matchGame.isOn);
-  EXPECT_EQ(hub.countOp("tb.load"), 0u);
+  both(3000);
+  GameVisit& g = visit(ann);
+  EXPECT_TRUE(g.matchGame.isOn);
+  EXPECT_TRUE(g.matchGame.timerOn);
+  EXPECT_EQ(g.coins.currentPayout, 1500);
+  EXPECT_EQ(hub.countOp("tb.load"), loads);
+  runOutClock();
+  EXPECT_TRUE(ann.shows("You Scored:  1,500"));
+  EXPECT_EQ(hub.countOp("tb.endTurn"), 0u);
+  auto kept = tz::loadMatchSet(*ann.app);
+  ASSERT_TRUE(kept);
+  EXPECT_EQ(kept->MT, 0);
+  EXPECT_EQ(kept->CPO, 1500);
+  ann.tapAt(400, 60);
+  both(600);
+  ASSERT_EQ(ann.scene(), "matchGC");
+  // Back online and signed in: the finished board ends at once, once.
+  ann.rt->gameNetwork().attach(ann.net);
+  ASSERT_TRUE(ann.tap("lobby:signIn"));
+  both(100);
+  ASSERT_EQ(ann.app->myMatch.userID, "A-1");
+  ann.tap("lobby:close");
+  both(600);
+  ASSERT_TRUE(ann.tap("menu:PLAY MATCH"));
+  both(6000);
+  EXPECT_EQ(hub.countOp("tb.endTurn"), 1u);
+  EXPECT_EQ(hub.countOp("tb.endMatch"), 0u);
+  EXPECT_FALSE(ann.rt->storage().exists("matchSet.json"));
+  // Bob then gets her board and her score.
+  bobOpens();
+  bob.tapAt(240, 160);
+  both(3000);
+  EXPECT_EQ(visit(bob).matchSet.CLTT, annBoard);
+  EXPECT_EQ(visit(bob).matchGame.opScore, 1500);
+}
+
+// A file that names an opponent for what is the first turn on the network
+// does not make the resumed turn the second player's: the match the network
+// holds decides, also when the player had not loaded yet.
+TEST_F(MatchGameTest, TheNetworksMatchDecidesWhichEndAResumedTurnIs) {
+  applePlayers();
+  annsTurn(700);
+  visit(ann).changeScene.menu();
+  both(600);
+  auto saved = tz::loadMatchSet(*ann.app);
+  ASSERT_TRUE(saved);
+  ASSERT_EQ(saved->OPA, "TBD");
+  json tampered = *saved;
+  tampered["OPA"] = "Bob Roy";
+  tampered["OPID"] = "B-2";
+  tampered["OPS"] = 9000;
+  ASSERT_TRUE(ann.rt->storage().save("matchSet.json", tampered));
+  savedPayout(ann, 700);
+  restartApple(ann, "A-1", "Ann Lee", true);  // a restart, signed in at start
+  ASSERT_TRUE(ann.net->connected());
+  ann.app->myMatch.userID.clear();  // the local player has not loaded yet
+  ann.app->myMatch.userAlias.clear();
+  ASSERT_TRUE(ann.tap("menu:PLAY MATCH"));
+  both(600);
+  ASSERT_EQ(ann.scene(), "game");
+  both(3000);
+  GameVisit& g = visit(ann);
+  EXPECT_EQ(ann.app->myMatch.userID, "A-1");  // the network's own player
+  EXPECT_FALSE(ann.find("match:vs"));          // no opponent yet: straight to the board
+  EXPECT_TRUE(g.matchGame.timerOn);
+  EXPECT_EQ(g.matchGame.opAlias, "TBD");
+  runOutClock();
+  EXPECT_EQ(hub.countOp("tb.endTurn"), 1u);
+  EXPECT_EQ(hub.countOp("tb.endMatch"), 0u);
+  EXPECT_TRUE(ann.shows("You Scored:  700"));
+  EXPECT_EQ(ann.app->data.GCW, 0);
+}
+
+// A saved board whose turn the network already has is not played again: the
+// match as the network holds it shows instead.
+TEST_F(MatchGameTest, AResumedTurnTheNetworkAlreadyHasShowsTheMatchInstead) {
+  applePlayers();
+  annsTurn(800);
+  visit(ann).changeScene.menu();
+  both(600);
+  auto saved = tz::loadMatchSet(*ann.app);
+  ASSERT_TRUE(saved);
+  // Her turn reached the network by another way (another device).
+  tz::matchnet::endTurn(*ann.app, matchID, 1, tz::turnbased::firstTurnData(*saved, 800, "A-1", "Ann Lee"));
+  both(60);
+  ASSERT_TRUE(ann.tap("menu:PLAY MATCH"));
+  both(3600);
+  EXPECT_TRUE(ann.shows("Waiting for Friend"));
+  EXPECT_FALSE(visit(ann).matchGame.timerOn);
+  EXPECT_FALSE(ann.rt->storage().exists("matchSet.json"));
+  EXPECT_EQ(hub.countOp("tb.endTurn"), 1u);
+}
+
+// Bob declines from his match list; Ann's CHECK MATCH then shows the
+// declined screen, whose close takes the match off her list.
+TEST_F(MatchGameTest, ADeclinedInvitationReachesTheInvitersDeclinedScreen) {
+  applePlayers();
+  annsTurn(1200);
+  runOutClock();
+  ann.tapAt(400, 60);
+  both(600);
+  ASSERT_TRUE(bob.tap("lobby:CHECK MATCH"));
+  both(60);
+  ASSERT_TRUE(bob.tap("view:DECLINE"));
+  both(60);
+  ASSERT_TRUE(bob.tap("view:CLOSE"));
+  both(60);
+  ASSERT_TRUE(ann.tap("lobby:CHECK MATCH"));
+  both(60);
+  ASSERT_TRUE(ann.tap("view:vs Bob Roy - Ended"));
+  both(800);
+  EXPECT_TRUE(ann.shows("Invitation Declined"));
+  EXPECT_TRUE(ann.shows("Your friend declined to play\nthis match game."));
+  const size_t removals = hub.countOp("tb.remove");
   ann.tapAt(400, 60);
   both(600);
   EXPECT_EQ(ann.scene(), "matchGC");
+  EXPECT_EQ(hub.countOp("tb.remove"), removals + 1);
+}
+
+// Each match screen is on the overlay stack while it is up; the stack's
+// back does what the back key did on it: the screen goes, and the lobby.
+TEST_F(MatchGameTest, MatchScreensAreOnTheOverlayStackAndBackLeadsToTheLobby) {
+  googleRoom();
+  for (Player* p : {&ann, &bob}) {
+    ASSERT_TRUE(p->find("match:vs"));
+    EXPECT_EQ(p->rt->stage().overlayStack().names(), std::vector<std::string>{"match:vs"});
+  }
+  nextOnBoth();
+  for (Player* p : {&ann, &bob}) EXPECT_TRUE(p->rt->stage().overlayStack().empty());
+  // Bob ends first: his wait screen, with the quit question over it.
+  GameVisit& b = visit(bob);
+  b.matchGame.endLocal();
+  ASSERT_TRUE(b.matchGame.waitGroupShowing);
+  EXPECT_TRUE(bob.rt->stage().overlayStack().has("match:wait"));
+  ASSERT_TRUE(bob.tap("match:quit"));
+  ASSERT_TRUE(b.txt.quitQ);
+  ASSERT_TRUE(bob.rt->stage().overlayStack().back());  // the question first
+  EXPECT_FALSE(b.txt.quitQ);
+  EXPECT_TRUE(b.matchGame.waitGroupShowing);
+  ASSERT_TRUE(bob.rt->stage().overlayStack().back());
+  both(600);
+  EXPECT_EQ(bob.scene(), "matchGPGS");
+  EXPECT_TRUE(bob.rt->stage().overlayStack().empty());
+}
+
+TEST_F(MatchGameTest, TurnBasedStatusAndResultScreensAreOnTheOverlayStack) {
+  applePlayers();
+  annsTurn(500);
+  runOutClock();
+  ASSERT_TRUE(ann.find("match:result"));
+  EXPECT_TRUE(ann.rt->stage().overlayStack().has("match:result"));
+  ASSERT_TRUE(ann.rt->stage().overlayStack().back());
+  both(600);
+  EXPECT_EQ(ann.scene(), "matchGC");
+  // The status screen's back closes it without the removal its tap asks for.
+  ann.app->myMatch.isMatch = true;
+  ann.app->myMatch.extra["matchID"] = "M-9";
+  ann.app->myMatch.extra["status"] = "lost";
+  ann.rt->scenes().gotoScene("game", rt::SceneEffect::None);
+  both(100);
+  visit(ann).matchGame.gc.matchDataListener({true, "lost", "", json::array()});
+  both(100);
+  ASSERT_TRUE(ann.shows("Status Unknown"));
+  EXPECT_TRUE(ann.rt->stage().overlayStack().has("match:status"));
+  ASSERT_TRUE(ann.rt->stage().overlayStack().back());
+  both(600);
+  EXPECT_EQ(ann.scene(), "matchGC");
   EXPECT_EQ(hub.countOp("tb.remove"), 0u);
+  EXPECT_TRUE(ann.rt->stage().overlayStack().empty());
+  // Bob's players screen: back leads to his lobby too.
+  bobOpens();
+  ASSERT_TRUE(bob.find("match:vs"));
+  ASSERT_TRUE(bob.rt->stage().overlayStack().has("match:vs"));
+  ASSERT_TRUE(bob.rt->stage().overlayStack().back());
+  both(600);
+  EXPECT_EQ(bob.scene(), "matchGC");
 }
 
 }  // namespace

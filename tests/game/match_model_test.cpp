@@ -122,7 +122,9 @@ TEST_F(MatchFileTest, SavedRecordComesBackAndABadOneCountsAsMissing) {
   EXPECT_EQ(back->CLTTN[0], 1);
   EXPECT_EQ(back->CWT, std::vector<std::string>{"CAT"});
   EXPECT_EQ(back->OPA, "Bob Roy");
-  // A record whose words fall short of its count, or with a clock of 500, is refused.
+  // A record whose words fall short of its count, or with a clock of 500, is
+  // refused and kept aside, never over the one kept before.
+  int refused = 0;
   for (auto spoil : {std::function<void(json&)>([](json& j) { j["CWC"] = 3; }),
                      std::function<void(json&)>([](json& j) { j["MT"] = 500; }),
                      std::function<void(json&)>([](json& j) { j["CLTT"][0] = 30; })}) {
@@ -131,7 +133,9 @@ TEST_F(MatchFileTest, SavedRecordComesBackAndABadOneCountsAsMissing) {
     writeDoc("matchSet.json", j.dump());
     EXPECT_FALSE(tz::loadMatchSet(app));
     EXPECT_FALSE(docExists("matchSet.json"));
-    EXPECT_TRUE(docExists("matchSet.bad.json"));
+    EXPECT_TRUE(docExists("matchSet.json.corrupt"));
+    if (refused > 0) EXPECT_TRUE(docExists("matchSet.json.corrupt." + std::to_string(refused)));
+    ++refused;
   }
   tz::removeMatchSet(app);  // nothing there: nothing happens
 }

@@ -110,4 +110,36 @@ TEST_F(PostingTest, BoardsGoOutWhenTheyGrewAndCountOnConfirmation) {
   EXPECT_EQ(std::count(boards.begin(), boards.end(), "grp.com.tazzerin.Wins"), 2);
 }
 
+// A post the network never answers blocks its item only for a while: past
+// the wait, the next posting sends it again. Its answer, late or not, then
+// counts it once; a stale answer does not end the newer wait.
+TEST_F(PostingTest, APostWithoutAnAnswerIsSentAgainAtALaterPosting) {
+  signedIn(StoreBuild::Apple, R"({"WC": 45, "WCGC": 40, "LW": 10, "LWGC": 10})");
+  hub.latencyMs = 3600 * 1000;  // the answers are as good as lost
+  ann.app->stats().appleAchieveUpdate();
+  ann.app->stats().appleLeaderUpdate();
+  both(10000);
+  // Still within the wait: nothing goes out twice.
+  ann.app->stats().appleAchieveUpdate();
+  ann.app->stats().appleLeaderUpdate();
+  both(40);
+  EXPECT_EQ(sent("achieve", "id"), std::vector<std::string>{"grp.com.tazzerin.10Letter"});
+  EXPECT_EQ(sent("score", "board"), std::vector<std::string>{"grp.com.tazzerin.MostWords"});
+  both(25000);
+  hub.latencyMs = 0;
+  ann.app->stats().appleAchieveUpdate();
+  ann.app->stats().appleLeaderUpdate();
+  both(40);
+  EXPECT_EQ(sent("achieve", "id"), std::vector<std::string>(2, "grp.com.tazzerin.10Letter"));
+  EXPECT_EQ(sent("score", "board"), std::vector<std::string>(2, "grp.com.tazzerin.MostWords"));
+  EXPECT_TRUE(ann.app->data.GCA.LW10);
+  EXPECT_EQ(ann.app->data.WCGC, 45);
+  // Counted: no more posts of them.
+  ann.app->stats().appleAchieveUpdate();
+  ann.app->stats().appleLeaderUpdate();
+  both(40);
+  EXPECT_EQ(sent("achieve", "id").size(), 2u);
+  EXPECT_EQ(sent("score", "board").size(), 2u);
+}
+
 }  // namespace

@@ -582,7 +582,8 @@ void HubCore::turnBased(const std::string& who, const std::string& op, const jso
       list.push_back({{"matchID", id},
                       {"status", m.status},
                       {"opponent", op2.playerID.empty() ? std::string() : alias(op2.playerID)},
-                      {"myTurn", m.status != "ended" && m.current == me}});
+                      {"myTurn", m.status != "ended" && m.current == me},
+                      {"invited", m.seats[size_t(me)].status == "invited"}});
       bytes += list.back().dump().size() + 1;
       if (list.size() >= 1000 || bytes > kMaxFrameBytes / 2) break;
     }
