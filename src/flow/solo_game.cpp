@@ -135,7 +135,7 @@ void SoloGame::clearTraceEffects() {
 void SoloGame::showOver() {
   const bool iap = app.flags.isIAP;
   cancelTimer();
-  if (iap) app.myIAP.buy60Min = nullptr;
+  if (iap) app.shop().dropHour();
   reloadRecord();
   time = g.tileSet.MT;
   if (g.showMessage.giftOn) {
@@ -147,7 +147,6 @@ void SoloGame::showOver() {
   if (iap && app.myIAP.bought60min == true) {
     after(10, [this] {
       app.myIAP.bought60min.reset();
-      app.myIAP.buy60Min = nullptr;
       resumeAfterQuestion();
       runParked();
     });
@@ -157,7 +156,6 @@ void SoloGame::showOver() {
                            g.hold([this] { endNow(); }), g.hold([this] { resumeAfterQuestion(); }));
   } else if (iap) {
     app.myIAP.bought60min.reset();
-    app.myIAP.buy60Min = nullptr;
     createScreen();
   } else if (g.tileSet.MMT < 2100) {
     createScreen();
@@ -249,8 +247,7 @@ void SoloGame::buyHour() {
   removeExtend();
   app.myIAP.bought60min = false;
   app.myIAP.buy = true;
-  app.myIAP.buy60Min = g.hold([this] { showOver(); });
-  app.shop().buy60Min();
+  app.shop().buy60Min(g.hold([this] { showOver(); }));
 }
 
 void SoloGame::inviteReward() {
@@ -432,7 +429,7 @@ void SoloGame::addNoThanks(rt::Group* grp, float x, float y) {
     app.sceneState.scene.clear();
     app.sceneState.temp = nullptr;
     if (app.flags.isIAP) {
-      app.myIAP.buy60Min = nullptr;
+      app.shop().dropHour();
       app.myIAP.bought60min.reset();
     }
     removeExtend();

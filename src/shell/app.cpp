@@ -9,6 +9,7 @@
 #include "match/stats.h"
 #include "shell/menu.h"
 #include "shell/popup.h"
+#include "store/purchase.h"
 #include "store/shop.h"
 #include "store/show_ads.h"
 #include "store/top_spin.h"
@@ -217,6 +218,10 @@ GameRunState& App::game() {
 Shop& App::shop() {
   if (!shop_) shop_ = std::make_unique<Shop>(*this);
   return *shop_;
+}
+Purchases& App::purchases() {
+  if (!purchases_) purchases_ = std::make_unique<Purchases>(*this);
+  return *purchases_;
 }
 ShowAds& App::showAds() {
   if (!showAds_) showAds_ = std::make_unique<ShowAds>(*this);

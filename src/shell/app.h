@@ -96,25 +96,18 @@ struct SceneState {
   rt::GroupPtr localGroup;   // the view group an offer hides
 };
 
-// Outcome of the purchase request in flight, left by the store's listener.
-enum class PaidState { No, Yes, Cancelled, Failed };
-
-// myIAP: the store record.
+// myIAP: the store record. The requests themselves, with their steps, are
+// the purchase book's (store/purchase.h): nothing of a request waits here.
 struct IAPRecord {
   bool checkAtLaunch = false;
   std::vector<rt::StoreProduct> validProducts;
   std::vector<std::string> invalidProducts;
   std::vector<std::string> productsForSale;
   int productNum = 11;
-  int productBought = 0;  // the request awaiting its answer; 0: none
-  PaidState isPaid = PaidState::No;
-  // Each request has its own number; an outcome belongs to the request that
-  // was awaiting it (paidFor), so a stale outcome never completes a later one.
-  uint64_t requestNum = 0, paidFor = 0;
-  bool processingStore[12] = {};  // 1..11
+  // A store view is open (the panel, an offer, the extend screen's hour).
   bool buy = false;
-  std::optional<bool> bought60min;  // nullopt: no value
-  Step tileS, buy60Min, resumeTimer, restoreAction;
+  // The hour: true bought, false asked for or refused, nullopt none.
+  std::optional<bool> bought60min;
   std::vector<json> kindleProducts;
   bool filled = false;  // the start values were set
 };
@@ -124,6 +117,7 @@ class Popup;
 class Menu;
 struct GameRunState;  // what the game scene keeps between visits (board/)
 class Shop;
+class Purchases;
 class ShowAds;
 class TopSpin;
 class Stats;
@@ -166,6 +160,7 @@ class App {
   Menu& menu();
   GameRunState& game();
   Shop& shop();
+  Purchases& purchases();
   ShowAds& showAds();
   TopSpin& topSpin();
   Stats& stats();
@@ -176,6 +171,7 @@ class App {
   std::unique_ptr<Menu> menu_;
   std::unique_ptr<GameRunState> game_;
   std::unique_ptr<Shop> shop_;
+  std::unique_ptr<Purchases> purchases_;
   std::unique_ptr<ShowAds> showAds_;
   std::unique_ptr<TopSpin> topSpin_;
   std::unique_ptr<Stats> stats_;

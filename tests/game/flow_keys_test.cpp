@@ -58,7 +58,7 @@ TEST_F(FlowKeys, EachPressClosesTheTopmostThingAndStaysInTheGame) {
       {"special-sale offer",
        [this] {
          app->sceneState.localGroup = game().localGroup.group;
-         app->shop().offerSpecial();
+         app->shop().offerSpecial(nullptr);
        },
        [this] { return !app->shop().specialOpen && game().localGroup.alpha() == 1; }},
       {"stats panel",
