@@ -176,7 +176,7 @@ Boost boostFromWord(const std::string& w) {
 }
 
 App::App(rt::Runtime& r, BuildFlags f, Settings s)
-    : rt(r), flags(f), settings(std::move(s)) {
+    : rt(r), flags(f), settings(std::move(s)), storeBuild(flags.store()) {
   doNext = doNothing;
   isAdsOn = flags.hasAdverts;
   rt.probeHost = settings.probeHost;

@@ -17,13 +17,13 @@
 #include "platform/core/runtime.h"
 #include "platform/core/wordset.h"
 #include "shell/player_record.h"
+#include "shell/store_policy.h"
 
 namespace tz {
 
 using Step = std::function<void()>;
 using json = nlohmann::json;
 
-enum class StoreBuild { Apple, Google, Kindle };
 enum class Edition { Standard, Pro, Deluxe };
 
 struct BuildFlags {
@@ -33,6 +33,9 @@ struct BuildFlags {
   static BuildFlags make(StoreBuild store, Edition edition, bool purchases, bool release);
   // The defaults the program was configured with (CMake options).
   static BuildFlags defaults();
+  StoreBuild store() const {
+    return isApple ? StoreBuild::Apple : isKindle ? StoreBuild::Kindle : StoreBuild::Google;
+  }
 };
 
 // Build-time settings, read from a JSON settings file with defaults.
@@ -133,6 +136,8 @@ class App {
   rt::Runtime& rt;
   BuildFlags flags;
   Settings settings;
+  // What this build's store does (of flags' isApple, isGoogle, isKindle).
+  StorePolicy storeBuild;
 
   // Global records.
   PlayerRecord data;

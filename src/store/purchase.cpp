@@ -122,16 +122,20 @@ void Purchases::purchase(PurchaseMember m, rt::OwnerId owner) {
   const int n = r->member.product;
   runStep(r->member.hide);
 
-  const BuildFlags& f = app_.flags;
   rt::Store& store = app_.rt.store();
   const bool sim = app_.myDevice.isSimulator;
   bool canAsk = false;
-  if (f.isApple && store.canMakePurchases() && listedProduct(app_, n))
-    canAsk = true;
-  else if (f.isGoogle && !sim && app_.myDevice.networkConnection && app_.myDevice.networkConnection())
-    canAsk = true;
-  else if (f.isKindle && !sim)
-    canAsk = true;
+  switch (app_.storeBuild.asks()) {
+    case StorePolicy::Ask::Listed:
+      canAsk = store.canMakePurchases() && listedProduct(app_, n);
+      break;
+    case StorePolicy::Ask::Connection:
+      canAsk = !sim && app_.myDevice.networkConnection && app_.myDevice.networkConnection();
+      break;
+    case StorePolicy::Ask::Device:
+      canAsk = !sim;
+      break;
+  }
   if (!canAsk) {
     forget(r);
     app_.rt.native().setActivityIndicator(false);

@@ -69,17 +69,18 @@ int64_t Shop::tradeRate() const {
 
 // The price of product n as the panel shows it.
 std::string Shop::priceOf(int n) const {
-  const BuildFlags& f = app_.flags;
+  const StorePolicy::Prices prices = app_.storeBuild.prices();
   auto pick = [](const std::string& localized, const std::string& plain) {
     return localized.empty() || letters(localized) > 7 ? plain : localized;
   };
-  if (f.isApple) {
+  if (prices == StorePolicy::Prices::List) {
     if (const rt::StoreProduct* p = listedProduct(app_, n)) {
       std::ostringstream os;
       os << p->price;
       return pick(p->localizedPrice, os.str());
     }
-  } else if (f.isKindle && static_cast<size_t>(n) <= app_.myIAP.kindleProducts.size()) {
+  } else if (prices == StorePolicy::Prices::ByNumber &&
+             static_cast<size_t>(n) <= app_.myIAP.kindleProducts.size()) {
     const json& k = app_.myIAP.kindleProducts[static_cast<size_t>(n - 1)];
     if (k.is_object() && k.contains("productIdentifier")) {
       std::string localized =
@@ -168,7 +169,7 @@ void Shop::buildPacks(Panel& p) {
     auto label = rt::newText(p.group.get(), formatCommas(slot.gems) + " gems", x, y + 50,
                              app.myFont.name[3], app.myFont.size + 8);
     label->name = "shop pack label " + std::to_string(s);
-    p.priceText[s] = app.flags.isGoogle ? "BUY" : priceOf(slot.product);
+    p.priceText[s] = app.storeBuild.prices() == StorePolicy::Prices::None ? "BUY" : priceOf(slot.product);
     const std::string& pr = p.priceText[s];
     const bool big = pr.rfind("$", 0) == 0 || pr == "BUY" || letters(pr) < 6;
     p.price[s] = rt::newText(p.group.get(), pr, x, y, big ? app.myFont.name[3] : "",
@@ -213,11 +214,6 @@ void Shop::buildTurnOffAds(Panel& p) {
       [this, weak](rt::Button&) {
         auto p = weak.lock();
         if (!p || p != panel_ || p->closing) return;
-        const BuildFlags& f = app_.flags;
-        const std::string kind = f.isApple ? (app_.myDevice.model.rfind("iPad", 0) == 0 ? "iPad" : "iPhone")
-                                 : f.isGoogle ? "android"
-                                              : "kindle";
-        (void)kind;
         takeBuySound();
         removeAdsFor(p->owner, false, [this, weak] {
           auto q = weak.lock();
@@ -258,7 +254,7 @@ void Shop::create() {
   showLoading();
   takeBuySound();
   if (app.myDevice.isSimulator) return;  // prices hidden, packs say "not available"
-  if (app.flags.isApple && !app.myIAP.validProducts.empty()) {
+  if (app.storeBuild.prices() == StorePolicy::Prices::List && !app.myIAP.validProducts.empty()) {
     deactivate();
     unpackValidProducts();
   } else {
@@ -293,7 +289,7 @@ void Shop::activate() {
   for (int s = 1; s <= 4; ++s) {
     if (!online) {
       p.action[s] = [&app] { app.popup().OK.show(260, 190, kNotConnectedBox); };
-    } else if (app.flags.isApple) {
+    } else if (app.storeBuild.prices() == StorePolicy::Prices::List) {
       if (p.priceText[s] != "BUY") p.action[s] = [this, s] { startPack(s); };
     } else {
       p.action[s] = [this, s] { startPack(s); };

@@ -105,7 +105,7 @@ void ShopOffers::open(int which, Step resumeTimer, Step tileS) {
 
   // The price only where the loaded list gives one (Apple builds).
   std::string price;
-  if (app.flags.isApple && listedProduct(app, kProduct[which])) price = listedPrice(app, kProduct[which]);
+  if (app.storeBuild.prices() == StorePolicy::Prices::List && listedProduct(app, kProduct[which])) price = listedPrice(app, kProduct[which]);
   const int priceOffset = price.rfind("$", 0) == 0 ? 10 : 6;
   auto yes = [this, which](rt::Button&) { buyNow(which); };
   auto no = [this, which](rt::Button&) { close(which); };

@@ -165,7 +165,7 @@ bool grantOnce(App& app, int n, const std::string& key) {
 }
 
 std::string purchaseText(const App& app, int n) {
-  if (!app.flags.isApple) return kGoogleText[n];
+  if (!app.storeBuild.pricesInAlert()) return kGoogleText[n];
   if (n == 1) return kAppleText[n];
   return kAppleText[n] + listedPrice(app, n);
 }
@@ -243,11 +243,11 @@ void startStore(App& app) {
   rt::Store& store = app.rt.store();
   store.idPrefix = kProductPrefix;
   auto listener = [&app](const rt::ServiceEvent& e) { transactionCallback(app, e); };
-  if (app.flags.isApple || app.flags.isGoogle) {
-    store.init(app.flags.isApple ? "apple" : "google", listener);
+  const StorePolicy& p = app.storeBuild;
+  store.init(p.serviceName(), listener);
+  if (!p.listsAtOnce()) {
     app.rt.after(1000, [&app] { setupMyStore(app); });
-  } else if (app.flags.isKindle) {
-    store.init("", listener);
+  } else {
     app.myIAP.kindleProducts.assign(11, json::object());
     if (store.canLoadProducts())
       store.loadProducts(app.myIAP.productsForSale,
@@ -257,7 +257,7 @@ void startStore(App& app) {
 
 void setupMyStore(App& app) {
   rt::Store& store = app.rt.store();
-  if (app.flags.isApple || (app.flags.isGoogle && store.canLoadProducts()))
+  if (!app.storeBuild.listNeedsCanLoad() || store.canLoadProducts())
     store.loadProducts(app.myIAP.productsForSale,
                        [&app](const rt::ServiceEvent& e) { loadProductsCallback(app, e); });
 }
@@ -286,7 +286,7 @@ void loadProductsCallback(App& app, const rt::ServiceEvent& event) {
   if (d.contains("invalidProducts") && d["invalidProducts"].is_array())
     for (const json& id : d["invalidProducts"])
       if (id.is_string()) iap.invalidProducts.push_back(id.get<std::string>());
-  if (app.flags.isKindle) {
+  if (app.storeBuild.keepsListByNumber()) {
     if (iap.kindleProducts.size() < 11) iap.kindleProducts.resize(11, json::object());
     for (const auto& p : iap.validProducts) {
       for (size_t n = 1; n <= 11 && n <= iap.productsForSale.size(); ++n) {
@@ -325,7 +325,7 @@ void savePurchase(App& app, int n) {
   } else if (n != 7) {
     app.saveData();
   }
-  if (app.flags.isGoogle && isConsumable(n))
+  if (app.storeBuild.consumesPurchases() && isConsumable(n))
     app.rt.store().consumePurchase(productId(n), consumeCallBack);
 }
 
@@ -355,17 +355,16 @@ namespace {
 // The purchase alert of the build (none on Kindle); its dismissal places a
 // bought "S" (at once on Kindle).
 void purchaseAlert(App& app, int n, Step placeS) {
-  const BuildFlags& f = app.flags;
   Step place = nullptr;
   if (n == 7) place = [&app, placeS] { app.shop().placeTile(placeS); };
-  if (f.isApple || f.isGoogle)
+  if (app.storeBuild.showsAlerts())
     alertOK(app, "Transction Successful", purchaseText(app, n), place);
   else
     runStep(place);
 }
 
 void consumeAgain(App& app, int n) {
-  if (app.flags.isGoogle && isConsumable(n))
+  if (app.storeBuild.consumesPurchases() && isConsumable(n))
     app.rt.store().consumePurchase(productId(n), consumeCallBack);
 }
 
@@ -379,7 +378,7 @@ void transactionCallback(App& app, const rt::ServiceEvent& event) {
   // A restored transaction names the purchase it gives back.
   std::string key = textField(t, "originalIdentifier");
   if (key.empty()) key = textField(t, "identifier");
-  const BuildFlags& f = app.flags;
+  const StorePolicy& p = app.storeBuild;
   Purchases& book = app.purchases();
   KeptTransactions& kept = book.kept();
 
@@ -397,10 +396,10 @@ void transactionCallback(App& app, const rt::ServiceEvent& event) {
       purchaseAlert(app, n, request->member.placeS);
       grantOnce(app, n, key);
       book.complete(request, PurchaseOutcome::Bought);
-    } else if ((f.isGoogle || f.isKindle) && isPermanentProduct(n)) {
+    } else if (!p.restoresAsRestored() && isPermanentProduct(n)) {
       // A restore gives back what was bought (once; it says so every time).
       grantOnce(app, n, key);
-      if (f.isGoogle) restoreAlert(app, n);
+      if (p.showsRestoreAlert()) restoreAlert(app, n);
     } else if (kept.has(key)) {
       app.log("store: transaction " + key + " was granted before; not granted again");
       consumeAgain(app, n);
@@ -412,7 +411,7 @@ void transactionCallback(App& app, const rt::ServiceEvent& event) {
       grantOnce(app, n, key);
     }
   } else if (state == "restored") {
-    if (f.isApple && isPermanentProduct(n)) {
+    if (p.restoresAsRestored() && isPermanentProduct(n)) {
       grantOnce(app, n, key);
       restoreAlert(app, n);
     }
@@ -437,15 +436,15 @@ void transactionCallback(App& app, const rt::ServiceEvent& event) {
     // cancelled, failed, or a state we do not know: no purchase.
     const bool restoreFailed = textField(t, "errorType") == "restoredFailed";
     if (state == "cancelled") {
-      if (!f.isKindle) alertOK(app, "Cancelled", "Transaction has been cancelled.");
+      if (p.showsAlerts()) alertOK(app, "Cancelled", "Transaction has been cancelled.");
     } else if (state == "failed") {
-      if (f.isApple && restoreFailed)
+      if (p.reportsFailedRestore() && restoreFailed)
         alertOK(app, "Transaction Failed", "Your request to restore purchased items failed");
-      else if (f.isGoogle)
+      else if (p.explainsFailedPurchase())
         alertOK(app, "Transaction Failed",
                 "Your purchase did not go through for the following reason:  " +
                     textField(t, "errorString"));
-    } else if (!f.isKindle) {
+    } else if (p.showsAlerts()) {
       alertOK(app, "Transaction Failed", "Your purchase did not go through for unknown reason.");
     }
     // It answers the request of its product (an event naming none answers
@@ -457,7 +456,7 @@ void transactionCallback(App& app, const rt::ServiceEvent& event) {
     }
   }
 
-  if (f.isApple || f.isKindle) app.rt.store().finishTransaction(t);
+  if (p.finishesTransactions()) app.rt.store().finishTransaction(t);
 }
 
 }  // namespace tz
