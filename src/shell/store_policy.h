@@ -75,13 +75,6 @@ class StorePolicy {
   bool hasPush() const { return s_ != StoreBuild::Kindle; }
   bool bannersPush() const { return s_ == StoreBuild::Google; }
 
-  // The device kind the ad removal names: "iPad" or "iPhone" by the model
-  // (Apple), "android", "kindle".
-  std::string deviceKind(const std::string& model) const {
-    if (s_ == StoreBuild::Apple) return model.rfind("iPad", 0) == 0 ? "iPad" : "iPhone";
-    return s_ == StoreBuild::Google ? "android" : "kindle";
-  }
-
  private:
   StoreBuild s_;
 };

@@ -217,15 +217,20 @@ TEST_F(OfferTest, StoreNotAvailableClosesTheOfferWithTheBox) {
 
 TEST_F(OfferTest, ClosedWhileWaitingALateOutcomeTouchesNothing) {
   startStore(StoreBuild::Google);
-  open(Tile);
+  int placed = 0;
+  open(Tile, [&] { ++placed; });
   rt->store().scriptOutcome(tz::productId(7), Outcome::Approve, 3000);
   ASSERT_TRUE(tap(find("offer yes")));
   shop().tileCloseNow();  // the back key
   EXPECT_EQ(resumes, 1);
+  EXPECT_FALSE(busy()) << "the closed offer's request blocks nothing";
   advance(6000);
   EXPECT_FALSE(isOpen(Tile));
   EXPECT_EQ(resumes, 1);
-  EXPECT_FALSE(busy());
+  // The late answer is still the player's: the S waits for a solo board.
+  dismissAlerts();
+  EXPECT_EQ(placed, 0);
+  EXPECT_TRUE(shop().tileWaiting());
   noErrors();
 }
 
