@@ -158,9 +158,11 @@ void SoloSave::clockIntro(const std::string& variant) {
 
   // A new clock text, written by its clock.
   dropObject(g.txt.timeLeft);
+  // Its right end stays inside the payout strip (which ends 234 right of
+  // the centre), however wide the digits run.
   g.txt.timeLeft =
-      rt::newText(view, "", W / 2 + 175, H / 2 - 141, font, float(app.myFont.size + 10));
-  g.txt.timeLeft->anchorX = 0;
+      rt::newText(view, "", W / 2 + 229, H / 2 - 141, font, float(app.myFont.size + 10));
+  g.txt.timeLeft->anchorX = 1;
   g.txt.timeLeft->name = "timeLeft";
   if (match)
     g.matchGame.showTime();
