@@ -39,10 +39,9 @@ void SpinGroup::offerTest() {
       app.myIAP.validProducts.empty())
     return;
   g.run.special = false;
-  app.myIAP.restoreAction = nullptr;
   if (g.matchGame.isOn) return;
   Shop& shop = app.shop();
-  void (Shop::*offer)() = nullptr;
+  void (Shop::*offer)(Step) = nullptr;
   switch (SP % 40) {
     case 10:
       if (!app.data.VWP) offer = &Shop::offerVowel;
@@ -59,9 +58,8 @@ void SpinGroup::offerTest() {
   }
   if (!offer || !connected(app)) return;
   app.sceneState.localGroup = g.localGroup.group;
-  app.myIAP.resumeTimer = g.hold([this] { after(2000, [this] { g.soloGame.resumeTimer(); }); });
   after(2000, [this] { g.soloGame.pauseTimer(); });
-  (shop.*offer)();
+  (shop.*offer)(g.hold([this] { after(2000, [this] { g.soloGame.resumeTimer(); }); }));
 }
 
 // The last reel row is done: gems and letters fade in, input comes back.

@@ -52,10 +52,8 @@ void WordInput::promptsAndOffers(int64_t n) {
   if (offerCount && t > 60 && app.flags.isIAP && !app.myIAP.validProducts.empty() &&
       app.myDevice.networkConnection && app.myDevice.networkConnection()) {
     app.sceneState.localGroup = g.localGroup.group;
-    app.myIAP.tileS = PowerUp::tileSStep(app);
-    app.myIAP.resumeTimer = g.hold([this] { g.soloGame.resumeTimer(); });
     g.soloGame.pauseTimer();
-    app.shop().offerTileS();
+    app.shop().offerTileS(g.hold([this] { g.soloGame.resumeTimer(); }), PowerUp::tileSStep(app));
   }
 }
 

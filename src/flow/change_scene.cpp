@@ -119,7 +119,7 @@ void ChangeScene::menu() {
   app.rt.transitions().cancelAll();
   g.txt.sceneChange = true;
   bool matchSaved = false;
-  if (app.flags.isIAP) app.myIAP.buy60Min = nullptr;
+  if (app.flags.isIAP) app.shop().dropHour();
   if (!g.matchGame.isOn) {
     saveBeforeLeaving();
   } else if (g.txt.isApple && !g.matchGame.ended) {
@@ -161,7 +161,7 @@ void ChangeScene::matchmenu() {
   g.txt.sceneChange = true;
   app.popup().closeYesNo();
   if (g.txt.isGoogle) g.matchGame.leaveRoom();
-  if (app.flags.isIAP) app.myIAP.buy60Min = nullptr;
+  if (app.flags.isIAP) app.shop().dropHour();
   app.myMatch.isMatch = true;
   GCPost();
   app.saveData();
@@ -213,7 +213,7 @@ void ChangeScene::onBack() {
   setAlpha(g.txt.timeLeft, 0);
   setAlpha(g.soloSave.timeBack, 0);
   setAlpha(g.soloSave.timeLimit, 0);
-  if (app.flags.isIAP) app.myIAP.buy60Min = nullptr;
+  if (app.flags.isIAP) app.shop().dropHour();
   if (g.matchGame.isOn) {
     g.matchGame.cancelTimer();
     g.matchGame.leaveRoom();

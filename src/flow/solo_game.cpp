@@ -136,7 +136,7 @@ void SoloGame::clearTraceEffects() {
 void SoloGame::showOver() {
   const bool iap = app.flags.isIAP;
   cancelTimer();
-  if (iap) app.myIAP.buy60Min = nullptr;
+  if (iap) app.shop().dropHour();
   reloadRecord();
   time = g.tileSet.MT;
   if (g.showMessage.giftOn) g.showMessage.closeGift();
@@ -145,7 +145,6 @@ void SoloGame::showOver() {
   if (iap && app.myIAP.bought60min == true) {
     after(10, [this] {
       app.myIAP.bought60min.reset();
-      app.myIAP.buy60Min = nullptr;
       resumeAfterQuestion();
       runParked();
     });
@@ -154,7 +153,6 @@ void SoloGame::showOver() {
                            g.hold([this] { endNow(); }), g.hold([this] { resumeAfterQuestion(); }));
   } else if (iap) {
     app.myIAP.bought60min.reset();
-    app.myIAP.buy60Min = nullptr;
     createScreen();
   } else if (g.tileSet.MMT < 2100) {
     createScreen();
@@ -240,8 +238,7 @@ void SoloGame::buyHour() {
   removeExtend();
   app.myIAP.bought60min = false;
   app.myIAP.buy = true;
-  app.myIAP.buy60Min = g.hold([this] { showOver(); });
-  app.shop().buy60Min();
+  app.shop().buy60Min(g.hold([this] { showOver(); }));
 }
 
 void SoloGame::inviteReward() {
@@ -420,7 +417,7 @@ void SoloGame::addNoThanks(rt::Group* grp, float x, float y) {
     app.sceneState.scene.clear();
     app.sceneState.temp = nullptr;
     if (app.flags.isIAP) {
-      app.myIAP.buy60Min = nullptr;
+      app.shop().dropHour();
       app.myIAP.bought60min.reset();
     }
     removeExtend();

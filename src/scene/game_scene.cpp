@@ -19,7 +19,6 @@ void GameScene::resetVisit() {
   GameVisit& g = *visit_;
   PlayerRecord& data = app_.data;
   // Overlay and screen flags.
-  app_.myIAP.restoreAction = nullptr;
   g.soloGame.extendOn = false;
   g.powerUp.ready = false;
   g.userStats.isOn = false;
@@ -198,6 +197,7 @@ void GameScene::linkStore() {
     g.run.saveTileSet(app);
   };
   link.boardReady = [&g] { return !g.hasLeft() && g.userStats.tileReady; };
+  link.placeS = PowerUp::tileSStep(app_);
   app_.shop().linkGame(std::move(link));
 }
 
@@ -220,6 +220,7 @@ void GameScene::exit() {
   g.keyHandler.detach();
   g.leave();
   app_.shop().unlinkGame();
+  app_.shop().dropHour();  // a late hour is still granted, into the file
   if (app_.shop().shopOpen) app_.shop().closeGems();
   app_.rt.cancelOwner(owner());
   // The tutorial sits above every scene; it goes with this one.

@@ -9,6 +9,7 @@
 #include "match/stats.h"
 #include "shell/menu.h"
 #include "shell/popup.h"
+#include "store/purchase.h"
 #include "store/shop.h"
 #include "store/show_ads.h"
 #include "store/top_spin.h"
@@ -175,7 +176,7 @@ Boost boostFromWord(const std::string& w) {
 }
 
 App::App(rt::Runtime& r, BuildFlags f, Settings s)
-    : rt(r), flags(f), settings(std::move(s)) {
+    : rt(r), flags(f), settings(std::move(s)), storeBuild(flags.store()) {
   isAdsOn = flags.hasAdverts;
   // Unset, the program has pointed the runtime at its stand-ins already.
   if (!settings.probeHost.empty()) rt.probeHost = settings.probeHost;
@@ -245,6 +246,10 @@ GameRunState& App::game() {
 Shop& App::shop() {
   if (!shop_) shop_ = std::make_unique<Shop>(*this);
   return *shop_;
+}
+Purchases& App::purchases() {
+  if (!purchases_) purchases_ = std::make_unique<Purchases>(*this);
+  return *purchases_;
 }
 ShowAds& App::showAds() {
   if (!showAds_) showAds_ = std::make_unique<ShowAds>(*this);

@@ -17,13 +17,13 @@
 #include "platform/core/runtime.h"
 #include "platform/core/wordset.h"
 #include "shell/player_record.h"
+#include "shell/store_policy.h"
 
 namespace tz {
 
 using Step = std::function<void()>;
 using json = nlohmann::json;
 
-enum class StoreBuild { Apple, Google, Kindle };
 enum class Edition { Standard, Pro, Deluxe };
 
 struct BuildFlags {
@@ -33,6 +33,9 @@ struct BuildFlags {
   static BuildFlags make(StoreBuild store, Edition edition, bool purchases, bool release);
   // The defaults the program was configured with (CMake options).
   static BuildFlags defaults();
+  StoreBuild store() const {
+    return isApple ? StoreBuild::Apple : isKindle ? StoreBuild::Kindle : StoreBuild::Google;
+  }
 };
 
 // Build-time settings, read from a JSON settings file with defaults.
@@ -98,25 +101,18 @@ struct SceneState {
   rt::GroupPtr localGroup;   // the view group an offer hides
 };
 
-// Outcome of the purchase request in flight, left by the store's listener.
-enum class PaidState { No, Yes, Cancelled, Failed };
-
-// myIAP: the store record.
+// myIAP: the store record. The requests themselves, with their steps, are
+// the purchase book's (store/purchase.h): nothing of a request waits here.
 struct IAPRecord {
   bool checkAtLaunch = false;
   std::vector<rt::StoreProduct> validProducts;
   std::vector<std::string> invalidProducts;
   std::vector<std::string> productsForSale;
   int productNum = 11;
-  int productBought = 0;  // the request awaiting its answer; 0: none
-  PaidState isPaid = PaidState::No;
-  // Each request has its own number; an outcome belongs to the request that
-  // was awaiting it (paidFor), so a stale outcome never completes a later one.
-  uint64_t requestNum = 0, paidFor = 0;
-  bool processingStore[12] = {};  // 1..11
+  // A store view is open (the panel, an offer, the extend screen's hour).
   bool buy = false;
-  std::optional<bool> bought60min;  // nullopt: no value
-  Step tileS, buy60Min, resumeTimer, restoreAction;
+  // The hour: true bought, false asked for or refused, nullopt none.
+  std::optional<bool> bought60min;
   std::vector<json> kindleProducts;
   bool filled = false;  // the start values were set
 };
@@ -126,6 +122,7 @@ class Popup;
 class Menu;
 struct GameRunState;  // what the game scene keeps between visits (board/)
 class Shop;
+class Purchases;
 class ShowAds;
 class TopSpin;
 class Stats;
@@ -141,6 +138,8 @@ class App {
   rt::Runtime& rt;
   BuildFlags flags;
   Settings settings;
+  // What this build's store does (of flags' isApple, isGoogle, isKindle).
+  StorePolicy storeBuild;
 
   // Global records.
   PlayerRecord data;
@@ -167,6 +166,7 @@ class App {
   Menu& menu();
   GameRunState& game();
   Shop& shop();
+  Purchases& purchases();
   ShowAds& showAds();
   TopSpin& topSpin();
   Stats& stats();
@@ -177,6 +177,7 @@ class App {
   std::unique_ptr<Menu> menu_;
   std::unique_ptr<GameRunState> game_;
   std::unique_ptr<Shop> shop_;
+  std::unique_ptr<Purchases> purchases_;
   std::unique_ptr<ShowAds> showAds_;
   std::unique_ptr<TopSpin> topSpin_;
   std::unique_ptr<Stats> stats_;

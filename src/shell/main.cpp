@@ -120,11 +120,12 @@ bool onUnhandledError(App& app, const std::string& message) {
 }
 
 void onSystemEvent(App& app, const rt::SystemEvent& event) {
-  if (app.flags.isApple) {
+  const StorePolicy::Network net = app.storeBuild.network();
+  if (net == StorePolicy::Network::GameCenter) {
     if (event.type == "applicationStart" && app.data.GCON)
       app.rt.gameNetwork().init("gamecenter",
                                 [&app](const rt::ServiceEvent& e) { initCallback(app, e); });
-  } else if (app.flags.isGoogle) {
+  } else if (net == StorePolicy::Network::GooglePlay) {
     if (event.type == "applicationSuspend") app.rt.audio().stop(0);
   }
 }
@@ -204,7 +205,7 @@ void onNotification(App& app, const rt::ServiceEvent& e) {
     app.saveDataLater(500);
     return;
   }
-  if (app.flags.isGoogle) {
+  if (app.storeBuild.bannersPush()) {
     showBanner(app, e.data.is_object() ? textField(e.data, "alert") : std::string());
   }
 }
@@ -220,7 +221,7 @@ void showFirstScene(App& app) {
   bg->y = st.contentHeight() / 2;
   bg->name = "background";
   bg->toBack();
-  const bool signInPanel = app.flags.isGoogle && app.data.SP == 0 &&
+  const bool signInPanel = app.storeBuild.network() == StorePolicy::Network::GooglePlay && app.data.SP == 0 &&
                            !app.rt.gameNetwork().isConnected();
   app.rt.scenes().gotoScene("menu", rt::SceneEffect::Fade, signInPanel ? 5 : 400);
 }
@@ -262,9 +263,10 @@ void runMain(App& app) {
   if (f.isApple) app.isOtherAudioPlaying = rt.audio().otherAudioIsPlaying();
   // The game network starts in the background.
   if (!app.myDevice.isSimulator) {
-    if (f.isApple) {
+    const StorePolicy::Network net = app.storeBuild.network();
+    if (net == StorePolicy::Network::GameCenter) {
       rt.addSystemListener([&app](const rt::SystemEvent& e) { onSystemEvent(app, e); });
-    } else if (f.isGoogle) {
+    } else if (net == StorePolicy::Network::GooglePlay) {
       rt.gameNetwork().init("google",
                             [&app](const rt::ServiceEvent& e) { googleInitListener(app, e); });
       rt.addSystemListener([&app](const rt::SystemEvent& e) { onSystemEvent(app, e); });
@@ -305,7 +307,7 @@ void runMain(App& app) {
   app.myFont.size = 10;
   app.sceneState.loadFirstTime = true;
   // Push notifications.
-  if (f.isApple || f.isGoogle)
+  if (app.storeBuild.hasPush())
     rt.push().setListener([&app](const rt::ServiceEvent& e) { onNotification(app, e); });
   // The store record.
   if (f.isIAP) fillStoreRecord(app);

@@ -73,11 +73,11 @@ std::string emitterName(int k) { return "Fireworks" + std::to_string(k); }
 
 using namespace fireworks;
 
-void TopSpin::showHighScore(int64_t score, Step onOK, Step onBack) {
+void HighScoreNotice::show(int64_t score, Step onOK, Step onBack) {
   App& app = app_;
-  if (notice_) closeCongrats();
-  highScoreOn = true;
-  auto n = std::make_shared<HighScoreNotice>();
+  if (notice_) close();
+  top_.highScoreOn = true;
+  auto n = std::make_shared<Shown>();
   notice_ = n;
   n->onOK = std::move(onOK);
   n->owner = app.rt.newOwner();
@@ -114,12 +114,12 @@ void TopSpin::showHighScore(int64_t score, Step onOK, Step onBack) {
   message->name = "notice message";
 
   rt::ButtonLook look = rt::sheetLook(n->sheet, 120, 40);
-  std::weak_ptr<HighScoreNotice> weak = n;
+  std::weak_ptr<Shown> weak = n;
   n->ok = rt::newButton(n->group.get(), look, cx, cy + 75, [this, weak](rt::Button&) {
     auto notice = weak.lock();
     if (!notice || notice != notice_ || !notice->okActive) return;
     Step next = notice->onOK;
-    closeCongrats();
+    close();
     runStep(next);
   });
   n->ok->alpha = 0.6f;
@@ -149,7 +149,7 @@ void TopSpin::showHighScore(int64_t score, Step onOK, Step onBack) {
     App& a = app_;
     // A scene change took the notice's screen away: nothing more to fire into.
     if (a.rt.scenes().currentScene() != notice->scene) {
-      closeCongrats();
+      close();
       return;
     }
     if (notice->sound) a.rt.audio().play(notice->sound);
@@ -165,7 +165,7 @@ void TopSpin::showHighScore(int64_t score, Step onOK, Step onBack) {
   n->entry = app.rt.stage().overlayStack().push({.name = "high score notice",
                                                  .back =
                                                      [this, onBack = std::move(onBack)] {
-                                                       closeCongrats();
+                                                       close();
                                                        runStep(onBack);
                                                      },
                                                  .view = n->group});
@@ -173,10 +173,10 @@ void TopSpin::showHighScore(int64_t score, Step onOK, Step onBack) {
   for (int k = 2; k <= 5; ++k) app.rt.after(kBurstAt[k], [burst, k] { burst(k); }, n->owner);
 }
 
-void TopSpin::closeCongrats() {
+void HighScoreNotice::close() {
   App& app = app_;
-  highScoreOn = false;
-  std::shared_ptr<HighScoreNotice> n = std::move(notice_);
+  top_.highScoreOn = false;
+  std::shared_ptr<Shown> n = std::move(notice_);
   notice_.reset();
   if (!n) return;
   app.rt.stage().overlayStack().pop(n->entry);

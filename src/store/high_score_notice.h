@@ -1,5 +1,7 @@
-// The new-high-score notice of TopSpin: its objects, the OK arming and the
-// timers of its five firework bursts, which die with it.
+// The new-high-score notice of the module topSpin: "Congratulations!", the
+// payout, five firework bursts and OK, armed with the last burst. TopSpin's
+// showHighScore and closeCongrats call here; its objects and the bursts'
+// timers die with it.
 #pragma once
 
 #include <random>
@@ -11,18 +13,32 @@
 
 namespace tz {
 
-struct HighScoreNotice {
-  rt::GroupPtr group;
-  rt::SheetPtr sheet;
-  rt::ButtonPtr ok;
-  std::shared_ptr<rt::Text> okLabel;
-  rt::OwnerId owner = 0;
-  rt::Scene* scene = nullptr;  // the scene it was opened over
-  rt::SoundHandle sound;
-  Step onOK;
-  bool okActive = false;
-  int burstsFired = 0;
-  uint64_t entry = 0;  // its entry on the overlay stack
+class HighScoreNotice {
+ public:
+  HighScoreNotice(App& app, TopSpin& top) : app_(app), top_(top) {}
+  // Opens the notice (one at a time); OK removes it and runs onOK, the back
+  // key removes it and runs onBack.
+  void show(int64_t score, Step onOK, Step onBack);
+  // Removes it without running onOK.
+  void close();
+
+ private:
+  struct Shown {
+    rt::GroupPtr group;
+    rt::SheetPtr sheet;
+    rt::ButtonPtr ok;
+    std::shared_ptr<rt::Text> okLabel;
+    rt::OwnerId owner = 0;
+    rt::Scene* scene = nullptr;  // the scene it was opened over
+    rt::SoundHandle sound;
+    Step onOK;
+    bool okActive = false;
+    int burstsFired = 0;
+    uint64_t entry = 0;  // its entry on the overlay stack
+  };
+  App& app_;
+  TopSpin& top_;
+  std::shared_ptr<Shown> notice_;
 };
 
 // Burst k (1..5) fires this many ms after the notice opens.

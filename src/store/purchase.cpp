@@ -1,220 +1,181 @@
 #include "store/purchase.h"
 
-#include "shell/popup.h"
+#include <algorithm>
+
 #include "store/store.h"
 
 namespace tz {
 
-void Shop::takeBuySound() {
-  buySound_ = nullptr;
-  if (!app_.data.SFX) return;
-  auto it = app_.sceneState.sounds.find("buyAudio");
-  if (it != app_.sceneState.sounds.end()) buySound_ = it->second;
-}
+// ------------------------------------------------------- kept transactions
 
-void Shop::playBuySound() {
-  if (buySound_) app_.rt.audio().play(buySound_);
-}
-
-void Shop::notAvailableBox(Step onClose) {
-  app_.popup().OK.show(240, 160, kStoreNotAvailableText, std::move(onClose));
-}
-
-void Shop::purchase(const Member& m, rt::OwnerId owner) {
-  IAPRecord& iap = app_.myIAP;
-  const int n = m.product;
-  for (int i = 1; i <= 11; ++i) {
-    if (iap.processingStore[i]) {
-      runStep(m.busy);
-      return;
+void KeptTransactions::sync() {
+  json& extra = app_.data.extra;
+  auto it = extra.find("TXID");
+  if (it != extra.end() && it->is_array() && it->size() == known_) return;
+  // First use, or the record's list was replaced: read it once, keeping
+  // only ids (non-empty texts), the newest kMaxKept of them.
+  ids_.clear();
+  json clean = json::array();
+  if (it != extra.end() && it->is_array()) {
+    const size_t n = it->size();
+    const size_t from = n > kMaxKept ? n - kMaxKept : 0;
+    for (size_t i = from; i < n; ++i) {
+      const json& v = (*it)[i];
+      if (!v.is_string() || v.get_ref<const std::string&>().empty()) continue;
+      if (ids_.insert(v.get<std::string>()).second) clean.push_back(v);
     }
+    if (clean.size() != n)
+      app_.log("data.json: TXID held " + std::to_string(n - clean.size()) +
+               " entries that are no kept id; they are dropped");
+  } else if (it != extra.end()) {
+    app_.log("data.json: TXID is not a list; the kept ids start empty");
   }
-  iap.processingStore[n] = true;
-  runStep(m.marked);
+  extra["TXID"] = std::move(clean);
+  known_ = extra["TXID"].size();
+}
 
-  const BuildFlags& f = app_.flags;
+bool KeptTransactions::has(const std::string& key) {
+  if (key.empty()) return false;
+  sync();
+  return ids_.count(key) > 0;
+}
+
+size_t KeptTransactions::size() {
+  sync();
+  return ids_.size();
+}
+
+void KeptTransactions::keep(const std::string& key) {
+  if (key.empty()) return;
+  sync();
+  if (!ids_.insert(key).second) return;
+  json& ids = app_.data.extra["TXID"];
+  ids.push_back(key);
+  // A tenth past the bound the oldest go in one step, so keeping stays
+  // cheap however many ids there are.
+  if (ids.size() > kMaxKept + kMaxKept / 10) {
+    const size_t drop = ids.size() - kMaxKept;
+    for (size_t i = 0; i < drop; ++i) ids_.erase(ids[i].get<std::string>());
+    ids.erase(ids.begin(), ids.begin() + static_cast<std::ptrdiff_t>(drop));
+  }
+  known_ = ids.size();
+}
+
+// ------------------------------------------------------------ requests
+
+namespace {
+
+// Unanswered requests whose view closed are kept this many, newest last.
+constexpr size_t kKeptOpen = 16;
+
+// A paused one-shot timer of the view's owner never fires; cancelling the
+// owner (the view's close) drops it, and with it the token it holds.
+std::shared_ptr<void> viewToken(App& app, rt::OwnerId owner) {
+  auto token = std::make_shared<int>(0);
+  if (owner != 0) {
+    const rt::TimerId id = app.rt.timers().start(1, [token](const rt::TimerEvent&) {}, 1, owner);
+    app.rt.timers().pause(id);
+  }
+  return token;
+}
+
+}  // namespace
+
+bool Purchases::busy() const {
+  return std::any_of(open_.begin(), open_.end(),
+                     [](const auto& r) { return r->viewWaits(); });
+}
+
+std::shared_ptr<PurchaseRequest> Purchases::answering(int n) const {
+  std::shared_ptr<PurchaseRequest> late;
+  for (const auto& r : open_) {
+    if (r->answered || r->member.product != n) continue;
+    if (r->viewWaits()) return r;
+    if (!late) late = r;
+  }
+  return late;
+}
+
+std::shared_ptr<PurchaseRequest> Purchases::newestWaiting() const {
+  for (auto it = open_.rbegin(); it != open_.rend(); ++it)
+    if ((*it)->viewWaits()) return *it;
+  return nullptr;
+}
+
+void Purchases::forget(const std::shared_ptr<PurchaseRequest>& r) {
+  open_.erase(std::remove(open_.begin(), open_.end(), r), open_.end());
+}
+
+void Purchases::purchase(PurchaseMember m, rt::OwnerId owner) {
+  if (busy()) {
+    runStep(m.busy);
+    return;
+  }
+  auto r = std::make_shared<PurchaseRequest>();
+  r->member = std::move(m);
+  r->number = ++lastNumber_;
+  r->owner = owner;
+  auto token = viewToken(app_, owner);
+  r->view = token;
+  if (owner == 0) r->ownView = token;  // no owner: the view never closes
+  open_.push_back(r);
+  const int n = r->member.product;
+  runStep(r->member.hide);
+
   rt::Store& store = app_.rt.store();
   const bool sim = app_.myDevice.isSimulator;
   bool canAsk = false;
-  if (f.isApple && store.canMakePurchases() && listedProduct(app_, n))
-    canAsk = true;
-  else if (f.isGoogle && !sim && app_.myDevice.networkConnection && app_.myDevice.networkConnection())
-    canAsk = true;
-  else if (f.isKindle && !sim)
-    canAsk = true;
+  switch (app_.storeBuild.asks()) {
+    case StorePolicy::Ask::Listed:
+      canAsk = store.canMakePurchases() && listedProduct(app_, n);
+      break;
+    case StorePolicy::Ask::Connection:
+      canAsk = !sim && app_.myDevice.networkConnection && app_.myDevice.networkConnection();
+      break;
+    case StorePolicy::Ask::Device:
+      canAsk = !sim;
+      break;
+  }
   if (!canAsk) {
-    iap.processingStore[n] = false;
+    forget(r);
     app_.rt.native().setActivityIndicator(false);
-    runStep(m.unavailable);
+    runStep(r->member.unavailable);
     return;
   }
-
-  // A new request starts with no outcome and its own number.
-  auto p = std::make_shared<Poll>();
-  p->token = ++iap.requestNum;
-  p->period = m.period;
-  p->owner = owner;
-  p->yes = m.yes;
-  p->refused = m.refused;
-  iap.isPaid = PaidState::No;
-  iap.paidFor = 0;
-  iap.productBought = n;
+  const IAPRecord& iap = app_.myIAP;
   const std::string id = static_cast<size_t>(n) <= iap.productsForSale.size()
                              ? iap.productsForSale[static_cast<size_t>(n - 1)]
                              : productId(n);
+  r->askedAt = app_.rt.now();
   store.purchase(id);
-  pollLater(p, 1000);
+  // Requests whose view went and that the store never answered: the oldest go.
+  while (open_.size() > kKeptOpen) {
+    auto it = std::find_if(open_.begin(), open_.end(), [](const auto& q) { return !q->viewWaits(); });
+    if (it == open_.end()) break;
+    open_.erase(it);
+  }
 }
 
-// First look 1000 ms plus one period after the request, then once a period.
-void Shop::pollLater(const std::shared_ptr<Poll>& p, int64_t extraMs) {
-  app_.rt.after(extraMs + p->period, [this, p] { look(p); }, p->owner);
-}
-
-void Shop::look(const std::shared_ptr<Poll>& p) {
-  IAPRecord& iap = app_.myIAP;
-  if (!iap.buy) return;  // the view stopped waiting
-  if (iap.paidFor == p->token && iap.isPaid != PaidState::No) {
-    const PaidState outcome = iap.isPaid;
-    iap.isPaid = PaidState::No;
-    iap.paidFor = 0;
-    if (outcome == PaidState::Yes) {
-      playBuySound();
-      runStep(p->yes);
+void Purchases::complete(const std::shared_ptr<PurchaseRequest>& r, PurchaseOutcome o) {
+  if (!r || r->answered) return;
+  const bool waits = r->viewWaits();
+  r->answered = true;
+  forget(r);
+  if (!waits) return;  // the view went: the grant alone remains
+  // The view looks 1000 ms and one period after the request, then once a
+  // period: the outcome shows at the first look after it came.
+  const int64_t now = app_.rt.now();
+  const int64_t period = std::max<int64_t>(1, r->member.period);
+  const int64_t first = r->askedAt + 1000 + period;
+  const int64_t at = now < first ? first : first + ((now - first) / period + 1) * period;
+  app_.rt.after(at - now, [r, o, &app = app_] {
+    if (o == PurchaseOutcome::Bought) {
+      if (r->member.sound) app.rt.audio().play(r->member.sound);
+      runStep(r->member.yes);
     } else {
-      runStep(p->refused);
+      runStep(r->member.refused);
     }
-    return;
-  }
-  pollLater(p, 0);
-}
-
-// ------------------------------------------------------------- the hour
-
-void Shop::buy60Min() {
-  App& app = app_;
-  IAPRecord& iap = app.myIAP;
-  app.rt.native().setActivityIndicator(true);
-  takeBuySound();
-  // One request at a time: a new one ends the poll of an older one.
-  if (hourOwner_) app.rt.cancelOwner(hourOwner_);
-  hourOwner_ = app.rt.newOwner();
-  auto runNext = [&app] {
-    Step next = app.myIAP.buy60Min;
-    if (next) next();
-  };
-  auto showBuy = [&app, runNext] {
-    IAPRecord& r = app.myIAP;
-    if (!r.buy) return;
-    r.processingStore[11] = false;
-    r.buy = false;
-    r.bought60min = false;
-    runNext();
-    app.rt.native().setActivityIndicator(false);
-  };
-  Member m;
-  m.product = 11;
-  m.period = 1000;
-  m.busy = [&app, runNext] {
-    app.myIAP.bought60min.reset();
-    runNext();
-    app.rt.native().setActivityIndicator(false);
-  };
-  m.yes = [&app, runNext] {
-    app.myIAP.buy = false;
-    app.myIAP.bought60min = true;
-    runNext();
-    app.rt.native().setActivityIndicator(false);
-  };
-  m.refused = [&app, showBuy] {
-    app.myIAP.bought60min.reset();
-    showBuy();
-  };
-  m.unavailable = [this, &app, runNext] {
-    app.myIAP.bought60min.reset();
-    app.myIAP.buy = false;
-    notAvailableBox(runNext);
-  };
-  (void)iap;
-  purchase(m, hourOwner_);
-}
-
-// ---------------------------------------------------------- ad removal
-
-void Shop::removeAds(const std::string& /*deviceKind*/, bool notifyCancel, Step onDone) {
-  if (adsOwner_) app_.rt.cancelOwner(adsOwner_);
-  adsOwner_ = app_.rt.newOwner();
-  takeBuySound();
-  removeAdsFor(adsOwner_, notifyCancel, std::move(onDone));
-}
-
-namespace {
-constexpr const char* kAdsCancelText =
-    "Your transaction was\ncancelled. Visit the\nstore to remove ads.";
-}
-
-void Shop::removeAdsFor(rt::OwnerId owner, bool notifyCancel, Step onDone) {
-  App& app = app_;
-  app.rt.native().setActivityIndicator(true);
-  Member m;
-  m.product = 1;
-  m.period = 1000;
-  m.busy = [&app, notifyCancel, onDone] {
-    if (notifyCancel) app.popup().OK.show(240, 160, kAdsCancelText, onDone);
-    app.rt.native().setActivityIndicator(false);
-  };
-  m.yes = [&app, onDone] {
-    app.rt.native().setActivityIndicator(false);
-    runStep(onDone);
-  };
-  m.refused = [&app, notifyCancel, onDone] {
-    IAPRecord& r = app.myIAP;
-    if (!r.buy) return;
-    r.processingStore[1] = false;
-    r.buy = false;
-    runStep(onDone);
-    app.rt.native().setActivityIndicator(false);
-    if (notifyCancel) app.popup().OK.show(240, 160, kAdsCancelText);
-  };
-  m.unavailable = [this, onDone] { notAvailableBox(onDone); };
-  purchase(m, owner);
-}
-
-// ------------------------------------------------------- the game scene
-
-void Shop::linkGame(GameLink link) { link_ = std::make_unique<GameLink>(std::move(link)); }
-
-void Shop::unlinkGame() { link_.reset(); }
-
-const GameLink* Shop::gameLink() const { return link_.get(); }
-
-namespace {
-// The game scene is current and shows a solo board. Without a link only the
-// scene is checked.
-bool canPlaceTile(App& app, const GameLink* link) {
-  if (app.rt.scenes().current() != "game") return false;
-  if (!link) return true;
-  return link->boardReady && link->boardReady();
-}
-}  // namespace
-
-void Shop::placeTile(Step tileS) {
-  if (!tileS) return;
-  if (canPlaceTile(app_, link_.get())) {
-    waitingTile_ = nullptr;
-    tileS();
-    return;
-  }
-  app_.log("store: the bought S waits for the next solo board");
-  waitingTile_ = std::move(tileS);
-}
-
-bool Shop::placeWaitingTile() {
-  if (!waitingTile_ || !canPlaceTile(app_, link_.get())) return false;
-  Step s = std::move(waitingTile_);
-  waitingTile_ = nullptr;
-  s();
-  return true;
+  }, r->owner);
 }
 
 }  // namespace tz

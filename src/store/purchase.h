@@ -1,9 +1,16 @@
-// The parts of the one purchase procedure: a member (who buys what, how
-// often it looks, what it does at each outcome) and the poll of one request.
+// The one purchase procedure and its requests. A request carries its
+// product, the view's steps (hide, place an S, each outcome) and the view's
+// owner; the store's listener completes the request its event answers, and
+// the outcome reaches the view at the poll's next look (1000 ms and one
+// period after the request, then once a period), as the panels show it.
 #pragma once
 
 #include <cstdint>
+#include <deque>
+#include <memory>
 #include <string>
+#include <unordered_set>
+#include <vector>
 
 #include "board/format_commas.h"
 #include "store/shop.h"
@@ -25,21 +32,83 @@ inline void fitWidth(rt::Text& t, float room) {
   for (float s = size; s > size * 0.7f && t.width() > room; s -= 1) t.setFont(t.font(), s - 1);
 }
 
-struct Shop::Member {
+enum class PurchaseOutcome { Bought, Cancelled, Failed };
+
+// Who buys what, how often the view looks, and what it does at each outcome.
+struct PurchaseMember {
   int product = 0;
   int64_t period = 1000;
   Step busy;         // another request is in flight: nothing is asked
-  Step marked;       // the product is marked in flight, before the request
-  Step yes;          // granted (the purchase sound has played)
+  Step hide;         // the product is marked in flight, before the request
+  Step placeS;       // product 7: places the bought "S" on the board
+  Step yes;          // bought (after the purchase sound)
   Step refused;      // cancelled or failed at the store
   Step unavailable;  // no request could be made
+  rt::SoundHandle sound;  // the purchase sound; none with sound effects off
 };
 
-struct Shop::Poll {
-  uint64_t token = 0;  // the request's own number: it reads only its outcome
-  int64_t period = 1000;
-  rt::OwnerId owner = 0;  // the view's: the poll ends when the view closes
-  Step yes, refused;
+struct PurchaseRequest {
+  PurchaseMember member;
+  uint64_t number = 0;    // its own number
+  int64_t askedAt = 0;    // when the store was asked (runtime clock)
+  rt::OwnerId owner = 0;  // the view's
+  // Held by a timer of the view's owner that never fires: it expires when
+  // the view closes, and then the request no longer blocks others.
+  std::weak_ptr<void> view;
+  std::shared_ptr<void> ownView;  // holds the token when the view has no owner
+  bool answered = false;
+  bool viewWaits() const { return !answered && !view.expired(); }
+};
+
+// Transaction ids granted (and "R:" before an id taken back), kept with the
+// player record under "TXID", so that a re-delivered event, a restore or a
+// take-back acts once, also in a later run. The list read from "data.json"
+// is checked and bounded; the set makes lookups and inserts cheap.
+class KeptTransactions {
+ public:
+  // At most this many are read from the record; a run may add a tenth more
+  // before the oldest are dropped back to it.
+  static constexpr size_t kMaxKept = 100000;
+  explicit KeptTransactions(App& app) : app_(app) {}
+  bool has(const std::string& key);
+  void keep(const std::string& key);
+  size_t size();
+
+ private:
+  void sync();
+  App& app_;
+  std::unordered_set<std::string> ids_;
+  size_t known_ = SIZE_MAX;  // TXID's length when last read or written
+};
+
+class Purchases {
+ public:
+  explicit Purchases(App& app) : app_(app), kept_(app) {}
+
+  // The procedure: the busy test, the hide step, the request by build, and
+  // the unavailable step when no request can be made.
+  void purchase(PurchaseMember m, rt::OwnerId owner);
+  // A request whose view still waits is in flight: no other may start.
+  bool busy() const;
+  // The request that an event of product n answers: one whose view waits
+  // first, else the oldest unanswered one; null when none.
+  std::shared_ptr<PurchaseRequest> answering(int n) const;
+  // The newest unanswered request whose view waits (an event naming no product).
+  std::shared_ptr<PurchaseRequest> newestWaiting() const;
+  // The listener's completion: the request is answered, and its view (when it
+  // still waits) gets the outcome at its next look.
+  void complete(const std::shared_ptr<PurchaseRequest>& r, PurchaseOutcome o);
+
+  KeptTransactions& kept() { return kept_; }
+
+ private:
+  void forget(const std::shared_ptr<PurchaseRequest>& r);
+  App& app_;
+  KeptTransactions kept_;
+  uint64_t lastNumber_ = 0;
+  // Unanswered requests, oldest first; those whose view closed stay a while
+  // so that a late answer still finds its steps.
+  std::deque<std::shared_ptr<PurchaseRequest>> open_;
 };
 
 }  // namespace tz

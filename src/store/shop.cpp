@@ -57,9 +57,7 @@ struct Shop::Panel {
   std::shared_ptr<rt::Text> tradeLabel, adsLabel;
 };
 
-Shop::Shop(App& app) : app_(app) {
-  for (int i = 0; i < 5; ++i) offers_[i] = std::make_unique<Offer>();
-}
+Shop::Shop(App& app) : app_(app), offers_(std::make_unique<ShopOffers>(app, *this)) {}
 
 Shop::~Shop() = default;
 
@@ -72,17 +70,18 @@ int64_t Shop::tradeRate() const {
 
 // The price of product n as the panel shows it.
 std::string Shop::priceOf(int n) const {
-  const BuildFlags& f = app_.flags;
+  const StorePolicy::Prices prices = app_.storeBuild.prices();
   auto pick = [](const std::string& localized, const std::string& plain) {
     return localized.empty() || letters(localized) > 7 ? plain : localized;
   };
-  if (f.isApple) {
+  if (prices == StorePolicy::Prices::List) {
     if (const rt::StoreProduct* p = listedProduct(app_, n)) {
       std::ostringstream os;
       os << p->price;
       return pick(p->localizedPrice, os.str());
     }
-  } else if (f.isKindle && static_cast<size_t>(n) <= app_.myIAP.kindleProducts.size()) {
+  } else if (prices == StorePolicy::Prices::ByNumber &&
+             static_cast<size_t>(n) <= app_.myIAP.kindleProducts.size()) {
     const json& k = app_.myIAP.kindleProducts[static_cast<size_t>(n - 1)];
     if (k.is_object() && k.contains("productIdentifier")) {
       std::string localized =
@@ -177,7 +176,7 @@ void Shop::buildPacks(Panel& p) {
     auto label = rt::newText(p.group.get(), formatCommas(slot.gems) + " gems", x, y + 50,
                              app.myFont.name[3], app.myFont.size + 8);
     label->name = "shop pack label " + std::to_string(s);
-    p.priceText[s] = app.flags.isGoogle ? "BUY" : priceOf(slot.product);
+    p.priceText[s] = app.storeBuild.prices() == StorePolicy::Prices::None ? "BUY" : priceOf(slot.product);
     const std::string& pr = p.priceText[s];
     const bool big = pr.rfind("$", 0) == 0 || pr == "BUY" || letters(pr) < 6;
     p.price[s] = rt::newText(p.group.get(), pr, x, y, big ? app.myFont.name[3] : "",
@@ -222,11 +221,6 @@ void Shop::buildTurnOffAds(Panel& p) {
       [this, weak](rt::Button&) {
         auto p = weak.lock();
         if (!p || p != panel_ || p->closing) return;
-        const BuildFlags& f = app_.flags;
-        const std::string kind = f.isApple ? (app_.myDevice.model.rfind("iPad", 0) == 0 ? "iPad" : "iPhone")
-                                 : f.isGoogle ? "android"
-                                              : "kindle";
-        (void)kind;
         takeBuySound();
         removeAdsFor(p->owner, false, [this, weak] {
           auto q = weak.lock();
@@ -276,7 +270,7 @@ void Shop::create() {
   showLoading();
   takeBuySound();
   if (app.myDevice.isSimulator) return;  // prices hidden, packs say "not available"
-  if (app.flags.isApple && !app.myIAP.validProducts.empty()) {
+  if (app.storeBuild.prices() == StorePolicy::Prices::List && !app.myIAP.validProducts.empty()) {
     deactivate();
     unpackValidProducts();
   } else {
@@ -311,7 +305,7 @@ void Shop::activate() {
   for (int s = 1; s <= 4; ++s) {
     if (!online) {
       p.action[s] = [&app] { app.popup().OK.show(260, 190, kNotConnectedBox); };
-    } else if (app.flags.isApple) {
+    } else if (app.storeBuild.prices() == StorePolicy::Prices::List) {
       if (p.priceText[s] != "BUY") p.action[s] = [this, s] { startPack(s); };
     } else {
       p.action[s] = [this, s] { startPack(s); };
@@ -344,12 +338,11 @@ void Shop::startPack(int slot) {
   App& app = app_;
   std::shared_ptr<Panel> p = panel_;
   if (!p) return;
-  const int n = kSlots[slot].product;
-  Member m;
-  m.product = n;
+  PurchaseMember m;
+  m.product = kSlots[slot].product;
   m.period = 3000;
   std::weak_ptr<Panel> weak = p;
-  m.marked = [weak, slot] {
+  m.hide = [weak, slot] {
     if (auto q = weak.lock(); q && q->price[slot]) q->price[slot]->alpha = 0;
   };
   auto later = [this, &app, weak, slot] {
@@ -363,13 +356,10 @@ void Shop::startPack(int slot) {
     packCleanUp(slot, weak.lock());
     notAvailableBox(nullptr);
   };
-  purchase(m, p->owner);
+  purchase(std::move(m), p->owner);
 }
 
 void Shop::packCleanUp(int slot, const std::shared_ptr<Panel>& p) {
-  IAPRecord& iap = app_.myIAP;
-  if (!iap.buy) return;
-  iap.processingStore[kSlots[slot].product] = false;
   if (!p || p != panel_ || p->closing) return;
   updateGem();
   if (p->price[slot]) p->price[slot]->alpha = 1;
@@ -522,6 +512,175 @@ void Shop::goBackNow() {
   closeGems();
   app.saveData();
   app.rt.scenes().gotoScene("menu", rt::SceneEffect::CrossFade, 400);
+}
+
+// ------------------------------------------------------------ the offers
+
+void Shop::offerSpecial(Step resumeTimer) {
+  offers_->open(ShopOffers::kSpecial, std::move(resumeTimer), nullptr);
+}
+void Shop::offerSwap(Step resumeTimer) { offers_->open(ShopOffers::kSwap, std::move(resumeTimer), nullptr); }
+void Shop::offerSymbol(Step resumeTimer) {
+  offers_->open(ShopOffers::kSymbol, std::move(resumeTimer), nullptr);
+}
+void Shop::offerVowel(Step resumeTimer) {
+  offers_->open(ShopOffers::kVowel, std::move(resumeTimer), nullptr);
+}
+void Shop::offerTileS(Step resumeTimer, Step tileS) {
+  offers_->open(ShopOffers::kTile, std::move(resumeTimer), std::move(tileS));
+}
+void Shop::closeSaleNow() { offers_->close(ShopOffers::kSpecial); }
+void Shop::swapCloseNow() { offers_->close(ShopOffers::kSwap); }
+void Shop::symbolCloseNow() { offers_->close(ShopOffers::kSymbol); }
+void Shop::vowelCloseNow() { offers_->close(ShopOffers::kVowel); }
+void Shop::tileCloseNow() { offers_->close(ShopOffers::kTile); }
+
+// ------------------------------------------------------------ requests
+
+void Shop::takeBuySound() {
+  buySound_ = nullptr;
+  if (!app_.data.SFX) return;
+  auto it = app_.sceneState.sounds.find("buyAudio");
+  if (it != app_.sceneState.sounds.end()) buySound_ = it->second;
+}
+
+void Shop::notAvailableBox(Step onClose) {
+  app_.popup().OK.show(240, 160, kStoreNotAvailableText, std::move(onClose));
+}
+
+void Shop::purchase(PurchaseMember m, rt::OwnerId owner) {
+  m.sound = buySound_;
+  app_.purchases().purchase(std::move(m), owner);
+}
+
+// The hour: one request at a time; a new one ends the wait of an older one.
+void Shop::buy60Min(Step next) {
+  App& app = app_;
+  app.rt.native().setActivityIndicator(true);
+  takeBuySound();
+  dropHour();
+  hourOwner_ = app.rt.newOwner();
+  // The caller's step runs once, whichever outcome comes.
+  auto once = std::make_shared<Step>(std::move(next));
+  auto runNext = [once] {
+    Step s = std::move(*once);
+    *once = nullptr;
+    runStep(s);
+  };
+  auto showBuy = [&app, runNext] {
+    app.myIAP.buy = false;
+    app.myIAP.bought60min = false;
+    runNext();
+    app.rt.native().setActivityIndicator(false);
+  };
+  PurchaseMember m;
+  m.product = 11;
+  m.period = 1000;
+  m.busy = [&app, runNext] {
+    app.myIAP.bought60min.reset();
+    runNext();
+    app.rt.native().setActivityIndicator(false);
+  };
+  m.yes = [&app, runNext] {
+    app.myIAP.buy = false;
+    app.myIAP.bought60min = true;
+    runNext();
+    app.rt.native().setActivityIndicator(false);
+  };
+  m.refused = [&app, showBuy] {
+    app.myIAP.bought60min.reset();
+    showBuy();
+  };
+  m.unavailable = [this, &app, runNext] {
+    app.myIAP.bought60min.reset();
+    app.myIAP.buy = false;
+    notAvailableBox(runNext);
+  };
+  purchase(std::move(m), hourOwner_);
+}
+
+void Shop::dropHour() {
+  if (hourOwner_) app_.rt.cancelOwner(hourOwner_);
+  hourOwner_ = 0;
+}
+
+// ---------------------------------------------------------- ad removal
+
+void Shop::removeAds(const std::string& /*deviceKind*/, bool notifyCancel, Step onDone) {
+  if (adsOwner_) app_.rt.cancelOwner(adsOwner_);
+  adsOwner_ = app_.rt.newOwner();
+  takeBuySound();
+  removeAdsFor(adsOwner_, notifyCancel, std::move(onDone));
+}
+
+namespace {
+constexpr const char* kAdsCancelText =
+    "Your transaction was\ncancelled. Visit the\nstore to remove ads.";
+}
+
+void Shop::removeAdsFor(rt::OwnerId owner, bool notifyCancel, Step onDone) {
+  App& app = app_;
+  app.rt.native().setActivityIndicator(true);
+  PurchaseMember m;
+  m.product = 1;
+  m.period = 1000;
+  m.busy = [&app, notifyCancel, onDone] {
+    if (notifyCancel) app.popup().OK.show(240, 160, kAdsCancelText, onDone);
+    app.rt.native().setActivityIndicator(false);
+  };
+  m.yes = [&app, onDone] {
+    app.rt.native().setActivityIndicator(false);
+    runStep(onDone);
+  };
+  m.refused = [&app, notifyCancel, onDone] {
+    app.myIAP.buy = false;
+    runStep(onDone);
+    app.rt.native().setActivityIndicator(false);
+    if (notifyCancel) app.popup().OK.show(240, 160, kAdsCancelText);
+  };
+  m.unavailable = [this, onDone] { notAvailableBox(onDone); };
+  purchase(std::move(m), owner);
+}
+
+// ------------------------------------------------------- the game scene
+
+void Shop::linkGame(GameLink link) { link_ = std::make_unique<GameLink>(std::move(link)); }
+
+void Shop::unlinkGame() { link_.reset(); }
+
+const GameLink* Shop::gameLink() const { return link_.get(); }
+
+namespace {
+// The game scene is current and shows a solo board. Without a link only the
+// scene is checked.
+bool canPlaceTile(App& app, const GameLink* link) {
+  if (app.rt.scenes().current() != "game") return false;
+  if (!link) return true;
+  return link->boardReady && link->boardReady();
+}
+}  // namespace
+
+void Shop::placeTile(Step tileS) {
+  if (!tileS && link_ && canPlaceTile(app_, link_.get())) tileS = link_->placeS;
+  if (tileS && canPlaceTile(app_, link_.get())) {
+    waitingTile_ = nullptr;
+    tileOwed_ = false;
+    tileS();
+    return;
+  }
+  app_.log("store: the bought S waits for the next solo board");
+  waitingTile_ = std::move(tileS);
+  tileOwed_ = true;
+}
+
+bool Shop::placeWaitingTile() {
+  if (!tileOwed_ || !canPlaceTile(app_, link_.get())) return false;
+  Step s = waitingTile_ ? std::move(waitingTile_) : (link_ ? link_->placeS : nullptr);
+  if (!s) return false;
+  waitingTile_ = nullptr;
+  tileOwed_ = false;
+  s();
+  return true;
 }
 
 }  // namespace tz

@@ -1,6 +1,7 @@
 // The module shop: the gem store panel, the store page of builds without
-// purchases, the coin trade, the one purchase procedure with its poll, the
-// five purchase offers and the hour's request.
+// purchases, the coin trade, the five purchase offers (shop_offers.cpp) and
+// the hour's and the ad removal's requests. Each request goes through the
+// one purchase procedure (store/purchase.h).
 #pragma once
 
 #include <cstdint>
@@ -23,7 +24,12 @@ struct GameLink {
   std::function<void(int64_t secondsLeft, int64_t secondsGiven)> writeTimes;
   // A solo board is dealt and shown, so a bought "S" can be placed now.
   std::function<bool()> boardReady;
+  // The game's place-an-"S" step, for an "S" bought with no offer waiting.
+  Step placeS;
 };
+
+struct PurchaseMember;
+class ShopOffers;
 
 class Shop {
  public:
@@ -50,13 +56,13 @@ class Shop {
   int64_t tradeRate() const;
 
   // --- offers: each hides sceneState.localGroup and sets myIAP.buy. The
-  // caller has left its continuation in myIAP.resumeTimer (and, for the "S",
-  // its place-an-S step in myIAP.tileS) and paused its clock.
-  void offerTileS();
-  void offerVowel();
-  void offerSwap();
-  void offerSymbol();
-  void offerSpecial();
+  // caller has paused its clock; `resumeTimer` runs once when the offer
+  // closes, whichever way; `tileS` places a bought "S".
+  void offerTileS(Step resumeTimer, Step tileS);
+  void offerVowel(Step resumeTimer);
+  void offerSwap(Step resumeTimer);
+  void offerSymbol(Step resumeTimer);
+  void offerSpecial(Step resumeTimer);
   // The close of each offer: does nothing unless that offer is up.
   void closeSaleNow();
   void swapCloseNow();
@@ -67,10 +73,13 @@ class Shop {
        tileOpen = false;
 
   // --- requests
-  // The hour (product 11). The caller sets myIAP.bought60min false,
-  // myIAP.buy true and myIAP.buy60Min to its continuation, which runs once
-  // when the request ends.
-  void buy60Min();
+  // The hour (product 11). The caller sets myIAP.bought60min false and
+  // myIAP.buy true; `next` runs once when the request ends, whatever the
+  // outcome (myIAP.bought60min tells them apart).
+  void buy60Min(Step next);
+  // The game scene's exits: the hour's request no longer waits and its
+  // step never runs; a late answer is still granted.
+  void dropHour();
   // Ad removal (product 1); deviceKind "iPad", "iPhone", "android", "kindle".
   void removeAds(const std::string& deviceKind, bool notifyCancel, Step onDone);
 
@@ -79,25 +88,20 @@ class Shop {
   void unlinkGame();
   const GameLink* gameLink() const;
   // The step of a bought "S": runs now when the game scene shows a solo
-  // board, otherwise it waits for placeWaitingTile.
+  // board, otherwise it waits for placeWaitingTile. Without a step the
+  // game link's placeS places it.
   void placeTile(Step tileS);
   // The game scene's resume: places a bought "S" that waited; true when one did.
   bool placeWaitingTile();
-  bool tileWaiting() const { return static_cast<bool>(waitingTile_); }
+  bool tileWaiting() const { return tileOwed_; }
 
  private:
   struct Panel;
-  struct Offer;
-  struct Member;
-  struct Poll;
-  friend struct Offer;
+  friend class ShopOffers;
 
-  // The purchase procedure (busy test, request, poll) for one member.
-  void purchase(const Member& m, rt::OwnerId owner);
-  void pollLater(const std::shared_ptr<Poll>& p, int64_t ms);
-  void look(const std::shared_ptr<Poll>& p);
+  // The one purchase procedure, with this view's purchase sound.
+  void purchase(PurchaseMember m, rt::OwnerId owner);
   void takeBuySound();
-  void playBuySound();
   void notAvailableBox(Step onClose);
   void removeAdsFor(rt::OwnerId owner, bool notifyCancel, Step onDone);
 
@@ -123,20 +127,15 @@ class Shop {
   void closeButton();
   std::string priceOf(int n) const;
 
-  // Offers.
-  void openOffer(int which);
-  void closeOffer(int which);
-  void offerBuyNow(int which);
-  void offerFailed(int which);
-  bool& openFlag(int which);
 
   App& app_;
   std::shared_ptr<Panel> panel_;
-  std::unique_ptr<Offer> offers_[5];
+  std::unique_ptr<ShopOffers> offers_;
   rt::SoundHandle buySound_;
   rt::OwnerId hourOwner_ = 0, adsOwner_ = 0;
   std::unique_ptr<GameLink> link_;
   Step waitingTile_;
+  bool tileOwed_ = false;
 };
 
 }  // namespace tz

@@ -9,8 +9,9 @@ namespace tz {
 
 namespace {
 
-// Offers by number: 0 the special sale, 1 Swap, 2 Gemstone, 3 Vowel, 4 the "S".
-enum { kSpecial = 0, kSwap = 1, kSymbol = 2, kVowel = 3, kTile = 4 };
+using W = ShopOffers::Which;
+constexpr W kSpecial = W::kSpecial, kSwap = W::kSwap, kSymbol = W::kSymbol, kVowel = W::kVowel,
+            kTile = W::kTile;
 constexpr int kProduct[5] = {6, 8, 9, 10, 7};
 constexpr const char* kPowerName[4] = {"", "Swap", "Gemstone", "Vowel"};
 constexpr const char* kPowerImage[4] = {"", "PNG/po_swap.png", "PNG/po_symbol.png",
@@ -27,38 +28,25 @@ int noIndex(int which) { return which == kSpecial ? 10 : 8; }
 
 }  // namespace
 
-bool& Shop::openFlag(int which) {
+bool& ShopOffers::openFlag(int which) {
   switch (which) {
-    case kSpecial: return specialOpen;
-    case kSwap: return swapOpen;
-    case kSymbol: return symbolOpen;
-    case kVowel: return vowelOpen;
-    default: return tileOpen;
+    case kSpecial: return shop_.specialOpen;
+    case kSwap: return shop_.swapOpen;
+    case kSymbol: return shop_.symbolOpen;
+    case kVowel: return shop_.vowelOpen;
+    default: return shop_.tileOpen;
   }
 }
 
-void Shop::offerSpecial() { openOffer(kSpecial); }
-void Shop::offerSwap() { openOffer(kSwap); }
-void Shop::offerSymbol() { openOffer(kSymbol); }
-void Shop::offerVowel() { openOffer(kVowel); }
-void Shop::offerTileS() { openOffer(kTile); }
-
-void Shop::closeSaleNow() { closeOffer(kSpecial); }
-void Shop::swapCloseNow() {
-  if (swapOpen) app_.myIAP.restoreAction = nullptr;
-  closeOffer(kSwap);
-}
-void Shop::symbolCloseNow() { closeOffer(kSymbol); }
-void Shop::vowelCloseNow() { closeOffer(kVowel); }
-void Shop::tileCloseNow() { closeOffer(kTile); }
-
-void Shop::openOffer(int which) {
+void ShopOffers::open(int which, Step resumeTimer, Step tileS) {
   App& app = app_;
   if (openFlag(which)) return;
   if (app.sceneState.localGroup) app.sceneState.localGroup->alpha = 0;
 
-  Offer& o = *offers_[which];
+  Offer& o = offers_[which];
   openFlag(which) = true;
+  o.resumeTimer = std::move(resumeTimer);
+  o.tileS = std::move(tileS);
   o.failed = false;
   o.yesActive = false;
   o.owner = app.rt.newOwner();
@@ -69,18 +57,7 @@ void Shop::openOffer(int which) {
   o.group->name = "offer";
   o.group->toFront();
   // The back key over an offer runs that offer's close.
-  o.entry = st.overlayStack().push({.name = "offer",
-                                    .back =
-                                        [this, which] {
-                                          switch (which) {
-                                            case kSpecial: closeSaleNow(); break;
-                                            case kSwap: swapCloseNow(); break;
-                                            case kSymbol: symbolCloseNow(); break;
-                                            case kVowel: vowelCloseNow(); break;
-                                            default: tileCloseNow(); break;
-                                          }
-                                        },
-                                    .view = o.group});
+  o.entry = st.overlayStack().push({.name = "offer", .back = [this, which] { close(which); }, .view = o.group});
   const int count = which == kTile ? 9 : 10;
   o.element.assign(static_cast<size_t>(count + 1), nullptr);
   const std::string f3 = app.myFont.name[3];
@@ -130,10 +107,10 @@ void Shop::openOffer(int which) {
 
   // The price only where the loaded list gives one (Apple builds).
   std::string price;
-  if (app.flags.isApple && listedProduct(app, kProduct[which])) price = listedPrice(app, kProduct[which]);
+  if (app.storeBuild.prices() == StorePolicy::Prices::List && listedProduct(app, kProduct[which])) price = listedPrice(app, kProduct[which]);
   const int priceOffset = price.rfind("$", 0) == 0 ? 10 : 6;
-  auto yes = [this, which](rt::Button&) { offerBuyNow(which); };
-  auto no = [this, which](rt::Button&) { closeOffer(which); };
+  auto yes = [this, which](rt::Button&) { buyNow(which); };
+  auto no = [this, which](rt::Button&) { close(which); };
   auto& e = o.element;
 
   if (which == kSpecial) {
@@ -179,43 +156,39 @@ void Shop::openOffer(int which) {
   e[static_cast<size_t>(noIndex(which))]->name = "offer no";
 
   app.myIAP.buy = true;
-  takeBuySound();
-  if (app.flags.isIAP && app.myIAP.buy) {
-    bool busy = false;
-    for (int i = 1; i <= app.myIAP.productNum && i <= 11; ++i) busy = busy || app.myIAP.processingStore[i];
-    o.yesActive = !busy;
-  }
+  shop_.takeBuySound();
+  if (app.flags.isIAP) o.yesActive = !app.purchases().busy();
 }
 
-void Shop::offerBuyNow(int which) {
+void ShopOffers::buyNow(int which) {
   App& app = app_;
-  Offer& o = *offers_[which];
+  Offer& o = offers_[which];
   if (!openFlag(which) || !o.yesActive || o.failed) return;
   app.rt.native().setActivityIndicator(true);
-  Member m;
+  PurchaseMember m;
   m.product = kProduct[which];
   m.period = 1000;
-  m.busy = [this, which] { offerFailed(which); };
-  m.marked = [this, which] {
-    Offer& of = *offers_[which];
+  m.placeS = o.tileS;
+  m.busy = [this, which] { failed(which); };
+  m.hide = [this, which] {
+    Offer& of = offers_[which];
     for (size_t i = 1; i < of.element.size(); ++i)
       if (of.element[i]) of.element[i]->alpha = 0;
   };
-  m.yes = [this, which] { closeOffer(which); };
+  m.yes = [this, which] { close(which); };
   m.refused = [this, &app, which] {
-    app.myIAP.processingStore[kProduct[which]] = false;
     app.myIAP.buy = false;
-    offerFailed(which);
+    failed(which);
   };
-  m.unavailable = [this, which] { notAvailableBox([this, which] { closeOffer(which); }); };
-  purchase(m, o.owner);
+  m.unavailable = [this, which] { shop_.notAvailableBox([this, which] { close(which); }); };
+  shop_.purchase(std::move(m), o.owner);
 }
 
-void Shop::offerFailed(int which) {
+void ShopOffers::failed(int which) {
   App& app = app_;
   app.rt.native().setActivityIndicator(false);
   if (!openFlag(which)) return;
-  Offer& o = *offers_[which];
+  Offer& o = offers_[which];
   o.failed = true;
   auto& e = o.element;
   auto setText = [&](size_t i, const std::string& s, std::optional<rt::Color> c = std::nullopt) {
@@ -245,7 +218,7 @@ void Shop::offerFailed(int which) {
   }
   for (size_t i = 1; i < e.size(); ++i)
     if (e[i]) e[i]->alpha = (i == hideA || i == hideB) ? 0 : 1;
-  auto closeIt = [this, which](rt::Button&) { closeOffer(which); };
+  auto closeIt = [this, which](rt::Button&) { close(which); };
   if (auto yes = std::dynamic_pointer_cast<rt::Button>(e[static_cast<size_t>(yesIndex(which))])) {
     yes->setLabel("OK");
     yes->x = app.rt.stage().contentWidth() / 2;
@@ -254,11 +227,11 @@ void Shop::offerFailed(int which) {
   if (auto catcher = std::dynamic_pointer_cast<rt::Button>(e[1])) catcher->onRelease = closeIt;
 }
 
-void Shop::closeOffer(int which) {
+void ShopOffers::close(int which) {
   App& app = app_;
   bool& flag = openFlag(which);
   if (!flag) return;
-  Offer& o = *offers_[which];
+  Offer& o = offers_[which];
   o.yesActive = false;
   app.rt.stage().overlayStack().pop(o.entry);
   o.entry = 0;
@@ -275,8 +248,9 @@ void Shop::closeOffer(int which) {
   o.group.reset();
   o.sheet.reset();
   if (app.sceneState.localGroup) app.sceneState.localGroup->alpha = 1;
-  Step resume = std::move(app.myIAP.resumeTimer);
-  app.myIAP.resumeTimer = nullptr;
+  Step resume = std::move(o.resumeTimer);
+  o.resumeTimer = nullptr;
+  o.tileS = nullptr;
   runStep(resume);
   app.sceneState.localGroup.reset();
   flag = false;

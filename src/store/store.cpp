@@ -4,6 +4,7 @@
 #include <sstream>
 
 #include "shell/qex_init.h"
+#include "store/purchase.h"
 #include "store/shop.h"
 
 namespace tz {
@@ -69,10 +70,6 @@ void restoreAlert(App& app, int n) {
                      : n == 9 ? "Permanent Symbol Powerup is restored."
                               : "Permanent Vowel Powerup is restored.";
   alertOK(app, "Successfully Restored", text);
-}
-
-void clearInFlight(App& app) {
-  for (int i = 1; i <= 11; ++i) app.myIAP.processingStore[i] = false;
 }
 
 std::string priceText(double price) {
@@ -153,51 +150,22 @@ void changeHour(App& app, double seconds) {
 
 void addGems(App& app, int64_t n) { app.data.GLD += n; }
 
-// Transaction ids already granted (or taken back, with "R:" before them),
-// kept with the player record so that a re-delivered event or a restore
-// never grants twice, also in a later run.
-constexpr size_t kKeptIds = 200;
-
-bool seenTransaction(const App& app, const std::string& key) {
-  if (key.empty() || !app.data.extra.contains("TXID")) return false;
-  const json& ids = app.data.extra["TXID"];
-  if (!ids.is_array()) return false;
-  for (const json& v : ids)
-    if (v.is_string() && v.get<std::string>() == key) return true;
-  return false;
-}
-
-void keepTransaction(App& app, const std::string& key) {
-  if (key.empty()) return;
-  json& ids = app.data.extra["TXID"];
-  if (!ids.is_array()) ids = json::array();
-  ids.push_back(key);
-  while (ids.size() > kKeptIds) ids.erase(ids.begin());
-}
-
 // Grants product n for the transaction `key` unless that was granted before;
 // the id reaches "data.json" with the grant. False when it was a repeat.
 bool grantOnce(App& app, int n, const std::string& key) {
-  if (seenTransaction(app, key)) {
+  KeptTransactions& kept = app.purchases().kept();
+  if (kept.has(key)) {
     app.log("store: transaction " + key + " was granted before; not granted again");
     return false;
   }
-  keepTransaction(app, key);
+  kept.keep(key);
   savePurchase(app, n);
   if (n == 7 || n == 11) app.saveData();  // their grants save no player record
   return true;
 }
 
-// The request awaiting its answer gets the outcome; it is no longer awaited.
-void storeOutcome(App& app, PaidState s) {
-  IAPRecord& iap = app.myIAP;
-  iap.isPaid = s;
-  iap.paidFor = iap.requestNum;
-  iap.productBought = 0;
-}
-
 std::string purchaseText(const App& app, int n) {
-  if (!app.flags.isApple) return kGoogleText[n];
+  if (!app.storeBuild.pricesInAlert()) return kGoogleText[n];
   if (n == 1) return kAppleText[n];
   return kAppleText[n] + listedPrice(app, n);
 }
@@ -265,10 +233,6 @@ void fillStoreRecord(App& app) {
   if (!app.myDevice.isSimulator)
     for (int n = 1; n <= 11; ++n) iap.productsForSale.push_back(productId(n));
   iap.productNum = 11;
-  iap.productBought = 0;
-  iap.isPaid = PaidState::No;
-  iap.paidFor = 0;
-  clearInFlight(app);
   iap.filled = true;
 }
 
@@ -279,12 +243,11 @@ void startStore(App& app) {
   rt::Store& store = app.rt.store();
   store.idPrefix = kProductPrefix;
   auto listener = [&app](const rt::ServiceEvent& e) { transactionCallback(app, e); };
-  if (app.flags.isApple || app.flags.isGoogle) {
-    store.init(app.flags.isApple ? "apple" : "google", listener);
+  const StorePolicy& p = app.storeBuild;
+  store.init(p.serviceName(), listener);
+  if (!p.listsAtOnce()) {
     app.rt.after(1000, [&app] { setupMyStore(app); });
-  } else if (app.flags.isKindle) {
-    store.init("", listener);
-    clearInFlight(app);
+  } else {
     app.myIAP.kindleProducts.assign(11, json::object());
     if (store.canLoadProducts())
       store.loadProducts(app.myIAP.productsForSale,
@@ -294,7 +257,7 @@ void startStore(App& app) {
 
 void setupMyStore(App& app) {
   rt::Store& store = app.rt.store();
-  if (app.flags.isApple || (app.flags.isGoogle && store.canLoadProducts()))
+  if (!app.storeBuild.listNeedsCanLoad() || store.canLoadProducts())
     store.loadProducts(app.myIAP.productsForSale,
                        [&app](const rt::ServiceEvent& e) { loadProductsCallback(app, e); });
 }
@@ -323,7 +286,7 @@ void loadProductsCallback(App& app, const rt::ServiceEvent& event) {
   if (d.contains("invalidProducts") && d["invalidProducts"].is_array())
     for (const json& id : d["invalidProducts"])
       if (id.is_string()) iap.invalidProducts.push_back(id.get<std::string>());
-  if (app.flags.isKindle) {
+  if (app.storeBuild.keepsListByNumber()) {
     if (iap.kindleProducts.size() < 11) iap.kindleProducts.resize(11, json::object());
     for (const auto& p : iap.validProducts) {
       for (size_t n = 1; n <= 11 && n <= iap.productsForSale.size(); ++n) {
@@ -340,7 +303,6 @@ void loadProductsCallback(App& app, const rt::ServiceEvent& event) {
 void savePurchase(App& app, int n) {
   if (n < 1 || n > 11) return;
   IAPRecord& iap = app.myIAP;
-  iap.processingStore[n] = false;
   switch (n) {
     case 1:
       app.data.ADP = 1;
@@ -351,7 +313,7 @@ void savePurchase(App& app, int n) {
     case 4: addGems(app, 5000); break;
     case 5: addGems(app, 50000); break;
     case 6: addGems(app, 50000); break;
-    case 7: iap.tileS = nullptr; break;
+    case 7: break;  // the S is placed by the game
     case 8: app.data.SWP = true; break;
     case 9: app.data.SMP = true; break;
     case 10: app.data.VWP = true; break;
@@ -363,7 +325,7 @@ void savePurchase(App& app, int n) {
   } else if (n != 7) {
     app.saveData();
   }
-  if (app.flags.isGoogle && isConsumable(n))
+  if (app.storeBuild.consumesPurchases() && isConsumable(n))
     app.rt.store().consumePurchase(productId(n), consumeCallBack);
 }
 
@@ -388,6 +350,26 @@ void revokePurchase(App& app, int n) {
   app.saveData();
 }
 
+namespace {
+
+// The purchase alert of the build (none on Kindle); its dismissal places a
+// bought "S" (at once on Kindle).
+void purchaseAlert(App& app, int n, Step placeS) {
+  Step place = nullptr;
+  if (n == 7) place = [&app, placeS] { app.shop().placeTile(placeS); };
+  if (app.storeBuild.showsAlerts())
+    alertOK(app, "Transction Successful", purchaseText(app, n), place);
+  else
+    runStep(place);
+}
+
+void consumeAgain(App& app, int n) {
+  if (app.storeBuild.consumesPurchases() && isConsumable(n))
+    app.rt.store().consumePurchase(productId(n), consumeCallBack);
+}
+
+}  // namespace
+
 void transactionCallback(App& app, const rt::ServiceEvent& event) {
   const json& d = event.data;
   const json t = d.is_object() && d.contains("transaction") ? d["transaction"] : d;
@@ -396,47 +378,47 @@ void transactionCallback(App& app, const rt::ServiceEvent& event) {
   // A restored transaction names the purchase it gives back.
   std::string key = textField(t, "originalIdentifier");
   if (key.empty()) key = textField(t, "identifier");
-  IAPRecord& iap = app.myIAP;
-  const BuildFlags& f = app.flags;
-  // The answer to the request in flight is the event of its own product.
-  const bool answers = n != 0 && n == iap.productBought;
+  const StorePolicy& p = app.storeBuild;
+  Purchases& book = app.purchases();
+  KeptTransactions& kept = book.kept();
 
   if (state == "purchased") {
+    // The request this event answers, matched by its product.
+    const auto request = n != 0 ? book.answering(n) : nullptr;
     if (n == 0) {
       // none of ours
-    } else if (answers) {
-      if (seenTransaction(app, key)) {
-        // A re-delivery of an earlier purchase: the request still waits.
-        app.log("store: transaction " + key + " was granted before; not granted again");
-        if (f.isGoogle && isConsumable(n))
-          app.rt.store().consumePurchase(productId(n), consumeCallBack);
-      } else {
-        if (f.isApple || f.isGoogle) {
-          Step onDismiss = nullptr;
-          if (n == 7 && iap.tileS)
-            onDismiss = [&app, step = iap.tileS] { app.shop().placeTile(step); };
-          alertOK(app, "Transction Successful", purchaseText(app, n), onDismiss);
-        } else if (n == 7 && iap.tileS) {
-          app.shop().placeTile(iap.tileS);
-        }
-        grantOnce(app, n, key);
-        storeOutcome(app, PaidState::Yes);
-      }
-    } else if ((f.isGoogle || f.isKindle) && isPermanentProduct(n)) {
-      // A restore: gives back what was bought, and leaves the request alone.
+    } else if (request && kept.has(key)) {
+      // A re-delivery of an earlier purchase: the request still waits for
+      // its own answer.
+      app.log("store: transaction " + key + " was granted before; not granted again");
+      consumeAgain(app, n);
+    } else if (request) {
+      purchaseAlert(app, n, request->member.placeS);
       grantOnce(app, n, key);
-      if (f.isGoogle) restoreAlert(app, n);
-    } else if (f.isGoogle && isConsumable(n) && seenTransaction(app, key)) {
-      app.rt.store().consumePurchase(productId(n), consumeCallBack);
+      book.complete(request, PurchaseOutcome::Bought);
+    } else if (!p.restoresAsRestored() && isPermanentProduct(n)) {
+      // A restore gives back what was bought (once; it says so every time).
+      grantOnce(app, n, key);
+      if (p.showsRestoreAlert()) restoreAlert(app, n);
+    } else if (kept.has(key)) {
+      app.log("store: transaction " + key + " was granted before; not granted again");
+      consumeAgain(app, n);
+    } else {
+      // Bought with no request waiting (the app was killed before the
+      // answer, or a restore re-delivers it): granted by its own product.
+      app.log("store: a purchase of " + productId(n) + " no request waits for is granted");
+      purchaseAlert(app, n, nullptr);
+      grantOnce(app, n, key);
     }
   } else if (state == "restored") {
-    if (f.isApple && isPermanentProduct(n)) {
+    if (p.restoresAsRestored() && isPermanentProduct(n)) {
       grantOnce(app, n, key);
       restoreAlert(app, n);
     }
   } else if (state == "revoked" || state == "refunded") {
-    if (n != 0 && (key.empty() || !seenTransaction(app, "R:" + key))) {
-      keepTransaction(app, key.empty() ? "" : "R:" + key);
+    // Only what was granted is taken back, once per grant.
+    if (n != 0 && kept.has(key) && !kept.has("R:" + key)) {
+      kept.keep("R:" + key);
       revokePurchase(app, n);
       if (state == "revoked")
         alertOK(app, "Purchase Revoked", std::string("You have revoked your ") + kRefundPhrase[n]);
@@ -444,6 +426,9 @@ void transactionCallback(App& app, const rt::ServiceEvent& event) {
         alertOK(app, "Refund Made",
                 std::string("As you requested, we refunded your money and cancelled your ") +
                     kRefundPhrase[n]);
+    } else if (n != 0) {
+      app.log("store: a take-back of " + (key.empty() ? std::string("a transaction") : key) +
+              " that was not granted, or was taken back before; nothing is taken");
     }
   } else if (state == "consumed") {
     // nothing
@@ -451,29 +436,30 @@ void transactionCallback(App& app, const rt::ServiceEvent& event) {
     // cancelled, failed, or a state we do not know: no purchase.
     const bool restoreFailed = textField(t, "errorType") == "restoredFailed";
     if (state == "cancelled") {
-      if (!f.isKindle) alertOK(app, "Cancelled", "Transaction has been cancelled.");
+      if (p.showsAlerts()) alertOK(app, "Cancelled", "Transaction has been cancelled.");
     } else if (state == "failed") {
-      if (f.isApple && restoreFailed)
+      if (p.reportsFailedRestore() && restoreFailed)
         alertOK(app, "Transaction Failed", "Your request to restore purchased items failed");
-      else if (f.isGoogle)
+      else if (p.explainsFailedPurchase())
         alertOK(app, "Transaction Failed",
                 "Your purchase did not go through for the following reason:  " +
                     textField(t, "errorString"));
-    } else if (!f.isKindle) {
+    } else if (p.showsAlerts()) {
       alertOK(app, "Transaction Failed", "Your purchase did not go through for unknown reason.");
     }
-    // It ends the request in flight when it is that request's answer (or
-    // names no product of ours); a failed restore is not a purchase's answer.
-    const bool forRequest = iap.productBought != 0 && !restoreFailed && (answers || n == 0);
-    if (forRequest || iap.productBought == 0) clearInFlight(app);
-    if (forRequest)
-      storeOutcome(app, state == "cancelled" ? PaidState::Cancelled : PaidState::Failed);
+    // It answers the request of its product (an event naming none answers
+    // the one in flight); a failed restore is not a purchase's answer.
+    if (!restoreFailed) {
+      const auto request = n != 0 ? book.answering(n) : book.newestWaiting();
+      book.complete(request, state == "cancelled" ? PurchaseOutcome::Cancelled
+                                                  : PurchaseOutcome::Failed);
+    }
   }
 
   // What the transaction granted or took back is on disk before the store
   // hears that it is done.
   app.rt.storage().flush();
-  if (f.isApple || f.isKindle) app.rt.store().finishTransaction(t);
+  if (p.finishesTransactions()) app.rt.store().finishTransaction(t);
 }
 
 }  // namespace tz

@@ -6,10 +6,21 @@
 #include "board/records.h"
 #include "shell/app.h"
 #include "shell/popup.h"
+#include "store/high_score_notice.h"
 #include "store/shop.h"
 #include "store/show_ads.h"
 
 namespace tz {
+
+TopSpin::TopSpin(App& app) : app_(app), notice_(std::make_unique<HighScoreNotice>(app, *this)) {}
+
+TopSpin::~TopSpin() = default;
+
+void TopSpin::showHighScore(int64_t score, Step onOK, Step onBack) {
+  notice_->show(score, std::move(onOK), std::move(onBack));
+}
+
+void TopSpin::closeCongrats() { notice_->close(); }
 
 namespace {
 // The face shows the screen through it; the label stays solid, so a working

@@ -1,5 +1,6 @@
-// The boost choice before a solo game, the board reports to the web service
-// and the top-board downloads, and the new-high-score notice.
+// The module topSpin: the boost choice before a solo game, the board reports
+// to the web service and the top-board downloads; its new-high-score notice
+// is a HighScoreNotice (high_score_notice.*).
 #pragma once
 
 #include <cstdint>
@@ -10,11 +11,12 @@
 
 namespace tz {
 
-struct HighScoreNotice;
+class HighScoreNotice;
 
 class TopSpin {
  public:
-  explicit TopSpin(App& app) : app_(app) {}
+  explicit TopSpin(App& app);
+  ~TopSpin();
 
   // Reports a finished solo board; returns at once.
   void checkTile(int64_t payout, const json& tileSet = json());
@@ -83,7 +85,7 @@ class TopSpin {
   void setGroupsVisible(bool on);
   bool controlActive(const rt::ButtonPtr& b) const;
   App& app_;
-  std::shared_ptr<HighScoreNotice> notice_;  // high_score_notice.cpp
+  std::unique_ptr<HighScoreNotice> notice_;
   Step onPlay_, onCancel_;
   uint64_t token_ = 0;           // the download that may still answer
   rt::OwnerId visitOwner_ = 0;   // the scene visit the download belongs to

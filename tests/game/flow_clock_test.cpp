@@ -269,7 +269,10 @@ TEST_F(FlowClock, BuyNowReturnsThroughTheStoredStepOnEveryOutcome) {
   EXPECT_TRUE(g.soloGame.extendOn);
   EXPECT_TRUE(find("offer:60 min"));
   EXPECT_EQ(ran, 0);
-  EXPECT_FALSE(app->myIAP.buy60Min) << "the stored step is used once";
+  // The hour's step ran once: later looks build no second screen.
+  rt::DisplayObject* screen = find("offer:60 min").get();
+  advance(5000);
+  EXPECT_EQ(find("offer:60 min").get(), screen) << "the stored step is used once";
 
   // A bought hour (as the store will run it): the screen went at Buy Now,
   // the grant put 3600 more seconds into the file, then the stored step.

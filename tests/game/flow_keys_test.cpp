@@ -74,7 +74,7 @@ TEST_F(FlowKeys, EachPressClosesTheTopOverlayAndTheScreenBelowTakesTapsAgain) {
       {"special-sale offer",
        [this] {
          app->sceneState.localGroup = game().localGroup.group;
-         app->shop().offerSpecial();
+         app->shop().offerSpecial(nullptr);
        },
        "offer", [this] { return !app->shop().specialOpen && game().localGroup.alpha() == 1; }, {}},
       {"stats panel", [this] { ASSERT_TRUE(tap(game().btn.showStats.button)); }, "statsPanel",

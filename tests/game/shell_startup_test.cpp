@@ -3,6 +3,7 @@
 #include "shell/config.h"
 #include "shell/main.h"
 #include "shell/menu.h"
+#include "store/purchase.h"
 #include "store/store.h"
 #include "support/app_fixture.h"
 #include "support/local_server.h"
@@ -52,7 +53,7 @@ TEST_P(StartupBuildTest, EveryBuildStartsInItsOwnWay) {
     ASSERT_EQ(a.myIAP.productsForSale.size(), 11u);
     EXPECT_EQ(a.myIAP.productsForSale[0], "com.vornwick.tazzerin.adfree");
     EXPECT_EQ(a.myIAP.productsForSale[10], "com.vornwick.tazzerin.xtend60");
-    EXPECT_EQ(a.myIAP.isPaid, tz::PaidState::No);
+    EXPECT_FALSE(a.purchases().busy()) << "no request in flight";
     EXPECT_EQ(rt->store().storeName(), apple ? "apple" : kindle ? "" : "google");
     EXPECT_EQ(storeCalled("loadProducts"), kindle);  // Kindle asks at once
     advance(999);

@@ -9,6 +9,7 @@
 
 #include "shell/popup.h"
 #include "store/shop.h"
+#include "store/purchase.h"
 #include "store/store.h"
 #include "support/app_fixture.h"
 
@@ -23,6 +24,8 @@ class StoreFixture : public AppFixture {
   void startStore(tz::BuildFlags flags, const char* record = R"({"SP": 3, "GLD": 100000})",
                   bool withList = true) {
     if (record) writeDoc("data.json", record);  // none: the record as saved
+    view_ = 0;
+    told_.clear();
     makeApp(flags);
     if (withList) rt->store().catalogue = catalogue();
     start(1500);
@@ -74,6 +77,34 @@ class StoreFixture : public AppFixture {
     advance(500);
   }
   tz::Shop& shop() { return app->shop(); }
+
+  // A request for product n through the purchase procedure, whose view stays
+  // open; the store answers it as scripted (by default never). What the view
+  // was told shows in seen().
+  void inFlight(int n, tz::Step placeS = nullptr, Outcome o = Outcome::None) {
+    rt->store().scriptOutcome(tz::productId(n), o);
+    tz::PurchaseMember m;
+    m.product = n;
+    m.placeS = std::move(placeS);
+    m.yes = [this] { told_ += "yes;"; };
+    m.refused = [this] { told_ += "refused;"; };
+    m.busy = [this] { told_ += "busy;"; };
+    m.unavailable = [this] { told_ += "unavailable;"; };
+    if (!view_) view_ = rt->newOwner();
+    app->purchases().purchase(std::move(m), view_);
+  }
+  // What the requests' views were told by the first look (2000 ms on).
+  std::string seen() {
+    advance(2000);
+    std::string s = told_;
+    told_.clear();
+    return s;
+  }
+  bool busy() { return app->purchases().busy(); }
+
+ private:
+  std::string told_;
+  rt::OwnerId view_ = 0;
 };
 
 }  // namespace tztest

@@ -1,5 +1,5 @@
 // The five purchase offers as the game scene opens them: a view to hide, a
-// continuation in myIAP.resumeTimer and, for the "S", a step in myIAP.tileS.
+// step that resumes its clock and, for the "S", a step that places it.
 #include "store_fixture.h"
 
 namespace {
@@ -13,18 +13,18 @@ class OfferTest : public tztest::StoreFixture {
   rt::GroupPtr view;
   int resumes = 0;
 
-  void open(Which w) {
+  void open(Which w, tz::Step placeS = nullptr) {
     view = rt::newGroup(&rt->stage().scenes());
     rt::newRect(view.get(), 240, 160, 100, 100);
     app->sceneState.localGroup = view;
-    app->myIAP.resumeTimer = [this] { ++resumes; };
+    auto resume = [this] { ++resumes; };
     tz::Shop& s = shop();
     switch (w) {
-      case Special: s.offerSpecial(); break;
-      case Swap: s.offerSwap(); break;
-      case Symbol: s.offerSymbol(); break;
-      case Vowel: s.offerVowel(); break;
-      case Tile: s.offerTileS(); break;
+      case Special: s.offerSpecial(resume); break;
+      case Swap: s.offerSwap(resume); break;
+      case Symbol: s.offerSymbol(resume); break;
+      case Vowel: s.offerVowel(resume); break;
+      case Tile: s.offerTileS(resume, std::move(placeS)); break;
     }
   }
   bool isOpen(Which w) {
@@ -64,7 +64,6 @@ TEST_F(OfferTest, EachOfferShowsItsProductAndClosesOnNoThanks) {
     EXPECT_FALSE(isOpen(c.which));
     EXPECT_EQ(view->alpha, 1);
     EXPECT_EQ(resumes, 1);
-    EXPECT_FALSE(app->myIAP.resumeTimer);
     EXPECT_FALSE(app->sceneState.localGroup);
     EXPECT_FALSE(find("offer yes"));
     EXPECT_FALSE(showsText(c.texts[0]));
@@ -144,8 +143,7 @@ TEST_F(OfferTest, OutcomeAt2100IsSeenAt3000) {
 TEST_F(OfferTest, FailedTileShowsTheFailureViewAndATapCloses) {
   startStore(StoreBuild::Google);
   int placed = 0;
-  app->myIAP.tileS = [&] { ++placed; };
-  open(Tile);
+  open(Tile, [&] { ++placed; });
   rt->store().scriptOutcome(tz::productId(7), Outcome::Fail, 100);
   ASSERT_TRUE(tap(find("offer yes")));
   advance(2000);
@@ -155,7 +153,7 @@ TEST_F(OfferTest, FailedTileShowsTheFailureViewAndATapCloses) {
     EXPECT_TRUE(showsText(t)) << t;
   EXPECT_FALSE(showsText("NO THANKS"));
   EXPECT_FALSE(app->myIAP.buy);
-  EXPECT_FALSE(app->myIAP.processingStore[7]);
+  EXPECT_FALSE(busy());
   EXPECT_FALSE(rt->native().activityIndicator());
   EXPECT_EQ(resumes, 0);
   tapAt(30, 300);  // anywhere
@@ -183,10 +181,10 @@ TEST_F(OfferTest, PowerupFailureViewRedLines) {
 
 TEST_F(OfferTest, YesStaysInactiveWhileAnotherProductIsInFlight) {
   startStore(StoreBuild::Google);
-  app->myIAP.processingStore[3] = true;
+  inFlight(3);
   open(Symbol);
   ASSERT_TRUE(tap(find("offer yes")));
-  EXPECT_EQ(purchases(), 0);
+  EXPECT_EQ(purchases(), 1) << "only the one in flight";
   EXPECT_TRUE(isOpen(Symbol));
   EXPECT_FALSE(showsText("Cancelled or Failed"));
   ASSERT_TRUE(tap(find("offer no")));
@@ -196,9 +194,9 @@ TEST_F(OfferTest, YesStaysInactiveWhileAnotherProductIsInFlight) {
 TEST_F(OfferTest, BusyAtYesShowsTheFailureView) {
   startStore(StoreBuild::Google);
   open(Symbol);
-  app->myIAP.processingStore[3] = true;  // another request began meanwhile
+  inFlight(3);  // another request began meanwhile
   ASSERT_TRUE(tap(find("offer yes")));
-  EXPECT_EQ(purchases(), 0);
+  EXPECT_EQ(purchases(), 1) << "only the one in flight";
   EXPECT_TRUE(showsText("Cancelled or Failed"));
   EXPECT_FALSE(rt->native().activityIndicator());
 }
@@ -210,7 +208,7 @@ TEST_F(OfferTest, StoreNotAvailableClosesTheOfferWithTheBox) {
   ASSERT_TRUE(tap(find("offer yes")));
   ASSERT_TRUE(app->popup().OK.isShowing);
   EXPECT_EQ(app->popup().OK.text->text(), "Store is not available\nat this time. Please\ntry again later.");
-  EXPECT_FALSE(app->myIAP.processingStore[6]);
+  EXPECT_FALSE(busy());
   EXPECT_TRUE(isOpen(Special));
   tapAt(240, 160);
   EXPECT_FALSE(isOpen(Special));
@@ -219,15 +217,20 @@ TEST_F(OfferTest, StoreNotAvailableClosesTheOfferWithTheBox) {
 
 TEST_F(OfferTest, ClosedWhileWaitingALateOutcomeTouchesNothing) {
   startStore(StoreBuild::Google);
-  open(Tile);
+  int placed = 0;
+  open(Tile, [&] { ++placed; });
   rt->store().scriptOutcome(tz::productId(7), Outcome::Approve, 3000);
   ASSERT_TRUE(tap(find("offer yes")));
   shop().tileCloseNow();  // the back key
   EXPECT_EQ(resumes, 1);
+  EXPECT_FALSE(busy()) << "the closed offer's request blocks nothing";
   advance(6000);
   EXPECT_FALSE(isOpen(Tile));
   EXPECT_EQ(resumes, 1);
-  EXPECT_FALSE(app->myIAP.processingStore[7]);
+  // The late answer is still the player's: the S waits for a solo board.
+  dismissAlerts();
+  EXPECT_EQ(placed, 0);
+  EXPECT_TRUE(shop().tileWaiting());
   noErrors();
 }
 

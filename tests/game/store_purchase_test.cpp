@@ -4,7 +4,6 @@
 
 namespace {
 
-using tz::PaidState;
 using tz::StoreBuild;
 using tztest::flagsFor;
 
@@ -25,8 +24,7 @@ class PurchaseTest : public tztest::StoreFixture {
   void buyHour() {
     app->myIAP.bought60min = false;
     app->myIAP.buy = true;
-    app->myIAP.buy60Min = [this] { ++hourSteps; };
-    shop().buy60Min();
+    shop().buy60Min([this] { ++hourSteps; });
   }
   float priceAlpha(int slot) {
     auto o = find("shop price " + std::to_string(slot));
@@ -54,7 +52,7 @@ TEST_F(PurchaseTest, PackOutcomeAt500IsSeenAt4000AndRedrawnAt5000) {
   advance(1);  // 5000
   EXPECT_EQ(textOf("shop balance"), "My Gems: 115,000");
   EXPECT_EQ(priceAlpha(3), 1);
-  EXPECT_FALSE(app->myIAP.processingStore[2]);
+  EXPECT_FALSE(busy());
   noErrors();
 }
 
@@ -83,16 +81,14 @@ TEST_F(PurchaseTest, AStaleOutcomeNeverCompletesALaterRequest) {
   tap(find("shop close"));
   advance(600);
   EXPECT_EQ(savedGems(), 105000) << "a late outcome still grants and saves";
-  EXPECT_EQ(app->myIAP.isPaid, PaidState::Yes);
   dismissAlerts();
   // A new request waits for its own answer.
   openStoreScene();
   rt->store().scriptOutcome(tz::productId(3), Outcome::None);
   ASSERT_TRUE(tap(find("shop pack 1")));
-  EXPECT_EQ(app->myIAP.isPaid, PaidState::No);
   advance(10000);
   EXPECT_EQ(buySounds(), 0);
-  EXPECT_TRUE(app->myIAP.processingStore[3]) << "still waiting for the store";
+  EXPECT_TRUE(busy()) << "still waiting for the store";
   EXPECT_EQ(priceAlpha(1), 0);
   noErrors();
 }
@@ -110,7 +106,7 @@ TEST_F(PurchaseTest, PollEndsWhenTheGameSceneClosesThePanel) {
   advance(6000);
   EXPECT_EQ(savedGems(), 150000);
   EXPECT_EQ(buySounds(), 0) << "no look after the view went";
-  EXPECT_FALSE(app->myIAP.processingStore[5]);
+  EXPECT_FALSE(busy());
   noErrors();
 }
 
@@ -127,7 +123,7 @@ TEST_F(PurchaseTest, GoogleWithoutAConnectionShowsTheBoxAndKeepsNoFlag) {
   EXPECT_EQ(hourSteps, 1);
   EXPECT_FALSE(app->myIAP.bought60min.has_value());
   EXPECT_FALSE(app->myIAP.buy);
-  for (int n = 1; n <= 11; ++n) EXPECT_FALSE(app->myIAP.processingStore[n]);
+  EXPECT_FALSE(busy());
   EXPECT_EQ(purchases(), 0);
   online = true;
   rt->store().scriptOutcome(tz::productId(11), Outcome::None);
@@ -165,27 +161,29 @@ TEST_F(PurchaseTest, HourOutcomes) {
 
 TEST_F(PurchaseTest, HourRefusedAsBusyGoesStraightBack) {
   startStore(StoreBuild::Google);
-  app->myIAP.processingStore[4] = true;
+  inFlight(4);
   buyHour();
   EXPECT_EQ(hourSteps, 1);
   EXPECT_FALSE(app->myIAP.bought60min.has_value());
   EXPECT_FALSE(app->popup().OK.isShowing);
   EXPECT_FALSE(rt->native().activityIndicator());
-  EXPECT_EQ(purchases(), 0);
+  EXPECT_EQ(purchases(), 1) << "only the pack's";
 }
 
 TEST_F(PurchaseTest, RemoveAdsFromTheHouseAdvert) {
   startStore(StoreBuild::Google);
   int done = 0;
   // Busy: the cancel box, whose closing runs the step.
-  app->myIAP.processingStore[2] = true;
+  inFlight(2);
   app->myIAP.buy = true;
   shop().removeAds("android", true, [&] { ++done; });
   EXPECT_TRUE(boxShows("Your transaction was\ncancelled. Visit the\nstore to remove ads."));
   EXPECT_EQ(done, 0);
   tapAt(240, 160);
   EXPECT_EQ(done, 1);
-  app->myIAP.processingStore[2] = false;
+  transaction("cancelled", 2);
+  dismissAlerts();
+  ASSERT_FALSE(busy());
 
   // Cancelled at the store: the step, then the cancel box.
   rt->store().scriptOutcome(tz::productId(1), Outcome::Cancel, 100);
@@ -224,9 +222,8 @@ TEST_F(PurchaseTest, KindleCancelShowsNothingYetThePackIsFreed) {
   ASSERT_TRUE(tap(find("shop pack 2")));
   advance(4000);
   EXPECT_TRUE(alerts().empty());
-  EXPECT_EQ(app->myIAP.isPaid, PaidState::No) << "read by the poll";
+  EXPECT_FALSE(busy());
   advance(1000);
-  EXPECT_FALSE(app->myIAP.processingStore[5]);
   EXPECT_EQ(priceAlpha(2), 1);
   EXPECT_EQ(savedGems(), 100000);
 }
@@ -238,7 +235,7 @@ TEST_F(PurchaseTest, AppleStoreThatCannotPurchaseIsNotAvailable) {
   ASSERT_TRUE(tap(find("shop pack 4")));
   EXPECT_TRUE(boxShows(kNotAvailable));
   EXPECT_EQ(purchases(), 0);
-  EXPECT_FALSE(app->myIAP.processingStore[4]);
+  EXPECT_FALSE(busy());
   EXPECT_EQ(priceAlpha(4), 1);
 }
 

@@ -4,19 +4,10 @@
 
 namespace {
 
-using tz::PaidState;
 using tz::StoreBuild;
 using tztest::flagsFor;
 
-class StoreTest : public tztest::StoreFixture {
- protected:
-  // A request for product n in flight, as the purchase procedure leaves it.
-  void inFlight(int n) {
-    app->myIAP.processingStore[n] = true;
-    app->myIAP.productBought = n;
-    ++app->myIAP.requestNum;
-  }
-};
+class StoreTest : public tztest::StoreFixture {};
 
 TEST_F(StoreTest, ProductListIsLoaded) {
   startStore(StoreBuild::Apple);
@@ -56,8 +47,8 @@ TEST_F(StoreTest, FieldsOfTheWrongTypeCountAsMissing) {
   t.name = "storeTransaction";
   t.data = {{"transaction", {{"state", 3}, {"productIdentifier", nullptr}, {"identifier", 12}}}};
   tz::transactionCallback(*app, t);
-  EXPECT_EQ(app->myIAP.isPaid, PaidState::Failed);
   EXPECT_EQ(alerts().back().message, "Your purchase did not go through for unknown reason.");
+  EXPECT_EQ(seen(), "refused;");
   noErrors();
 }
 
@@ -74,11 +65,9 @@ TEST_F(StoreTest, GrantsPutTheProductIntoTheSavedRecord) {
     startStore(StoreBuild::Google);
     inFlight(c.n);
     transaction("purchased", c.n);
-    EXPECT_EQ(app->myIAP.isPaid, PaidState::Yes) << c.n;
-    EXPECT_EQ(app->myIAP.paidFor, app->myIAP.requestNum) << c.n;
-    EXPECT_EQ(app->myIAP.productBought, 0) << "the answered request is no longer awaited";
-    EXPECT_FALSE(app->myIAP.processingStore[c.n]);
+    EXPECT_FALSE(busy()) << "the answered request is no longer awaited";
     EXPECT_EQ(readDoc("data.json")[c.key], c.value) << c.n;  // saved at once
+    EXPECT_EQ(seen(), "yes;") << c.n;
     EXPECT_EQ(app->isAdsOn, c.n != 1) << c.n;
     const bool consumed = rt->store().called("consumePurchase");
     EXPECT_EQ(consumed, c.n >= 2 && c.n <= 6) << c.n;
@@ -134,22 +123,19 @@ TEST_F(StoreTest, KindleShowsNoPurchaseAlert) {
   EXPECT_FALSE(rt->store().called("consumePurchase"));
 }
 
-TEST_F(StoreTest, GrantsByTheEventsOwnProduct) {
+TEST_F(StoreTest, EachEventGrantsItsOwnProduct) {
   startStore(StoreBuild::Apple);
   inFlight(2);
-  // Another product's event is not the answer: on Apple it grants nothing.
+  // Another product's event is not the request's answer: it is granted as
+  // itself, and the request still waits.
   transaction("purchased", 4);
-  EXPECT_EQ(savedGems(), 100000);
-  EXPECT_EQ(app->myIAP.isPaid, PaidState::No);
-  EXPECT_EQ(app->myIAP.productBought, 2);
+  EXPECT_EQ(savedGems(), 105000);
+  EXPECT_TRUE(busy());
+  EXPECT_EQ(seen(), "");
   transaction("purchased", 2);
-  EXPECT_EQ(savedGems(), 115000);
-  EXPECT_EQ(app->myIAP.productBought, 0);
-  // A later purchased event meets no request: nothing more.
-  dismissAlerts();
-  transaction("purchased", 2);
-  EXPECT_EQ(savedGems(), 115000);
-  EXPECT_TRUE(alerts().empty());
+  EXPECT_EQ(savedGems(), 120000);
+  EXPECT_FALSE(busy());
+  EXPECT_EQ(seen(), "yes;");
 }
 
 TEST_F(StoreTest, ATransactionIsGrantedOnlyOnceAlsoInALaterRun) {
@@ -161,12 +147,11 @@ TEST_F(StoreTest, ATransactionIsGrantedOnlyOnceAlsoInALaterRun) {
   inFlight(5);
   transaction("purchased", 5, {{"identifier", "GPA.1"}});
   EXPECT_EQ(savedGems(), 150000);
-  EXPECT_EQ(app->myIAP.productBought, 5) << "the new request still waits for its own answer";
+  EXPECT_TRUE(busy()) << "the new request still waits for its own answer";
 
   // A new run on the same record.
   startStore(StoreBuild::Google, nullptr);
-  app->myIAP.processingStore[5] = true;
-  app->myIAP.productBought = 5;
+  inFlight(5);
   transaction("purchased", 5, {{"identifier", "GPA.1"}});
   EXPECT_EQ(savedGems(), 150000);
   transaction("purchased", 5, {{"identifier", "GPA.2"}});
@@ -186,10 +171,9 @@ TEST_F(StoreTest, STilePlacedWhenTheAlertIsDismissedOnASoloBoard) {
     link.boardReady = [&] { return boardUp; };
     shop().linkGame(link);
     int placed = 0;
-    app->myIAP.tileS = [&] { ++placed; };
-    inFlight(7);
+    inFlight(7, [&] { ++placed; });
     transaction("purchased", 7);
-    EXPECT_FALSE(app->myIAP.tileS) << "cleared by the grant";
+    EXPECT_FALSE(busy());
     if (b == StoreBuild::Apple) {
       EXPECT_EQ(placed, 0);
       dismissAlerts();
@@ -203,8 +187,7 @@ TEST_F(StoreTest, STilePlacedWhenTheAlertIsDismissedOnASoloBoard) {
 TEST_F(StoreTest, STileWaitsWhileNoSoloBoardIsUp) {
   startStore(StoreBuild::Google);
   int placed = 0;
-  app->myIAP.tileS = [&] { ++placed; };
-  inFlight(7);
+  inFlight(7, [&] { ++placed; });
   transaction("purchased", 7);
   dismissAlerts();  // on the menu: not placed, not lost
   EXPECT_EQ(placed, 0);
@@ -239,10 +222,12 @@ TEST_F(StoreTest, HourIsAddedToTheSavedBoardAndTakenBack) {
   };
   for (const auto& c : cases) {
     TearDown();
-    startStore(StoreBuild::Google);
+    // The hour of a take-back was granted in an earlier run.
+    startStore(StoreBuild::Google, R"({"SP": 3, "GLD": 100000, "TXID": ["H-1"]})");
     if (c.file) writeDoc("tileSet.json", c.file);
-    if (std::string(c.state) == "purchased") inFlight(11);
-    transaction(c.state, 11);
+    const bool buying = std::string(c.state) == "purchased";
+    if (buying) inFlight(11);
+    transaction(c.state, 11, {{"identifier", buying ? "H-2" : "H-1"}});
     if (c.mt.is_null()) {
       EXPECT_FALSE(docExists("tileSet.json")) << "nothing to take back from";
       continue;
@@ -291,12 +276,12 @@ TEST_F(StoreTest, HourGoesIntoTheGameScenesLiveRecord) {
   };
   shop().linkGame(link);
   inFlight(11);
-  transaction("purchased", 11);
+  transaction("purchased", 11, {{"identifier", "H-1"}});
   EXPECT_EQ(left, 3625);
   EXPECT_EQ(given, 3720);
   EXPECT_EQ(saves, 1);
   EXPECT_EQ(readDoc("tileSet.json")["MT"], 10) << "the scene saves its own record";
-  transaction("refunded", 11);
+  transaction("refunded", 11, {{"identifier", "H-1"}});
   EXPECT_EQ(left, 25);
   EXPECT_EQ(given, 120);
 
@@ -310,21 +295,28 @@ TEST_F(StoreTest, HourGoesIntoTheGameScenesLiveRecord) {
 
 TEST_F(StoreTest, RefundHasNoFloorUnderGems) {
   startStore(StoreBuild::Apple);
-  transaction("refunded", 3);
+  inFlight(3);
+  transaction("purchased", 3, {{"identifier", "G-1"}});
+  ASSERT_EQ(seen(), "yes;");
+  dismissAlerts();
+  app->data.GLD = 100000;  // most of it spent
+  transaction("refunded", 3, {{"identifier", "G-1"}});
   EXPECT_EQ(savedGems(), -150000);
   EXPECT_EQ(alerts().back().title, "Refund Made");
   EXPECT_EQ(alerts().back().message,
             "As you requested, we refunded your money and cancelled your purchase of 250,000 "
             "gems.");
-  EXPECT_EQ(app->myIAP.isPaid, PaidState::No);
+  EXPECT_EQ(seen(), "") << "a take-back tells no request anything";
   // The same refund delivered again takes nothing more.
   dismissAlerts();
-  transaction("refunded", 3, {{"identifier", "R-1"}});
-  transaction("refunded", 3, {{"identifier", "R-1"}});
-  EXPECT_EQ(savedGems(), -400000);
+  transaction("refunded", 3, {{"identifier", "G-1"}});
+  EXPECT_EQ(savedGems(), -150000);
+  EXPECT_TRUE(alerts().empty());
 }
 
-TEST_F(StoreTest, GoogleRestoreGivesBackPermanentProductsOnly) {
+// A consumable the store still holds was never consumed, so never granted:
+// a restore that reports it grants it once and consumes it.
+TEST_F(StoreTest, GoogleRestoreGivesBackWhatWasNotGranted) {
   startStore(StoreBuild::Google, R"({"SP": 3, "GLD": 100000, "ADP": 0})");
   for (const char* p : {"adfree", "unlockswap", "gem15"}) rt->store().addOwned(tz::kProductPrefix + std::string(p));
   inFlight(4);  // a pack request waits meanwhile
@@ -333,13 +325,21 @@ TEST_F(StoreTest, GoogleRestoreGivesBackPermanentProductsOnly) {
   nlohmann::json d = readDoc("data.json");
   EXPECT_EQ(d["ADP"], 1);
   EXPECT_EQ(d["SWP"], true);
-  EXPECT_EQ(d["GLD"], 100000);
-  ASSERT_EQ(alerts().size(), 2u);
+  EXPECT_EQ(d["GLD"], 115000);
+  ASSERT_EQ(alerts().size(), 3u);
   EXPECT_EQ(alerts()[0].title, "Successfully Restored");
   EXPECT_EQ(alerts()[0].message, "Play Ad Free status is restored.");
-  EXPECT_EQ(alerts()[1].message, "Permanent Swap Powerup is restored.");
-  EXPECT_EQ(app->myIAP.isPaid, PaidState::No) << "a restore leaves the request's outcome alone";
-  EXPECT_TRUE(app->myIAP.processingStore[4]);
+  EXPECT_EQ(alerts()[1].title, "Transction Successful");
+  EXPECT_EQ(alerts()[1].message, "You purchased 15,000 Gem Pack Pack");
+  EXPECT_EQ(alerts()[2].message, "Permanent Swap Powerup is restored.");
+  EXPECT_TRUE(rt->store().owned().count(tz::productId(2)) == 0) << "consumed";
+  EXPECT_TRUE(busy()) << "a restore leaves the request alone";
+  EXPECT_EQ(seen(), "");
+  // Restored again: nothing twice.
+  dismissAlerts();
+  rt->store().restore();
+  advance(1);
+  EXPECT_EQ(readDoc("data.json")["GLD"], 115000);
   // "restored" events mean nothing on Google.
   transaction("restored", 9);
   EXPECT_EQ(readDoc("data.json")["SMP"], false);
@@ -347,10 +347,8 @@ TEST_F(StoreTest, GoogleRestoreGivesBackPermanentProductsOnly) {
 
 TEST_F(StoreTest, AppleRestoresByTheRestoredState) {
   startStore(StoreBuild::Apple);
-  transaction("purchased", 1);  // no request in flight: nothing granted
-  EXPECT_EQ(readDoc("data.json")["ADP"], 0);
-  EXPECT_TRUE(rt->store().called("finishTransaction"));
   transaction("restored", 1);
+  EXPECT_TRUE(rt->store().called("finishTransaction"));
   EXPECT_EQ(readDoc("data.json")["ADP"], 1);
   EXPECT_EQ(alerts().back().message, "Play Ad Free status is restored.");
   transaction("restored", 2);  // a pack is never restored
@@ -360,9 +358,7 @@ TEST_F(StoreTest, AppleRestoresByTheRestoredState) {
 TEST_F(StoreTest, RestoreAfterAPurchaseInTheSameRunGrantsNothingTwice) {
   startStore(StoreBuild::Google);
   // Bought through the stand-in: the restore reports the same transaction.
-  rt->store().scriptOutcome(tz::productId(8), Outcome::Approve);
-  inFlight(8);
-  rt->store().purchase(tz::productId(8));
+  inFlight(8, nullptr, Outcome::Approve);
   advance(1);
   ASSERT_EQ(readDoc("data.json")["SWP"], true);
   const auto ids = readDoc("data.json")["TXID"];
@@ -379,29 +375,26 @@ TEST_F(StoreTest, CancelsAndFailuresFreeTheStore) {
     StoreBuild store;
     const char* state;
     nlohmann::json extra;
-    PaidState paid;
     const char* alert;  // nullptr: none
   } cases[] = {
-      {StoreBuild::Kindle, "cancelled", nullptr, PaidState::Cancelled, nullptr},
-      {StoreBuild::Apple, "cancelled", nullptr, PaidState::Cancelled,
+      {StoreBuild::Kindle, "cancelled", nullptr, nullptr},
+      {StoreBuild::Apple, "cancelled", nullptr,
        "Transaction has been cancelled."},
-      {StoreBuild::Google, "failed", {{"errorString", "card declined"}}, PaidState::Failed,
+      {StoreBuild::Google, "failed", {{"errorString", "card declined"}},
        "Your purchase did not go through for the following reason:  card declined"},
-      {StoreBuild::Google, "failed", nullptr, PaidState::Failed,
+      {StoreBuild::Google, "failed", nullptr,
        "Your purchase did not go through for the following reason:  "},
-      {StoreBuild::Apple, "failed", nullptr, PaidState::Failed, nullptr},
-      {StoreBuild::Google, "weird", nullptr, PaidState::Failed,
+      {StoreBuild::Apple, "failed", nullptr, nullptr},
+      {StoreBuild::Google, "weird", nullptr,
        "Your purchase did not go through for unknown reason."},
-      {StoreBuild::Kindle, "weird", nullptr, PaidState::Failed, nullptr},
+      {StoreBuild::Kindle, "weird", nullptr, nullptr},
   };
   for (const auto& c : cases) {
     TearDown();
     startStore(c.store);
     inFlight(4);
     transaction(c.state, 4, c.extra);
-    EXPECT_EQ(app->myIAP.isPaid, c.paid) << c.state;
-    EXPECT_EQ(app->myIAP.paidFor, app->myIAP.requestNum);
-    EXPECT_FALSE(app->myIAP.processingStore[4]) << c.state;
+    EXPECT_FALSE(busy()) << c.state;
     if (c.alert) {
       ASSERT_EQ(alerts().size(), 1u) << c.state;
       EXPECT_EQ(alerts()[0].title, c.state == std::string("cancelled") ? "Cancelled" : "Transaction Failed");
@@ -410,6 +403,7 @@ TEST_F(StoreTest, CancelsAndFailuresFreeTheStore) {
       EXPECT_TRUE(alerts().empty()) << c.state;
     }
     EXPECT_EQ(savedGems(), 100000);
+    EXPECT_EQ(seen(), "refused;") << c.state;
   }
 }
 
@@ -419,8 +413,8 @@ TEST_F(StoreTest, AFailedRestoreIsNotThePurchasesAnswer) {
   rt->store().injectTransaction("failed", "", {{"errorType", "restoredFailed"}});
   advance(1);
   EXPECT_EQ(alerts().back().message, "Your request to restore purchased items failed");
-  EXPECT_EQ(app->myIAP.isPaid, PaidState::No);
-  EXPECT_TRUE(app->myIAP.processingStore[4]) << "the purchase still waits";
+  EXPECT_TRUE(busy()) << "the purchase still waits";
+  EXPECT_EQ(seen(), "");
 }
 
 TEST_F(StoreTest, UnknownProductChangesNothing) {
