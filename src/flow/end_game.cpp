@@ -75,7 +75,7 @@ void UserStats::close() {
       if (b->button) b->button->toFront();
     for (SpritePtr* icon : {&g.gfx.spin, &g.gfx.powerUp, &g.gfx.showStats, &g.gfx.menu})
       if (*icon) (*icon)->toFront();
-    if (g.outerZone[2].rect) g.outerZone[2].rect->toFront();
+    if (g.board.outerZone(2).rect) g.board.outerZone(2).rect->toFront();
   }
   g.touchGroup.showAll();
   if (g.matchGame.isOn) g.matchGame.showTime();
@@ -296,6 +296,8 @@ bool UserStats::goNext() {
   return true;
 }
 
+void UserStats::enter() { wealth = int(app.data.WL); }
+
 void UserStats::dropScreen() {
   for (size_t k = overlayElement.size(); k-- > 1;) dropObject(overlayElement[k]);
   for (int i = 1; i <= 5; ++i) dropObject(myStars[size_t(i)]);
@@ -330,7 +332,8 @@ void NextBoard::boostChoice() {
 void NextBoard::chooseTiles() {
   PlayerRecord& data = app.data;
   const int64_t payout = g.coins.currentPayout;
-  if (data.SV && (data.NTS == 0 ? payout > data.T100 : payout > g.tileSet.MPO)) {
+  if (data.SV && (boardKind(data.NTS) == BoardKind::Plain ? payout > data.T100
+                                                       : payout > g.tileSet.MPO)) {
     // The report reads the saved board: a save that failed is tried again.
     if (g.run.tileSetUnsaved) g.run.saveTileSet(app);
     json ts;
@@ -339,10 +342,10 @@ void NextBoard::chooseTiles() {
   }
   g.touchGroup.endTouchNow();
   g.localGroup.setAlpha(0);
-  for (int i = 1; i <= 20; ++i) {
-    setAlpha(g.tiles[i].tile, 0.85f);
-    setAlpha(g.tiles[i].combo, 0.85f);
-    setAlpha(g.tiles[i].letter, 1);
+  for (int i = 1; i <= kTileCount; ++i) {
+    setAlpha(g.board.tile(i).tile, 0.85f);
+    setAlpha(g.board.tile(i).combo, 0.85f);
+    setAlpha(g.board.tile(i).letter, 1);
   }
   const int64_t SP = int64_t(data.SP);
   const bool newBest =

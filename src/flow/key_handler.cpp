@@ -18,6 +18,11 @@ float volumeStep(float v, int dir) {
   return std::clamp(n, 0.f, 1.f);
 }
 
+// Builds with a back key only.
+void KeyHandler::enter() {
+  if (app.flags.isAndroid) attach();
+}
+
 void KeyHandler::attach() {
   if (listener_) return;
   listener_ = app.rt.addKeyListener([this](const rt::KeyEvent& e) { return onKeyEvent(e); });
@@ -50,7 +55,7 @@ void KeyHandler::backKey() {
     if (app.doNext) app.doNext();
     app.doNext = doNothing;
   }
-  if (!closeTopmost()) leave();
+  if (!closeTopmost()) leaveGame();
 }
 
 // Runs the back key's step for `doNext` and puts the idle step back.
@@ -215,7 +220,7 @@ void KeyHandler::matchEndQuestion() {
       }));
 }
 
-void KeyHandler::leave() {
+void KeyHandler::leaveGame() {
   Popup& p = app.popup();
   p.closeOK();
   p.closeYesNo();

@@ -14,6 +14,8 @@ class KeyHandler : public GamePart {
   // The listener on and off (the scene's enter and exit).
   void attach();
   void detach();
+  void enter() override;
+  void leave() override { detach(); }
   // True when the game took the key; false lets the system have it too.
   bool onKeyEvent(const rt::KeyEvent& e);
 
@@ -22,7 +24,7 @@ class KeyHandler : public GamePart {
   bool closeTopmost();
   void advertRow();
   void matchEndQuestion();
-  void leave();
+  void leaveGame();
   int listener_ = 0;
 };
 

@@ -269,7 +269,7 @@ void PowerUp::close() {
       if (b->button) b->button->toFront();
     for (SpritePtr* icon : {&g.gfx.spin, &g.gfx.powerUp, &g.gfx.showStats, &g.gfx.menu})
       if (*icon) (*icon)->toFront();
-    if (g.outerZone[2].rect) g.outerZone[2].rect->toFront();
+    if (g.board.outerZone(2).rect) g.board.outerZone(2).rect->toFront();
   }
   g.touchGroup.showAll();
   if (g.matchGame.isOn) g.matchGame.showTime();
@@ -441,9 +441,9 @@ void PowerUp::armPick(Pick p) {
   first_ = 0;
   sTaken_ = false;
   for (GameButton* b : g.btn.all()) b->isActive = false;
-  for (int i = 1; i <= 20; ++i) {
-    g.touchZone.core[i].isSelected = false;
-    if (auto& r = g.touchZone.core[i].rect)
+  for (int i = 1; i <= kTileCount; ++i) {
+    g.board.touchZone().core[i].isSelected = false;
+    if (auto& r = g.board.touchZone().core[i].rect)
       r->setTouchListener([this, i](rt::TouchEvent& e) { return pickTouch(i, e); });
   }
   switch (p) {
@@ -454,9 +454,9 @@ void PowerUp::armPick(Pick p) {
 }
 
 void PowerUp::litTile(int tile, bool lit) {
-  if (tile < 1 || tile > 20) return;
-  if (g.tiles[tile].tile) g.tiles[tile].tile->setFrame(lit ? 2 : 1);
-  g.touchZone.core[tile].isSelected = lit;
+  if (!isTile(tile)) return;
+  if (g.board.tile(tile).tile) g.board.tile(tile).tile->setFrame(lit ? 2 : 1);
+  g.board.touchZone().core[tile].isSelected = lit;
 }
 
 void PowerUp::tileS() {
@@ -486,18 +486,18 @@ Step PowerUp::tileSStep(App& app) {
 }
 
 bool PowerUp::pickTouch(int i, rt::TouchEvent& e) {
-  if (pick_ == Pick::None || i < 1 || i > 20) return true;
+  if (pick_ == Pick::None || !isTile(i)) return true;
   const bool ended = e.phase == rt::TouchPhase::Ended;
   if (pick_ == Pick::S) {
     if (!sTaken_ && e.phase == rt::TouchPhase::Began) {
       sTaken_ = true;
       first_ = i;
-      g.tiles[i].setLetter(20);
+      g.board.tile(i).setLetter(20);
     } else if (sTaken_ && (ended || e.phase == rt::TouchPhase::Cancelled) && first_ > 0) {
       const int t = first_;
       first_ = 0;
-      for (int k = 1; k <= 20; ++k)
-        if (auto& r = g.touchZone.core[k].rect) r->clearTouchListener();
+      for (int k = 1; k <= kTileCount; ++k)
+        if (auto& r = g.board.touchZone().core[k].rect) r->clearTouchListener();
       after(100, [this, t] { finishS(t); });
     }
     return true;
@@ -509,8 +509,8 @@ bool PowerUp::pickTouch(int i, rt::TouchEvent& e) {
       litTile(i, true);
     } else if (i != first_) {
       litTile(i, true);
-      for (int k = 1; k <= 20; ++k)
-        if (auto& r = g.touchZone.core[k].rect) r->clearTouchListener();
+      for (int k = 1; k <= kTileCount; ++k)
+        if (auto& r = g.board.touchZone().core[k].rect) r->clearTouchListener();
       swapCross(first_, i);
     }
     return true;
@@ -518,8 +518,8 @@ bool PowerUp::pickTouch(int i, rt::TouchEvent& e) {
   // Vowels and Gemstone: one tile, then the choice box.
   first_ = i;
   litTile(i, true);
-  for (int k = 1; k <= 20; ++k)
-    if (auto& r = g.touchZone.core[k].rect) r->clearTouchListener();
+  for (int k = 1; k <= kTileCount; ++k)
+    if (auto& r = g.board.touchZone().core[k].rect) r->clearTouchListener();
   after(100, [this, i] { openChoice(i); });
   return true;
 }
@@ -537,7 +537,7 @@ void PowerUp::openChoice(int tile) {
                            float(app.myFont.size + 8));
   title->color = rt::Color::rgb(0, 0, 0.49f);
   const bool vowels = pick_ == Pick::Vowel;
-  const int gem = g.tiles[tile].comboFrame;
+  const int gem = g.board.tile(tile).comboFrame;
   for (int n = 1; n <= 5; ++n) {
     const float x = n <= 3 ? W / 2 + float(n - 2) * 85 : W / 2 + (n == 4 ? -42.5f : 42.5f);
     const float y = n <= 3 ? H / 2 - 30 : H / 2 + 40;
@@ -573,7 +573,7 @@ void PowerUp::openChoice(int tile) {
 void PowerUp::choose(int value) {
   if (!choice_ || first_ < 1 || choice_->alpha == 0) return;
   choice_->alpha = 0;
-  Tile& t = g.tiles[first_];
+  Tile& t = g.board.tile(first_);
   if (pick_ == Pick::Vowel) {
     t.setLetter(value);
   } else {
@@ -601,7 +601,7 @@ void PowerUp::finishPick() {
   app.saveData();
   endPick();
   g.touchGroup.awardCount = std::max(0, g.touchGroup.awardCount - 1);
-  Tile& t = g.tiles[tile];
+  Tile& t = g.board.tile(tile);
   if (p == Pick::Vowel) {
     play(g.sounds.poAudio);
     rt::Tween grow;
@@ -654,44 +654,44 @@ static rt::GroupPtr tileCopy(GameVisit& g, rt::Group* parent, int i, float x, fl
   }
   if (g.gfx.comboSheet[6]) {
     auto s = rt::newSprite(c.get(), g.gfx.comboSheet[6], g.gfx.comboData);
-    s->setFrame(g.tiles[i].comboFrame);
+    s->setFrame(g.board.tile(i).comboFrame);
     s->alpha = gemAlpha;
   }
   if (g.gfx.letterSheet) {
     auto l = rt::newSprite(c.get(), g.gfx.letterSheet, g.gfx.letterData);
-    l->setFrame(g.tiles[i].letterFrame);
+    l->setFrame(g.board.tile(i).letterFrame);
   }
   return c;
 }
 
 void PowerUp::swapCross(int a, int b) {
   play(g.sounds.poAudio);
-  rt::Group* parent = g.tileGroup ? g.tileGroup->parent() : nullptr;
-  const float ox = g.tileGroup ? float(g.tileGroup->x) : 0, oy = g.tileGroup ? float(g.tileGroup->y) : 0;
+  rt::Group* parent = g.board.tileGroup() ? g.board.tileGroup()->parent() : nullptr;
+  const float ox = g.board.tileGroup() ? float(g.board.tileGroup()->x) : 0, oy = g.board.tileGroup() ? float(g.board.tileGroup()->y) : 0;
   copies_.clear();
   if (parent) {
     copies_.push_back(tileCopy(g, parent, a, ox + tileCenterX(a), oy + tileCenterY(a), true, 1));
     copies_.push_back(tileCopy(g, parent, b, ox + tileCenterX(b), oy + tileCenterY(b), true, 1));
   }
-  const float t1 = g.tiles[1].tile ? float(g.tiles[1].tile->alpha) : 1.f;
-  const float c1 = g.tiles[1].combo ? float(g.tiles[1].combo->alpha) : 0.85f;
-  const float l1 = g.tiles[1].letter ? float(g.tiles[1].letter->alpha) : 1.f;
-  for (int i = 1; i <= 20; ++i)
-    for (auto* s : {&g.tiles[i].tile, &g.tiles[i].combo, &g.tiles[i].letter})
+  const float t1 = g.board.tile(1).tile ? float(g.board.tile(1).tile->alpha) : 1.f;
+  const float c1 = g.board.tile(1).combo ? float(g.board.tile(1).combo->alpha) : 0.85f;
+  const float l1 = g.board.tile(1).letter ? float(g.board.tile(1).letter->alpha) : 1.f;
+  for (int i = 1; i <= kTileCount; ++i)
+    for (auto* s : {&g.board.tile(i).tile, &g.board.tile(i).combo, &g.board.tile(i).letter})
       setAlpha(*s, (i == a || i == b) ? 0.f : 0.45f);
-  Tile& A = g.tiles[a];
-  Tile& B = g.tiles[b];
+  Tile& A = g.board.tile(a);
+  Tile& B = g.board.tile(b);
   const int la = A.letterFrame, ca = A.comboFrame;
   A.setLetter(B.letterFrame);
   A.setCombo(B.comboFrame);
   B.setLetter(la);
   B.setCombo(ca);
   auto crossed = [this, t1, c1, l1] {
-    for (int i = 1; i <= 20; ++i) {
+    for (int i = 1; i <= kTileCount; ++i) {
       litTile(i, false);
-      setAlpha(g.tiles[i].tile, t1);
-      setAlpha(g.tiles[i].combo, c1);
-      setAlpha(g.tiles[i].letter, l1);
+      setAlpha(g.board.tile(i).tile, t1);
+      setAlpha(g.board.tile(i).combo, c1);
+      setAlpha(g.board.tile(i).letter, l1);
     }
     g.wordInput.attach();
     for (size_t k = 0; k < copies_.size(); ++k) {
@@ -732,14 +732,14 @@ void PowerUp::finishS(int tile) {
   g.saveBoard();
   app.saveData();
   g.wordInput.attach();
-  g.touchZone.core[tile].isSelected = false;
+  g.board.touchZone().core[tile].isSelected = false;
   pick_ = Pick::None;
   g.helpBox.close();
   play(g.sounds.poAudio);
-  rt::Group* parent = g.tileGroup ? g.tileGroup->parent() : nullptr;
+  rt::Group* parent = g.board.tileGroup() ? g.board.tileGroup()->parent() : nullptr;
   if (parent) {
-    auto over = tileCopy(g, parent, tile, float(g.tileGroup->x) + tileCenterX(tile),
-                         float(g.tileGroup->y) + tileCenterY(tile), true, 1);
+    auto over = tileCopy(g, parent, tile, float(g.board.tileGroup()->x) + tileCenterX(tile),
+                         float(g.board.tileGroup()->y) + tileCenterY(tile), true, 1);
     copies_.push_back(over);
     rt::Tween grow;
     grow.time = 300;
@@ -779,14 +779,14 @@ void PowerUp::startFlip(bool vertical) {
   flipVertical_ = vertical;
   close();
   g.touchGroup.endTouchNow();
-  rt::Group* parent = g.tileGroup ? g.tileGroup->parent() : nullptr;
+  rt::Group* parent = g.board.tileGroup() ? g.board.tileGroup()->parent() : nullptr;
   copies_.clear();
   if (parent) {
     const int lines = vertical ? 4 : 5;
     for (int n = 1; n <= lines; ++n) {
       auto line = rt::newGroup(parent);
-      line->x = float(g.tileGroup->x);
-      line->y = float(g.tileGroup->y);
+      line->x = float(g.board.tileGroup()->x);
+      line->y = float(g.board.tileGroup()->y);
       for (int k = 1; k <= (vertical ? 5 : 4); ++k) {
         const int i = vertical ? (n - 1) * 5 + k : (k - 1) * 5 + n;
         tileCopy(g, line.get(), i, tileCenterX(i), tileCenterY(i), false, 0.85f);
@@ -794,15 +794,15 @@ void PowerUp::startFlip(bool vertical) {
       copies_.push_back(line);
     }
   }
-  setAlpha(g.tileGroup, 0);
+  setAlpha(g.board.tileGroup(), 0);
   // Mirrored from a copy, so no tile reads a place already written.
-  std::array<std::pair<int, int>, 21> was{};
-  for (int i = 1; i <= 20; ++i) was[i] = {g.tiles[i].letterFrame, g.tiles[i].comboFrame};
-  for (int i = 1; i <= 20; ++i) {
+  ByTile<std::pair<int, int>> was{};
+  for (int i = 1; i <= kTileCount; ++i) was[i] = {g.board.tile(i).letterFrame, g.board.tile(i).comboFrame};
+  for (int i = 1; i <= kTileCount; ++i) {
     const int r = (i - 1) / 5, c = (i - 1) % 5;
     const int from = vertical ? (3 - r) * 5 + c + 1 : r * 5 + (4 - c) + 1;
-    g.tiles[i].setLetter(was[from].first);
-    g.tiles[i].setCombo(was[from].second);
+    g.board.tile(i).setLetter(was[from].first);
+    g.board.tile(i).setCombo(was[from].second);
   }
   after(500, [this] { flipTiles(); });
 }
@@ -822,7 +822,7 @@ void PowerUp::flipTiles() {
   } else {
     for (size_t k : {3u, 1u, 4u, 0u}) copies_[k]->toFront();
   }
-  const float base = flipVertical_ ? float(g.tileGroup->y) : float(g.tileGroup->x);
+  const float base = flipVertical_ ? float(g.board.tileGroup()->y) : float(g.board.tileGroup()->x);
   auto arrived = [this](rt::DisplayObject&) {
     for (auto& c : copies_) {
       rt::Tween f;
@@ -835,7 +835,7 @@ void PowerUp::flipTiles() {
     in.time = 150;
     in.alpha = 1;
     in.onComplete = [this](rt::DisplayObject&) { finishFlip(); };
-    tween(g.tileGroup, in);
+    tween(g.board.tileGroup(), in);
   };
   for (size_t k = 0; k < n; ++k) {
     const size_t to = n - 1 - k;
@@ -859,7 +859,7 @@ void PowerUp::finishFlip() {
   app.saveData();
   for (auto& c : copies_) dropObject(c);
   copies_.clear();
-  setAlpha(g.tileGroup, 1);
+  setAlpha(g.board.tileGroup(), 1);
   flipping_ = false;
   g.touchGroup.resumeTouchNow();
   g.touchGroup.awardCount = std::max(0, g.touchGroup.awardCount - 1);

@@ -63,6 +63,8 @@ class PowerUp : public GamePart {
   // screen when it runs, so a grant that arrives after this visit was left
   // reaches the next one (the store holds it until a board is ready).
   static Step tileSStep(App& app);
+  // A help card still up goes without running its step.
+  void leave() override { power.removeNow(); }
 
   bool ready = false;  // the panel, or the gem store opened from it, is up
   Power power;

@@ -47,6 +47,7 @@ class ShowMessage : public GamePart {
   void closeGift();
   // The scene's exit: every prompt still up goes, without its continuation.
   void dropPrompts();
+  void leave() override { dropPrompts(); }
 
   bool boostShowing = false, reviewOn = false, giftOn = false;
   bool popup = false;  // a question or box of the scene is up; doNext closes it

@@ -9,19 +9,17 @@
 namespace tz {
 
 void resetSelection(GameVisit& g) {
-  for (int i = 1; i <= 20; ++i) {
-    if (g.tiles[i].tile) g.tiles[i].tile->setFrame(1);
-    g.touchZone.core[i].isSelected = false;
+  for (int i = 1; i <= kTileCount; ++i) {
+    if (g.board.tile(i).tile) g.board.tile(i).tile->setFrame(1);
+    g.board.touchZone().core[i].isSelected = false;
     g.word.comboTiles[i] = false;
-    g.tilePath[i] = 0;
   }
   for (int k = 1; k <= 6; ++k) g.word.combo[k] = 0;
   g.word.startNew = true;
   g.word.points = 0;
   g.word.comboPoints = 0;
   g.word.longNum = 0;
-  g.currentTile = 0;
-  g.previousTile = 0;
+  g.wordInput.forgetTrace();
 }
 
 namespace {
@@ -114,14 +112,14 @@ void SoloGame::reloadRecord() {
 }
 
 void SoloGame::clearTraceEffects() {
-  if (g.tileLiner) g.tileLiner->alpha = 0;
+  if (g.board.liner()) g.board.liner()->alpha = 0;
   if (g.gfx.dotGroup) g.gfx.dotGroup->alpha = 0;
   if (g.showAward.multiAudio) {
     app.rt.audio().stop();
     g.showAward.multiAudio = false;
   }
   auto& parts = app.rt.particles();
-  for (int i = 1; i <= 20; ++i) {
+  for (int i = 1; i <= kTileCount; ++i) {
     if (g.txt.numX[i]) g.txt.numX[i]->alpha = 0;
     if (g.gfx.numX[i]) g.gfx.numX[i]->alpha = 0;
     const std::string e = "STAR_" + std::to_string(i);
@@ -178,6 +176,11 @@ void SoloGame::endNow() {
   app.popup().closeYesNo();
   dropObject(g.txt.timeLeft);
   g.userStats.endGame(true);
+}
+
+void SoloGame::leave() {
+  cancelTimer();
+  dropScreen();
 }
 
 void SoloGame::dropScreen() {
@@ -490,6 +493,87 @@ void SoloGame::createScreen() {
     addInviteButton(grp.get(), ix, iy);
   }
   addNoThanks(grp.get(), noX, bottomY);
+}
+
+// ---------------------------------------------------------------- clock intro
+
+void SoloGame::removeIntro() {
+  dropObject(timeBack);
+  dropObject(timeLimit);
+}
+
+// The digits have reached the small clock: the clock starts, input follows.
+void SoloGame::introDone(bool match, bool turnBased) {
+  removeIntro();
+  if (turnBased) cancelTimer();
+  g.touchGroup.count = std::max<int64_t>(g.touchGroup.count, 200);
+  after(100, [this, match] {
+    if (extendOn) return;
+    if (g.txt.timeLeft) g.txt.timeLeft->alpha = 1;
+    if (match)
+      g.matchGame.startTimer();
+    else
+      startTimer();
+    g.touchGroup.resumeTouchNow();
+    if (!g.touchGroup.timerOn) g.touchGroup.startTimer();
+    g.spinGroup.spinOn = false;
+    // A bought "S" that arrived while no board was ready.
+    if (!match) app.shop().placeWaitingTile();
+  });
+}
+
+void SoloGame::clockIntro(IntroClock clock) {
+  const bool match = clock != IntroClock::Solo;
+  const bool turnBased = clock == IntroClock::TurnBased;
+  const float W = g.screen.W, H = g.screen.H;
+  rt::Group* view = g.localGroup.group.get();
+  const std::string font = app.myFont.name[3];
+
+  // A new clock text, written by its clock.
+  dropObject(g.txt.timeLeft);
+  g.txt.timeLeft =
+      rt::newText(view, "", W / 2 + 175, H / 2 - 141, font, float(app.myFont.size + 10));
+  g.txt.timeLeft->anchorX = 0;
+  g.txt.timeLeft->name = "timeLeft";
+  if (match)
+    g.matchGame.showTime();
+  else
+    showTime();
+
+  // The big digits over their box.
+  const int64_t t = match ? g.matchGame.time.value_or(0) : time;
+  removeIntro();
+  auto box = rt::newImageRect(view, "PNG/darkblue320x140.png", 320, turnBased ? 130 : 140);
+  box->x = W / 2 - 30;
+  box->y = 180;
+  box->alpha = 0.45f;
+  box->name = "timeBack";
+  timeBack = box;
+  timeLimit = rt::newText(view, clockText(t, turnBased), box->x, box->y, font,
+                          float(app.myFont.size + 100));
+  timeLimit->name = "timeLimit";
+
+  // The box goes, the digits fly to the small clock.
+  rt::Tween fade;
+  fade.time = 10;
+  fade.delay = 1000;
+  fade.alpha = 0;
+  tween(timeBack, fade);
+
+  rt::Tween fly;
+  fly.time = 1500;
+  fly.delay = 1000;
+  fly.x = W / 2 + 175;
+  fly.y = 19;
+  fly.xScale = 0.25f;
+  fly.yScale = 0.25f;
+  fly.alpha = 0.3f;
+  fly.onComplete = [this, match, turnBased](rt::DisplayObject&) { introDone(match, turnBased); };
+  tween(timeLimit, fly);
+
+  // Input stays off for the whole intro.
+  g.touchGroup.count = std::max<int64_t>(g.touchGroup.count, 2600);
+  if (!g.touchGroup.timerOn) g.touchGroup.startTimer();
 }
 
 }  // namespace tz

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <map>
 
 #include "scene/game_part.h"
 
@@ -20,8 +21,11 @@ class TouchGroup : public GamePart {
   void resumeTouchNow();
   void hideAll();
   void showAll();
-  // The blocker's listener: swallows every touch.
+  // The blocker's listener: swallows every touch, and keeps where each
+  // finger that is down rests.
   bool blockTouch(rt::TouchEvent& e);
+  // The timed block stops, the blocker's listener comes off.
+  void leave() override;
 
   int awardCount = 0;   // award animations, overlays and powerups in progress
   int64_t count = 0;    // ms left of the timed block
@@ -30,6 +34,8 @@ class TouchGroup : public GamePart {
 
  private:
   bool buttonsExist();
+  // Fingers down on the blocker, by touch id: where each rests now.
+  std::map<int, rt::Point> held_;
 };
 
 }  // namespace tz

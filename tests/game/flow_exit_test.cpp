@@ -68,7 +68,7 @@ TEST_F(FlowExit, EnterResetsTheStateOfTheLastVisit) {
   g.touchGroup.awardCount = 3;
   g.txt.sceneChange = true;
   g.word.usedWords.push_back("ZZZ");
-  g.showAward.showSpecialTwo = true;
+  g.showAward.pending = PendingAward::ChestTwo;
   leaveGame();
   enterGame();
   GameVisit& h = game();
@@ -76,7 +76,7 @@ TEST_F(FlowExit, EnterResetsTheStateOfTheLastVisit) {
   EXPECT_TRUE(h.soloGame.nextAction.empty());
   EXPECT_EQ(h.touchGroup.awardCount, 0);
   EXPECT_FALSE(h.txt.sceneChange);
-  EXPECT_FALSE(h.showAward.showSpecialTwo);
+  EXPECT_EQ(h.showAward.pending, PendingAward::None);
   EXPECT_EQ(h.scoreFx.showWordCount, 0);
   EXPECT_EQ(h.word.usedWords, std::vector<std::string>{"CAT"}) << "only the saved words return";
 }

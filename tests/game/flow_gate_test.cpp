@@ -181,16 +181,16 @@ TEST_F(FlowGate, HideAllAndShowAllTakeTheBoardAwayAndBack) {
   GameVisit& g = game();
   g.touchGroup.hideAll();
   EXPECT_FALSE(inputOn());
-  EXPECT_EQ(g.tileGroup->alpha, 0);
+  EXPECT_EQ(g.board.tileGroup()->alpha, 0);
   EXPECT_EQ(g.gfx.coinsGroup->alpha, 0);
   EXPECT_EQ(g.btn.menu.button->alpha, 0);
   g.soloGame.pauseTimer();
   g.touchGroup.showAll();
   EXPECT_TRUE(inputOn());
   EXPECT_TRUE(g.soloGame.timerOn) << "showAll resumes the clock";
-  EXPECT_EQ(g.tileGroup->alpha, 1);
-  EXPECT_FLOAT_EQ(g.tiles[7].combo->alpha, 0.85f);
-  EXPECT_EQ(g.tiles[7].letter->alpha, 1);
+  EXPECT_EQ(g.board.tileGroup()->alpha, 1);
+  EXPECT_FLOAT_EQ(g.board.tile(7).combo->alpha, 0.85f);
+  EXPECT_EQ(g.board.tile(7).letter->alpha, 1);
 }
 
 }  // namespace

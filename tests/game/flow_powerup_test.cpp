@@ -28,7 +28,7 @@ class Powerups : public FlowFixture {
   }
   std::vector<std::pair<int, int>> boardNow() {
     std::vector<std::pair<int, int>> b;
-    for (int i = 1; i <= 20; ++i) b.push_back({game().tiles[i].letterFrame, game().tiles[i].comboFrame});
+    for (int i = 1; i <= 20; ++i) b.push_back({game().board.tile(i).letterFrame, game().board.tile(i).comboFrame});
     return b;
   }
   // The saved board's letters and gems, tile by tile.

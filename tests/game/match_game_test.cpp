@@ -132,7 +132,7 @@ TEST_F(MatchGameTest, RealtimeHappyPathToBothResultScreens) {
   // Both play the host's board, fresh.
   EXPECT_EQ(b.matchSet.CLTT, a.matchSet.CLTT);
   EXPECT_EQ(b.matchSet.CCB, a.matchSet.CCB);
-  for (int i = 1; i <= 20; ++i) EXPECT_EQ(b.tiles[size_t(i)].letterFrame, a.matchSet.CLTT[size_t(i - 1)]);
+  for (int i = 1; i <= 20; ++i) EXPECT_EQ(b.board.tile(i).letterFrame, a.matchSet.CLTT[size_t(i - 1)]);
   EXPECT_TRUE(ann.shows("03:00"));
   a.coins.currentPayout = 1200;
   b.coins.currentPayout = 900;
@@ -361,7 +361,7 @@ TEST_F(MatchGameTest, TurnBasedMenuLeavesAndTheFileResumesWithoutAskingTheNetwor
   GameVisit& g = visit(ann);
   // A word on the board: saved at once with the clock.
   const std::string word = "CAT";
-  for (int i = 1; i <= 3; ++i) g.tiles[size_t(i)].setLetter(tztest::letterIndex(word[size_t(i - 1)]));
+  for (int i = 1; i <= 3; ++i) g.board.tile(i).setLetter(tztest::letterIndex(word[size_t(i - 1)]));
   ann.app->myDict.insert(word);
   both(2000);  // the spin has let input back in
   tztest::dragThrough(*ann.rt, g, {1, 2, 3});
