@@ -2,7 +2,6 @@
 
 #include <cmath>
 
-#include "shell/app.h"
 #include "scene/game_visit.h"
 #include "store/show_ads.h"
 #include "store/top_spin.h"

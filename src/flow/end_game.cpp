@@ -196,7 +196,7 @@ void UserStats::rateAchievements(int n) {
   if (n == 5 && !a.ST5) a.ST3_GN = a.ST4_GN = a.ST5_GN = true;
   const int64_t best = g.coins.bestPayout[1].payout;
   if (app.data.SP >= 10 && best >= 100 && !(a.SK3 && a.SK4 && a.SK5)) {
-    const int skill = checkLevel::checkSkill(app, g.coins.currentPayout);
+    const int skill = checkLevel::checkSkill(g.coins.currentPayout, app.data.SP);
     if (!a.SK3 && skill > 5) a.SK3_GN = true;
     if (!a.SK4 && skill > 7) a.SK4_GN = true;
     if (!a.SK5 && skill > 9) a.SK5_GN = true;

@@ -18,34 +18,38 @@ constexpr const char* kLimit =
     "You are not allowed to use this powerup more than three times per spin.";
 
 // Left to right on the panel.
-constexpr int kCardOrder[5] = {4, 5, 2, 1, 3};
+constexpr PowerId kCardOrder[5] = {PowerId::TopFlip, PowerId::SideFlip, PowerId::Vowels,
+                                   PowerId::Swap, PowerId::Gemstone};
 
 rt::Color gold() { return rt::Color::rgb(1, 0.84f, 0); }
 rt::Color green() { return rt::Color::rgb(0.3f, 1, 0.3f); }
 
-bool owned(const PlayerRecord& d, int id) {
-  return (id == 1 && d.SWP) || (id == 2 && d.VWP) || (id == 3 && d.SMP);
+bool owned(const PlayerRecord& d, PowerId id) {
+  return (id == PowerId::Swap && d.SWP) || (id == PowerId::Vowels && d.VWP) ||
+         (id == PowerId::Gemstone && d.SMP);
 }
 
 }  // namespace
 
 // ---------------------------------------------------------------- power
 
-int64_t Power::cost(int id) {
+int64_t Power::cost(PowerId id) {
   switch (id) {
-    case 1: return 50;
-    case 2:
-    case 3: return 25;
-    default: return 100;
+    case PowerId::Swap: return 50;
+    case PowerId::Vowels:
+    case PowerId::Gemstone: return 25;
+    case PowerId::TopFlip:
+    case PowerId::SideFlip: break;
   }
+  return 100;
 }
 
-const char* Power::label(int id) {
+const char* Power::label(PowerId id) {
   static const char* names[6] = {"", "Swap", "Vowels", "Gemstone", "Top Flip", "Side Flip"};
-  return names[std::clamp(id, 1, 5)];
+  return names[std::clamp(int(id), 1, 5)];
 }
 
-const char* Power::helpText(int id) {
+const char* Power::helpText(PowerId id) {
   static const char* texts[6] = {
       "",
       "This swaps the positions of two tiles. You may use it three times per game.",
@@ -55,11 +59,11 @@ const char* Power::helpText(int id) {
       "wish.",
       "This flips the tiles top to bottom. You may use it as many times as you wish.",
       "This flips the tiles right to left. You may use it as many times as you wish."};
-  return texts[std::clamp(id, 1, 5)];
+  return texts[std::clamp(int(id), 1, 5)];
 }
 
-void Power::help(int id) {
-  id = std::clamp(id, 1, 5);
+void Power::help(PowerId which) {
+  const int id = std::clamp(int(which), 1, 5);
   removeNow();
   const float W = g.screen.W, H = g.screen.H;
   rt::Group* parent = g.localGroup.group ? g.localGroup.group.get() : &app.rt.stage().overlays();
@@ -79,7 +83,7 @@ void Power::help(int id) {
     icon->x = W / 2 - 110;
     icon->y = H / 2 + 45;
   }
-  auto text = rt::newText(card_.get(), helpText(id), 0, 0, app.myFont.name[3],
+  auto text = rt::newText(card_.get(), helpText(which), 0, 0, app.myFont.name[3],
                           float(app.myFont.size + 2));
   text->anchorX = 0;
   text->anchorY = 0;
@@ -111,9 +115,9 @@ void Power::closeNow() {
 
 // ---------------------------------------------------------------- the panel
 
-int64_t& PowerUp::useCounter(int id) {
+int64_t& PowerUp::useCounter(PowerId id) {
   PowerupCounts& c = g.matchGame.isOn ? app.data.POM : app.data.PO;
-  return c[size_t(std::clamp(id, 1, 3) - 1)];
+  return c[size_t(std::clamp(int(id), 1, 3) - 1)];
 }
 
 void PowerUp::show() {
@@ -199,10 +203,10 @@ void PowerUp::createNow() {
   // The cards and what each does, from the balances of this moment.
   const int64_t coinBalance = d.CN;
   for (int k = 0; k < 5; ++k) {
-    const int id = kCardOrder[k];
+    const PowerId id = kCardOrder[k];
     const float x = cx + float(k - 2) * 85, y = cy - 5;
     CardAction a = CardAction::Start;
-    if (id == 1 && useCounter(1) >= 3) a = CardAction::Limit;
+    if (id == PowerId::Swap && useCounter(PowerId::Swap) >= 3) a = CardAction::Limit;
     const bool free = owned(d, id);
     if (Power::paidInGems(id) && !free && d.GLD < Power::cost(id)) a = CardAction::NoGems;
     if (!Power::paidInGems(id) && coinBalance < Power::cost(id)) a = CardAction::NoCoins;
@@ -218,7 +222,7 @@ void PowerUp::createNow() {
     if (g.gfx.powerSheet) {
       rt::ButtonLook look;
       look.sheet = g.gfx.powerSheet;
-      look.upFrame = look.overFrame = id;
+      look.upFrame = look.overFrame = int(id);
       look.width = look.height = 60;
       auto b = rt::newButton(group.get(), look, x, y - 10, [this, id](rt::Button&) { tapCard(id); });
       b->name = std::string("power ") + Power::label(id);
@@ -286,7 +290,7 @@ void PowerUp::close() {
   ready = false;
 }
 
-void PowerUp::showHelp(int id) {
+void PowerUp::showHelp(PowerId id) {
   for (auto& grp : {group, coins, gems}) setAlpha(grp, 0);
   app.sceneState.temp = g.hold([this] {
     for (auto& grp : {group, coins, gems}) setAlpha(grp, 1);
@@ -337,8 +341,8 @@ void PowerUp::notEnoughCoins() {
   }));
 }
 
-void PowerUp::tapCard(int id) {
-  if (!ready || id < 1 || id > 5) return;
+void PowerUp::tapCard(PowerId id) {
+  if (!ready) return;
   switch (action_[size_t(id)]) {
     case CardAction::Limit: donothing3(); return;
     case CardAction::NoGems: notEnoughGems(); return;
@@ -346,20 +350,20 @@ void PowerUp::tapCard(int id) {
     case CardAction::Start: break;
   }
   switch (id) {
-    case 1: swap(); break;
-    case 2: vowel(); break;
-    case 3: symbol(); break;
-    case 4: flipV(); break;
-    default: flipH(); break;
+    case PowerId::Swap: swap(); break;
+    case PowerId::Vowels: vowel(); break;
+    case PowerId::Gemstone: symbol(); break;
+    case PowerId::TopFlip: flipV(); break;
+    case PowerId::SideFlip: flipH(); break;
   }
 }
 
 // ---------------------------------------------------------------- start
 
-bool PowerUp::charge(int id) {
+bool PowerUp::charge(PowerId id) {
   PlayerRecord& d = app.data;
   if (Power::paidInGems(id)) {
-    if (id == 1 && useCounter(1) >= 3) {
+    if (id == PowerId::Swap && useCounter(PowerId::Swap) >= 3) {
       donothing3();
       return false;
     }
@@ -383,7 +387,7 @@ bool PowerUp::charge(int id) {
   return true;
 }
 
-bool PowerUp::startPowerup(int id) {
+bool PowerUp::startPowerup(PowerId id) {
   if (!ready || pick_ != Pick::None || flipping_) return false;
   if (!g.userStats.tileReady) {
     g.helpBox.show(220, 170, kSpinFirst);
@@ -395,21 +399,21 @@ bool PowerUp::startPowerup(int id) {
 }
 
 void PowerUp::swap() {
-  if (!startPowerup(1)) return;
+  if (!startPowerup(PowerId::Swap)) return;
   g.txt.swapOpen = true;
   close();
   armPick(Pick::Swap);
 }
 
 void PowerUp::vowel() {
-  if (!startPowerup(2)) return;
+  if (!startPowerup(PowerId::Vowels)) return;
   g.txt.vowelOpen = true;
   close();
   armPick(Pick::Vowel);
 }
 
 void PowerUp::symbol() {
-  if (!startPowerup(3)) return;
+  if (!startPowerup(PowerId::Gemstone)) return;
   g.txt.symbolOpen = true;
   close();
   armPick(Pick::Symbol);
@@ -774,7 +778,7 @@ void PowerUp::flipV() { startFlip(true); }
 void PowerUp::flipH() { startFlip(false); }
 
 void PowerUp::startFlip(bool vertical) {
-  if (!startPowerup(vertical ? 4 : 5)) return;
+  if (!startPowerup(vertical ? PowerId::TopFlip : PowerId::SideFlip)) return;
   flipping_ = true;
   flipVertical_ = vertical;
   close();
