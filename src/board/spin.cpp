@@ -81,8 +81,8 @@ void SpinGroup::fadeInBoard() {
     after(2000, [this] {
       if (!g.soloGame.extendOn) g.touchGroup.resumeTouchNow();
     });
-    g.touchGroup.count = std::max<int64_t>(g.touchGroup.count, 2100);
-    if (!g.touchGroup.timerOn && !g.soloGame.extendOn) g.touchGroup.startTimer();
+    g.touchGroup.holdAtLeast(2100);
+    if (!g.soloGame.extendOn) g.touchGroup.startBlock();
   }
 }
 

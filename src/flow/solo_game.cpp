@@ -506,7 +506,7 @@ void SoloGame::removeIntro() {
 void SoloGame::introDone(bool match, bool turnBased) {
   removeIntro();
   if (turnBased) cancelTimer();
-  g.touchGroup.count = std::max<int64_t>(g.touchGroup.count, 200);
+  g.touchGroup.holdAtLeast(200);
   after(100, [this, match] {
     if (extendOn) return;
     if (g.txt.timeLeft) g.txt.timeLeft->alpha = 1;
@@ -515,7 +515,7 @@ void SoloGame::introDone(bool match, bool turnBased) {
     else
       startTimer();
     g.touchGroup.resumeTouchNow();
-    if (!g.touchGroup.timerOn) g.touchGroup.startTimer();
+    g.touchGroup.startBlock();
     g.spinGroup.spinOn = false;
     // A bought "S" that arrived while no board was ready.
     if (!match) app.shop().placeWaitingTile();
@@ -572,8 +572,8 @@ void SoloGame::clockIntro(IntroClock clock) {
   tween(timeLimit, fly);
 
   // Input stays off for the whole intro.
-  g.touchGroup.count = std::max<int64_t>(g.touchGroup.count, 2600);
-  if (!g.touchGroup.timerOn) g.touchGroup.startTimer();
+  g.touchGroup.holdAtLeast(2600);
+  g.touchGroup.startBlock();
 }
 
 }  // namespace tz

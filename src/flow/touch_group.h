@@ -2,6 +2,7 @@
 // timed block while a board comes in.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <map>
 
@@ -28,11 +29,20 @@ class TouchGroup : public GamePart {
   void leave() override;
 
   int awardCount = 0;   // award animations, overlays and powerups in progress
-  int64_t count = 0;    // ms left of the timed block
-  bool timerOn = false;
-  rt::TimerId checkTime = 0;
+  // The timed block lasts at least `ms` more from now (a running block is
+  // lengthened, never cut short); startTimer or startBlock counts it down.
+  void holdAtLeast(int64_t ms) { count = std::max(count, ms); }
+  // Starts the countdown unless it runs already.
+  void startBlock() {
+    if (!timerOn) startTimer();
+  }
+  int64_t blockLeft() const { return count; }  // ms left of the timed block
+  bool blocking() const { return timerOn; }
 
  private:
+  int64_t count = 0;
+  bool timerOn = false;
+  rt::TimerId checkTime = 0;
   bool buttonsExist();
   // Fingers down on the blocker, by touch id: where each rests now.
   std::map<int, rt::Point> held_;

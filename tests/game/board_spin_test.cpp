@@ -48,8 +48,8 @@ TEST_F(BoardSpin, RowsStopInTurnThenTheBoardFadesInAndInputReturns) {
   EXPECT_EQ(reels(), 0);
   for (int i = 1; i <= 20; ++i) EXPECT_EQ(g.board.tile(i).combo->alpha, 1) << i;
   EXPECT_EQ(g.board.tile(13).comboFrame, 6);  // the wild gem shows once its row stops
-  EXPECT_GE(g.touchGroup.count, 2000);
-  EXPECT_TRUE(g.touchGroup.timerOn);  // the block runs
+  EXPECT_GE(g.touchGroup.blockLeft(), 2000);
+  EXPECT_TRUE(g.touchGroup.blocking());  // the block runs
   EXPECT_FALSE(inputOn(g));
   rt->advance(1800);  // 3900
   EXPECT_FALSE(inputOn(g));
@@ -72,7 +72,7 @@ TEST_F(BoardSpin, NoReleaseWhileTheExtendScreenIsUpOrTheViewIsHidden) {
   spinFive(g);
   rt->advance(4500);
   EXPECT_FALSE(inputOn(g));
-  EXPECT_FALSE(g.touchGroup.timerOn);
+  EXPECT_FALSE(g.touchGroup.blocking());
 
   makeApp();
   GameVisit& h = ready();
@@ -80,7 +80,7 @@ TEST_F(BoardSpin, NoReleaseWhileTheExtendScreenIsUpOrTheViewIsHidden) {
   spinFive(h);
   rt->advance(4500);
   EXPECT_FALSE(inputOn(h));
-  EXPECT_EQ(h.touchGroup.count, 0);
+  EXPECT_EQ(h.touchGroup.blockLeft(), 0);
 }
 
 TEST_F(BoardSpin, BackKeyStopsAtTheNextRowAndLeavesOnce) {
