@@ -40,7 +40,8 @@ void TouchGroup::resumeTouchNow() {
   if (!held_.empty()) {
     const auto [id, p] = *held_.begin();
     held_.clear();
-    g.wordInput.pressHeld(id, p);
+    // Its lift may have gone to something else meanwhile.
+    if (app.rt.touchDown(id)) g.wordInput.pressHeld(id, p);
   }
 }
 
