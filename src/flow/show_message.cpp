@@ -94,6 +94,12 @@ void ShowMessage::dotsAfterTC() {
   for (int i = 1; i <= 5; ++i) setAlpha(g.gfx.wordCount[i], 0.25f);
 }
 
+void ShowMessage::dotsOfResumedBoard() {
+  updateDots();
+  if (checkPayout::checkWordBonus(g.word.validCount) == checkPayout::Milestone::Special)
+    dotsAfterTC();
+}
+
 void ShowMessage::done() {
   setAlpha(g.txt.newWord, 0);
   setAlpha(g.txt.usedWord, 0);

@@ -20,6 +20,9 @@ class ShowMessage : public GamePart {
   void coinsPostComboAward();
   void updateDots();
   void dotsAfterTC();
+  // The dots of a board put back: those of its count, dimmed at a chest's
+  // count (its chest was taken, or went with the visit that was left).
+  void dotsOfResumedBoard();
   void done();
   void hidePrevWord();
   void noJump();

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 
-#include "board/check_payout.h"
 #include "scene/game_visit.h"
 #include "store/shop.h"
 
@@ -103,11 +102,7 @@ void SoloSave::resumeTileSet() {
   g.userStats.tileReady = true;
   g.showMessage.done();
   g.showMessage.updateCoins();
-  g.showMessage.updateDots();
-  // A chest's count comes back after its chest (taken, or gone with the
-  // visit left): the dots stand dimmed as the chest's close left them.
-  if (checkPayout::checkWordBonus(g.word.validCount) == checkPayout::Milestone::Special)
-    g.showMessage.dotsAfterTC();
+  g.showMessage.dotsOfResumedBoard();
   fadeTo(g.gfx.coinsGroup, 0, 1, 1500);
   fadeTo(g.gfx.payoutGroup, 0, 1, 1500);
   fadeTo(g.gfx.dotGroup, 0, 1, 1500);

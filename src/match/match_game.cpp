@@ -289,7 +289,7 @@ void MatchGame::putBoard(bool special) {
   g.userStats.tileReady = true;
   g.showMessage.done();
   g.showMessage.updateCoins();
-  g.showMessage.updateDots();
+  g.showMessage.dotsOfResumedBoard();
   fadeTo(g.gfx.coinsGroup, 0, 1, 1500);
   fadeTo(g.gfx.payoutGroup, 0, 1, 1500);
   fadeTo(g.gfx.dotGroup, 0, 1, 1500);

@@ -391,6 +391,29 @@ TEST_F(MatchGameTest, TurnBasedMenuLeavesAndTheFileResumesWithoutAskingTheNetwor
   EXPECT_TRUE(again.matchGame.timerOn);
 }
 
+// A match board saved at a chest's count comes back with its dots dimmed,
+// as the chest's close left them, and the mark of the chest.
+TEST_F(MatchGameTest, TurnBasedBoardResumedAtAChestCountShowsItsDimmedDots) {
+  applePlayers();
+  annsTurn(0);
+  GameVisit& g = visit(ann);
+  both(2000);
+  g.changeScene.menu();
+  both(600);
+  ASSERT_EQ(ann.scene(), "menu");
+  auto saved = tz::loadMatchSet(*ann.app);
+  ASSERT_TRUE(saved);
+  saved->CWC = 25;
+  saved->CWT.assign(25, "W");
+  ASSERT_TRUE(tz::saveMatchSet(*ann.app, *saved));
+  ASSERT_TRUE(ann.tap("menu:PLAY MATCH"));
+  both(3600);
+  GameVisit& again = visit(ann);
+  ASSERT_EQ(again.word.validCount, 25);
+  for (int d = 1; d <= 5; ++d) EXPECT_EQ(again.gfx.wordCount[d]->alpha, 0.25f) << d;
+  EXPECT_EQ(again.txt.wordCount->text(), "T");
+}
+
 TEST_F(MatchGameTest, MatchClockEndsOnTheTickAfterZeroAndResumesByTheTwoSecondRule) {
   applePlayers();
   annsTurn(500);
