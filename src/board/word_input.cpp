@@ -279,6 +279,21 @@ bool WordInput::tileTouch(int i, rt::TouchEvent& e) {
   return true;
 }
 
+void WordInput::dropTrace() {
+  Word& w = g.word;
+  for (int i = 1; i <= kTileCount; ++i) {
+    if (g.board.tile(i).tile) g.board.tile(i).tile->setFrame(1);
+    g.board.touchZone().core[i].isSelected = false;
+  }
+  w.comboTiles.fill(false);
+  w.combo.fill(0);
+  w.startNew = true;
+  w.points = 0;
+  w.comboPoints = 0;
+  w.longNum = 0;
+  forgetTrace();
+}
+
 void WordInput::pressHeld(int id, rt::Point p) {
   rt::Stage& stage = app.rt.stage();
   // The topmost object that would take a touch there must be a tile's zone.

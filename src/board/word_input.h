@@ -81,6 +81,9 @@ class WordInput : public GamePart {
   int currentTile() const { return currentTile_; }
   // The path emptied (the lit tiles and gems are the combo's to reset).
   void clearPath() { tilePath_.fill(0); }
+  // A trace cut off (the extend screen leaves this board): every tile
+  // unlit and unselected, the word's trace counters and path back to none.
+  void dropTrace();
   // No trace at all: path, last tile and the one before.
   void forgetTrace() {
     clearPath();

@@ -8,20 +8,6 @@
 
 namespace tz {
 
-void resetSelection(GameVisit& g) {
-  for (int i = 1; i <= kTileCount; ++i) {
-    if (g.board.tile(i).tile) g.board.tile(i).tile->setFrame(1);
-    g.board.touchZone().core[i].isSelected = false;
-    g.word.comboTiles[i] = false;
-  }
-  for (int k = 1; k <= 6; ++k) g.word.combo[k] = 0;
-  g.word.startNew = true;
-  g.word.points = 0;
-  g.word.comboPoints = 0;
-  g.word.longNum = 0;
-  g.wordInput.forgetTrace();
-}
-
 namespace {
 
 const char* kStoreUnavailable = "Store is not available\nat this time. Please\ntry again later.";
@@ -162,7 +148,7 @@ void SoloGame::showOver() {
   } else {
     app.sceneState.scene.clear();
     app.sceneState.temp = nullptr;
-    resetSelection(g);
+    g.wordInput.dropTrace();
     endNow();
   }
 }
@@ -192,7 +178,7 @@ void SoloGame::dropScreen() {
 
 void SoloGame::removeExtend() {
   dropScreen();
-  resetSelection(g);
+  g.wordInput.dropTrace();
   extendOn = false;
 }
 

@@ -86,7 +86,4 @@ class SoloGame : public GamePart {
   std::vector<rt::ObjectPtr> elements_;  // what the extend screen shows
 };
 
-// The plain-frame, unselected board that the extend screen leaves behind.
-void resetSelection(GameVisit& g);
-
 }  // namespace tz
