@@ -1259,18 +1259,22 @@ void drawAdvert(Canvas& cv, const Asset& a) {
   ic.text = initial.c_str();
   glow(cv, rrect(icon.cx(), icon.cy(), 110, 110, 24), kWhite, 16, 0.3f);
   drawAppIcon(cv, icon, ic);
-  titleText(cv, parts[0], 20, H * 0.5f, W - 40, 80);
+  // The picture is made for the widest screen (568 x 360 content); a
+  // 480 x 320 screen shows only its middle, so every text keeps to that.
+  const float sx = std::max(0.f, (W - 480) / 2), sy = std::max(0.f, (H - 320) / 2);
+  titleText(cv, parts[0], sx + 20, H * 0.5f, W - 2 * sx - 40, 80);
   TextStyle st;
   st.outline = darker(c2, 0.4f);
   st.outlineW = 2;
   st.shadow = 2;
-  drawText(cv, parts.size() > 1 ? parts[1] : "", W / 2, H * 0.5f + 100, W - 60, 40, 30, st);
-  // A "FREE" ribbon in the corner.
-  Shape band = turned(rectXY(W - 150, 30, W + 50, 66), 35, W - 50, 48);
-  fill(cv, band, vgrad(20, hex(0xffe04a), 80, hex(0xf09a1a)));
+  drawText(cv, parts.size() > 1 ? parts[1] : "", W / 2, H * 0.5f + 100, W - 2 * sx - 60, 40, 30, st);
+  // A "FREE" ribbon across the corner that shows.
+  const float rx = W - sx - 50, ry = sy + 30;
+  Shape band = turned(rectXY(rx - 100, ry - 18, rx + 100, ry + 18), 35, rx, ry);
+  fill(cv, band, vgrad(ry - 28, hex(0xffe04a), ry + 32, hex(0xf09a1a)));
   TextStyle fs;
   fs.fill = solid(hex(0x6a2a00));
-  drawText(cv, "FREE", W - 52, 48, 80, 30, 26, fs);
+  drawText(cv, "FREE", rx - 2, ry, 70, 30, 24, fs);
 }
 
 void drawAsset(Canvas& cv, const Asset& a, int n, Frame f) {

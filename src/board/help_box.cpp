@@ -27,9 +27,12 @@ rt::GroupPtr HelpBox::show(float width, float height, const std::string& s) {
   image->x = W / 2;
   image->y = H / 2;
   text = rt::newText(group.get(), s, 0, 0, app.myFont.name[3], float(app.myFont.size + 10));
-  text->anchorX = 0;
+  // Centred across the box: 35 in from the left with a box 0.8 wide left
+  // the lines touching the right edge.
+  text->anchorX = 0.5f;
   text->anchorY = 0;
-  text->x = W / 2 - width / 2 + 35;
+  text->align = rt::TextAlign::Center;
+  text->x = W / 2;
   text->y = H / 2 - height / 2 + 35;
   text->setWrapBox(width * 0.8f, height * 0.8f);
   text->color = rt::Color::rgb(0, 0, 0.49f);

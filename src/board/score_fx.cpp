@@ -2,6 +2,8 @@
 // owner, so leaving the scene cancels them with everything else.
 #include "board/score_fx.h"
 
+#include <cmath>
+
 #include "scene/game_visit.h"
 
 #include <string>
@@ -20,6 +22,7 @@ TextPtr ScoreFx::bigFigure(rt::Group* parent, const std::string& s) {
   t->color = rt::Color::rgb(0.55f, 0.85f, 1);
   t->gradientBottom = rt::Color::rgb(0.05f, 0.3f, 0.9f);
   t->xScale = t->yScale = 0.25f;
+  t->name = "wordBurst";  // swells over the whole board as it fades
   return t;
 }
 
@@ -86,10 +89,16 @@ void ScoreFx::showWord(const std::string& word, int64_t points, int64_t bonus) {
                           g.screen.H / 2 - 113, app.myFont.name[3], float(app.myFont.size + 10));
   line->align = rt::TextAlign::Center;
   line->color = rt::Color::rgb(1, 0.78f, 0);
-  line->x = -line->width() / 2;
+  // It slides in from beside the word-count dots, fading in, so it never
+  // runs over them nor past the screen's left edge.
+  float from = 4;
+  if (const auto& five = g.gfx.wordCount[5]) from = five->x + five->width() * std::fabs(five->xScale) / 2 + 8;
+  line->x = from + line->width() / 2;
+  line->alpha = 0;
   rt::Tween slide;
   slide.time = 1000;
   slide.x = g.screen.W / 2;
+  slide.alpha = 1;
   // Slide in, swell, shrink away, then the popup's end step.
   slide.onComplete = [this, grp, line](rt::DisplayObject&) {
     tween(line, grow(300, 2, std::nullopt, [this, grp, line](rt::DisplayObject&) {

@@ -401,6 +401,9 @@ void ShowAward::letterbonus() {
   ++g.touchGroup.awardCount;
   g.touchGroup.endTouchNow();
 
+  // The word's coin burst would fly on over the title (particles draw
+  // above the scene): it has done its part once the overlay opens.
+  for (const char* e : {"COIN_1", "COIN_2", "COIN_3"}) app.rt.particles().clear(e);
   const float W = g.screen.W, H = g.screen.H;
   rt::Group* grp = openOverlay("letterBonusOverlay");
   text(app, grp, levelText(g), W / 2, H / 2 - 85, 3, 38);

@@ -27,6 +27,7 @@ IconControl makeLink(App& app, rt::Group& parent, const char* plate, float plate
   c.button->name = "link:" + label;
   c.label = rt::newText(&parent, label, x, y, app.myFont.name[3], float(app.myFont.size + 4));
   c.label->align = rt::TextAlign::Center;
+  rt::shrinkToWidth(*c.label, plateW - 12);
   return c;
 }
 

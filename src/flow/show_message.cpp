@@ -1,5 +1,7 @@
 #include "flow/show_message.h"
 
+#include <cmath>
+
 #include <algorithm>
 
 #include "board/check_level.h"
@@ -17,6 +19,15 @@ void ShowMessage::showLine(const TextPtr& t, const std::string& s) {
   t->setText(s);
   t->anchorX = 0.5f;
   t->x = g.screen.W / 2;
+  // Centred on the screen, the line keeps clear of the word-count dots and
+  // their mark on its left, and so of as much on its right.
+  float room = g.screen.W - 24;
+  if (const auto& five = g.gfx.wordCount[5]) {
+    const float dotsRight = five->x + five->width() * std::fabs(five->xScale) / 2;
+    room = 2 * (g.screen.W / 2 - dotsRight - 6);
+  }
+  t->setFont(t->font(), float(app.myFont.size + 10));
+  rt::shrinkToWidth(*t, room, 0.6f);
   t->alpha = 1;
   setAlpha(g.gfx.messageGroup, 1);
 }

@@ -66,8 +66,8 @@ void SoloGame::showTime() {
   const TextPtr& t = g.txt.timeLeft;
   if (!t || t->alpha < 0.999f || g.txt.onBackCalled) return;
   t->setText(clockText(time));
-  t->anchorX = 0;
-  t->x = g.screen.W / 2 + 175;
+  t->anchorX = 1;  // right end inside the payout strip
+  t->x = g.screen.W / 2 + 229;
 }
 
 // The board back in play after the end question's NO or a bought hour.
@@ -375,10 +375,15 @@ void SoloGame::addOfferButton(rt::Group* grp, const Offer& o, float x, float y) 
   auto keep = [this](const rt::ObjectPtr& e) { elements_.push_back(e); };
   auto b = sheetButton(grp, g.gfx.btnSheet3, 100, 65, x, y, [this, o] { takeOffer(o); });
   b->name = "offer:" + o.label;
-  keep(rt::newText(grp, o.label, x, y - 14, font, float(base + 10)));
+  // The labels keep inside the 100 wide face.
+  constexpr float room = 100 - 16;
+  auto label = rt::newText(grp, o.label, x, y - 14, font, float(base + 10));
+  rt::shrinkToWidth(*label, room);
+  keep(label);
   if (o.price == Price::Hour) {
     auto t = rt::newText(grp, "Buy Now", x, y + 14, font, float(base + 8));
     t->color = rt::Color::rgb(1, 1, 0);
+    rt::shrinkToWidth(*t, room);
     keep(t);
     return;
   }
@@ -517,9 +522,11 @@ void SoloGame::clockIntro(IntroClock clock) {
 
   // A new clock text, written by its clock.
   dropObject(g.txt.timeLeft);
+  // Its right end stays inside the payout strip (which ends 234 right of
+  // the centre), however wide the digits run.
   g.txt.timeLeft =
-      rt::newText(view, "", W / 2 + 175, H / 2 - 141, font, float(app.myFont.size + 10));
-  g.txt.timeLeft->anchorX = 0;
+      rt::newText(view, "", W / 2 + 229, H / 2 - 141, font, float(app.myFont.size + 10));
+  g.txt.timeLeft->anchorX = 1;
   g.txt.timeLeft->name = "timeLeft";
   if (match)
     g.matchGame.showTime();

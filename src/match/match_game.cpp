@@ -139,8 +139,8 @@ void MatchGame::showTime() {
   const TextPtr& t = g.txt.timeLeft;
   if (!t || t->alpha < 0.999f || g.txt.onBackCalled) return;
   t->setText(clockText(time.value_or(0)));
-  t->anchorX = 0;
-  t->x = g.screen.W / 2 + 175;
+  t->anchorX = 1;  // right end inside the payout strip
+  t->x = g.screen.W / 2 + 229;
 }
 
 void MatchGame::endLocal() {

@@ -53,6 +53,11 @@ void NetworkView::build(const std::string& title, const std::vector<Row>& rows, 
   // The screen below is dimmed so the view reads on its own.
   auto dim = rt::newRect(group_.get(), cx, cy, std::max(568.f, st.contentWidth()), 360);
   dim->fill = {0, 0, 0, 0.6f};
+  // A solid backing inside the panel's rounded frame: the see-through
+  // panel alone let the screen's texts ghost behind the view's.
+  auto solid = rt::newRect(group_.get(), cx, cy, 400 - 8, 290 - 8);
+  solid->fill = {0.03f, 0.08f, 0.24f, 1};
+  solid->name = "viewBacking";
   auto back = rt::newImageRect(group_.get(), "PNG/darkblue400x290.png", 400, 290);
   back->x = cx;
   back->y = cy;

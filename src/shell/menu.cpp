@@ -435,7 +435,11 @@ void Menu::buildFriend() {
   });
   friendPanel.signInButton->xScale = friendPanel.signInButton->yScale = 1.3f;
   friendPanel.signInButton->alpha = 0.9f;
-  friendPanel.signInButton->labelText()->x += 23;  // clear of the G icon
+  // The label sits between the G icon (over the button's left end) and the
+  // button's right edge, in the button's own units.
+  auto label = friendPanel.signInButton->labelText();
+  label->x += 23;
+  rt::shrinkToWidth(*label, 62, 0.6f);
   friendPanel.signInButton->name = "friend:signIn";
   auto gIcon = rt::newImageRect(g, "PNG/G_icon.png", 60, 60);
   gIcon->x = cx - 48;

@@ -6,6 +6,11 @@ namespace tz {
 
 namespace {
 constexpr float kCoverW = 480, kCoverH = 360;
+// Where the text starts inside the box.
+constexpr float kTextLeft = 35, kTextTop = 45;
+// Room under the text: the OK box's bottom margin, and the question box's
+// buttons (centred 48 above the bottom edge, 45 * 0.75 high) with a gap.
+constexpr float kOKFoot = 24, kYesNoFoot = 48 + 17 + 8;
 }
 
 Popup::Popup(App& app) : app_(app) {
@@ -13,20 +18,28 @@ Popup::Popup(App& app) : app_(app) {
   YesNo.p_ = this;
 }
 
-void Popup::makeBody(rt::Group& g, float w, float h, const std::string& s,
+void Popup::makeBody(rt::Group& g, float w, float& h, float foot, const std::string& s,
                      std::shared_ptr<rt::ImageRect>& box, std::shared_ptr<rt::Text>& text) {
   rt::Stage& st = app_.rt.stage();
   const float cx = st.contentWidth() / 2, cy = st.contentHeight() / 2;
   box = rt::newImageRect(&g, "PNG/helpBox310x230.png", w, h);
-  box->x = cx;
-  box->y = cy;
   box->name = "popupBox";
-  const float left = cx - w / 2, top = cy - h / 2;
-  text = rt::newText(&g, s, left + 35, top + 45, app_.myFont.name[3], app_.myFont.size + 10);
+  const float wrapW = 0.8f * w;
+  text = rt::newText(&g, s, 0, 0, app_.myFont.name[3], app_.myFont.size + 10);
   text->anchorX = 0;
   text->anchorY = 0;
-  text->setWrapBox(0.8f * w, 0.8f * h);
+  text->setWrapBox(wrapW, 0);
   text->color = rt::Color::rgb(0.35f, 0, 0.35f);
+  // Our fonts run wider than the ones the sizes were chosen for: the box
+  // grows until the text ends above the buttons (or the bottom margin).
+  const float textH = text->height();
+  text->setWrapBox(wrapW, std::max(0.8f * h, textH));
+  h = std::min(std::max(h, kTextTop + textH + foot), st.contentHeight() - 4);
+  box->setSize(w, h);
+  box->x = cx;
+  box->y = cy;
+  text->x = cx - w / 2 + kTextLeft;
+  text->y = cy - h / 2 + kTextTop;
 }
 
 std::shared_ptr<rt::Rect> Popup::makeCover(rt::Group& g) {
@@ -42,7 +55,7 @@ void Popup::OKBox::show(float width, float height, const std::string& s, Step on
   rt::Group& layer = p.app_.rt.stage().overlays();
   group = rt::newGroup(&layer);
   group->name = "popupOK";
-  p.makeBody(*group, width, height, s, box, text);
+  p.makeBody(*group, width, height, kOKFoot, s, box, text);
   cover = p.makeCover(*group);
   cover->setTouchListener([&p](rt::TouchEvent& e) {
     if (e.phase == rt::TouchPhase::Ended) p.tapOK();
@@ -86,7 +99,7 @@ void Popup::YesNoBox::show(float width, float height, const std::string& s, YesN
   group->toFront();
   blocker = p.makeCover(*group);
   blocker->setTouchListener([](rt::TouchEvent&) { return block(); });
-  p.makeBody(*group, width, height, s, box, text);
+  p.makeBody(*group, width, height, kYesNoFoot, s, box, text);
 
   const float buttonY = cy + height / 2 - 48;
   auto look = [&](const std::string& label, float size) {

@@ -73,8 +73,9 @@ class Popup {
   void closeYesNo();
 
  private:
-  // The box image and its text, shared by both kinds.
-  void makeBody(rt::Group& g, float w, float h, const std::string& s,
+  // The box image and its text, shared by both kinds; h grows to hold the
+  // text and `foot` pixels below it.
+  void makeBody(rt::Group& g, float w, float& h, float foot, const std::string& s,
                 std::shared_ptr<rt::ImageRect>& box, std::shared_ptr<rt::Text>& text);
   std::shared_ptr<rt::Rect> makeCover(rt::Group& g);
   void tapOK();

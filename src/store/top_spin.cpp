@@ -12,6 +12,15 @@
 namespace tz {
 
 namespace {
+// The face shows the screen through it; the label stays solid, so a working
+// button does not read as a greyed-out one.
+void seeThroughFace(rt::Button& b, float alpha) {
+  b.upFace()->alpha = alpha;
+  b.overFace()->alpha = alpha;
+}
+}  // namespace
+
+namespace {
 
 constexpr const char* kServerText =
     "Cannot connect to server.  Please try this Boost another time.  If problem persists, "
@@ -365,7 +374,7 @@ void TopSpin::buildScreen() {
     l.fontSize = size + 10;
     l.emboss = true;
     auto b = rt::newButton(g, l, x, cy + 112);
-    b->alpha = 0.6f;
+    seeThroughFace(*b, 0.6f);
     return b;
   };
   playWithBtn = bigButton("PLAY with      ", cx - 100);
@@ -409,7 +418,7 @@ void TopSpin::buildScreen() {
   addGemsBtn = rt::newButton(gemGroup.get(), addLook, cx + 165, cy - 112, [this](rt::Button&) {
     if (controlActive(addGemsBtn)) getGems();
   });
-  addGemsBtn->alpha = 0.5f;
+  seeThroughFace(*addGemsBtn, 0.5f);
   addGemsBtn->name = "boostAddGems";
 
   // Boost box.

@@ -205,7 +205,9 @@ TEST_F(BoardCreate, HelpBoxShowsOneAndCloses) {
   ASSERT_TRUE(grp);
   EXPECT_TRUE(g.helpBox.isShowing);
   EXPECT_EQ(g.helpBox.text->text(), "Please spin before\nyou use powerup.");
-  EXPECT_FLOAT_EQ(g.helpBox.text->x, 240 - 155 + 35);
+  // Its lines are centred across the box.
+  EXPECT_FLOAT_EQ(g.helpBox.text->x, 240);
+  EXPECT_EQ(g.helpBox.text->align.get(), rt::TextAlign::Center);
   EXPECT_EQ(view->children().back(), grp);
   auto second = g.helpBox.show(200, 100, "Two");
   EXPECT_TRUE(grp->removed());

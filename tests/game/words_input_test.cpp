@@ -104,10 +104,13 @@ TEST_F(WordInput, PlainThreeLetterWordPaysSixty) {
   EXPECT_EQ(board["CPO"], 60);
   EXPECT_EQ(board["CMSG"], "CAT (60 coins)");
   EXPECT_EQ(board["CWT"], nlohmann::json::array({"CAT"}));
-  // The word popup hides the message line until it has gone (1450 ms).
+  // The word popup (fading in as it slides) hides the message line until
+  // it has gone (1450 ms).
+  EXPECT_FALSE(showsText("CAT (60 coins)"));
+  advance(200);
   EXPECT_TRUE(showsText("+60 coins"));
   EXPECT_FALSE(showsText("CAT (60 coins)"));
-  advance(1460);
+  advance(1260);
   EXPECT_FALSE(showsText("+60 coins"));
   EXPECT_TRUE(showsText("CAT (60 coins)"));
 }

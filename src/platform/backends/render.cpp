@@ -5,6 +5,7 @@
 #include <SDL_ttf.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
@@ -834,6 +835,234 @@ void Painter::draw(Stage& stage) {
   p.drawTree(stage.root(), 1.0f);
   if (p.frame % 60 == 0) p.evictUnusedTexts();
   drawn_ = p.drawn;
+}
+
+namespace {
+
+DrawnBounds boundsOf(const Affine& m, float x0, float y0, float x1, float y1) {
+  const SDL_FPoint p[4] = {m.apply(x0, y0), m.apply(x1, y0), m.apply(x1, y1), m.apply(x0, y1)};
+  DrawnBounds b{p[0].x, p[0].y, p[0].x, p[0].y};
+  for (const SDL_FPoint& q : p) {
+    b.x0 = std::min(b.x0, q.x), b.y0 = std::min(b.y0, q.y);
+    b.x1 = std::max(b.x1, q.x), b.y1 = std::max(b.y1, q.y);
+  }
+  return b;
+}
+
+bool contains(const DrawnBounds& b, float x, float y) {
+  return x >= b.x0 && x <= b.x1 && y >= b.y0 && y <= b.y1;
+}
+
+struct LayoutWalk {
+  FontCache& fonts;
+  std::string resDir;
+  DrawnLayout out;
+  // What has been drawn so far that a text or button can sit on.
+  struct Surface {
+    const DisplayObject* object;
+    DrawnBounds bounds;
+    int order;
+  };
+  std::vector<Surface> surfaces;
+  int order = 0;
+
+  // The part of a frame of an image whose pixels show, as fractions of the
+  // frame (x0, y0, x1, y1); empty when none do or the image is missing
+  // (then the whole frame counts).
+  std::map<std::tuple<std::string, int, int, int, int>, std::optional<std::array<float, 4>>> inks;
+  std::optional<std::array<float, 4>> ink(const std::string& file, int sx, int sy, int fw, int fh) {
+    auto key = std::make_tuple(file, sx, sy, fw, fh);
+    auto it = inks.find(key);
+    if (it != inks.end()) return it->second;
+    std::optional<std::array<float, 4>> out;
+    if (file.find("..") == std::string::npos)
+      if (SDL_Surface* sf = IMG_Load((resDir + "/" + file).c_str())) {
+        if (SDL_Surface* c = SDL_ConvertSurfaceFormat(sf, SDL_PIXELFORMAT_ARGB8888, 0)) {
+          if (fw <= 0 || fh <= 0) sx = 0, sy = 0, fw = c->w, fh = c->h;
+          int x0 = fw, y0 = fh, x1 = -1, y1 = -1;
+          SDL_LockSurface(c);
+          for (int y = std::max(0, sy); y < std::min(c->h, sy + fh); ++y) {
+            auto* row = reinterpret_cast<const Uint32*>(static_cast<const Uint8*>(c->pixels) + y * c->pitch);
+            for (int x = std::max(0, sx); x < std::min(c->w, sx + fw); ++x)
+              if ((row[x] >> 24) > 24) {
+                x0 = std::min(x0, x - sx), x1 = std::max(x1, x - sx);
+                y0 = std::min(y0, y - sy), y1 = std::max(y1, y - sy);
+              }
+          }
+          SDL_UnlockSurface(c);
+          SDL_FreeSurface(c);
+          if (x1 >= 0)
+            out = std::array<float, 4>{float(x0) / fw, float(y0) / fh, float(x1 + 1) / fw,
+                                       float(y1 + 1) / fh};
+          else
+            out = std::array<float, 4>{0, 0, 0, 0};
+        }
+        SDL_FreeSurface(sf);
+      }
+    return inks[key] = out;
+  }
+
+  const Surface* boxUnder(const DrawnBounds& b) const {
+    const float x = (b.x0 + b.x1) / 2, y = (b.y0 + b.y1) / 2;
+    for (auto it = surfaces.rbegin(); it != surfaces.rend(); ++it)
+      if (contains(it->bounds, x, y)) return &*it;
+    return nullptr;
+  }
+
+  // The glyph lines as drawText lays them out (same fitted size, wrapping and alignment).
+  bool textBounds(const Text& o, DrawnText& d) {
+    TTF_Font* f = fonts.font(
+        o.font(), fonts.fittedSize(o.font(), static_cast<int>(std::lround(o.fontSize())), o.text(),
+                                   o.boxWidth()));
+    if (!f) return false;
+    std::vector<std::string> lines = fonts.layoutLines(f, o.text(), o.boxWidth());
+    int widest = 0;
+    for (auto& l : lines) widest = std::max(widest, textWidth(f, l));
+    const float boxW = o.boxWidth() > 0 ? o.boxWidth() : o.width();
+    const int W = std::max(widest, static_cast<int>(std::ceil(boxW)));
+    const int full = TTF_FontHeight(f) + int(lines.size() - 1) * TTF_FontLineSkip(f);
+    int H = full;
+    if (o.boxHeight() > 0) H = std::min(H, static_cast<int>(std::ceil(o.boxHeight())));
+    d.cut = full > H + 2;
+    float x0 = 1e9f, x1 = -1e9f, y0 = 1e9f, y1 = 0;
+    int y = 0;
+    for (auto& l : lines) {
+      const int lw = textWidth(f, l);
+      // Spaces at either end draw nothing (a label may leave room for an icon).
+      const size_t first = l.find_first_not_of(' '), last = l.find_last_not_of(' ');
+      if (lw > 0 && first != std::string::npos) {
+        int x = 0;
+        if (o.align == TextAlign::Center) x = (W - lw) / 2;
+        if (o.align == TextAlign::Right) x = W - lw;
+        const int lead = textWidth(f, l.substr(0, first));
+        const int ink = textWidth(f, l.substr(first, last - first + 1));
+        x0 = std::min(x0, float(x + lead));
+        x1 = std::max(x1, float(x + lead + ink));
+        // Rows the glyphs cover (digits and capitals leave the descent free).
+        int top = TTF_FontHeight(f), bottom = 0;
+        for (unsigned char ch : l) {
+          int minx, maxx, miny, maxy, adv;
+          if (ch >= 0x80 || TTF_GlyphMetrics(f, ch, &minx, &maxx, &miny, &maxy, &adv) != 0) {
+            top = 0, bottom = TTF_FontHeight(f);
+            break;
+          }
+          if (ch == ' ') continue;
+          top = std::min(top, TTF_FontAscent(f) - maxy);
+          bottom = std::max(bottom, TTF_FontAscent(f) - miny);
+        }
+        if (bottom > top) {
+          y0 = std::min(y0, float(y + std::max(0, top)));
+          y1 = std::max(y1, float(std::min(H, y + bottom)));
+        }
+      }
+      y += TTF_FontLineSkip(f);
+    }
+    if (x1 < x0 || y1 <= y0) return false;
+    d.bounds = boundsOf(affineOf(o), x0, y0, x1, y1);
+    return true;
+  }
+
+  const Group* effects = nullptr;
+  bool inEffects = false;
+
+  void walk(const DisplayObject& o, float parentAlpha, const Button* inButton) {
+    if (!o.isVisible) return;
+    if (&o == effects) {
+      inEffects = true;
+      walk(static_cast<const Group&>(o), parentAlpha, inButton, true);
+      inEffects = false;
+      return;
+    }
+    walk(o, parentAlpha, inButton, true);
+  }
+
+  void walk(const DisplayObject& o, float parentAlpha, const Button* inButton, bool) {
+    const float alpha = parentAlpha * o.alpha;
+    if (alpha <= 0) return;
+    if (o.kind() == ObjectKind::Button) {
+      const auto& b = static_cast<const Button&>(o);
+      DrawnButton db;
+      db.button = &b;
+      db.bounds = boundsOf(affineOf(b), -b.width() / 2, -b.height() / 2, b.width() / 2,
+                           b.height() / 2);
+      if (const Surface* box = boxUnder(db.bounds)) db.box = box->object, db.boxOrder = box->order;
+      db.order = order++;
+      const size_t before = surfaces.size(), textsBefore = out.texts.size();
+      for (const ObjectPtr& c : b.children())
+        if (c) walk(*c, alpha, &b);
+      // A button that draws nothing (a tap catcher) is no button to the eye.
+      if (surfaces.size() > before || out.texts.size() > textsBefore) out.buttons.push_back(db);
+      return;
+    }
+    if (o.kind() == ObjectKind::Group || o.kind() == ObjectKind::Button) {
+      for (const ObjectPtr& c : static_cast<const Group&>(o).children())
+        if (c) walk(*c, alpha, inButton);
+      return;
+    }
+    const Affine m = affineOf(o);
+    switch (o.kind()) {
+      case ObjectKind::Text: {
+        const auto& t = static_cast<const Text&>(o);
+        if (t.text().find_first_not_of(" \n\t") == std::string::npos || t.color->a * alpha <= 0)
+          return;
+        DrawnText d;
+        d.text = &t;
+        d.button = inButton;
+        d.alpha = std::min(1.0f, alpha * t.color->a);
+        d.scale = std::sqrt(std::fabs(m.a * m.d - m.b * m.c));
+        if (!textBounds(t, d)) return;
+        if (const Surface* box = boxUnder(d.bounds))
+          d.box = box->object, d.boxBounds = box->bounds, d.boxOrder = box->order;
+        d.order = order++;
+        out.texts.push_back(d);
+        return;
+      }
+      case ObjectKind::Rect: {
+        const auto& r = static_cast<const Rect&>(o);
+        if (r.fill->a <= 0 && !(r.stroke && r.strokeWidth > 0)) return;
+        break;
+      }
+      default: break;
+    }
+    // Pictures count where their pixels show (a dot drawn in a large frame).
+    std::optional<std::array<float, 4>> part;
+    if (o.kind() == ObjectKind::Image) {
+      part = ink(static_cast<const ImageRect&>(o).file, 0, 0, 0, 0);
+    } else if (o.kind() == ObjectKind::Sprite) {
+      const auto& sp = static_cast<const Sprite&>(o);
+      if (sp.sheet) {
+        int sx = 0, sy = 0;
+        ImageSheet sized = *sp.sheet;
+        if (sized.sheetW <= 0 && sized.frameW > 0) {
+          if (SDL_Surface* sf = IMG_Load((resDir + "/" + sized.file).c_str())) {
+            sized.sheetW = sf->w;
+            SDL_FreeSurface(sf);
+          }
+        }
+        sized.frameRect(sp.frame(), sx, sy);
+        part = ink(sized.file, sx, sy, sized.frameW, sized.frameH);
+      }
+    }
+    if (part && (*part)[2] <= (*part)[0]) return;  // nothing shows
+    const float w = o.width(), h = o.height();
+    const DrawnBounds at = part ? boundsOf(m, (*part)[0] * w, (*part)[1] * h, (*part)[2] * w, (*part)[3] * h)
+                                : boundsOf(m, 0, 0, w, h);
+    surfaces.push_back({&o, at, order++});
+    out.boxes.push_back({&o, surfaces.back().bounds, surfaces.back().order, inButton, inEffects});
+  }
+};
+
+}  // namespace
+
+DrawnLayout drawnLayout(Stage& stage, FontCache& fonts, const std::string& resourceDir) {
+  ensureLibraries();
+  LayoutWalk w{fonts, resourceDir, {}, {}, 0, {}};
+  w.effects = &stage.effects();
+  w.walk(stage.root(), 1.0f, nullptr);
+  const DrawnBounds screen{0, 0, stage.contentWidth(), stage.contentHeight()};
+  for (DrawnText& t : w.out.texts)
+    if (!t.box) t.boxBounds = screen;
+  return std::move(w.out);
 }
 
 bool saveScreenshot(Stage& stage, const std::string& resourceDir, FontCache& fonts,

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/core/button.h"
 #include "platform/core/display.h"
 #include "platform/core/fonts.h"
 
@@ -64,6 +65,50 @@ class Painter {
 // The runtime's font cache, made from its font registry and installed as its
 // stage's text measurer on first use (texts measure headless too).
 FontCache& installTextMeasurer(Runtime& rt);
+
+// Where the texts on screen are drawn, for layout checks: each visible
+// text's glyph lines as the renderer lays them out, and the box it is drawn
+// on (the topmost image, sprite or rect drawn before it under its centre; the
+// screen when there is none); the buttons and boxes, all in drawing order.
+struct DrawnBounds {
+  float x0 = 0, y0 = 0, x1 = 0, y1 = 0;  // content coordinates
+  float width() const { return x1 - x0; }
+  float height() const { return y1 - y0; }
+};
+struct DrawnText {
+  const Text* text = nullptr;
+  DrawnBounds bounds;        // the glyph lines, clipped as drawn
+  bool cut = false;          // lines fell below the text's box height
+  float alpha = 1;           // with its parents'
+  float scale = 1;           // drawn size over its own (tweens that swell it)
+  const DisplayObject* box = nullptr;  // null: the screen
+  DrawnBounds boxBounds;
+  const Button* button = nullptr;      // the button the text labels, if any
+  int order = 0;      // place in drawing order among texts, buttons and boxes
+  int boxOrder = -1;  // the box's place; -1: the screen
+};
+struct DrawnButton {
+  const Button* button = nullptr;
+  DrawnBounds bounds;
+  const DisplayObject* box = nullptr;  // what the button is drawn on; null: the screen
+  int order = 0;
+  int boxOrder = -1;
+};
+struct DrawnBox {
+  const DisplayObject* object = nullptr;
+  DrawnBounds bounds;
+  int order = 0;
+  const Button* button = nullptr;  // the button it is a face of, if any
+  bool effect = false;             // in the stage's effects layer (particles)
+};
+struct DrawnLayout {
+  std::vector<DrawnText> texts;
+  std::vector<DrawnButton> buttons;  // those that show a face or a label
+  std::vector<DrawnBox> boxes;       // images, sprites and rects that show
+};
+// Images are read from resourceDir to leave out wholly see-through ones
+// (the invisible buttons that catch taps).
+DrawnLayout drawnLayout(Stage& stage, FontCache& fonts, const std::string& resourceDir);
 
 // Renders the stage at content size with the software renderer and writes a PNG.
 bool saveScreenshot(Stage& stage, const std::string& resourceDir, FontCache& fonts,

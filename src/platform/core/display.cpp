@@ -365,6 +365,11 @@ float Text::height() const {
   return metrics_.h;
 }
 
+void shrinkToWidth(Text& t, float room, float least) {
+  const float size = t.fontSize();
+  for (float s = size; s - 1 >= size * least && t.width() > room; s -= 1) t.setFont(t.font(), s - 1);
+}
+
 // ---------------------------------------------------------------- builders
 
 GroupPtr newGroup(Group* parent) {

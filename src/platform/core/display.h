@@ -321,6 +321,10 @@ class Text : public DisplayObject {
   mutable TextMetrics metrics_;
 };
 
+// Our fonts run wider than the ones the screens were laid out for: a text
+// wider than its room is drawn smaller, down to `least` of its size.
+void shrinkToWidth(Text& t, float room, float least = 0.7f);
+
 // A filled (or, with isVisible false and isHitTestable true, invisible) rectangle.
 // Rotated by 45 degrees it is the diamond hit shape the board uses.
 class Rect : public DisplayObject {

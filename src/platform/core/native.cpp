@@ -73,6 +73,11 @@ int Native::showAlert(const std::string& title, const std::string& message,
   messageText->align = TextAlign::Center;
   messageText->setWrapBox(kPanelW - 2 * kPad, 0);
 
+  // On the stage before measuring: off it a text only has a rough size, and
+  // the panel came out too short for the message.
+  view->insert(titleText);
+  view->insert(messageText);
+
   size_t n = a.info.buttons.size();
   bool row = n <= 2;  // side by side; more are stacked
   float buttonsH = row ? kButtonH : float(n) * kButtonH + float(n - 1) * 6;
@@ -91,14 +96,18 @@ int Native::showAlert(const std::string& title, const std::string& message,
     titleText->anchorY = 0;
     titleText->x = sw / 2;
     titleText->y = y;
-    view->insert(titleText);
+    titleText->toFront();
     y += titleH + (messageH > 0 ? 8 : 0);
+  } else {
+    titleText->removeSelf();
   }
   if (!message.empty()) {
     messageText->anchorY = 0;
     messageText->x = sw / 2;
     messageText->y = y;
-    view->insert(messageText);
+    messageText->toFront();
+  } else {
+    messageText->removeSelf();
   }
 
   float by = top + panelH - kPad - buttonsH;

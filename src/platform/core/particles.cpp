@@ -79,6 +79,15 @@ void Particles::stop(const std::string& emitter) {
   it->second.burstPending = false;
 }
 
+void Particles::clear(const std::string& emitter) {
+  auto it = emitters_.find(emitter);
+  if (it == emitters_.end()) return;
+  stop(emitter);
+  for (Particle& p : it->second.live)
+    if (p.image) p.image->removeSelf();
+  it->second.live.clear();
+}
+
 void Particles::setRate(const std::string& emitter, const std::string& type, float ratePerSecond) {
   auto it = emitters_.find(emitter);
   if (it == emitters_.end()) return;

@@ -82,6 +82,8 @@ class Particles {
   // of particles at once; then the emitter stops.
   void startOnce(const std::string& emitter);
   void stop(const std::string& emitter);  // particles in flight fly on
+  // Stops the emitter and takes its particles in flight off the screen.
+  void clear(const std::string& emitter);
   void setRate(const std::string& emitter, const std::string& type, float ratePerSecond);
   struct EmitterView {
     float* x;

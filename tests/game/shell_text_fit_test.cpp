@@ -1,0 +1,397 @@
+// Every text the player can see stays inside the box it is drawn on and
+// clear of the other texts and buttons on that box. The walk opens each
+// screen, panel and message box of the game headless and reads the layout
+// the renderer draws.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <sstream>
+
+#include "platform/backends/render.h"
+#include "scene/game_visit.h"
+#include "shell/popup.h"
+#include "store/top_spin.h"
+#include "support/app_fixture.h"
+#include "support/known_board.h"
+#include "support/layout_check.h"
+
+namespace {
+
+using tz::StoreBuild;
+using tztest::flagsFor;
+using tztest::layoutFaults;
+using tztest::str;
+
+class TextFit : public tztest::AppFixture {
+ protected:
+  void startApp(tz::BuildFlags f = flagsFor(StoreBuild::Google),
+                const char* record = R"({"SP": 3})", bool signInFails = false) {
+    writeDoc("data.json", record);
+    makeApp(f);
+    rt->gameNetwork().initSucceeds = !signInFails;
+    // Laid out with the fonts the renderer draws, as in the program.
+    rt::installTextMeasurer(*rt);
+    start();
+  }
+  // Checks what is on screen now, naming the place in the failure.
+  void expectFits(const std::string& where) {
+    for (const std::string& f : layoutFaults(*rt)) ADD_FAILURE() << where << ": " << f;
+  }
+  // The game scene entered from a started app, with coins and gems to spend,
+  // past the first games' tutorial and the boost choice.
+  tz::GameVisit& startGame(const char* record = R"({"SP": 10, "CN": 6000, "GLD": 500})") {
+    TearDown();
+    // A saved board: a board of its own skips the first game's help pages.
+    writeTileSet(tztest::knownTileSet(120, 60));
+    startApp(flagsFor(StoreBuild::Google), record);
+    goTo("game");
+    advance(3000);
+    if (app->topSpin().choiceOn) {
+      expectFits("boost choice");
+      tap(find("boostPlay"));
+      advance(3000);
+    }
+    return game();
+  }
+  void goTo(const std::string& scene) {
+    rt->scenes().gotoScene(scene);
+    advance(1000);
+    ASSERT_EQ(rt->scenes().current(), scene);
+  }
+};
+
+// The check itself, on small stages built to show each fault.
+class TextFitCheck : public tztest::HeadlessAppFixture {
+ protected:
+  void SetUp() override {
+    newApp(1, flagsFor(StoreBuild::Google));
+    rt::installTextMeasurer(*rt);
+  }
+
+ public:
+  rt::Group& layer() { return rt->stage().overlays(); }
+  std::shared_ptr<rt::Rect> panel(float x, float y, float w, float h) {
+    auto r = rt::newRect(&layer(), x, y, w, h);
+    r->fill = rt::Color::rgb(0.2f, 0.2f, 0.2f);
+    return r;
+  }
+};
+
+TEST_F(TextFitCheck, FindsTextsLeavingTheirBoxOrOverlapping) {
+  struct Case {
+    const char* what;
+    std::function<void(TextFitCheck&)> build;
+    const char* fault;  // empty: fits
+  } cases[] = {
+      {"a short text inside a panel",
+       [](TextFitCheck& f) {
+         f.panel(240, 160, 200, 100);
+         rt::newText(&f.layer(), "Hello", 240, 160, "", 16);
+       },
+       ""},
+      {"a long line past the panel's right edge",
+       [](TextFitCheck& f) {
+         f.panel(240, 160, 100, 60);
+         rt::newText(&f.layer(), "A rather long line of text", 240, 160, "", 16);
+       },
+       "leaves rect"},
+      {"a text past the screen's left edge",
+       [](TextFitCheck& f) { rt::newText(&f.layer(), "+60 coins", 10, 100, "", 16); },
+       "leaves the screen"},
+      {"wrapped lines below a box with a height",
+       [](TextFitCheck& f) {
+         f.panel(240, 160, 200, 100);
+         auto t = rt::newText(&f.layer(), "one two three four five six seven", 240, 160, "", 16);
+         t->setWrapBox(80, 20);
+       },
+       "is cut"},
+      {"two texts on one panel",
+       [](TextFitCheck& f) {
+         f.panel(240, 160, 300, 100);
+         rt::newText(&f.layer(), "First words", 230, 160, "", 16);
+         rt::newText(&f.layer(), "Second words", 260, 165, "", 16);
+       },
+       "overlaps"},
+      {"a shadow under its text",
+       [](TextFitCheck& f) {
+         f.panel(240, 160, 300, 100);
+         rt::newText(&f.layer(), "Shadowed", 241, 161, "", 16)->color = rt::Color::rgb(0, 0, 0);
+         rt::newText(&f.layer(), "Shadowed", 240, 160, "", 16);
+       },
+       ""},
+      {"a text under a button on the same panel",
+       [](TextFitCheck& f) {
+         f.panel(240, 160, 300, 200);
+         auto t = rt::newText(&f.layer(), "Are you sure you want to leave?", 240, 200, "", 14);
+         rt::ButtonLook look;
+         look.upFile = "PNG/none.png";
+         look.width = 80;
+         look.height = 30;
+         look.label = "YES";
+         rt::newButton(&f.layer(), look, 240, 205);
+       },
+       "runs under the button"},
+      {"a button label wider than the button",
+       [](TextFitCheck& f) {
+         rt::ButtonLook look;
+         look.upFile = "PNG/none.png";
+         look.width = 40;
+         look.height = 30;
+         look.label = "3 minutes";
+         look.fontSize = 18;
+         rt::newButton(&f.layer(), look, 240, 160);
+       },
+       "leaves image"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    for (auto& ch : std::vector<rt::ObjectPtr>(layer().children())) ch->removeSelf();
+    c.build(*this);
+    const std::vector<std::string> faults = layoutFaults(*rt);
+    if (std::string(c.fault).empty()) {
+      EXPECT_TRUE(faults.empty()) << faults.front();
+    } else {
+      ASSERT_EQ(faults.size(), 1u) << (faults.empty() ? "no fault" : faults.back());
+      EXPECT_NE(faults[0].find(c.fault), std::string::npos) << faults[0];
+    }
+  }
+}
+
+TEST_F(TextFit, MenuAndEveryScene) {
+  // A fresh app for each, as a player enters it from the menu.
+  for (const char* scene : {"menu", "menu_store", "acOption", "more", "matchGPGS", "matchGC",
+                            "menu_gc", "game"}) {
+    SCOPED_TRACE(scene);
+    TearDown();
+    startApp();
+    if (std::string(scene) != "menu") goTo(scene);
+    expectFits(scene);
+  }
+}
+
+TEST_F(TextFit, AppleAndKindleMenus) {
+  for (StoreBuild b : {StoreBuild::Apple, StoreBuild::Kindle}) {
+    TearDown();
+    startApp(flagsFor(b));
+    expectFits("menu");
+  }
+}
+
+TEST_F(TextFit, SignInPanelAndExitQuestion) {
+  // A first run whose silent sign-in did not connect.
+  startApp(flagsFor(StoreBuild::Google), R"({"SP": 0})", true);
+  ASSERT_TRUE(showsText("SIGN IN"));
+  expectFits("sign-in panel");
+  TearDown();
+  startApp();
+  key("back");
+  ASSERT_TRUE(showsText("Are you sure you want to exit this game?"));
+  expectFits("exit question");
+}
+
+TEST_F(TextFit, GameBoardAndItsMessages) {
+  tz::GameVisit& g = startGame();
+  expectFits("board");
+  struct Line {
+    const char* what;
+    std::function<void(tz::GameVisit&)> show;
+  } lines[] = {
+      {"jump", [](tz::GameVisit& v) { v.showMessage.noJump(); }},
+      {"not a word", [](tz::GameVisit& v) { v.showMessage.invalidWord("QWERTYUI"); }},
+      {"used", [](tz::GameVisit& v) { v.showMessage.alreadyUsed("STREAMS"); }},
+      {"in progress", [](tz::GameVisit& v) { v.showMessage.wordInProgress("STREAMERS"); }},
+      {"made", [](tz::GameVisit& v) {
+         v.word.pointsEarned = 1800;
+         v.showMessage.wordCreated("STREAMERS");
+       }},
+  };
+  for (const Line& l : lines) {
+    g.showMessage.done();  // the next word's trace clears the line
+    l.show(g);
+    expectFits(std::string("message line: ") + l.what);
+  }
+  // Every 5th word's mark.
+  g.word.validCount = 4;
+  g.showMessage.updateDots();
+  g.showMessage.done();
+  g.showMessage.noJump();
+  expectFits("message line beside the mark");
+}
+
+TEST_F(TextFit, WordPopupSlidesClearOfTheDots) {
+  tz::GameVisit& g = startGame();
+  g.scoreFx.showWord("TEA", 60, 0);
+  for (int t = 0; t <= 1500; t += 50) {
+    expectFits("word popup at " + std::to_string(t) + " ms");
+    advance(50);
+  }
+  g.scoreFx.showWord("STREAMERS", 180, 240);
+  for (int t = 0; t <= 1500; t += 50) {
+    expectFits("word popup with bonus at " + std::to_string(t) + " ms");
+    advance(50);
+  }
+}
+
+TEST_F(TextFit, HelpCardsAndPowerups) {
+  tz::GameVisit& g = startGame();
+  // The pick hints, centred across their card.
+  for (const char* s : {"Select a tile you\nwant to change.", "Select a tile you\nwant to change\nthe letter to S.",
+                        "Select two tiles\nyou want to swap."}) {
+    g.helpBox.show(200, 170, s);
+    expectFits(s);
+    const rt::DrawnLayout l = rt::drawnLayout(rt->stage(), rt::installTextMeasurer(*rt), rt->config().resourceDir);
+    auto t = std::find_if(l.texts.begin(), l.texts.end(), [&](const rt::DrawnText& d) { return d.text->text() == s; });
+    ASSERT_NE(t, l.texts.end());
+    EXPECT_NEAR(t->bounds.x0 - t->boxBounds.x0, t->boxBounds.x1 - t->bounds.x1, 3) << s;
+    g.helpBox.close();
+  }
+  g.helpBox.show(310, 230, "Please spin before\nyou use powerup.");
+  expectFits("spin first");
+  g.helpBox.close();
+  g.powerUp.show();
+  advance(500);
+  expectFits("powerup panel");
+  using tz::PowerId;
+  for (PowerId id : {PowerId::Swap, PowerId::Vowels, PowerId::Gemstone, PowerId::TopFlip,
+                     PowerId::SideFlip}) {
+    g.powerUp.power.help(id);
+    advance(100);
+    expectFits(std::string("powerup help ") + tz::Power::label(id));
+    g.powerUp.power.removeNow();
+  }
+}
+
+TEST_F(TextFit, ExtendScreenForEveryOffer) {
+  struct Case {
+    int64_t granted;
+    const char* record;
+    bool iap;
+  } cases[] = {{120, R"({"SP": 10, "CN": 6000, "GLD": 500})", true},
+               {120, R"({"SP": 10, "CN": 100, "GLD": 500})", true},
+               {300, R"({"SP": 10, "CN": 100, "GLD": 500})", true},
+               {1800, R"({"SP": 10, "CN": 100, "GLD": 500})", true},
+               {2100, R"({"SP": 10, "CN": 100, "GLD": 500})", true},
+               {300, R"({"SP": 14, "CN": 100, "GLD": 500})", true},  // with the invite
+               {300, R"({"SP": 10, "CN": 100, "GLD": 500})", false},
+               {1800, R"({"SP": 10, "CN": 100, "GLD": 500})", false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.granted) + " " + c.record);
+    TearDown();
+    // Two seconds left: the clock runs out and the screen comes up.
+    auto board = tztest::knownTileSet(2, 60);
+    board["MMT"] = c.granted;
+    writeTileSet(board);
+    startApp(flagsFor(StoreBuild::Google, tz::Edition::Standard, c.iap), c.record);
+    goTo("game");
+    advance(3000);
+    if (app->topSpin().choiceOn) {
+      tap(find("boostPlay"));
+      advance(3000);
+    }
+    for (int k = 0; k < 20 && !game().soloGame.extendOn; ++k) advance(500);
+    ASSERT_TRUE(game().soloGame.extendOn);
+    advance(500);
+    expectFits("extend screen after " + std::to_string(c.granted) + " s");
+  }
+}
+
+TEST_F(TextFit, LetterBonus) {
+  tz::GameVisit& g = startGame();
+  // A big word's coin burst is still in the air when the 5th word's bonus opens.
+  g.scoreFx.showCoins(2000);
+  advance(400);
+  g.word.validCount = 5;
+  g.showAward.letterbonus();
+  for (int t = 0; t < 1500; t += 100) {
+    expectFits("letter bonus");
+    const rt::DrawnLayout l = rt::drawnLayout(rt->stage(), rt::installTextMeasurer(*rt), rt->config().resourceDir);
+    for (const rt::DrawnText& title : l.texts) {
+      if (title.text->text() != "Level 1") continue;
+      for (const rt::DrawnBox& b : l.boxes)
+        EXPECT_FALSE(b.effect && tztest::overlap(title.bounds, b.bounds) > 0)
+            << "a coin flies over the title at " << t << " ms " << str(b.bounds);
+    }
+    advance(100);
+  }
+}
+
+TEST_F(TextFit, BoostChoice) {
+  startApp(flagsFor(StoreBuild::Google), R"({"SP": 10, "GLD": 500})");
+  app->topSpin().choiceScreen([] {}, [] {});
+  advance(1000);
+  ASSERT_TRUE(app->topSpin().choiceOn);
+  expectFits("boost choice");
+  // Its working buttons read as such: see-through faces, solid labels.
+  for (const char* b : {"boostPlay", "boostPlayWith", "boostAddGems"}) {
+    SCOPED_TRACE(b);
+    auto button = std::dynamic_pointer_cast<rt::Button>(find(b));
+    ASSERT_TRUE(button);
+    EXPECT_TRUE(button->fields.value("isActive", false));
+    EXPECT_FLOAT_EQ(button->labelText()->effectiveAlpha(), 1);
+    EXPECT_LT(button->upFace()->effectiveAlpha(), 1);
+  }
+}
+
+// Every message box the game shows, at the size it asks for.
+TEST_F(TextFit, EveryMessageBox) {
+  const std::string product = "Tazzerin";
+  struct Box {
+    float w, h;
+    std::string text;
+    int kind;  // 0: information box, 1: YES/NO, 2: YES/CANCEL
+  } boxes[] = {
+      {260, 200, "Are you sure you want to end this game?", 1},
+      {260, 200, "You don't have enough gems. Do you want to get some?", 1},
+      {260, 200, "Are you sure you want to end this game and submit your score now?", 1},
+      {240, 160, "Store is not available\nat this time. Please\ntry again later.", 0},
+      {260, 190, tz::kNotConnectedText, 0},
+      {230, 180, tz::kSimulatorOnlyText, 0},
+      {200, 140, "You don't have enough coins.", 0},
+      {380, 260,
+       "\nAre you sure you want to restore? Only do this if you purchased permanent Powerups "
+       "but they're not showing up.",
+       1},
+      {380, 290,
+       "\nAre you sure you want to restore? Only do this if you purchased permanent Powerups "
+       "but they're not showing up, or if you removed ads but they still show up.",
+       1},
+      {240, 160, "Something went wrong.  Please try again.", 0},
+      {320, 200, "Do you want to quit without waiting for the final score from Alexandrina?", 1},
+      {260, 180, "Sign in to Google+ to see Achievements.", 1},
+      {260, 180, "Sign in to Google+ to see Leaderboards", 1},
+      {260, 180, "Sign in to Google+ to create a match game.", 1},
+      {260, 180, "Sign in to Google+ to join a match game.", 1},
+      {340, 260,
+       "If you can't connect, you may have disabled Game Center.  Please exit and shutdown " +
+           product + ".  Go to Game Center app, sign out and sign back in before returning to " +
+           product + ".",
+       0},
+      {220, 160, "You are not signed\nin to Game Center.\nPlease sign in first.", 0},
+      {230, 180, "Sorry, you can't start a game without an opponent.", 0},
+      {260, 190, "It appears that the store\nis not available at this\ntime. Please try again\nlater.", 0},
+      {220, 150, "Sorry, you don't have enough coins to trade.", 0},
+      {260, 200, "Do you want to trade your 25,000 coins for 100 gems?", 1},
+      {240, 160, "Your transaction was\ncancelled. Visit the\nstore to remove ads.", 0},
+      {230, 160, "Server connection\ntimed out. Please\ntry again later.", 0},
+      {250, 230,
+       "Cannot connect to server.  Please try this Boost another time.  If problem persists, "
+       "upgrade to latest version.",
+       0},
+      {280, 210, "You don't have enough\ngems. Do you want to\nbuy some?", 1},
+  };
+  startApp();
+  tz::Popup& p = app->popup();
+  for (const Box& b : boxes) {
+    SCOPED_TRACE(b.text);
+    if (b.kind == 0)
+      p.OK.show(b.w, b.h, b.text);
+    else
+      p.YesNo.show(b.w, b.h, b.text, b.kind == 1 ? tz::YesNoKind::No : tz::YesNoKind::Cancel);
+    advance(50);
+    expectFits("message box");
+    p.closeOK();
+    p.closeYesNo();
+  }
+}
+
+}  // namespace
