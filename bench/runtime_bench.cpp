@@ -1,12 +1,17 @@
-// Word list load and lookups (ours beside a plain baseline), and one frame
-// of update plus software render of a busy screen.
+// Word list load beside a plain read of the same file, lookups beside a
+// plain set, and one frame of update plus software render of a busy screen
+// beside a bare SDL replay of that frame's draws.
 #include <SDL.h>
 #include <benchmark/benchmark.h>
 
 #include <unistd.h>
 
 #include <filesystem>
+#include <cstdio>
+#include <cstdlib>
+#include <algorithm>
 #include <fstream>
+#include <memory>
 #include <random>
 #include <string>
 #include <unordered_set>
@@ -65,6 +70,43 @@ void BM_WordListLoad_WordSet(benchmark::State& state) {
   state.counters["words"] = double(set.size());
 }
 BENCHMARK(BM_WordListLoad_WordSet)->Unit(benchmark::kMillisecond);
+
+// The floor a load is held to: the file read into memory, nothing else.
+void BM_WordListPlainRead(benchmark::State& state) {
+  if (!std::filesystem::exists(kWordList)) return state.SkipWithError("no wordlist.txt built");
+  std::string data;
+  for (auto _ : state) {
+    std::FILE* f = std::fopen(kWordList.c_str(), "rb");
+    if (!f) return state.SkipWithError("wordlist.txt unreadable");
+    std::fseek(f, 0, SEEK_END);
+    const long size = std::ftell(f);
+    std::fseek(f, 0, SEEK_SET);
+    std::string fresh;
+    fresh.resize(static_cast<size_t>(size));
+    const size_t got = std::fread(fresh.data(), 1, fresh.size(), f);
+    std::fclose(f);
+    data = std::move(fresh);
+    benchmark::DoNotOptimize(got);
+    benchmark::DoNotOptimize(data.data());
+  }
+  state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(data.size()));
+}
+BENCHMARK(BM_WordListPlainRead)->Unit(benchmark::kMillisecond);
+
+// The file read line by line (std::getline), nothing kept.
+void BM_WordListPlainReadLines(benchmark::State& state) {
+  if (!std::filesystem::exists(kWordList)) return state.SkipWithError("no wordlist.txt built");
+  size_t lines = 0;
+  for (auto _ : state) {
+    std::ifstream in(kWordList, std::ios::binary);
+    std::string line;
+    lines = 0;
+    while (std::getline(in, line)) ++lines;
+    benchmark::DoNotOptimize(lines);
+  }
+  state.counters["lines"] = double(lines);
+}
+BENCHMARK(BM_WordListPlainReadLines)->Unit(benchmark::kMillisecond);
 
 void BM_WordListLoad_Baseline(benchmark::State& state) {
   if (!std::filesystem::exists(kWordList)) return state.SkipWithError("no wordlist.txt built");
@@ -166,41 +208,123 @@ void buildBusyScreen(rt::Runtime& rt) {
   p.startUpdate();
 }
 
-void BM_FrameUpdateAndSoftwareRender(benchmark::State& state) {
-  rt::RuntimeConfig cfg;
-  cfg.resourceDir = kResources;
-  cfg.documentsDir = (std::filesystem::temp_directory_path() / ("tz_bench_docs_" + std::to_string(::getpid()))).string();
-  cfg.seed = 1;
-  cfg.logEcho = false;
-  rt::Runtime rt(cfg);
-  const std::string fontDir = std::string(kResources) + "/fonts/";
-  rt.fonts().map("Coaster", fontDir + "coaster.ttf");
-  rt.fonts().map("Distro-Bold", fontDir + "distrob.ttf");
-  rt.fonts().map("DISTROB", fontDir + "distrob.ttf");
-  rt.fonts().map("Fat Freddie Contour", fontDir + "fatfreddie.ttf");
-  rt::FontCache& fonts = rt::installTextMeasurer(rt);
-  buildBusyScreen(rt);
+// The busy screen on a software renderer, warmed up: textures loaded and the
+// emitters at their steady state.
+struct BusyFrame {
+  rt::Runtime rt;
+  SDL_Surface* surf = nullptr;
+  SDL_Renderer* r = nullptr;
+  std::unique_ptr<rt::Painter> painter;
 
-  SDL_Surface* surf = SDL_CreateRGBSurfaceWithFormat(0, 480, 320, 32, SDL_PIXELFORMAT_ARGB8888);
-  SDL_Renderer* r = SDL_CreateSoftwareRenderer(surf);
-  {
-    rt::Painter painter(r, kResources, fonts, &rt.log());
-    // Warm up: textures loaded, emitters filled to their steady state.
-    for (int i = 0; i < 90; ++i) {
-      rt.advance(16);
-      painter.draw(rt.stage());
-    }
-    for (auto _ : state) {
-      rt.advance(16);
-      painter.draw(rt.stage());
-      SDL_RenderPresent(r);
-    }
-    state.counters["drawn"] = double(painter.drawnObjects());
-    state.counters["particles"] = double(rt.particles().liveParticles());
+  static rt::RuntimeConfig config() {
+    rt::RuntimeConfig cfg;
+    cfg.resourceDir = kResources;
+    cfg.documentsDir =
+        (std::filesystem::temp_directory_path() / ("tz_bench_docs_" + std::to_string(::getpid())))
+            .string();
+    cfg.seed = 1;
+    cfg.logEcho = false;
+    return cfg;
   }
-  SDL_DestroyRenderer(r);
-  SDL_FreeSurface(surf);
+  BusyFrame() : rt(config()) {
+    const std::string fontDir = std::string(kResources) + "/fonts/";
+    rt.fonts().map("Coaster", fontDir + "coaster.ttf");
+    rt.fonts().map("Distro-Bold", fontDir + "distrob.ttf");
+    rt.fonts().map("DISTROB", fontDir + "distrob.ttf");
+    rt.fonts().map("Fat Freddie Contour", fontDir + "fatfreddie.ttf");
+    rt::FontCache& fonts = rt::installTextMeasurer(rt);
+    buildBusyScreen(rt);
+    surf = SDL_CreateRGBSurfaceWithFormat(0, 480, 320, 32, SDL_PIXELFORMAT_ARGB8888);
+    r = SDL_CreateSoftwareRenderer(surf);
+    painter = std::make_unique<rt::Painter>(r, kResources, fonts, &rt.log());
+    for (int i = 0; i < 90; ++i) frame();
+  }
+  ~BusyFrame() {
+    painter.reset();
+    SDL_DestroyRenderer(r);
+    SDL_FreeSurface(surf);
+  }
+  void frame() {
+    rt.advance(16);
+    painter->draw(rt.stage());
+    SDL_RenderPresent(r);
+  }
+};
+
+// One frame: the runtime's update (timers, tweens, particles) and the
+// painter's software render of the busy screen.
+void BM_FrameUpdateAndSoftwareRender(benchmark::State& state) {
+  BusyFrame f;
+  for (auto _ : state) f.frame();
+  state.counters["drawn"] = double(f.painter->drawnObjects());
+  state.counters["particles"] = double(f.rt.particles().liveParticles());
 }
 BENCHMARK(BM_FrameUpdateAndSoftwareRender)->Unit(benchmark::kMillisecond);
+
+// The floor the frame above is held to: the draws of one of its frames,
+// recorded and replayed as a plain SDL program would make them (each
+// object's own texture, tint and alpha as modulation, blended unless the
+// image is opaque and drawn at full alpha), with no
+// update and no painter in between.
+void BM_FrameBareSdlReplay(benchmark::State& state) {
+  BusyFrame f;
+  std::vector<rt::Painter::DrawCall> calls;
+  f.painter->recordDraws(&calls);
+  f.frame();
+  f.painter->recordDraws(nullptr);
+  // The painter's pixels of that frame, to compare with the replay's.
+  SDL_Surface* painted = SDL_ConvertSurfaceFormat(f.surf, SDL_PIXELFORMAT_ARGB8888, 0);
+  SDL_Renderer* r = f.r;
+  for (auto _ : state) {
+    SDL_SetRenderDrawBlendMode(r, SDL_BLENDMODE_NONE);
+    SDL_SetRenderDrawColor(r, 0, 0, 0, 255);
+    SDL_RenderClear(r);
+    for (const rt::Painter::DrawCall& d : calls) {
+      const SDL_FRect dst{d.x, d.y, d.w, d.h};
+      if (!d.tex) {
+        SDL_SetRenderDrawBlendMode(r, SDL_BLENDMODE_BLEND);
+        SDL_SetRenderDrawColor(r, d.r, d.g, d.b, d.a);
+        SDL_RenderFillRectF(r, &dst);
+        continue;
+      }
+      const SDL_Rect src{d.srcX, d.srcY, d.srcW, d.srcH};
+      // As SDL sets it for an image with or without see-through pixels.
+      SDL_SetTextureBlendMode(d.tex, d.opaque ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND);
+      SDL_SetTextureColorMod(d.tex, d.r, d.g, d.b);
+      SDL_SetTextureAlphaMod(d.tex, d.a);
+      if (d.angle != 0 || d.flip != 0)
+        SDL_RenderCopyExF(r, d.tex, d.hasSrc ? &src : nullptr, &dst, d.angle, nullptr,
+                          static_cast<SDL_RendererFlip>(d.flip));
+      else
+        SDL_RenderCopyF(r, d.tex, d.hasSrc ? &src : nullptr, &dst);
+    }
+    SDL_RenderPresent(r);
+  }
+  state.counters["draws"] = double(calls.size());
+  // How far the painter's cached copies stray from the plain draws: the
+  // mean difference per colour channel (0..255) and the share of pixels
+  // off by more than 8.
+  if (painted) {
+    double sum = 0;
+    size_t far = 0, n = 0;
+    for (int y = 0; y < painted->h; ++y) {
+      auto* a = reinterpret_cast<const Uint32*>(static_cast<const Uint8*>(painted->pixels) + y * painted->pitch);
+      auto* b = reinterpret_cast<const Uint32*>(static_cast<const Uint8*>(f.surf->pixels) + y * f.surf->pitch);
+      for (int x = 0; x < painted->w; ++x, ++n) {
+        int worst = 0;
+        for (int sh : {0, 8, 16}) {
+          const int d = std::abs(int((a[x] >> sh) & 255) - int((b[x] >> sh) & 255));
+          sum += d;
+          worst = std::max(worst, d);
+        }
+        far += worst > 8;
+      }
+    }
+    state.counters["meanChannelDiff"] = n ? sum / double(3 * n) : 0;
+    state.counters["pixelsOffBy8"] = n ? double(far) / double(n) : 0;
+    SDL_FreeSurface(painted);
+  }
+}
+BENCHMARK(BM_FrameBareSdlReplay)->Unit(benchmark::kMillisecond);
 
 }  // namespace

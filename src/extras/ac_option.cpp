@@ -160,13 +160,13 @@ void AcOption::unlockScene() {
 void AcOption::showMoreGames() {
   if (!games_.isActive) return;
   lockScene();
-  panels_->moregames.showNow([this] { unlockScene(); });
+  panels_->moregames.showNow([this] { unlockScene(); }, [this] { backToMenu(); });
 }
 
 void AcOption::showAbout() {
   if (!about_.isActive) return;
   lockScene();
-  panels_->vornwick.showNow([this] { unlockScene(); });
+  panels_->vornwick.showNow([this] { unlockScene(); }, [this] { backToMenu(); });
 }
 
 void AcOption::feedback() {
@@ -230,13 +230,20 @@ void AcOption::closeScene() {
   if (close_.isActive) leave();
 }
 
+void AcOption::backToMenu() {
+  if (panels_->vornwick.vornwickOpen) panels_->vornwick.remove();
+  if (panels_->moregames.isOpen) panels_->moregames.removeMore();
+  app_.popup().closeOK();
+  app_.popup().closeYesNo();
+  leave();
+}
+
 bool AcOption::onKeyEvent(const rt::KeyEvent& e) {
   if (e.keyName == rt::KeyName::Back) {
-    if (panels_->vornwick.vornwickOpen) panels_->vornwick.remove();
-    if (panels_->moregames.isOpen) panels_->moregames.removeMore();
-    app_.popup().closeOK();
-    app_.popup().closeYesNo();
-    leave();
+    // The top overlay closes through its own back first; whatever was up,
+    // the key then leaves this scene with nothing left open.
+    app_.rt.stage().overlayStack().back();
+    backToMenu();
   }
   return true;  // every key stops here, the volume keys too
 }

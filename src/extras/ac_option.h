@@ -30,6 +30,8 @@ class AcOption : public rt::Scene {
   void openPrivacy();
   void openMakerSite();
   void closeScene();
+  // The back key: every panel and box closes and the scene is left.
+  void backToMenu();
   bool onKeyEvent(const rt::KeyEvent& e);
   // The lock while a panel is up.
   void lockScene();

@@ -71,19 +71,19 @@ void More::showTips() {
   if (!tips_.isActive) return;
   lockScene();
   tipsOpened_ = true;
-  app_.tips().showNow([this] { unlockScene(); });
+  app_.tips().showNow([this] { unlockScene(); }, [this] { backToMenu(); });
 }
 
 void More::showMoreGames() {
   if (!games_.isActive) return;
   lockScene();
-  panels_->moregames.showNow([this] { unlockScene(); });
+  panels_->moregames.showNow([this] { unlockScene(); }, [this] { backToMenu(); });
 }
 
 void More::showAbout() {
   if (!about_.isActive) return;
   lockScene();
-  panels_->vornwick.showNow([this] { unlockScene(); });
+  panels_->vornwick.showNow([this] { unlockScene(); }, [this] { backToMenu(); });
 }
 
 void More::feedback() {
@@ -100,16 +100,23 @@ void More::closeScene() {
   if (close_.isActive) menuNow();
 }
 
+void More::backToMenu() {
+  app_.popup().closeOK();
+  app_.popup().closeYesNo();
+  if (panels_->vornwick.vornwickOpen) panels_->vornwick.remove();
+  if (panels_->moregames.isOpen) panels_->moregames.removeMore();
+  Tips& tips = app_.tips();
+  if (tips.isOpen) tips.removeTips();
+  tipsOpened_ = false;
+  menuNow();
+}
+
 bool More::onKeyEvent(const rt::KeyEvent& e) {
   if (e.keyName == rt::KeyName::Back) {
-    app_.popup().closeOK();
-    app_.popup().closeYesNo();
-    if (panels_->vornwick.vornwickOpen) panels_->vornwick.remove();
-    if (panels_->moregames.isOpen) panels_->moregames.removeMore();
-    Tips& tips = app_.tips();
-    if (tips.isOpen) tips.removeTips();
-    tipsOpened_ = false;
-    menuNow();
+    // The top overlay closes through its own back first; whatever was up,
+    // the key then leaves this scene with nothing left open.
+    app_.rt.stage().overlayStack().back();
+    backToMenu();
   }
   return true;  // every key stops here, the volume keys too
 }

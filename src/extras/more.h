@@ -26,6 +26,8 @@ class More : public rt::Scene {
   void closeScene();
   // To the menu without the activity test.
   void menuNow();
+  // The back key: every panel, box and the tutorial close and the scene is left.
+  void backToMenu();
   bool onKeyEvent(const rt::KeyEvent& e);
   void lockScene();
   void unlockScene();

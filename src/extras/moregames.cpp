@@ -76,10 +76,11 @@ MoreGames::~MoreGames() {
   if (group_) group_->removeSelf();
 }
 
-void MoreGames::showNow(Step onClose) {
+void MoreGames::showNow(Step onClose, Step onBack) {
   if (isOpen) removeMore();
   tap_ = panelTapSound(app_);
   onClose_ = std::move(onClose);
+  onBack_ = std::move(onBack);
   isOpen = true;
 
   PagesPanel frame = newPagesPanel(app_, "moregames", 0.5f, 190, 0.75f, [this] { close(); });
@@ -106,6 +107,11 @@ void MoreGames::showNow(Step onClose) {
   link_->name = "moregames:link";
   page_ = 0;
   showPage(1);
+  overlay_ = app_.rt.stage().overlayStack().push({.name = "moregames",
+                                                  .back = [this] { back(); },
+                                                  .blocksInput = true,
+                                                  .view = group_,
+                                                  .letThrough = {}});
 }
 
 void MoreGames::showPage(int p) {
@@ -152,7 +158,16 @@ void MoreGames::close() {
   if (s) s();
 }
 
+void MoreGames::back() {
+  if (!isOpen) return;
+  Step s = onBack_ ? std::move(onBack_) : std::move(onClose_);
+  removeMore();
+  if (s) s();
+}
+
 void MoreGames::removeMore() {
+  app_.rt.stage().overlayStack().pop(overlay_);
+  overlay_ = 0;
   if (group_) {
     app_.rt.post([keep = group_] {});  // may go from its own button's handler
     group_->removeSelf();
@@ -163,7 +178,7 @@ void MoreGames::removeMore() {
   title_ = tagline_ = hint_ = nullptr;
   sheet_ = nullptr;
   tap_ = nullptr;
-  onClose_ = nullptr;
+  onClose_ = onBack_ = nullptr;
   page_ = 0;
   isOpen = false;
 }

@@ -27,8 +27,11 @@ class MoreGames {
   MoreGames(const MoreGames&) = delete;
   MoreGames& operator=(const MoreGames&) = delete;
 
-  // Opens the panel on page 1; its X removes it and runs onClose.
-  void showNow(Step onClose);
+  // Opens the panel on page 1; its X removes it and runs onClose. The back
+  // key over it removes it and runs onBack (onClose when none is given).
+  void showNow(Step onClose, Step onBack = nullptr);
+  // The back key over the panel (its overlay entry's action).
+  void back();
   // The X: removal, then onClose.
   void close();
   // Removes the panel without onClose.
@@ -53,7 +56,8 @@ class MoreGames {
  private:
   void showPage(int p);
   App& app_;
-  Step onClose_;
+  Step onClose_, onBack_;
+  rt::OverlayStack::Id overlay_ = 0;
   rt::SoundHandle tap_;
   int page_ = 0;
   rt::GroupPtr group_;

@@ -118,7 +118,7 @@ void Tips::tween(const rt::ObjectPtr& o, rt::Tween t, rt::OwnerId owner) {
 
 // ------------------------------------------------------------ opening
 
-void Tips::showNow(Step onClose) {
+void Tips::showNow(Step onClose, Step onBack) {
   // A second opening replaces the first without its close step.
   if (isOpen) removeTips();
   sounds_.clear();
@@ -128,8 +128,16 @@ void Tips::showNow(Step onClose) {
       if (it != app_.sceneState.sounds.end() && it->second) sounds_[h] = it->second;
     }
   onClose_ = std::move(onClose);
+  onBack_ = std::move(onBack);
   isOpen = true;
   createTips();
+  // The tutorial's own board takes the player's traces; nothing below it
+  // takes a tap while it is up.
+  overlay_ = app_.rt.stage().overlayStack().push({.name = "tips",
+                                                  .back = [this] { back(); },
+                                                  .blocksInput = true,
+                                                  .view = root_,
+                                                  .letThrough = {board_}});
   play("bonusAudio");
   nextTip_.button->alpha = 1;
   backTip_.button->alpha = 0;
@@ -563,8 +571,18 @@ void Tips::close() {
   if (s) s();
 }
 
+void Tips::back() {
+  if (!isOpen) return;
+  Step s = onBack_ ? std::move(onBack_) : std::move(onClose_);
+  onBack_ = onClose_ = nullptr;
+  removeTips();
+  if (s) s();
+}
+
 void Tips::removeTips() {
   if (!isOpen) return;
+  app_.rt.stage().overlayStack().pop(overlay_);
+  overlay_ = 0;
   // Nothing the pages scheduled may reach what goes now, nor a later opening.
   if (pageOwner_) app_.rt.cancelOwner(pageOwner_);
   if (effectOwner_) app_.rt.cancelOwner(effectOwner_);
@@ -590,7 +608,7 @@ void Tips::removeTips() {
   closeTip_ = nextTip_ = backTip_ = Control{};
   btnSheet_ = bubbleSheet_ = tileSheet_ = gemSheet_ = letterSheet_ = nullptr;
   sounds_.clear();
-  onClose_ = nullptr;
+  onClose_ = onBack_ = nullptr;
   tipWord_.clear();
   app_.rt.particles().cleanUp();
   isOpen = false;

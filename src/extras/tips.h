@@ -1,7 +1,8 @@
 // The tutorial overlay: a fairy, a speech bubble and six pages; pages 2 to 5
 // demonstrate one word each on a small board of six tiles, which the player
-// then traces too. It draws over whichever scene opened it and takes no touch
-// outside its three buttons, so the host makes its own screen inert first.
+// then traces too. It draws over whichever scene opened it, on the stage's
+// overlay stack: taps reach its buttons and its board only, and the back key
+// over it does what its host asked for.
 #pragma once
 
 #include <array>
@@ -20,10 +21,13 @@ class Tips {
   Tips(const Tips&) = delete;
   Tips& operator=(const Tips&) = delete;
 
-  // Opens the tutorial on page 1; its X removes it and runs onClose.
-  void showNow(Step onClose);
+  // Opens the tutorial on page 1; its X removes it and runs onClose. The back
+  // key over it removes it and runs onBack, or onClose when no onBack is given.
+  void showNow(Step onClose, Step onBack = nullptr);
   // The X: removal, then onClose (only while the X is active).
   void close();
+  // The back key over the tutorial (its overlay entry's action).
+  void back();
   // Removes the tutorial without onClose; clears every particle effect of
   // the app and stops the particle update. Nothing when it is closed.
   void removeTips();
@@ -96,7 +100,8 @@ class Tips {
   void tween(const rt::ObjectPtr& o, rt::Tween t, rt::OwnerId owner);
 
   App& app_;
-  Step onClose_;
+  Step onClose_, onBack_;
+  rt::OverlayStack::Id overlay_ = 0;
   int page_ = 1;
   std::string tipWord_;
   std::string tipSpelled_;

@@ -59,10 +59,11 @@ Vornwick::~Vornwick() {
   if (group_) group_->removeSelf();
 }
 
-void Vornwick::showNow(Step onClose) {
+void Vornwick::showNow(Step onClose, Step onBack) {
   if (vornwickOpen) remove();
   tap_ = panelTapSound(app_);
   onClose_ = std::move(onClose);
+  onBack_ = std::move(onBack);
   vornwickOpen = true;
 
   PagesPanel frame = newPagesPanel(app_, "vornwick", 0.55f, 200, 0.85f, [this] { close(); });
@@ -101,6 +102,11 @@ void Vornwick::showNow(Step onClose) {
     pg.link->name = "vornwick:link" + std::to_string(p);
   }
   showPage(1);
+  overlay_ = app_.rt.stage().overlayStack().push({.name = "vornwick",
+                                                  .back = [this] { back(); },
+                                                  .blocksInput = true,
+                                                  .view = group_,
+                                                  .letThrough = {}});
 }
 
 void Vornwick::showPage(int p) {
@@ -142,7 +148,16 @@ void Vornwick::close() {
   if (s) s();
 }
 
+void Vornwick::back() {
+  if (!vornwickOpen) return;
+  Step s = onBack_ ? std::move(onBack_) : std::move(onClose_);
+  remove();
+  if (s) s();
+}
+
 void Vornwick::remove() {
+  app_.rt.stage().overlayStack().pop(overlay_);
+  overlay_ = 0;
   if (group_) {
     app_.rt.post([keep = group_] {});  // may go from its own button's handler
     group_->removeSelf();
@@ -152,7 +167,7 @@ void Vornwick::remove() {
   pages_ = {};
   sheet_ = nullptr;
   tap_ = nullptr;
-  onClose_ = nullptr;
+  onClose_ = onBack_ = nullptr;
   page_ = 0;
   vornwickOpen = false;
 }

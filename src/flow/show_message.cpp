@@ -156,7 +156,13 @@ void ShowMessage::help(Step next) {
   g.pauseClock();
   g.localGroup.setAlpha(0);
   g.touchGroup.endTouchNow();
-  app.tips().showNow(g.hold([this] { closeTipsNow(); }));
+  // The back key over the help of the first game deals the first board.
+  app.tips().showNow(g.hold([this] { closeTipsNow(); }), g.hold([this] {
+    if (g.txt.helpAtStart)
+      g.changeScene.onBack();
+    else
+      closeTipsNow();
+  }));
 }
 
 // The tutorial's close: its removal deleted the particle effects.

@@ -257,7 +257,10 @@ void Menu::gamecenter() { changeScene("menu_gc"); }
 void Menu::more() {
   if (app_.data.SP < 6) {
     if (view) view->alpha = 0;
-    app_.tips().showNow([this] { changeScene("more"); });
+    // The back key over it shows the menu again instead.
+    app_.tips().showNow([this] { changeScene("more"); }, [this] {
+      if (view) view->alpha = 1;
+    });
   } else {
     changeScene("more");
   }

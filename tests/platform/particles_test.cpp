@@ -181,6 +181,43 @@ TEST_F(ParticlesTest, ParticlesLeaveAtEndOfLifeOrOffScreen) {
   for (const auto& img : imgs) EXPECT_TRUE(img->removed());
 }
 
+// Off-screen is judged in content terms, through every transform of the
+// emitter's parents (moved, scaled, turned), not in the group's own frame.
+TEST_F(ParticlesTest, OffScreenIsJudgedThroughTheParentsTransform) {
+  struct Case {
+    const char* what;
+    float px, py, scale, rotation;  // the parent group
+    float ex, ey;                   // the emitter in the parent's frame
+    bool alive;
+  } cases[] = {
+      {"plain, on screen", 0, 0, 1, 0, 240, 160, true},
+      {"moved right past the edge", 400, 0, 1, 0, 100, 160, false},
+      {"scaled, still on screen", 0, 0, 3, 0, 100, 50, true},
+      {"scaled past the edge", 0, 0, 3, 0, 170, 50, false},
+      {"turned a quarter, on screen", 240, 160, 1, 90, 0, -200, true},
+      {"turned a quarter, past the edge", 240, 160, 1, 90, 0, -300, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    rt::Particles fx(*layer_, 480, 320);
+    auto parent = rt::newGroup(layer_.get());
+    parent->x = c.px, parent->y = c.py;
+    parent->xScale = parent->yScale = c.scale;
+    parent->rotation = c.rotation;
+    ParticleProps p = still();
+    p.killOutsideScreen = true;
+    fx.createType("t", p);
+    fx.createEmitter("e", c.ex, c.ey, 0, false, parent.get());
+    fx.attach("e", "t", 10, 100);
+    fx.startUpdate();
+    fx.start("e");
+    for (int64_t t = 0; t <= 160; t += 16) fx.update(t);  // the run ends at 100
+    EXPECT_EQ(fx.liveParticles() > 0, c.alive);
+    fx.cleanUp();
+    parent->removeSelf();
+  }
+}
+
 TEST_F(ParticlesTest, MotionFollowsSpeedDirectionAndWeight) {
   ParticleProps right = still("r.png");
   right.speed = 100;

@@ -397,4 +397,59 @@ TEST_F(RenderTest, EachStageMeasuresWithItsOwnFonts) {
   EXPECT_NE(here->width(), before);
 }
 
+// Fading copies of small resized images (particles, coins) are cached by
+// alpha step: each alpha still blends to within a step of the exact mix,
+// and copies dropped after a long absence are made again, not reused.
+TEST_F(RenderTest, FadingResizedImagesBlendAtTheirAlphaFrameAfterFrame) {
+  writeStrip("PNG/white.png", {Rgb{255, 255, 255}}, 20, false);  // 20 x 20
+  writeStrip("PNG/blue.png", {kBlue}, 20, false);
+  auto bg = rt::newRect(&stage_.scenes(), 0, 0, 480, 320);
+  bg->anchorX = bg->anchorY = 0;
+  bg->fill = rt::Color::rgb(0, 0, 0.5f);
+  std::vector<std::shared_ptr<rt::ImageRect>> dots;
+  for (int i = 0; i < 10; ++i) {
+    auto im = rt::newImageRect(&stage_.scenes(), "PNG/white.png", 10, 10);  // half size
+    im->anchorX = im->anchorY = 0;
+    im->x = 20.0f + float(i) * 40, im->y = 20;
+    dots.push_back(im);
+  }
+  // Drawn only at the start and the end: its copies are dropped between.
+  auto late = rt::newImageRect(&stage_.scenes(), "PNG/blue.png", 10, 10);
+  late->anchorX = late->anchorY = 0;
+  late->x = 20, late->y = 100;
+
+  SDL_Surface* surf = SDL_CreateRGBSurfaceWithFormat(0, 480, 320, 32, SDL_PIXELFORMAT_ARGB8888);
+  ASSERT_NE(surf, nullptr);
+  SDL_Renderer* r = SDL_CreateSoftwareRenderer(surf);
+  ASSERT_NE(r, nullptr);
+  auto pixel = [&](int x, int y) {
+    auto* row = reinterpret_cast<const Uint32*>(static_cast<const Uint8*>(surf->pixels) + y * surf->pitch);
+    Uint32 p = row[x];
+    return Rgb{int((p >> 16) & 255), int((p >> 8) & 255), int(p & 255)};
+  };
+  {
+    rt::Painter painter(r, dir_.string(), fonts_, &log_);
+    late->alpha = 0.3f;
+    for (int frame = 0; frame < 400; ++frame) {
+      late->isVisible = frame == 0 || frame == 399;
+      for (int i = 0; i < 10; ++i) dots[size_t(i)]->alpha = float((frame + i * 7) % 100) / 99.0f;
+      painter.draw(stage_);
+      if (frame % 37 != 0 && frame != 399) continue;
+      for (int i = 0; i < 10; ++i) {
+        const float a = dots[size_t(i)]->alpha;
+        // White over (0, 0, 128) at alpha a.
+        const Rgb want{int(std::lround(255 * a)), int(std::lround(255 * a)),
+                       int(std::lround(255 * a + 128 * (1 - a)))};
+        const Rgb got = pixel(25 + i * 40, 25);
+        EXPECT_TRUE(near(got, want, 6)) << "frame " << frame << " alpha " << a << ": " << got.r
+                                        << "," << got.g << "," << got.b;
+      }
+    }
+    // Blue over (0, 0, 128) at 0.3, after its copies went.
+    EXPECT_TRUE(near(pixel(25, 105), Rgb{0, 0, int(std::lround(255 * 0.3 + 128 * 0.7))}, 6));
+  }
+  SDL_DestroyRenderer(r);
+  SDL_FreeSurface(surf);
+}
+
 }  // namespace

@@ -133,4 +133,40 @@ TEST_F(WordSetTest, OverlongLinesAreNotWords) {
   EXPECT_EQ(w.size(), 1u);
 }
 
+// The table is sized from the file's newline count, read eight bytes at a
+// time: bytes next to a newline that differ from it in one bit (0x0b, 0x8a,
+// 0x0e) must not count, every real newline must, wherever it falls in an
+// eight-byte word, and an undercount would overfill the table.
+TEST_F(WordSetTest, NewlinesAreCountedExactlyWhateverBytesSurroundThem) {
+  struct Case {
+    const char* what;
+    std::string text;
+    std::set<std::string> words;
+  } cases[] = {
+      {"near-newline bytes inside words", "A\x0b\nB\x8a\nC\x0e\n\nD", {"A\x0b", "B\x8a", "C\x0e", "D"}},
+      {"newlines only", std::string(1000, '\n'), {}},
+      {"one byte a line, no final newline", "a\nb\nc\nd\ne\nf\ng\nh\ni", {"a", "b", "c", "d", "e", "f", "g", "h", "i"}},
+      {"high bytes", "\xff\xfe\n\x80\n\x8a\x8a\x8a\x8a\x8a\x8a\x8a\x8a\n", {"\xff\xfe", "\x80", std::string(8, '\x8a')}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    rt::WordSet w;
+    ASSERT_TRUE(w.loadFile(write(c.text)));
+    EXPECT_EQ(w.size(), c.words.size());
+    for (const std::string& word : c.words) EXPECT_TRUE(w.contains(word)) << word;
+  }
+  // Every line a distinct word, lines of 1 to 9 bytes so newlines land at
+  // every offset of the eight-byte reads: all are found, none is lost.
+  std::string text;
+  std::set<std::string> words;
+  for (int i = 0; i < 20000; ++i) {
+    std::string word = std::to_string(i).substr(0, size_t(1 + i % 9)) + char('a' + i % 26);
+    if (words.insert(word).second) text += word + (i % 3 ? "\n" : "\r\n");
+  }
+  rt::WordSet w;
+  ASSERT_TRUE(w.loadFile(write(text)));
+  EXPECT_EQ(w.size(), words.size());
+  for (const std::string& word : words) ASSERT_TRUE(w.contains(word)) << word;
+}
+
 }  // namespace

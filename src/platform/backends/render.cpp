@@ -218,19 +218,14 @@ struct Affine {
   SDL_FPoint apply(float x, float y) const { return {a * x + c * y + tx, b * x + d * y + ty}; }
 };
 
-Affine affineOf(const DisplayObject& o) {
-  // The same three mapped points as localToContent gives, from one walk.
-  const Transform2D w = contentTransform(o);
-  auto at = [&w](float x, float y) { return Point{w.a * x + w.c * y + w.e, w.b * x + w.d * y + w.f}; };
-  Point p0 = at(0, 0);
-  Point px = at(1, 0);
-  Point py = at(0, 1);
+Affine affineOf(const Transform2D& w) {
   Affine m;
-  m.tx = p0.x, m.ty = p0.y;
-  m.a = px.x - p0.x, m.b = px.y - p0.y;
-  m.c = py.x - p0.x, m.d = py.y - p0.y;
+  m.a = w.a, m.b = w.b, m.c = w.c, m.d = w.d, m.tx = w.e, m.ty = w.f;
   return m;
 }
+
+// One object on its own, with one walk up its parents.
+Affine affineOf(const DisplayObject& o) { return affineOf(contentTransform(o)); }
 
 constexpr float kEps = 1e-4f;
 
@@ -301,6 +296,32 @@ struct Painter::Impl {
   size_t drawn = 0;
 
   bool software = false;
+  std::vector<Painter::DrawCall>* record = nullptr;
+
+  // The draw a plain program would make for tex at m (see DrawCall).
+  void note(SDL_Texture* tex, const SDL_Rect* src, const Affine& m, float w, float h,
+            SDL_Color mod) {
+    if (mod.a == 0 || w == 0 || h == 0) return;
+    Painter::DrawCall d;
+    d.tex = tex;
+    if (src) d.hasSrc = true, d.srcX = src->x, d.srcY = src->y, d.srcW = src->w, d.srcH = src->h;
+    d.r = mod.r, d.g = mod.g, d.b = mod.b, d.a = mod.a;
+    d.opaque = tex && mod.a == 255 && opaque.count(tex);
+    if (axisAligned(m)) {
+      SDL_FPoint p0 = m.apply(0, 0), p1 = m.apply(w, h);
+      if (p1.x < p0.x) d.flip |= SDL_FLIP_HORIZONTAL;
+      if (p1.y < p0.y) d.flip |= SDL_FLIP_VERTICAL;
+      d.x = std::min(p0.x, p1.x), d.y = std::min(p0.y, p1.y);
+      d.w = std::fabs(p1.x - p0.x), d.h = std::fabs(p1.y - p0.y);
+    } else {
+      const float angle = std::atan2(m.b, m.a);
+      const float dw = std::hypot(m.a, m.b) * w, dh = std::hypot(m.c, m.d) * h;
+      SDL_FPoint c = m.apply(w / 2, h / 2);
+      d.x = c.x - dw / 2, d.y = c.y - dh / 2, d.w = dw, d.h = dh;
+      d.angle = angle * 180.0 / M_PI;
+    }
+    record->push_back(d);
+  }
 
   Impl(SDL_Renderer* rr, std::string dir, FontCache& f, Log* l)
       : r(rr), resDir(std::move(dir)), fonts(f), log(l) {
@@ -309,6 +330,7 @@ struct Painter::Impl {
   }
 
   ~Impl() {
+    for (auto& [k, b] : faded) SDL_DestroyTexture(b.tex);
     for (auto& [k, b] : resized)
       if (b.tex) SDL_DestroyTexture(b.tex);
     for (auto& [k, b] : tinted) SDL_DestroyTexture(b.tex);
@@ -353,6 +375,12 @@ struct Painter::Impl {
 
   void fillQuad(const Affine& m, float x0, float y0, float x1, float y1, SDL_Color col) {
     if (col.a == 0) return;
+    if (record) {
+      Affine at = m;
+      SDL_FPoint o = m.apply(x0, y0);
+      at.tx = o.x, at.ty = o.y;
+      note(nullptr, nullptr, at, x1 - x0, y1 - y0, col);
+    }
     if (axisAligned(m)) {
       SDL_FPoint p0 = m.apply(x0, y0), p1 = m.apply(x1, y1);
       SDL_FRect rc{std::min(p0.x, p1.x), std::min(p0.y, p1.y), std::fabs(p1.x - p0.x),
@@ -396,15 +424,19 @@ struct Painter::Impl {
       if (flip == SDL_FLIP_NONE) {
         if (const Baked* sized = resizedCopy(tex, src, dst)) {
           if (!sized->tex) return;  // nothing but see-through pixels
-          SDL_SetTextureColorMod(sized->tex, mod.r, mod.g, mod.b);
-          SDL_SetTextureAlphaMod(sized->tex, mod.a);
-          SDL_SetTextureBlendMode(sized->tex, mod.a == 255 && opaque.count(tex)
-                                                  ? SDL_BLENDMODE_NONE
-                                                  : SDL_BLENDMODE_BLEND);
+          SDL_Texture* drawn = sized->tex;
+          Uint8 alphaMod = mod.a;
+          if (alphaMod < 255 && mod.r == 255 && mod.g == 255 && mod.b == 255) {
+            if (SDL_Texture* f = fadedCopy(sized->tex, alphaMod)) drawn = f, alphaMod = 255;
+          }
+          SDL_SetTextureColorMod(drawn, mod.r, mod.g, mod.b);
+          SDL_SetTextureAlphaMod(drawn, alphaMod);
+          SDL_SetTextureBlendMode(drawn, mod.a == 255 && opaque.count(tex) ? SDL_BLENDMODE_NONE
+                                                                           : SDL_BLENDMODE_BLEND);
           // Whole pixels from where the renderer's truncation puts the corner.
           SDL_FRect part{float(int(dst.x) + sized->x), float(int(dst.y) + sized->y),
                          float(sized->w), float(sized->h)};
-          SDL_RenderCopyF(r, sized->tex, nullptr, &part);
+          SDL_RenderCopyF(r, drawn, nullptr, &part);
           return;
         }
         SDL_RenderCopyF(r, tex, src, &dst);
@@ -465,6 +497,7 @@ struct Painter::Impl {
       return;
     }
     SDL_Color mod = toSdl(o.tint, alpha);
+    if (record) note(t, nullptr, m, o.width(), o.height(), mod);
     if (mod.r != 255 || mod.g != 255 || mod.b != 255) {
       if (SDL_Texture* baked = tintedCopy(t, mod)) {
         t = baked;
@@ -517,9 +550,8 @@ struct Painter::Impl {
 
   // A copy of src of tex at the whole-pixel size dst is drawn at, cut to the
   // pixels that show (a fully see-through copy has no texture); null when it
-  // is drawn at its own size or no copy can be made. (Baking alpha in too
-  // would be faster still, but SDL's unmodulated blend rounds differently and
-  // dense particle clusters then visibly darken.)
+  // is drawn at its own size or no copy can be made. Its pixels are kept for
+  // the faded copies (fadedCopy).
   const Baked* resizedCopy(SDL_Texture* tex, const SDL_Rect* src, const SDL_FRect& dst) {
     // The renderer truncates the destination size to whole pixels.
     const int w = static_cast<int>(dst.w), h = static_cast<int>(dst.h);
@@ -577,23 +609,88 @@ struct Painter::Impl {
         }
       }
       b.tex = part ? SDL_CreateTextureFromSurface(r, part) : nullptr;
-      if (part && part != to) SDL_FreeSurface(part);
       if (!b.tex) {
+        if (part && part != to) SDL_FreeSurface(part);
         SDL_FreeSurface(to);
         return nullptr;
       }
+      // Its pixels stay for the faded copies made from it.
+      pixels[b.tex] = part;
+      if (part == to) to = nullptr;
       if (opaque.count(tex)) opaque.insert(b.tex);
     }
-    SDL_FreeSurface(to);
+    if (to) SDL_FreeSurface(to);
     b.cost = cost;
     resizedPixels += cost;
     return &(resized[key] = b);
   }
 
+  // Fading particles and coins are drawn at a new alpha every frame, and the
+  // software renderer's alpha-modulated blend is several times slower than
+  // its plain one: keep copies of a resized copy with the alpha multiplied
+  // into its pixels, in 32 steps (the same product SDL's modulation forms).
+  struct FadeKey {
+    SDL_Texture* from;
+    int step;
+    bool operator<(const FadeKey& o) const { return std::tie(from, step) < std::tie(o.from, o.step); }
+  };
+  std::map<FadeKey, Baked> faded;
+  static constexpr int kFadeSteps = 32;
+  static Uint8 fadeAlpha(int step) { return Uint8((step * 255 + (kFadeSteps - 1) / 2) / (kFadeSteps - 1)); }
+
+  SDL_Texture* fadedCopy(SDL_Texture* from, Uint8 alpha) {
+    const int step = (alpha * (kFadeSteps - 1) + 127) / 255;
+    if (step >= kFadeSteps - 1) return from;
+    FadeKey key{from, step};
+    auto it = faded.find(key);
+    if (it != faded.end()) {
+      it->second.lastFrame = frame;
+      return it->second.tex;
+    }
+    auto px = pixels.find(from);
+    if (px == pixels.end()) return nullptr;
+    SDL_Surface* src = px->second;
+    const size_t cost = size_t(src->w) * size_t(src->h);
+    if (faded.size() >= 8192 || resizedPixels + cost > kResizedBudget) return nullptr;
+    SDL_Surface* copySurf = SDL_ConvertSurfaceFormat(src, SDL_PIXELFORMAT_ARGB8888, 0);
+    if (!copySurf) return nullptr;
+    const Uint32 a = fadeAlpha(step);
+    SDL_LockSurface(copySurf);
+    for (int y = 0; y < copySurf->h; ++y) {
+      auto* row = reinterpret_cast<Uint32*>(static_cast<Uint8*>(copySurf->pixels) + y * copySurf->pitch);
+      for (int x = 0; x < copySurf->w; ++x)
+        row[x] = (row[x] & 0x00ffffffu) | ((((row[x] >> 24) * a) / 255) << 24);
+    }
+    SDL_UnlockSurface(copySurf);
+    SDL_Texture* tex = SDL_CreateTextureFromSurface(r, copySurf);
+    SDL_FreeSurface(copySurf);
+    if (!tex) return nullptr;
+    SDL_SetTextureBlendMode(tex, SDL_BLENDMODE_BLEND);
+    Baked b{tex, frame};
+    b.cost = cost;
+    resizedPixels += cost;
+    faded[key] = b;
+    return tex;
+  }
+
+  void dropFaded(std::map<FadeKey, Baked>::iterator it) {
+    SDL_DestroyTexture(it->second.tex);
+    resizedPixels -= it->second.cost;
+    faded.erase(it);
+  }
+
   void dropResized(std::map<SizeKey, Baked>::iterator it) {
     if (it->second.tex) {
-      opaque.erase(it->second.tex);
-      SDL_DestroyTexture(it->second.tex);
+      SDL_Texture* t = it->second.tex;
+      for (auto f = faded.lower_bound(FadeKey{t, 0}); f != faded.end() && f->first.from == t;)
+        dropFaded(f++);
+      auto px = pixels.find(t);
+      if (px != pixels.end()) {
+        SDL_FreeSurface(px->second);
+        pixels.erase(px);
+      }
+      opaque.erase(t);
+      SDL_DestroyTexture(t);
     }
     resizedPixels -= it->second.cost;
     resized.erase(it);
@@ -618,6 +715,7 @@ struct Painter::Impl {
       o.sheet->frameRect(o.frame(), sx, sy);
     }
     SDL_Rect src{sx, sy, o.sheet->frameW, o.sheet->frameH};
+    if (record) note(t, &src, m, o.width(), o.height(), SDL_Color{255, 255, 255, to8(alpha)});
     copy(t, &src, m, o.width(), o.height(), SDL_Color{255, 255, 255, to8(alpha)});
   }
 
@@ -745,24 +843,31 @@ struct Painter::Impl {
       // A dark copy one pixel down and right reads as a pressed-in label.
       Affine sh = m;
       sh.tx += 1, sh.ty += 1;
+      if (record)
+        note(tt->tex, nullptr, sh, float(tt->w), float(tt->h),
+             SDL_Color{0, 0, 0, to8(0.6f * alpha * (o.gradientBottom ? 1 : o.color->a))});
       copy(tt->tex, nullptr, sh, float(tt->w), float(tt->h),
            SDL_Color{0, 0, 0, to8(0.6f * alpha * (o.gradientBottom ? 1 : o.color->a))});
     }
+    if (record) note(tt->tex, nullptr, m, float(tt->w), float(tt->h), mod);
     copy(tt->tex, nullptr, m, float(tt->w), float(tt->h), mod);
   }
 
-  void drawTree(const DisplayObject& o, float parentAlpha) {
+  // Each object's transform is its parent's times its own, so the walk down
+  // maps every object in one step.
+  void drawTree(const DisplayObject& o, float parentAlpha, const Transform2D& parent) {
     if (!o.isVisible) return;
     float alpha = parentAlpha * o.alpha;
     if (alpha <= 0) return;
+    const Transform2D w = childTransform(parent, o);
     if (o.kind() == ObjectKind::Group || o.kind() == ObjectKind::Button) {
       // Buttons are groups too: their faces and label are plain children.
       for (const ObjectPtr& c : static_cast<const Group&>(o).children())
-        if (c) drawTree(*c, alpha);
+        if (c) drawTree(*c, alpha, w);
       return;
     }
     alpha = std::min(alpha, 1.0f);
-    Affine m = affineOf(o);
+    Affine m = affineOf(w);
     switch (o.kind()) {
       case ObjectKind::Image: drawImage(static_cast<const ImageRect&>(o), m, alpha); break;
       case ObjectKind::Sprite: drawSprite(static_cast<const Sprite&>(o), m, alpha); break;
@@ -774,6 +879,11 @@ struct Painter::Impl {
   }
 
   void evictUnusedTexts() {
+    for (auto it = faded.begin(); it != faded.end();) {
+      auto next = std::next(it);
+      if (frame - it->second.lastFrame > 180) dropFaded(it);
+      it = next;
+    }
     for (auto it = resized.begin(); it != resized.end();) {
       auto next = std::next(it);
       if (frame - it->second.lastFrame > 180) dropResized(it);
@@ -825,6 +935,8 @@ Painter::Painter(SDL_Renderer* r, std::string resourceDir, FontCache& fonts, Log
 
 Painter::~Painter() = default;
 
+void Painter::recordDraws(std::vector<DrawCall>* out) { impl_->record = out; }
+
 void Painter::draw(Stage& stage) {
   Impl& p = *impl_;
   ++p.frame;
@@ -832,7 +944,7 @@ void Painter::draw(Stage& stage) {
   SDL_SetRenderDrawBlendMode(p.r, SDL_BLENDMODE_NONE);
   SDL_SetRenderDrawColor(p.r, 0, 0, 0, 255);
   SDL_RenderClear(p.r);
-  p.drawTree(stage.root(), 1.0f);
+  p.drawTree(stage.root(), 1.0f, Transform2D{});
   if (p.frame % 60 == 0) p.evictUnusedTexts();
   drawn_ = p.drawn;
 }

@@ -56,6 +56,23 @@ class Painter {
   void draw(Stage& stage);
   size_t drawnObjects() const { return drawn_; }
 
+  // A draw as a plain SDL program would make it: the object's own texture
+  // (null: a filled rect) at its place, its tint and alpha as modulation;
+  // none of the painter's cached copies. The frame benchmark
+  // replays these beside the painter.
+  struct DrawCall {
+    SDL_Texture* tex = nullptr;
+    bool hasSrc = false;
+    int srcX = 0, srcY = 0, srcW = 0, srcH = 0;
+    float x = 0, y = 0, w = 0, h = 0;
+    double angle = 0;  // degrees about the centre
+    int flip = 0;      // SDL_RendererFlip
+    unsigned char r = 255, g = 255, b = 255, a = 255;
+    bool opaque = false;  // an image without see-through pixels at full alpha
+  };
+  // While set, every draw of the following frames is appended to it.
+  void recordDraws(std::vector<DrawCall>* out);
+
  private:
   struct Impl;
   std::unique_ptr<Impl> impl_;

@@ -38,8 +38,12 @@ struct Affine {
 };
 
 Affine localTransform(const DisplayObject& o) {
-  const float rad = o.rotation * 3.14159265358979f / 180.0f;
-  const float cs = std::cos(rad), sn = std::sin(rad);
+  // Most objects are not turned: no sine or cosine for them.
+  float cs = 1, sn = 0;
+  if (o.rotation != 0) {
+    const float rad = o.rotation * 3.14159265358979f / 180.0f;
+    cs = std::cos(rad), sn = std::sin(rad);
+  }
   Affine m;
   m.a = cs * o.xScale;
   m.b = sn * o.xScale;
@@ -123,6 +127,12 @@ Point DisplayObject::localToContent(Point p) const { return worldTransform(*this
 
 Transform2D contentTransform(const DisplayObject& o) {
   Affine m = worldTransform(o);
+  return {m.a, m.b, m.c, m.d, m.e, m.f};
+}
+
+Transform2D childTransform(const Transform2D& parent, const DisplayObject& o) {
+  const Affine p{parent.a, parent.b, parent.c, parent.d, parent.e, parent.f};
+  const Affine m = p * localTransform(o);
   return {m.a, m.b, m.c, m.d, m.e, m.f};
 }
 

@@ -366,6 +366,9 @@ struct Transform2D {
   float a = 1, b = 0, c = 0, d = 1, e = 0, f = 0;
 };
 Transform2D contentTransform(const DisplayObject& o);
+// The transform of o given its parent's content transform: a walk down a
+// tree maps each object with one step instead of a walk up to the root.
+Transform2D childTransform(const Transform2D& parent, const DisplayObject& o);
 
 // Visits a tree front to back (topmost first), the order touches search.
 void forEachFrontToBack(const DisplayObject& root, const std::function<bool(DisplayObject&)>& fn);

@@ -264,11 +264,11 @@ bool Particles::moveParticles(Emitter& e, int64_t now, float dt) {
     e.live.clear();
     return false;
   }
+  // An idle emitter has nothing to move: no walk up its parents either.
+  if (e.live.empty()) return true;
   // The group's frame in content terms, once per frame rather than per particle.
-  Point o = e.group->localToContent({0, 0});
-  Point ex = e.group->localToContent({1, 0}), ey = e.group->localToContent({0, 1});
-  ex = {ex.x - o.x, ex.y - o.y};
-  ey = {ey.x - o.x, ey.y - o.y};
+  const Transform2D w = contentTransform(*e.group);
+  const Point o{w.e, w.f}, ex{w.a, w.b}, ey{w.c, w.d};
   auto dead = [&](Particle& q) {
     const ParticleProps& p = *q.type;
     int64_t age = now - q.born;

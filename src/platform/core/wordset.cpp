@@ -4,6 +4,10 @@
 #include <cstdio>
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace rt {
 
 namespace {
@@ -62,6 +66,46 @@ inline uint32_t metaOf(size_t len, uint64_t h) {
 
 inline bool isBlank(char c) { return c == ' ' || c == '\t' || c == '\r'; }
 
+// Bits set in v (a few shifts and one multiply; no instruction needed that
+// not every x86-64 has).
+inline uint64_t bitCount(uint64_t v) {
+  v = v - ((v >> 1) & 0x5555555555555555ull);
+  v = (v & 0x3333333333333333ull) + ((v >> 2) & 0x3333333333333333ull);
+  v = (v + (v >> 4)) & 0x0f0f0f0f0f0f0f0full;
+  return (v * 0x0101010101010101ull) >> 56;
+}
+
+// One bit for each of the 64 bytes at p that is a '\n' (bit i: byte i).
+inline uint64_t newlineMask(const char* p) {
+#if defined(__SSE2__)
+  const __m128i nl = _mm_set1_epi8('\n');
+  uint64_t m = 0;
+  for (int k = 0; k < 4; ++k) {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16 * k));
+    m |= uint64_t(uint32_t(_mm_movemask_epi8(_mm_cmpeq_epi8(v, nl)))) << (16 * k);
+  }
+  return m;
+#else
+  uint64_t m = 0;
+  for (int i = 0; i < 64; ++i) m |= uint64_t(p[i] == '\n') << i;
+  return m;
+#endif
+}
+
+// The newlines of [base, base + size) as a bit array, 64 bytes a word; the
+// count comes with it, so the table is sized before the first word goes in.
+size_t markNewlines(const char* base, size_t size, std::vector<uint64_t>& marks) {
+  marks.resize((size + 63) / 64);
+  size_t n = 0, i = 0;
+  for (; (i + 1) * 64 <= size; ++i) n += bitCount(marks[i] = newlineMask(base + i * 64));
+  if (i < marks.size()) {
+    char tail[64] = {};
+    std::memcpy(tail, base + i * 64, size - i * 64);
+    n += bitCount(marks[i] = newlineMask(tail));
+  }
+  return n;
+}
+
 size_t tableFor(size_t words) {
   size_t buckets = 16;
   while (buckets < words * 2) buckets <<= 1;  // at most half full
@@ -116,7 +160,8 @@ bool WordSet::loadFile(const std::string& path) {
   const char* base = buf_.data();
   const char* end = base + buf_.size();
 
-  const size_t lines = 1 + static_cast<size_t>(std::count(base, end, '\n'));
+  std::vector<uint64_t> marks;
+  const size_t lines = 1 + markNewlines(base, buf_.size(), marks);
   slots_.assign(tableFor(lines), Slot{});
   const size_t mask = slots_.size() - 1;
 
@@ -148,22 +193,24 @@ bool WordSet::loadFile(const std::string& path) {
     n = 0;
   };
 
-  const char* p = base;
-  while (p < end) {
-    // Lines are short: a plain scan beats a memchr call per line.
-    const char* lineEnd = p;
-    while (lineEnd < end && *lineEnd != '\n') ++lineEnd;
-    const char* e = lineEnd;
+  auto line = [&](const char* p, const char* e) {
     while (e > p && isBlank(e[-1])) --e;
-    size_t len = static_cast<size_t>(e - p);
-    if (len > 0 && len <= kMaxWordLength) {
-      uint64_t h = hashWord(p, len);
-      __builtin_prefetch(&slots_[static_cast<size_t>(h) & mask], 1);
-      batch[n++] = {static_cast<uint32_t>(p - base), static_cast<uint32_t>(len), h};
-      if (n == kBatch) flush();
+    const size_t len = static_cast<size_t>(e - p);
+    if (len == 0 || len > kMaxWordLength) return;
+    const uint64_t h = hashWord(p, len);
+    __builtin_prefetch(&slots_[static_cast<size_t>(h) & mask], 1);
+    batch[n++] = {static_cast<uint32_t>(p - base), static_cast<uint32_t>(len), h};
+    if (n == kBatch) flush();
+  };
+  // Lines end at the marked newlines, found a machine word at a time.
+  const char* from = base;
+  for (size_t i = 0; i < marks.size(); ++i)
+    for (uint64_t m = marks[i]; m; m &= m - 1) {
+      const char* nl = base + i * 64 + size_t(__builtin_ctzll(m));
+      line(from, nl);
+      from = nl + 1;
     }
-    p = lineEnd + 1;
-  }
+  if (from < end) line(from, end);  // no newline after the last line
   flush();
   return true;
 }
