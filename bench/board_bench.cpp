@@ -96,8 +96,8 @@ void BM_WordEnd(benchmark::State& state) {
   g.scoreFx.pcCreate();
   const char* letters = "CAT";
   for (int i = 1; i <= 3; ++i) {
-    g.tiles[i].setLetter(int(std::string("AEIOUBCDFGHJKLMNPQRSTVWXYZ").find(letters[i - 1])) + 1);
-    g.tiles[i].setCombo(i);
+    g.board.tile(i).setLetter(int(std::string("AEIOUBCDFGHJKLMNPQRSTVWXYZ").find(letters[i - 1])) + 1);
+    g.board.tile(i).setCombo(i);
   }
   const bool valid = state.range(0) == 1;
   if (!valid) g.word.usedWords = {"DOG", "TEN", "CAT"};
@@ -117,7 +117,7 @@ void BM_WordEnd(benchmark::State& state) {
     g.word.startNew = true;
     g.word.longNum = 0;
     g.word.points = 0;
-    g.currentTile = 0;
+    g.wordInput.forgetTrace();
     if (valid) {
       g.word.usedWords.clear();
       g.word.validCount = 0;
@@ -153,8 +153,8 @@ void BM_WordEndOnTheLoop(benchmark::State& state) {
   g.word.initTiles = true;  // a dealt board: its saves are due
   const char* letters = "CAT";
   for (int i = 1; i <= 3; ++i) {
-    g.tiles[i].setLetter(int(std::string("AEIOUBCDFGHJKLMNPQRSTVWXYZ").find(letters[i - 1])) + 1);
-    g.tiles[i].setCombo(i);
+    g.board.tile(i).setLetter(int(std::string("AEIOUBCDFGHJKLMNPQRSTVWXYZ").find(letters[i - 1])) + 1);
+    g.board.tile(i).setCombo(i);
   }
   rt::TouchEvent began, moved, ended;
   began.phase = rt::TouchPhase::Began;

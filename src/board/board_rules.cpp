@@ -7,13 +7,13 @@ namespace tz {
 
 using nlohmann::json;
 
-bool jumpCheck(const std::array<int, 21>& path) {
-  bool in[21] = {};
-  for (int s = 1; s <= 20; ++s)
-    if (path[s] >= 1 && path[s] <= 20) in[path[s]] = true;
-  for (int s = 1; s <= 20; ++s) {
+bool jumpCheck(const TilePath& path) {
+  ByTile<bool> in{};
+  for (int s = 1; s <= kTileCount; ++s)
+    if (isTile(path[s])) in[path[s]] = true;
+  for (int s = 1; s <= kTileCount; ++s) {
     const int t = path[s];
-    if (t < 1 || t > 20) continue;
+    if (!isTile(t)) continue;
     const int r = (t - 1) / 5, c = (t - 1) % 5;
     bool neighbour = false;
     for (int dr = -1; dr <= 1 && !neighbour; ++dr)
@@ -61,7 +61,7 @@ ComboAwards comboRule(const std::array<int, 7>& gems, bool pair, bool wildBoost)
 
 namespace getTiles {
 
-std::vector<int> toList(const std::array<int, 21>& a) { return std::vector<int>(a.begin() + 1, a.end()); }
+std::vector<int> toList(const ByTile<int>& a) { return std::vector<int>(a.begin(), a.end()); }
 
 namespace {
 
@@ -104,7 +104,7 @@ constexpr FixedText kFixed[18] = {
 std::array<Board, 19> makeFixed() {
   std::array<Board, 19> out{};
   for (int n = 1; n <= 18; ++n)
-    for (int i = 1; i <= 20; ++i) {
+    for (int i = 1; i <= kTileCount; ++i) {
       out[size_t(n)].letters[size_t(i)] = letterIndex(kFixed[n - 1].letters[i - 1]);
       out[size_t(n)].gems[size_t(i)] = kFixed[n - 1].gems[i - 1] - '0';
     }
@@ -113,7 +113,7 @@ std::array<Board, 19> makeFixed() {
 
 
 // A tile drawn from 1..20, again while it already shows E.
-int drawNonE(rt::Random& rnd, const std::array<int, 21>& letters) {
+int drawNonE(rt::Random& rnd, const ByTile<int>& letters) {
   int t = int(rnd.range(1, 20));
   while (letters[size_t(t)] == kE) t = int(rnd.range(1, 20));
   return t;
@@ -169,8 +169,8 @@ Board dealTiles(rt::Random& rnd, VowelSet& spots, int wildTile) {
   Board b;
   // Vowel spots: distinct tiles drawn from what is left.
   std::vector<int> left;
-  for (int i = 1; i <= 20; ++i) left.push_back(i);
-  std::array<bool, 21> isSpot{};
+  for (int i = 1; i <= kTileCount; ++i) left.push_back(i);
+  ByTile<bool> isSpot{};
   spots.count = std::clamp(spots.count, 0, 20);
   for (int k = 1; k <= spots.count; ++k) {
     size_t pos = size_t(rnd.range(1, int64_t(left.size())) - 1);
@@ -184,7 +184,7 @@ Board dealTiles(rt::Random& rnd, VowelSet& spots, int wildTile) {
   std::array<int, 27> cap{};
   cap[kJ] = 1, cap[kQ] = 1, cap[kV] = 2, cap[kW] = 3, cap[kX] = 1, cap[kZ] = 1;
   // Tiles in order.
-  for (int i = 1; i <= 20; ++i) {
+  for (int i = 1; i <= kTileCount; ++i) {
     int letter = int(rnd.range(6, 26));
     if (isSpot[size_t(i)]) {
       letter = int(rnd.range(1, 5));
@@ -196,10 +196,10 @@ Board dealTiles(rt::Random& rnd, VowelSet& spots, int wildTile) {
     b.letters[size_t(i)] = letter;
     b.gems[size_t(i)] = int(rnd.range(1, 5));
   }
-  if (wildTile >= 1 && wildTile <= 20) b.gems[size_t(wildTile)] = 6;
+  if (isTile(wildTile)) b.gems[size_t(wildTile)] = 6;
   // At least two Es.
   int es = 0;
-  for (int i = 1; i <= 20; ++i) es += b.letters[size_t(i)] == kE;
+  for (int i = 1; i <= kTileCount; ++i) es += b.letters[size_t(i)] == kE;
   if (es == 0) {
     b.letters[8] = kE;
     b.letters[size_t(drawNonE(rnd, b.letters))] = kE;

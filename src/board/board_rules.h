@@ -10,18 +10,29 @@
 #include <nlohmann/json.hpp>
 
 #include "board/records.h"
+#include "board/tile_board.h"
 #include "platform/core/util.h"
 
 namespace tz {
 
-// Tiles that get vowels in a deal: set[1..count].
+// The kind of board a boost gives, as the player record numbers it (NTS):
+// none, the top boards TOP 1% and TOP 2%, DOUBLE, PAIR and WILD.
+enum class BoardKind { Plain = 0, Top1 = 1, Top2 = 2, Double = 3, Pair = 4, Wild = 5 };
+// The record's number as a kind; one outside 0..5 (the record repairs it
+// on load) reads as a plain board.
+constexpr BoardKind boardKind(int64_t nts) {
+  return nts >= 0 && nts <= 5 ? BoardKind(nts) : BoardKind::Plain;
+}
+constexpr bool isTopBoard(BoardKind k) { return k == BoardKind::Top1 || k == BoardKind::Top2; }
+
+// Tiles that get vowels in a deal: set[1..count], at most one per tile.
 struct VowelSet {
   int count = 8;
-  std::array<int, 21> set{};
+  ByTile<int> set{};
 };
 
 // True when some tile of the path has none of its eight neighbours in it.
-bool jumpCheck(const std::array<int, 21>& path);
+bool jumpCheck(const TilePath& path);
 
 // Coins of one kind with n gems on a word: 0 below 3, 1,000 doubling per gem
 // up to 128,000 from 10 gems.
@@ -39,10 +50,10 @@ ComboAwards comboRule(const std::array<int, 7>& gems, bool pairBoost, bool wildB
 
 namespace getTiles {
 
-// A board: letter index and gem kind of tiles 1..20 ([0] unused).
+// A board: letter index and gem kind of each tile.
 struct Board {
-  std::array<int, 21> letters{};
-  std::array<int, 21> gems{};
+  ByTile<int> letters{};
+  ByTile<int> gems{};
 };
 
 // Fixed board n (1..18).
@@ -58,7 +69,7 @@ int pickCommonConsonant(rt::Random& rnd);
 Board dealTiles(rt::Random& rnd, VowelSet& spots, int wildTile = 0);
 
 // A board's lists as the records keep them (tile 1 first).
-std::vector<int> toList(const std::array<int, 21>& a);
+std::vector<int> toList(const ByTile<int>& a);
 
 // Match records: reset, and reset then deal.
 void resetAppleSet(MatchSetRecord& m);

@@ -1,8 +1,7 @@
 #include "board/check_level.h"
 
 #include <array>
-
-#include "shell/app.h"
+#include <utility>
 
 namespace tz::checkLevel {
 
@@ -23,8 +22,6 @@ int checkSkill(int64_t payout, double gamesStarted) {
     if (payout > above) return level;
   return 0;
 }
-
-int checkSkill(const App& app, int64_t payout) { return checkSkill(payout, app.data.SP); }
 
 int checkStar(int64_t payout, std::optional<int64_t> maxTime) {
   // T = 800 * maxTime / 3; payout > T / d  <=>  3 * d * payout > 800 * maxTime.

@@ -5,14 +5,10 @@
 #include <cstdint>
 #include <optional>
 
-namespace tz {
-class App;
-namespace checkLevel {
+namespace tz::checkLevel {
 
 // Skill level 0..10 of a payout; 0 while fewer than 10 games were started.
 int checkSkill(int64_t payout, double gamesStarted);
-// The same, reading the games-started count data.SP.
-int checkSkill(const App& app, int64_t payout);
 
 // Stars 0..5 of a finished solo game; maxTime is the seconds granted to it
 // (120 when absent). Compared exactly against 800 x maxTime / 3.
@@ -21,5 +17,4 @@ int checkStar(int64_t payout, std::optional<int64_t> maxTime = std::nullopt);
 // Wealth level 0..100 of a coin total.
 int checkWealth(int64_t total);
 
-}  // namespace checkLevel
-}  // namespace tz
+}  // namespace tz::checkLevel

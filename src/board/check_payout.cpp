@@ -20,10 +20,10 @@ PayoutTable& checkPayout(int64_t payout, int64_t gameNumber, PayoutTable& t) {
   return t;
 }
 
-std::string checkWordBonus(int64_t count) {
-  if (count > 0 && count % 25 == 0) return "special";
-  if (count > 0 && count % 5 == 0) return "letterbonus";
-  return "no";
+Milestone checkWordBonus(int64_t count) {
+  if (count > 0 && count % 25 == 0) return Milestone::Special;
+  if (count > 0 && count % 5 == 0) return Milestone::LetterBonus;
+  return Milestone::No;
 }
 
 int64_t letterBonus(int64_t count) {
@@ -35,9 +35,11 @@ int64_t letterBonus(int64_t count) {
   return 1000;
 }
 
-std::string xNext(int64_t count) {
+Mark xNext(int64_t count) {
   int64_t m = count % 5 == 0 ? count : count + (5 - count % 5);
-  return checkWordBonus(m) == "special" ? "T" : "+";
+  return checkWordBonus(m) == Milestone::Special ? Mark::T : Mark::Plus;
 }
+
+const char* markText(Mark m) { return m == Mark::T ? "T" : "+"; }
 
 }  // namespace tz::checkPayout

@@ -13,11 +13,16 @@ namespace tz::checkPayout {
 // of an equal payout, row 11 keeps the row last pushed out of row 10.
 PayoutTable& checkPayout(int64_t payout, int64_t gameNumber, PayoutTable& table);
 
-// "no", "letterbonus" or "special" for a count of valid words.
-std::string checkWordBonus(int64_t count);
+// The milestone a count of valid words reaches: none ("no"), the letter
+// bonus ("letterbonus") or a treasure chest ("special").
+enum class Milestone { No, LetterBonus, Special };
+Milestone checkWordBonus(int64_t count);
 // Coins per letter of the letter bonus: 500 .. 1000.
 int64_t letterBonus(int64_t count);
 // Mark after the word-count dots: "T" (a chest ends this group) or "+".
-std::string xNext(int64_t count);
+enum class Mark { Plus, T };
+Mark xNext(int64_t count);
+// The mark as the dots show it.
+const char* markText(Mark m);
 
 }  // namespace tz::checkPayout

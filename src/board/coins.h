@@ -6,11 +6,16 @@
 
 #include "board/coin_sum.h"
 #include "board/records.h"
+#include "scene/game_part.h"
 
 namespace tz {
 
-class Coins {
+class Coins : public GamePart {
  public:
+  using GamePart::GamePart;
+  // The player's coins and best payouts, from the player record.
+  void enter() override;
+
   int64_t total = 0;
   int64_t currentPayout = 0;
   PayoutTable bestPayout{};  // the same table as data.BPT

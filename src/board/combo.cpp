@@ -13,11 +13,9 @@ using nlohmann::json;
 
 namespace {
 
-bool chestPending(const ShowAward& a) {
-  return a.showSpecialOne || a.showSpecialTwo || a.showSpecialThree || a.showSpecialFour;
+bool doubleBoost(GameVisit& g) {
+  return boardKind(g.app.data.NTS) == BoardKind::Double && !g.matchGame.isOn;
 }
-
-bool doubleBoost(GameVisit& g) { return g.app.data.NTS == 3 && !g.matchGame.isOn; }
 
 std::array<bool, 7> kindsOf(std::initializer_list<int> ks) {
   std::array<bool, 7> m{};
@@ -43,13 +41,13 @@ void Combo::awardAnimation(std::array<bool, 7> kinds, bool all) {
   noMore = false;
   ++awarded;
   std::vector<int> animated;
-  for (int i = 1; i <= 20; ++i) {
+  for (int i = 1; i <= kTileCount; ++i) {
     if (!g.word.comboTiles[i]) continue;
-    const int k = g.tiles[i].comboFrame;
+    const int k = g.board.tile(i).comboFrame;
     if (!all && !(k >= 1 && k <= 6 && (kinds[k] || k == 6))) continue;
     animated.push_back(i);
-    if (g.tiles[i].letter) g.tiles[i].letter->alpha = 0;
-    if (g.tiles[i].combo) g.tiles[i].combo->alpha = 1;
+    if (g.board.tile(i).letter) g.board.tile(i).letter->alpha = 0;
+    if (g.board.tile(i).combo) g.board.tile(i).combo->alpha = 1;
   }
   g.touchGroup.endTouchNow();
 
@@ -60,11 +58,11 @@ void Combo::awardAnimation(std::array<bool, 7> kinds, bool all) {
     t.time = 200;
     t.xScale = t.yScale = 0.01f;
     t.alpha = 0;
-    tween(g.tiles[i].combo, t);
+    tween(g.board.tile(i).combo, t);
   }
   // The gems have vanished: the coin burst follows unless a chest waits.
   after(700, [this] {
-    if (chestPending(g.showAward)) return;
+    if (g.showAward.chestPending()) return;
     after(250, [this] {
       g.scoreFx.showCoins(g.word.comboPoints);
       if (doubleBoost(g)) app.rt.particles().start("BOOST");
@@ -111,11 +109,14 @@ void Combo::cascadeStep() {
 
 void Combo::handOver(bool afterCascade) {
   ShowAward& a = g.showAward;
-  if (a.letterbonusShowing) return a.letterbonus();
-  if (a.showSpecialOne) return a.specialOne();
-  if (a.showSpecialTwo) return a.specialTwo();
-  if (a.showSpecialThree) return a.specialThree();
-  if (a.showSpecialFour) return a.specialFour();
+  switch (a.pending) {
+    case PendingAward::LetterBonus: return a.letterbonus();
+    case PendingAward::ChestOne: return a.specialOne();
+    case PendingAward::ChestTwo: return a.specialTwo();
+    case PendingAward::ChestThree: return a.specialThree();
+    case PendingAward::ChestFour: return a.specialFour();
+    case PendingAward::None: break;
+  }
   if (afterCascade) {
     after(10, [this] {
       if (g.touchGroup.awardCount != 0) return;
@@ -132,9 +133,10 @@ void Combo::check() {
   w.comboPoints = 0;
   noMore = true;
   for (int k = 1; k <= 5; ++k) symbolMatched[k] = false;
-  const int64_t nts = app.data.NTS;
+  const BoardKind kind = boardKind(app.data.NTS);
   const bool solo = !g.matchGame.isOn;
-  const ComboAwards r = comboRule(w.combo, solo && nts == 4, solo && nts == 5);
+  const ComboAwards r =
+      comboRule(w.combo, solo && kind == BoardKind::Pair, solo && kind == BoardKind::Wild);
   for (int k = 1; k <= 5; ++k) {
     w.comboAward[k] = r.award[k];
     g.txt.comboData[k] = r.award[k] > 0 ? 1 : 0;
@@ -182,8 +184,8 @@ void ShowAward::five() { g.combo.awardAnimation({}, true); }
 void Combo::addGems() {
   Word& w = g.word;
   const bool wordWild = w.combo[6] > 0;
-  for (int i = 1; i <= 20; ++i) {
-    Tile& t = g.tiles[i];
+  for (int i = 1; i <= kTileCount; ++i) {
+    Tile& t = g.board.tile(i);
     bool ofWord = w.comboTiles[i];
     if (t.comboFrame == 6 && wordWild) {
       symbolMatched[6] = true;
@@ -200,33 +202,33 @@ void Combo::addGems() {
     }
   }
   after(500, [this] {
-    for (int i = 1; i <= 20; ++i) {
+    for (int i = 1; i <= kTileCount; ++i) {
       rt::Tween back;
       back.time = 300;
       back.xScale = back.yScale = 1;
       back.alpha = 0.85f;
-      tween(g.tiles[i].combo, back);
+      tween(g.board.tile(i).combo, back);
       rt::Tween letter;
       letter.time = 300;
       letter.alpha = 1;
-      tween(g.tiles[i].letter, letter);
+      tween(g.board.tile(i).letter, letter);
     }
   });
   // Count the word's gems afresh for the next check.
   w.combo.fill(0);
-  for (int i = 1; i <= 20; ++i) {
-    const int k = g.tiles[i].comboFrame;
-    if (g.touchZone.core[i].isSelected && k >= 1 && k <= 6) ++w.combo[k];
+  for (int i = 1; i <= kTileCount; ++i) {
+    const int k = g.board.tile(i).comboFrame;
+    if (g.board.touchZone().core[i].isSelected && k >= 1 && k <= 6) ++w.combo[k];
   }
 }
 
 void Combo::reset() {
-  for (int i = 1; i <= 20; ++i) {
-    if (g.tiles[i].tile) g.tiles[i].tile->setFrame(1);
-    g.touchZone.core[i].isSelected = false;
+  for (int i = 1; i <= kTileCount; ++i) {
+    if (g.board.tile(i).tile) g.board.tile(i).tile->setFrame(1);
+    g.board.touchZone().core[i].isSelected = false;
   }
   g.word.comboTiles.fill(false);
-  g.tilePath.fill(0);
+  g.wordInput.clearPath();
   g.word.combo.fill(0);
   g.word.comboPoints = 0;
   awarded = 0;
@@ -234,14 +236,14 @@ void Combo::reset() {
 
 // A copy of the board that slides its gems down one row while the board
 // itself is hidden.
-rt::GroupPtr Combo::rotateCopy(const std::array<int, 6>& top, const std::array<int, 21>& old) {
-  rt::Group* parent = g.tileGroup ? g.tileGroup->parent() : nullptr;
+rt::GroupPtr Combo::rotateCopy(const std::array<int, 6>& top, const ByTile<int>& old) {
+  rt::Group* parent = g.board.tileGroup() ? g.board.tileGroup()->parent() : nullptr;
   if (!parent || !g.gfx.tileSheet) return nullptr;
   rt::GroupPtr copy = rt::newGroup(parent);
   copy->name = "rotateCopy";
-  copy->x = g.tileGroup->x;
-  copy->y = g.tileGroup->y;
-  for (int i = 1; i <= 20; ++i) {
+  copy->x = g.board.tileGroup()->x;
+  copy->y = g.board.tileGroup()->y;
+  for (int i = 1; i <= kTileCount; ++i) {
     auto bg = rt::newSprite(copy.get(), g.gfx.tileSheet, g.gfx.tileData);
     bg->setFrame(1);
     bg->alpha = 0.85f;
@@ -261,11 +263,11 @@ rt::GroupPtr Combo::rotateCopy(const std::array<int, 6>& top, const std::array<i
     tween(s, t);
   };
   for (int col = 1; col <= 5; ++col) gem(top[col], col, -62, 0, 0.85f);
-  for (int i = 1; i <= 20; ++i) gem(old[i], i, 0, 0.85f, i > 15 ? 0.f : 0.85f);
+  for (int i = 1; i <= kTileCount; ++i) gem(old[i], i, 0, 0.85f, i > 15 ? 0.f : 0.85f);
   if (g.gfx.letterSheet)
-    for (int i = 1; i <= 20; ++i) {
+    for (int i = 1; i <= kTileCount; ++i) {
       auto l = rt::newSprite(copy.get(), g.gfx.letterSheet, g.gfx.letterData);
-      l->setFrame(g.tiles[i].letterFrame);
+      l->setFrame(g.board.tile(i).letterFrame);
       l->x = tileCenterX(i);
       l->y = tileCenterY(i);
     }
@@ -281,19 +283,19 @@ void Combo::rotateGems() {
   // its own column.
   std::array<int, 6> top{};
   for (int col = 1; col <= 5; ++col)
-    top[col] = g.tiles[15 + col].comboFrame == 6 ? 6 : int(app.rt.random().range(1, 5));
-  std::array<int, 21> old{};
-  for (int i = 1; i <= 20; ++i) old[i] = g.tiles[i].comboFrame;
-  for (int i = 20; i >= 6; --i) g.tiles[i].setCombo(old[i - 5]);
-  for (int col = 1; col <= 5; ++col) g.tiles[col].setCombo(top[col]);
+    top[col] = g.board.tile(15 + col).comboFrame == 6 ? 6 : int(app.rt.random().range(1, 5));
+  ByTile<int> old{};
+  for (int i = 1; i <= kTileCount; ++i) old[i] = g.board.tile(i).comboFrame;
+  for (int i = 20; i >= 6; --i) g.board.tile(i).setCombo(old[i - 5]);
+  for (int col = 1; col <= 5; ++col) g.board.tile(col).setCombo(top[col]);
 
   rt::GroupPtr copy = rotateCopy(top, old);
-  if (g.tileGroup) g.tileGroup->isVisible = false;
+  if (g.board.tileGroup()) g.board.tileGroup()->isVisible = false;
   if (g.scoreFx.group) g.scoreFx.group->toFront();
 
   after(500, [this, copy] {
     if (copy) copy->removeSelf();
-    if (g.tileGroup) g.tileGroup->isVisible = true;
+    if (g.board.tileGroup()) g.board.tileGroup()->isVisible = true;
     g.saveBoard();
   });
   after(1000, [this] { g.soloGame.runOrPark([this] { handOver(false); }); });

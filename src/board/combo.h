@@ -32,7 +32,7 @@ class Combo : public GamePart {
   void awardAnimation(std::array<bool, 7> kinds, bool all);
   void cascadeStep();
   void saveWinnings();
-  rt::GroupPtr rotateCopy(const std::array<int, 6>& top, const std::array<int, 21>& old);
+  rt::GroupPtr rotateCopy(const std::array<int, 6>& top, const ByTile<int>& old);
 };
 
 }  // namespace tz

@@ -117,6 +117,12 @@ ParticleLooks sceneParticleLooks() {
   return s;
 }
 
+GameBoard::GameBoard(GameVisit& visit) : GamePart(visit) {
+  // Letter index -> letter: the five vowels first, then the consonants.
+  const char* order = "AEIOUBCDFGHJKLMNPQRSTVWXYZ";
+  for (int n = 1; n <= 26; ++n) letters_[size_t(n)] = std::string(1, order[n - 1]);
+}
+
 void GameBoard::createGameBoard(rt::Group& view) {
   g.screen.W = app.rt.stage().contentWidth();
   g.screen.H = app.rt.stage().contentHeight();
@@ -140,8 +146,8 @@ void GameBoard::createGameBoard(rt::Group& view) {
 
 // Groups, inserted into the view by the later steps.
 void GameBoard::makeGroups() {
-  g.tileGroup = rt::newGroup(nullptr);
-  g.tileGroup->name = "tileGroup";
+  tileGroup_ = rt::newGroup(nullptr);
+  tileGroup_->name = "tileGroup";
   g.gfx.payoutGroup = rt::newGroup(nullptr);
   g.gfx.coinsGroup = rt::newGroup(nullptr);
   g.gfx.messageGroup = rt::newGroup(nullptr);
@@ -198,10 +204,10 @@ void GameBoard::makeTiles() {
   const std::string font = app.myFont.name[3];
   const float fontSize = float(app.myFont.size + 10);
   Gfx& gfx = g.gfx;
-  rt::Group* tg = g.tileGroup.get();
-  for (int i = 1; i <= 20; ++i) {
+  rt::Group* tg = tileGroup_.get();
+  for (int i = 1; i <= kTileCount; ++i) {
     const float cx = tileCenterX(i), cy = tileCenterY(i);
-    Tile& t = g.tiles[size_t(i)];
+    Tile& t = tiles_[i];
     t.tile = rt::newSprite(tg, gfx.tileSheet, gfx.tileData);
     t.tile->setFrame(1);
     t.tile->alpha = 0.85f;
@@ -225,7 +231,7 @@ void GameBoard::makeTiles() {
     gfx.numX[size_t(i)]->y = cy - 19;
     g.txt.numX[size_t(i)] = rt::newText(tg, " ", cx - 29, cy - 19, font, fontSize);
     g.txt.numX[size_t(i)]->alpha = 0;
-    CoreZone& z = g.touchZone.core[size_t(i)];
+    CoreZone& z = touchZone_.core[size_t(i)];
     z.rect = rt::newHitRect(tg, cx, cy, 50, 50, true);
     z.rect->name = "core" + std::to_string(i);
     z.rect->fields["num"] = i;
@@ -233,29 +239,29 @@ void GameBoard::makeTiles() {
     z.isSelected = false;
   }
 
-  g.tileLiner = rt::newImageRect(tg, "PNG/tileLiner.png", 94, 74);
-  g.tileLiner->x = tileCenterX(1);
-  g.tileLiner->y = tileCenterY(1);
-  g.tileLiner->alpha = 0;
+  tileLiner_ = rt::newImageRect(tg, "PNG/tileLiner.png", 94, 74);
+  tileLiner_->x = tileCenterX(1);
+  tileLiner_->y = tileCenterY(1);
+  tileLiner_->alpha = 0;
 }
 
 // Gap squares over the targets, then the outer zones over them.
 void GameBoard::makeTouchZones(rt::Group& view) {
   const float W = g.screen.W, H = g.screen.H;
-  rt::Group* tg = g.tileGroup.get();
+  rt::Group* tg = tileGroup_.get();
   const float cornerX[6] = {0, 82, 164, 246, 328, 410};
   const float cornerY[5] = {0, 60, 122, 184, 246};
   for (int r = 0; r < 5; ++r)
     for (int c = 0; c < 6; ++c) {
       int n = r * 6 + c + 1;
-      EdgeZone& z = g.touchZone.ignore[size_t(n)];
+      EdgeZone& z = touchZone_.ignore[size_t(n)];
       z.rect = rt::newHitRect(tg, cornerX[c], cornerY[r], 55, 55, true);
       z.rect->name = "ignore" + std::to_string(n);
       z.rect->fields["isOuter"] = false;
       z.isOuter = false;
     }
   auto outer = [&](int n, rt::Group* parent, float x, float y, float w, float h) {
-    EdgeZone& z = g.outerZone[size_t(n)];
+    EdgeZone& z = outerZone_[size_t(n)];
     z.rect = rt::newHitRect(parent, x, y, w, h);
     z.rect->name = "outer" + std::to_string(n);
     z.rect->fields["isOuter"] = true;
@@ -380,9 +386,9 @@ void GameBoard::makeGameButtons(rt::Group& view) {
 
 void GameBoard::stackBoard(rt::Group& view) {
   const float W = g.screen.W, H = g.screen.H;
-  g.tileGroup->x = W / 2 - 234;
-  g.tileGroup->y = H / 2 - 95;
-  view.insert(g.tileGroup);
+  tileGroup_->x = W / 2 - 234;
+  tileGroup_->y = H / 2 - 95;
+  view.insert(tileGroup_);
   // Stacking on the right: the board, then the button column, then the
   // right-hand outer zone. The corner squares of the board's right edge
   // reach under the buttons' left side; with the buttons above them a tap
@@ -395,7 +401,7 @@ void GameBoard::stackBoard(rt::Group& view) {
     view.insert(b->button);
     view.insert(icons[k++]);
   }
-  view.insert(g.outerZone[2].rect);
+  view.insert(outerZone_[2].rect);
 }
 
 }  // namespace tz

@@ -2,7 +2,6 @@
 
 #include <cmath>
 
-#include "shell/app.h"
 #include "scene/game_visit.h"
 #include "store/show_ads.h"
 #include "store/top_spin.h"
@@ -25,14 +24,14 @@ MatchSetRecord& GetTiles::newGoogleMatch() {
 }
 
 void GetTiles::putBoard(const std::vector<int>& letters, const std::vector<int>& gems) {
-  for (int i = 1; i <= 20 && size_t(i) <= letters.size() && size_t(i) <= gems.size(); ++i) {
-    g.tiles[size_t(i)].setLetter(letters[size_t(i - 1)]);
-    g.tiles[size_t(i)].setCombo(gems[size_t(i - 1)]);
+  for (int i = 1; i <= kTileCount && size_t(i) <= letters.size() && size_t(i) <= gems.size(); ++i) {
+    g.board.tile(i).setLetter(letters[size_t(i - 1)]);
+    g.board.tile(i).setCombo(gems[size_t(i - 1)]);
   }
 }
 
 void GetTiles::startBoard() {
-  g.soloSave.removeIntro();
+  g.soloGame.removeIntro();
   g.touchGroup.endTouchNow();
   g.spinGroup.spinBoard();
   g.showMessage.updateCoins();
@@ -40,12 +39,12 @@ void GetTiles::startBoard() {
   g.tileSet.MMT = 120;
   g.tileSet.MT = 120;
   g.soloGame.time = 120;
-  g.soloSave.clockIntro("solo");
+  g.soloGame.clockIntro(IntroClock::Solo);
 }
 
 void GetTiles::showBoardAndButtons() {
   g.localGroup.setAlpha(1);
-  if (g.tileGroup) g.tileGroup->alpha = 1;
+  if (g.board.tileGroup()) g.board.tileGroup()->alpha = 1;
   for (GameButton* b : g.btn.all())
     if (b->button) b->button->alpha = 1;
   for (auto& icon : {g.gfx.spin, g.gfx.powerUp, g.gfx.showStats, g.gfx.menu})
@@ -54,8 +53,7 @@ void GetTiles::showBoardAndButtons() {
 
 void GetTiles::dropPendingOverlays() {
   ShowAward& a = g.showAward;
-  a.letterbonusShowing = false;
-  a.showSpecialOne = a.showSpecialTwo = a.showSpecialThree = a.showSpecialFour = false;
+  a.pending = PendingAward::None;
   a.multiAudio = false;
   g.soloGame.nextAction.clear();
 }
@@ -106,10 +104,10 @@ int GetTiles::chargeBoost() {
 
 // Every tile unlit, unselected, hidden.
 void GetTiles::clearTiles() {
-  for (int i = 1; i <= 20; ++i) {
-    Tile& t = g.tiles[size_t(i)];
+  for (int i = 1; i <= kTileCount; ++i) {
+    Tile& t = g.board.tile(i);
     if (t.tile) t.tile->setFrame(1);
-    g.touchZone.core[size_t(i)].isSelected = false;
+    g.board.touchZone().core[size_t(i)].isSelected = false;
     if (t.combo) t.combo->alpha = 0;
     if (t.letter) t.letter->alpha = 0;
   }
@@ -117,7 +115,7 @@ void GetTiles::clearTiles() {
 
 void GetTiles::dealRandom(int wildTile) {
   TileSetRecord& ts = g.tileSet;
-  Board b = getTiles::dealTiles(app.rt.random(), g.vowelSet, wildTile);
+  Board b = getTiles::dealTiles(app.rt.random(), g.board.vowelSet(), wildTile);
   ts.CLTT = ts.CLTTN = getTiles::toList(b.letters);
   ts.CCB = ts.CCBN = getTiles::toList(b.gems);
   ts.MPO = 0;
@@ -179,7 +177,7 @@ void GetTiles::promptThenStart() {
 
 void GetTiles::setupTiles() {
   PlayerRecord& data = app.data;
-  g.soloSave.removeIntro();
+  g.soloGame.removeIntro();
   data.SP = std::floor(data.SP);
   showBoardAndButtons();
   dropPendingOverlays();
@@ -197,15 +195,15 @@ void GetTiles::setupTiles() {
   data.POM = json::array({0, 0, 0});
   g.word.count = 0;
   g.word.validCount = 0;
-  g.currentTile = 0;
+  g.wordInput.forgetTrace();
   g.word.used = false;
   const int wildTile = chargeBoost();
-  const int64_t NTS = data.NTS;
+  const BoardKind kind = boardKind(data.NTS);
   g.word.usedWords.clear();
   g.word.word.clear();
   clearTiles();
-  if (NTS == 0 || NTS > 2)
-    dealRandom(NTS == 5 ? wildTile : 0);
+  if (!isTopBoard(kind))
+    dealRandom(kind == BoardKind::Wild ? wildTile : 0);
   else if (SP > 6)
     dealTopBoard();
   data.SV = true;

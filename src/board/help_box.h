@@ -14,6 +14,7 @@ class HelpBox : public GamePart {
   // Builds the box and returns its group; a second show replaces the first.
   rt::GroupPtr show(float width, float height, const std::string& text);
   void close();
+  void leave() override { close(); }
 
   bool isShowing = false;
   rt::GroupPtr group;

@@ -51,8 +51,7 @@ void ScoreFx::popupGone(bool restoreMessage) {
 }
 
 void ScoreFx::popupFollowOn() {
-  if (g.showAward.letterbonusShowing && g.combo.noMore) {
-    g.showAward.letterbonusShowing = false;
+  if (g.showAward.pending == PendingAward::LetterBonus && g.combo.noMore) {
     g.showAward.letterbonus();
   } else {
     g.btn.menu.isActive = true;
@@ -153,9 +152,9 @@ void ScoreFx::pcCreate() {
   // The twinkles sit on the tiles where the board lies (it never moves).
   p.createType("Twinkle", s.twinkle);
   const float bx = cx - 234, by = cy - 95;
-  for (int i = 1; i <= 20; ++i)
+  for (int i = 1; i <= kTileCount; ++i)
     p.createEmitter("STAR_" + std::to_string(i), bx + tileCenterX(i), by + tileCenterY(i), 0, true);
-  for (int i = 1; i <= 20; ++i) p.attach("STAR_" + std::to_string(i), "Twinkle", 38, 1000);
+  for (int i = 1; i <= kTileCount; ++i) p.attach("STAR_" + std::to_string(i), "Twinkle", 38, 1000);
 
   for (int j = 1; j <= 4; ++j) p.createType("Explosion" + std::to_string(j), s.explosion[j]);
   const float ex[6] = {0, -140, -85, -30, 25, 80};

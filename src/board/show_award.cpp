@@ -97,12 +97,12 @@ void ShowAward::showBoardOnly() {
   setAlpha(g.txt.timeLeft, 1);
   for (GameButton* b : g.btn.all()) setAlpha(b->button, 1);
   for (SpritePtr* s : {&g.gfx.spin, &g.gfx.powerUp, &g.gfx.showStats, &g.gfx.menu}) setAlpha(*s, 1);
-  for (int i = 1; i <= 20; ++i) {
-    setAlpha(g.tiles[i].tile, 1);
-    setAlpha(g.tiles[i].combo, 0.85f);
-    setAlpha(g.tiles[i].letter, 1);
+  for (int i = 1; i <= kTileCount; ++i) {
+    setAlpha(g.board.tile(i).tile, 1);
+    setAlpha(g.board.tile(i).combo, 0.85f);
+    setAlpha(g.board.tile(i).letter, 1);
   }
-  setAlpha(g.tileGroup, 1);
+  setAlpha(g.board.tileGroup(), 1);
 }
 
 // showAll resumes the clock and input: only when nothing else is counted.
@@ -290,10 +290,23 @@ void ShowAward::pickChest(size_t i) {
   c.fullAction = c.picksDone >= member(c.m).picks ? FullTap::Close : FullTap::NextPick;
 }
 
+PendingAward pendingFor(int64_t n) {
+  switch (checkPayout::checkWordBonus(n)) {
+    case checkPayout::Milestone::LetterBonus:
+      return PendingAward::LetterBonus;
+    case checkPayout::Milestone::Special:
+      return n == 25   ? PendingAward::ChestOne
+             : n == 50 ? PendingAward::ChestTwo
+             : n == 75 ? PendingAward::ChestThree
+                       : PendingAward::ChestFour;
+    case checkPayout::Milestone::No:
+      break;
+  }
+  return PendingAward::None;
+}
+
 void ShowAward::openChest(int m) {
-  bool* pending[5] = {nullptr, &showSpecialOne, &showSpecialTwo, &showSpecialThree,
-                      &showSpecialFour};
-  *pending[m] = false;
+  pending = PendingAward::None;
   chest_ = std::make_shared<ChestOverlay>();
   ChestOverlay& c = *chest_;
   c.m = m;
@@ -385,7 +398,7 @@ void ShowAward::closeLetterBonus() {
 }
 
 void ShowAward::letterbonus() {
-  letterbonusShowing = false;
+  pending = PendingAward::None;
   g.touchGroup.hideTimer();
   play(g.sounds.bonusAudio);
   g.pauseClock();

@@ -13,6 +13,12 @@ namespace tz {
 
 struct ChestOverlay;
 
+// The overlay a word's milestone leaves pending until its awards have run:
+// the letter bonus, or the chest of the 25th, 50th, 75th or a later 25th word.
+enum class PendingAward { None, LetterBonus, ChestOne, ChestTwo, ChestThree, ChestFour };
+// The one a count of valid words brings.
+PendingAward pendingFor(int64_t validCount);
+
 class ShowAward : public GamePart {
  public:
   using GamePart::GamePart;
@@ -31,10 +37,13 @@ class ShowAward : public GamePart {
   void specialFour() { openChest(4); }
   // Removes an overlay that is up, without its close steps (leaving the scene).
   void removeOverlay();
+  void leave() override { removeOverlay(); }
 
   bool comboShowing = false, bigWinPlayed = false;
-  bool letterbonusShowing = false, showSpecialOne = false, showSpecialTwo = false,
-       showSpecialThree = false, showSpecialFour = false;
+  PendingAward pending = PendingAward::None;
+  bool chestPending() const {
+    return pending != PendingAward::None && pending != PendingAward::LetterBonus;
+  }
   bool multiAudio = false;  // the letter-bonus trace sound is looping
   rt::GroupPtr bonusGroup, comboGroup;
   bool letterBonusOpen() const { return bonusOpen_; }

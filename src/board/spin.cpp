@@ -64,8 +64,8 @@ void SpinGroup::offerTest() {
 
 // The last reel row is done: gems and letters fade in, input comes back.
 void SpinGroup::fadeInBoard() {
-  for (int i = 1; i <= 20; ++i) {
-    Tile& t = g.tiles[size_t(i)];
+  for (int i = 1; i <= kTileCount; ++i) {
+    Tile& t = g.board.tile(i);
     rt::Tween gem;
     gem.time = 1500;
     gem.delay = 500;
@@ -79,8 +79,8 @@ void SpinGroup::fadeInBoard() {
     after(2000, [this] {
       if (!g.soloGame.extendOn) g.touchGroup.resumeTouchNow();
     });
-    g.touchGroup.count = std::max<int64_t>(g.touchGroup.count, 2100);
-    if (!g.touchGroup.timerOn && !g.soloGame.extendOn) g.touchGroup.startTimer();
+    g.touchGroup.holdAtLeast(2100);
+    if (!g.soloGame.extendOn) g.touchGroup.startBlock();
   }
 }
 
@@ -88,7 +88,7 @@ void SpinGroup::rowEnd(const std::shared_ptr<Run>& run) {
   if (g.txt.playAnimStopped) return;
   g.touchGroup.endTouchNow();
   for (int k = 1; k <= 5; ++k) {
-    if (auto& gem = g.tiles[size_t(k + 5 * (run->row - 1))].combo) gem->alpha = 1;
+    if (auto& gem = g.board.tile(k + 5 * (run->row - 1)).combo) gem->alpha = 1;
     if (auto& s = run->reel[size_t(k)]) s->alpha = 0;
   }
   if (run->row < 4) {
@@ -129,7 +129,7 @@ void SpinGroup::spinAnim() {
   spinCount += 1;
   auto run = std::make_shared<Run>();
   for (int k = 1; k <= 5; ++k) {
-    auto s = rt::newSprite(g.tileGroup.get(), g.gfx.comboSheet[1], g.gfx.comboData2);
+    auto s = rt::newSprite(g.board.tileGroup().get(), g.gfx.comboSheet[1], g.gfx.comboData2);
     s->name = "reel" + std::to_string(k);
     s->setSequence("anim" + std::to_string(k));
     s->play(app.rt.now());

@@ -11,13 +11,11 @@ namespace tz {
 
 namespace {
 
-const std::string kStar[21] = {"",        "STAR_1",  "STAR_2",  "STAR_3",  "STAR_4",  "STAR_5",
-                               "STAR_6",  "STAR_7",  "STAR_8",  "STAR_9",  "STAR_10", "STAR_11",
-                               "STAR_12", "STAR_13", "STAR_14", "STAR_15", "STAR_16", "STAR_17",
-                               "STAR_18", "STAR_19", "STAR_20"};
+// The twinkle emitter of tile i.
+std::string star(int i) { return "STAR_" + std::to_string(i); }
 
 void hideBadges(GameVisit& g) {
-  for (int i = 1; i <= 20; ++i) {
+  for (int i = 1; i <= kTileCount; ++i) {
     setAlpha(g.gfx.numX[i], 0);
     setAlpha(g.txt.numX[i], 0);
   }
@@ -25,14 +23,19 @@ void hideBadges(GameVisit& g) {
 
 }  // namespace
 
-std::string Word::create(const std::array<int, 21>& path) const {
+std::string Word::create(const TilePath& path) const {
   std::string s;
-  for (int k = 1; k <= 20; ++k) {
+  for (int k = 1; k <= kTileCount; ++k) {
     const int t = path[k];
-    if (t < 1 || t > 20) continue;
-    s += g.letters[size_t(std::clamp(g.tiles[t].letterFrame, 1, 26))];
+    if (!isTile(t)) continue;
+    s += g.board.letter(std::clamp(g.board.tile(t).letterFrame, 1, 26));
   }
   return s;
+}
+
+void Word::enter() {
+  wordCount = app.data.WC;
+  longWord = app.data.LW;
 }
 
 // The prompts and the S-tile offer after a valid word (solo games only).
@@ -86,14 +89,14 @@ void WordInput::validWord(const std::string& text) {
     g.soloSave.saveTileSet();
   g.scoreFx.showWord(text, w.pointsEarned, coinSum(w.comboPoints, w.letterBonus));
   g.scoreFx.showCoins(w.pointsEarned);
-  if (g.showAward.comboShowing && app.data.NTS == 3 && !g.matchGame.isOn)
+  if (g.showAward.comboShowing && boardKind(app.data.NTS) == BoardKind::Double && !g.matchGame.isOn)
     app.rt.particles().start("BOOST");
   if (!g.matchGame.isOn) promptsAndOffers(n);
 }
 
 void WordInput::clearTraceEffects() {
   g.txt.inProgress = false;
-  setAlpha(g.tileLiner, 0);
+  setAlpha(g.board.liner(), 0);
   if (g.showAward.multiAudio) {
     app.rt.audio().stop(0);
     g.showAward.multiAudio = false;
@@ -101,9 +104,9 @@ void WordInput::clearTraceEffects() {
   g.showMessage.done();
   rt::Particles& p = app.rt.particles();
   hideBadges(g);
-  for (int i = 1; i <= 20; ++i) {
-    p.stop(kStar[i]);
-    p.setRate(kStar[i], "Twinkle", 38);
+  for (int i = 1; i <= kTileCount; ++i) {
+    p.stop(star(i));
+    p.setRate(star(i), "Twinkle", 38);
   }
 }
 
@@ -118,14 +121,14 @@ void WordInput::wordEnd() {
   w.letterBonus = 0;
   w.points = 0;
   w.longNum = 0;
-  g.currentTile = 0;
-  g.previousTile = 0;
+  currentTile_ = 0;
+  previousTile_ = 0;
 }
 
 Verdict WordInput::judgeWord(const std::string& text) {
   Word& w = g.word;
   const int64_t length = int64_t(text.size());
-  if (length > 1 && (g.tileJumped.check(g.tilePath) || g.tileJumped.state)) {
+  if (length > 1 && (g.tileJumped.check(tilePath_) || g.tileJumped.state)) {
     w.current().clear();
     g.showMessage.noJump();
     return Verdict::Jump;
@@ -168,27 +171,15 @@ void WordInput::payValidWord(const std::string& text) {
     app.data.WC = n;
   }
   // The combo check and the pending milestone.
-  const std::string kind = checkPayout::checkWordBonus(n);
   g.showAward.comboShowing = false;
   g.combo.check();
-  if (kind == "letterbonus") {
-    g.showAward.letterbonusShowing = true;
-  } else if (kind == "special") {
-    if (n == 25)
-      g.showAward.showSpecialOne = true;
-    else if (n == 50)
-      g.showAward.showSpecialTwo = true;
-    else if (n == 75)
-      g.showAward.showSpecialThree = true;
-    else
-      g.showAward.showSpecialFour = true;
-  }
+  g.showAward.pending = pendingFor(n);
   // DOUBLE doubles the combo award only.
-  if (app.data.NTS == 3 && !g.matchGame.isOn && w.comboPoints > 0)
+  if (boardKind(app.data.NTS) == BoardKind::Double && !g.matchGame.isOn && w.comboPoints > 0)
     w.comboPoints = coinProduct(w.comboPoints, 2);
   // The letter bonus earned by the count before this word.
   w.letterBonus = 0;
-  if (checkPayout::checkWordBonus(n - 1) == "letterbonus")
+  if (checkPayout::checkWordBonus(n - 1) == checkPayout::Milestone::LetterBonus)
     w.letterBonus = w.length * checkPayout::letterBonus(n - 1);
   w.pointsEarned = coinSum(coinSum(w.points, w.comboPoints), w.letterBonus);
   if (w.pointsEarned > 10000) queueBigWin();
@@ -211,11 +202,11 @@ void WordInput::startTrace(int i) {
   w.comboPoints = 0;
   w.word.erase(w.count);
   w.count += 1;
-  w.word[w.count] = g.letters[size_t(std::clamp(g.tiles[i].letterFrame, 1, 26))];
+  w.word[w.count] = g.board.letter(std::clamp(g.board.tile(i).letterFrame, 1, 26));
   w.startNew = false;
   ShowAward& a = g.showAward;
-  a.comboShowing = a.letterbonusShowing = false;
-  a.showSpecialOne = a.showSpecialTwo = a.showSpecialThree = a.showSpecialFour = false;
+  a.comboShowing = false;
+  a.pending = PendingAward::None;
   g.tileJumped.highlight = true;
   g.tileJumped.state = false;
   g.combo.awarded = 0;
@@ -224,18 +215,18 @@ void WordInput::startTrace(int i) {
 void WordInput::addToTrace(int i) {
   Word& w = g.word;
   TileJumped& tj = g.tileJumped;
-  CoreZone& z = g.touchZone.core[i];
+  CoreZone& z = g.board.touchZone().core[i];
   if (z.isSelected || tj.state) return;
   rt::Particles& p = app.rt.particles();
-  g.previousTile = g.currentTile;
-  g.currentTile = i;
+  previousTile_ = currentTile_;
+  currentTile_ = i;
   z.isSelected = true;
   w.comboTiles[i] = true;
   w.points += 20;
   w.longNum += 1;
-  g.tilePath[size_t(w.longNum)] = i;
-  if (w.longNum > 1 && tj.check(g.tilePath)) tj.state = true;
-  w.current() = w.create(g.tilePath);
+  tilePath_[int(w.longNum)] = i;
+  if (w.longNum > 1 && tj.check(tilePath_)) tj.state = true;
+  w.current() = w.create(tilePath_);
   g.showMessage.wordInProgress(w.current());
   float rate = 0;
   if (w.longNum > 14)
@@ -245,23 +236,23 @@ void WordInput::addToTrace(int i) {
   else if (w.longNum > 4)
     rate = 18;
   if (rate > 0)
-    for (int k = 1; k <= 20; ++k) p.setRate(kStar[k], "Twinkle", rate);
-  p.start(kStar[i]);
-  const int kind = g.tiles[i].comboFrame;
+    for (int k = 1; k <= kTileCount; ++k) p.setRate(star(k), "Twinkle", rate);
+  p.start(star(i));
+  const int kind = g.board.tile(i).comboFrame;
   if (kind >= 1 && kind <= 6) w.combo[size_t(kind)] += 1;
 }
 
 void WordInput::highlightTile(int i) {
   TileJumped& tj = g.tileJumped;
   if (!tj.highlight) return;
-  if (g.tileLiner) {
-    g.tileLiner->x = tileCenterX(i);
-    g.tileLiner->y = tileCenterY(i);
-    g.tileLiner->alpha = 1;
+  if (g.board.liner()) {
+    g.board.liner()->x = tileCenterX(i);
+    g.board.liner()->y = tileCenterY(i);
+    g.board.liner()->alpha = 1;
   }
-  if (g.tiles[i].tile) g.tiles[i].tile->setFrame(2);
+  if (g.board.tile(i).tile) g.board.tile(i).tile->setFrame(2);
   if (tj.state) tj.highlight = false;
-  if (checkPayout::checkWordBonus(g.word.validCount) == "letterbonus") {
+  if (checkPayout::checkWordBonus(g.word.validCount) == checkPayout::Milestone::LetterBonus) {
     if (!g.showAward.multiAudio) {
       g.showAward.multiAudio = true;
       play(g.sounds.multiAudio, 30, -1);
@@ -275,7 +266,7 @@ void WordInput::highlightTile(int i) {
 }
 
 bool WordInput::tileTouch(int i, rt::TouchEvent& e) {
-  if (i < 1 || i > 20) return true;
+  if (!isTile(i)) return true;
   g.touchGroup.awardCount = 0;
   g.showMessage.hidePrevWord();
   g.showAward.bigWinPlayed = false;
@@ -286,13 +277,42 @@ bool WordInput::tileTouch(int i, rt::TouchEvent& e) {
   return true;
 }
 
+void WordInput::dropTrace() {
+  Word& w = g.word;
+  for (int i = 1; i <= kTileCount; ++i) {
+    if (g.board.tile(i).tile) g.board.tile(i).tile->setFrame(1);
+    g.board.touchZone().core[i].isSelected = false;
+  }
+  w.comboTiles.fill(false);
+  w.combo.fill(0);
+  w.startNew = true;
+  w.points = 0;
+  w.comboPoints = 0;
+  w.longNum = 0;
+  forgetTrace();
+}
+
+void WordInput::pressHeld(int id, rt::Point p) {
+  rt::Stage& stage = app.rt.stage();
+  // The topmost object that would take a touch there must be a tile's zone.
+  for (const rt::ObjectPtr& o : stage.hitList(p)) {
+    if (o->removed() || !stage.overlayStack().mayTouch(*o) || !o->hasTouchListener()) continue;
+    for (int i = 1; i <= kTileCount; ++i)
+      if (o == g.board.touchZone().core[i].rect) {
+        app.rt.touch(rt::TouchPhase::Began, p.x, p.y, id);
+        return;
+      }
+    return;
+  }
+}
+
 bool WordInput::zoneTouch(const EdgeZone& zone, rt::TouchEvent& e) {
   if (zone.isOuter || e.phase == rt::TouchPhase::Ended || e.phase == rt::TouchPhase::Cancelled) {
-    setAlpha(g.tileLiner, 0);
+    setAlpha(g.board.liner(), 0);
     hideBadges(g);
-    for (int i = 1; i <= 20; ++i) app.rt.particles().stop(kStar[i]);
-    if (g.currentTile > 0) {
-      const int t = g.currentTile;
+    for (int i = 1; i <= kTileCount; ++i) app.rt.particles().stop(star(i));
+    if (currentTile_ > 0) {
+      const int t = currentTile_;
       rt::TouchEvent end;
       end.phase = rt::TouchPhase::ProgramCancelled;
       end.x = e.x;
@@ -300,40 +320,40 @@ bool WordInput::zoneTouch(const EdgeZone& zone, rt::TouchEvent& e) {
       end.xStart = e.xStart;
       end.yStart = e.yStart;
       end.id = e.id;
-      if (auto& rect = g.touchZone.core[t].rect; rect && rect->hasTouchListener()) {
+      if (auto& rect = g.board.touchZone().core[t].rect; rect && rect->hasTouchListener()) {
         end.target = rect.get();
         app.rt.dispatchTouch(*rect, end);
       } else {
         tileTouch(t, end);
       }
-      g.currentTile = 0;
+      currentTile_ = 0;
     }
   }
   // The zone over the game buttons lets their touches through.
-  return &zone != &g.outerZone[2];
+  return &zone != &g.board.outerZone(2);
 }
 
 void WordInput::attach() {
-  for (int i = 1; i <= 20; ++i)
-    if (auto& r = g.touchZone.core[i].rect)
+  for (int i = 1; i <= kTileCount; ++i)
+    if (auto& r = g.board.touchZone().core[i].rect)
       r->setTouchListener([this, i](rt::TouchEvent& e) { return tileTouch(i, e); });
   for (int n = 1; n <= 30; ++n) {
-    EdgeZone& z = g.touchZone.ignore[n];
+    EdgeZone& z = g.board.touchZone().ignore[n];
     if (z.rect) z.rect->setTouchListener([this, &z](rt::TouchEvent& e) { return zoneTouch(z, e); });
   }
   for (int n = 1; n <= 4; ++n) {
-    EdgeZone& z = g.outerZone[n];
+    EdgeZone& z = g.board.outerZone(n);
     if (z.rect) z.rect->setTouchListener([this, &z](rt::TouchEvent& e) { return zoneTouch(z, e); });
   }
 }
 
 void WordInput::detach() {
-  for (int i = 1; i <= 20; ++i)
-    if (auto& r = g.touchZone.core[i].rect) r->clearTouchListener();
+  for (int i = 1; i <= kTileCount; ++i)
+    if (auto& r = g.board.touchZone().core[i].rect) r->clearTouchListener();
   for (int n = 1; n <= 30; ++n)
-    if (auto& r = g.touchZone.ignore[n].rect) r->clearTouchListener();
+    if (auto& r = g.board.touchZone().ignore[n].rect) r->clearTouchListener();
   for (int n = 1; n <= 4; ++n)
-    if (auto& r = g.outerZone[n].rect) r->clearTouchListener();
+    if (auto& r = g.board.outerZone(n).rect) r->clearTouchListener();
 }
 
 }  // namespace tz

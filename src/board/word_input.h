@@ -18,8 +18,10 @@ namespace tz {
 class Word : public GamePart {
  public:
   using GamePart::GamePart;
+  // The word records of the player: most valid words on a board, longest word.
+  void enter() override;
   // The text of the tiles of a path, in order.
-  std::string create(const std::array<int, 21>& path) const;
+  std::string create(const TilePath& path) const;
 
   int64_t validCount = 0;
   int64_t count = 0;
@@ -27,7 +29,7 @@ class Word : public GamePart {
   std::vector<std::string> usedWords;
   int64_t pointsEarned = 0, comboPoints = 0;
   std::array<int, 7> combo{};                // gems of each kind on the trace, 1..6
-  std::array<bool, 21> comboTiles{};         // 1..20
+  ByTile<bool> comboTiles{};         // 1..20
   std::array<int64_t, 6> comboAward{};       // 1..5
   bool startNew = true;
   int64_t points = 0;
@@ -45,7 +47,7 @@ class Word : public GamePart {
 
 class TileJumped {
  public:
-  bool check(const std::array<int, 21>& path) const { return jumpCheck(path); }
+  bool check(const TilePath& path) const { return jumpCheck(path); }
   bool state = false;      // the trace is frozen
   bool highlight = true;   // tiles still light up
 };
@@ -60,14 +62,33 @@ class WordInput : public GamePart {
   // takes them off.
   void attach();
   void detach();
+  void leave() override { detach(); }
   // Every event of tile `tile`; "ended", "cancelled" and "iCancelled" end the word.
   bool tileTouch(int tile, rt::TouchEvent& e);
+  // A finger that came down while the board was locked and rests at `p`
+  // when the lock ends: on a tile it starts a trace as a fresh press would.
+  void pressHeld(int id, rt::Point p);
   bool zoneTouch(const EdgeZone& zone, rt::TouchEvent& e);
   // The verdict on the current trace; shows refusals (and clears them).
   Verdict judgeWord(const std::string& text);
   // A valid word up to its payment: counted, records, combo check, pending
   // milestone, letter bonus, coins, counters, level achievements.
   void payValidWord(const std::string& text);
+
+  // The trace in progress: its tiles in order, the last one crossed and the
+  // one before it.
+  const TilePath& path() const { return tilePath_; }
+  int currentTile() const { return currentTile_; }
+  // The path emptied (the lit tiles and gems are the combo's to reset).
+  void clearPath() { tilePath_.fill(0); }
+  // A trace cut off (the extend screen leaves this board): every tile
+  // unlit and unselected, the word's trace counters and path back to none.
+  void dropTrace();
+  // No trace at all: path, last tile and the one before.
+  void forgetTrace() {
+    clearPath();
+    currentTile_ = previousTile_ = 0;
+  }
 
  private:
   void wordEnd();
@@ -79,6 +100,9 @@ class WordInput : public GamePart {
   void startGems();
   void promptsAndOffers(int64_t n);
   void queueBigWin();
+
+  TilePath tilePath_{};  // tilePath_[1..word.longNum]
+  int currentTile_ = 0, previousTile_ = 0;
 };
 
 }  // namespace tz

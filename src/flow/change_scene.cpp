@@ -9,6 +9,10 @@
 
 namespace tz {
 
+void ChangeScene::leave() {
+  for (GameButton* b : g.btn.all()) b->isActive = false;
+}
+
 // Clears the exit flags, then input off (the button rows of the game buttons).
 void ChangeScene::clearExitFlags() {
   g.txt.onBackCalled = false;
@@ -211,8 +215,8 @@ void ChangeScene::onBack() {
     return;
   }
   setAlpha(g.txt.timeLeft, 0);
-  setAlpha(g.soloSave.timeBack, 0);
-  setAlpha(g.soloSave.timeLimit, 0);
+  setAlpha(g.soloGame.timeBack, 0);
+  setAlpha(g.soloGame.timeLimit, 0);
   if (app.flags.isIAP) app.shop().dropHour();
   if (g.matchGame.isOn) {
     g.matchGame.cancelTimer();
@@ -226,7 +230,7 @@ void ChangeScene::onBack() {
   g.word.usedWords.clear();
   GCPost();
   app.saveData();
-  g.soloSave.removeIntro();
+  g.soloGame.removeIntro();
   if (g.txt.playAnimStopped)
     after(100, [this] { leaveTo("menu"); });
   else

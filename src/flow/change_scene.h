@@ -19,6 +19,8 @@ class ChangeScene : public GamePart {
   void matchmenu();
   void onBack();
   void GCPost();
+  // The game buttons act no more.
+  void leave() override;
 
  private:
   void clearExitFlags();

@@ -75,7 +75,7 @@ void UserStats::close() {
       if (b->button) b->button->toFront();
     for (SpritePtr* icon : {&g.gfx.spin, &g.gfx.powerUp, &g.gfx.showStats, &g.gfx.menu})
       if (*icon) (*icon)->toFront();
-    if (g.outerZone[2].rect) g.outerZone[2].rect->toFront();
+    if (g.board.outerZone(2).rect) g.board.outerZone(2).rect->toFront();
   }
   g.touchGroup.showAll();
   if (g.matchGame.isOn) g.matchGame.showTime();
@@ -196,7 +196,7 @@ void UserStats::rateAchievements(int n) {
   if (n == 5 && !a.ST5) a.ST3_GN = a.ST4_GN = a.ST5_GN = true;
   const int64_t best = g.coins.bestPayout[1].payout;
   if (app.data.SP >= 10 && best >= 100 && !(a.SK3 && a.SK4 && a.SK5)) {
-    const int skill = checkLevel::checkSkill(app, g.coins.currentPayout);
+    const int skill = checkLevel::checkSkill(g.coins.currentPayout, app.data.SP);
     if (!a.SK3 && skill > 5) a.SK3_GN = true;
     if (!a.SK4 && skill > 7) a.SK4_GN = true;
     if (!a.SK5 && skill > 9) a.SK5_GN = true;
@@ -303,6 +303,8 @@ bool UserStats::goNext() {
   return true;
 }
 
+void UserStats::enter() { wealth = int(app.data.WL); }
+
 void UserStats::dropScreen() {
   app.rt.stage().overlayStack().pop(entry_);
   entry_ = 0;
@@ -341,7 +343,8 @@ void NextBoard::boostChoice() {
 void NextBoard::chooseTiles() {
   PlayerRecord& data = app.data;
   const int64_t payout = g.coins.currentPayout;
-  if (data.SV && (data.NTS == 0 ? payout > data.T100 : payout > g.tileSet.MPO)) {
+  if (data.SV && (boardKind(data.NTS) == BoardKind::Plain ? payout > data.T100
+                                                       : payout > g.tileSet.MPO)) {
     // The report reads the saved board: a save that failed is tried again.
     if (g.run.tileSetUnsaved) g.run.saveTileSet(app);
     json ts;
@@ -350,10 +353,10 @@ void NextBoard::chooseTiles() {
   }
   g.touchGroup.endTouchNow();
   g.localGroup.setAlpha(0);
-  for (int i = 1; i <= 20; ++i) {
-    setAlpha(g.tiles[i].tile, 0.85f);
-    setAlpha(g.tiles[i].combo, 0.85f);
-    setAlpha(g.tiles[i].letter, 1);
+  for (int i = 1; i <= kTileCount; ++i) {
+    setAlpha(g.board.tile(i).tile, 0.85f);
+    setAlpha(g.board.tile(i).combo, 0.85f);
+    setAlpha(g.board.tile(i).letter, 1);
   }
   const int64_t SP = int64_t(data.SP);
   const bool newBest =

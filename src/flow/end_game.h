@@ -29,6 +29,9 @@ class UserStats : public GamePart {
   bool goNext();
   // Drops whatever the end screen still shows (the scene's exit).
   void dropScreen();
+  // The wealth level reached so far, from the player record.
+  void enter() override;
+  void leave() override { dropScreen(); }
 
   bool tileReady = false;  // a board was dealt or resumed and shown
   int wealth = 0;

@@ -16,6 +16,11 @@ float volumeStep(float v, int dir) {
   return std::clamp(n, 0.f, 1.f);
 }
 
+// Builds with a back key only.
+void KeyHandler::enter() {
+  if (app.flags.isAndroid) attach();
+}
+
 void KeyHandler::attach() {
   if (listener_) return;
   listener_ = app.rt.addKeyListener([this](const rt::KeyEvent& e) { return onKeyEvent(e); });

@@ -14,6 +14,8 @@ class KeyHandler : public GamePart {
   // The listener on and off (the scene's enter and exit).
   void attach();
   void detach();
+  void enter() override;
+  void leave() override { detach(); }
   // True when the game took the key; false lets the system have it too.
   bool onKeyEvent(const rt::KeyEvent& e);
 

@@ -18,34 +18,38 @@ constexpr const char* kLimit =
     "You are not allowed to use this powerup more than three times per spin.";
 
 // Left to right on the panel.
-constexpr int kCardOrder[5] = {4, 5, 2, 1, 3};
+constexpr PowerId kCardOrder[5] = {PowerId::TopFlip, PowerId::SideFlip, PowerId::Vowels,
+                                   PowerId::Swap, PowerId::Gemstone};
 
 rt::Color gold() { return rt::Color::rgb(1, 0.84f, 0); }
 rt::Color green() { return rt::Color::rgb(0.3f, 1, 0.3f); }
 
-bool owned(const PlayerRecord& d, int id) {
-  return (id == 1 && d.SWP) || (id == 2 && d.VWP) || (id == 3 && d.SMP);
+bool owned(const PlayerRecord& d, PowerId id) {
+  return (id == PowerId::Swap && d.SWP) || (id == PowerId::Vowels && d.VWP) ||
+         (id == PowerId::Gemstone && d.SMP);
 }
 
 }  // namespace
 
 // ---------------------------------------------------------------- power
 
-int64_t Power::cost(int id) {
+int64_t Power::cost(PowerId id) {
   switch (id) {
-    case 1: return 50;
-    case 2:
-    case 3: return 25;
-    default: return 100;
+    case PowerId::Swap: return 50;
+    case PowerId::Vowels:
+    case PowerId::Gemstone: return 25;
+    case PowerId::TopFlip:
+    case PowerId::SideFlip: break;
   }
+  return 100;
 }
 
-const char* Power::label(int id) {
+const char* Power::label(PowerId id) {
   static const char* names[6] = {"", "Swap", "Vowels", "Gemstone", "Top Flip", "Side Flip"};
-  return names[std::clamp(id, 1, 5)];
+  return names[std::clamp(int(id), 1, 5)];
 }
 
-const char* Power::helpText(int id) {
+const char* Power::helpText(PowerId id) {
   static const char* texts[6] = {
       "",
       "This swaps the positions of two tiles. You may use it three times per game.",
@@ -55,11 +59,11 @@ const char* Power::helpText(int id) {
       "wish.",
       "This flips the tiles top to bottom. You may use it as many times as you wish.",
       "This flips the tiles right to left. You may use it as many times as you wish."};
-  return texts[std::clamp(id, 1, 5)];
+  return texts[std::clamp(int(id), 1, 5)];
 }
 
-void Power::help(int id) {
-  id = std::clamp(id, 1, 5);
+void Power::help(PowerId which) {
+  const int id = std::clamp(int(which), 1, 5);
   removeNow();
   const float W = g.screen.W, H = g.screen.H;
   rt::Group* parent = g.localGroup.group ? g.localGroup.group.get() : &app.rt.stage().overlays();
@@ -79,7 +83,7 @@ void Power::help(int id) {
     icon->x = W / 2 - 110;
     icon->y = H / 2 + 45;
   }
-  auto text = rt::newText(card_.get(), helpText(id), 0, 0, app.myFont.name[3],
+  auto text = rt::newText(card_.get(), helpText(which), 0, 0, app.myFont.name[3],
                           float(app.myFont.size + 2));
   text->anchorX = 0;
   text->anchorY = 0;
@@ -116,9 +120,9 @@ void Power::closeNow() {
 
 // ---------------------------------------------------------------- the panel
 
-int64_t& PowerUp::useCounter(int id) {
+int64_t& PowerUp::useCounter(PowerId id) {
   PowerupCounts& c = g.matchGame.isOn ? app.data.POM : app.data.PO;
-  return c[size_t(std::clamp(id, 1, 3) - 1)];
+  return c[size_t(std::clamp(int(id), 1, 3) - 1)];
 }
 
 void PowerUp::show() {
@@ -217,10 +221,10 @@ void PowerUp::createNow() {
   // The cards and what each does, from the balances of this moment.
   const int64_t coinBalance = d.CN;
   for (int k = 0; k < 5; ++k) {
-    const int id = kCardOrder[k];
+    const PowerId id = kCardOrder[k];
     const float x = cx + float(k - 2) * 85, y = cy - 5;
     CardAction a = CardAction::Start;
-    if (id == 1 && useCounter(1) >= 3) a = CardAction::Limit;
+    if (id == PowerId::Swap && useCounter(PowerId::Swap) >= 3) a = CardAction::Limit;
     const bool free = owned(d, id);
     if (Power::paidInGems(id) && !free && d.GLD < Power::cost(id)) a = CardAction::NoGems;
     if (!Power::paidInGems(id) && coinBalance < Power::cost(id)) a = CardAction::NoCoins;
@@ -236,7 +240,7 @@ void PowerUp::createNow() {
     if (g.gfx.powerSheet) {
       rt::ButtonLook look;
       look.sheet = g.gfx.powerSheet;
-      look.upFrame = look.overFrame = id;
+      look.upFrame = look.overFrame = int(id);
       look.width = look.height = 60;
       auto b = rt::newButton(group.get(), look, x, y - 10, [this, id](rt::Button&) { tapCard(id); });
       b->name = std::string("power ") + Power::label(id);
@@ -290,7 +294,7 @@ void PowerUp::close() {
       if (b->button) b->button->toFront();
     for (SpritePtr* icon : {&g.gfx.spin, &g.gfx.powerUp, &g.gfx.showStats, &g.gfx.menu})
       if (*icon) (*icon)->toFront();
-    if (g.outerZone[2].rect) g.outerZone[2].rect->toFront();
+    if (g.board.outerZone(2).rect) g.board.outerZone(2).rect->toFront();
   }
   g.touchGroup.showAll();
   if (g.matchGame.isOn) g.matchGame.showTime();
@@ -307,7 +311,7 @@ void PowerUp::close() {
   ready = false;
 }
 
-void PowerUp::showHelp(int id) {
+void PowerUp::showHelp(PowerId id) {
   for (auto& grp : {group, coins, gems}) setAlpha(grp, 0);
   app.sceneState.temp = g.hold([this] {
     for (auto& grp : {group, coins, gems}) setAlpha(grp, 1);
@@ -338,8 +342,8 @@ void PowerUp::notEnoughGems() {
 
 void PowerUp::notEnoughCoins() { app.popup().OK.show(200, 140, kNoCoins); }
 
-void PowerUp::tapCard(int id) {
-  if (!ready || id < 1 || id > 5) return;
+void PowerUp::tapCard(PowerId id) {
+  if (!ready) return;
   switch (action_[size_t(id)]) {
     case CardAction::Limit: donothing3(); return;
     case CardAction::NoGems: notEnoughGems(); return;
@@ -347,20 +351,20 @@ void PowerUp::tapCard(int id) {
     case CardAction::Start: break;
   }
   switch (id) {
-    case 1: swap(); break;
-    case 2: vowel(); break;
-    case 3: symbol(); break;
-    case 4: flipV(); break;
-    default: flipH(); break;
+    case PowerId::Swap: swap(); break;
+    case PowerId::Vowels: vowel(); break;
+    case PowerId::Gemstone: symbol(); break;
+    case PowerId::TopFlip: flipV(); break;
+    case PowerId::SideFlip: flipH(); break;
   }
 }
 
 // ---------------------------------------------------------------- start
 
-bool PowerUp::charge(int id) {
+bool PowerUp::charge(PowerId id) {
   PlayerRecord& d = app.data;
   if (Power::paidInGems(id)) {
-    if (id == 1 && useCounter(1) >= 3) {
+    if (id == PowerId::Swap && useCounter(PowerId::Swap) >= 3) {
       donothing3();
       return false;
     }
@@ -384,7 +388,7 @@ bool PowerUp::charge(int id) {
   return true;
 }
 
-bool PowerUp::startPowerup(int id) {
+bool PowerUp::startPowerup(PowerId id) {
   if (!ready || pick_ != Pick::None || flipping_) return false;
   if (!g.userStats.tileReady) {
     g.helpBox.show(220, 170, kSpinFirst);
@@ -396,21 +400,21 @@ bool PowerUp::startPowerup(int id) {
 }
 
 void PowerUp::swap() {
-  if (!startPowerup(1)) return;
+  if (!startPowerup(PowerId::Swap)) return;
   g.txt.swapOpen = true;
   close();
   armPick(Pick::Swap);
 }
 
 void PowerUp::vowel() {
-  if (!startPowerup(2)) return;
+  if (!startPowerup(PowerId::Vowels)) return;
   g.txt.vowelOpen = true;
   close();
   armPick(Pick::Vowel);
 }
 
 void PowerUp::symbol() {
-  if (!startPowerup(3)) return;
+  if (!startPowerup(PowerId::Gemstone)) return;
   g.txt.symbolOpen = true;
   close();
   armPick(Pick::Symbol);
@@ -442,9 +446,9 @@ void PowerUp::armPick(Pick p) {
   first_ = 0;
   sTaken_ = false;
   for (GameButton* b : g.btn.all()) b->isActive = false;
-  for (int i = 1; i <= 20; ++i) {
-    g.touchZone.core[i].isSelected = false;
-    if (auto& r = g.touchZone.core[i].rect)
+  for (int i = 1; i <= kTileCount; ++i) {
+    g.board.touchZone().core[i].isSelected = false;
+    if (auto& r = g.board.touchZone().core[i].rect)
       r->setTouchListener([this, i](rt::TouchEvent& e) { return pickTouch(i, e); });
   }
   switch (p) {
@@ -455,9 +459,9 @@ void PowerUp::armPick(Pick p) {
 }
 
 void PowerUp::litTile(int tile, bool lit) {
-  if (tile < 1 || tile > 20) return;
-  if (g.tiles[tile].tile) g.tiles[tile].tile->setFrame(lit ? 2 : 1);
-  g.touchZone.core[tile].isSelected = lit;
+  if (!isTile(tile)) return;
+  if (g.board.tile(tile).tile) g.board.tile(tile).tile->setFrame(lit ? 2 : 1);
+  g.board.touchZone().core[tile].isSelected = lit;
 }
 
 void PowerUp::tileS() {
@@ -487,18 +491,18 @@ Step PowerUp::tileSStep(App& app) {
 }
 
 bool PowerUp::pickTouch(int i, rt::TouchEvent& e) {
-  if (pick_ == Pick::None || i < 1 || i > 20) return true;
+  if (pick_ == Pick::None || !isTile(i)) return true;
   const bool ended = e.phase == rt::TouchPhase::Ended;
   if (pick_ == Pick::S) {
     if (!sTaken_ && e.phase == rt::TouchPhase::Began) {
       sTaken_ = true;
       first_ = i;
-      g.tiles[i].setLetter(20);
+      g.board.tile(i).setLetter(20);
     } else if (sTaken_ && (ended || e.phase == rt::TouchPhase::Cancelled) && first_ > 0) {
       const int t = first_;
       first_ = 0;
-      for (int k = 1; k <= 20; ++k)
-        if (auto& r = g.touchZone.core[k].rect) r->clearTouchListener();
+      for (int k = 1; k <= kTileCount; ++k)
+        if (auto& r = g.board.touchZone().core[k].rect) r->clearTouchListener();
       after(100, [this, t] { finishS(t); });
     }
     return true;
@@ -510,8 +514,8 @@ bool PowerUp::pickTouch(int i, rt::TouchEvent& e) {
       litTile(i, true);
     } else if (i != first_) {
       litTile(i, true);
-      for (int k = 1; k <= 20; ++k)
-        if (auto& r = g.touchZone.core[k].rect) r->clearTouchListener();
+      for (int k = 1; k <= kTileCount; ++k)
+        if (auto& r = g.board.touchZone().core[k].rect) r->clearTouchListener();
       swapCross(first_, i);
     }
     return true;
@@ -519,8 +523,8 @@ bool PowerUp::pickTouch(int i, rt::TouchEvent& e) {
   // Vowels and Gemstone: one tile, then the choice box.
   first_ = i;
   litTile(i, true);
-  for (int k = 1; k <= 20; ++k)
-    if (auto& r = g.touchZone.core[k].rect) r->clearTouchListener();
+  for (int k = 1; k <= kTileCount; ++k)
+    if (auto& r = g.board.touchZone().core[k].rect) r->clearTouchListener();
   after(100, [this, i] { openChoice(i); });
   return true;
 }
@@ -538,7 +542,7 @@ void PowerUp::openChoice(int tile) {
                            float(app.myFont.size + 8));
   title->color = rt::Color::rgb(0, 0, 0.49f);
   const bool vowels = pick_ == Pick::Vowel;
-  const int gem = g.tiles[tile].comboFrame;
+  const int gem = g.board.tile(tile).comboFrame;
   for (int n = 1; n <= 5; ++n) {
     const float x = n <= 3 ? W / 2 + float(n - 2) * 85 : W / 2 + (n == 4 ? -42.5f : 42.5f);
     const float y = n <= 3 ? H / 2 - 30 : H / 2 + 40;
@@ -574,7 +578,7 @@ void PowerUp::openChoice(int tile) {
 void PowerUp::choose(int value) {
   if (!choice_ || first_ < 1 || choice_->alpha == 0) return;
   choice_->alpha = 0;
-  Tile& t = g.tiles[first_];
+  Tile& t = g.board.tile(first_);
   if (pick_ == Pick::Vowel) {
     t.setLetter(value);
   } else {
@@ -601,7 +605,7 @@ void PowerUp::finishPick() {
   app.saveData();
   endPick();
   g.touchGroup.awardCount = std::max(0, g.touchGroup.awardCount - 1);
-  Tile& t = g.tiles[tile];
+  Tile& t = g.board.tile(tile);
   if (p == Pick::Vowel) {
     play(g.sounds.poAudio);
     rt::Tween grow;
@@ -654,44 +658,44 @@ static rt::GroupPtr tileCopy(GameVisit& g, rt::Group* parent, int i, float x, fl
   }
   if (g.gfx.comboSheet[6]) {
     auto s = rt::newSprite(c.get(), g.gfx.comboSheet[6], g.gfx.comboData);
-    s->setFrame(g.tiles[i].comboFrame);
+    s->setFrame(g.board.tile(i).comboFrame);
     s->alpha = gemAlpha;
   }
   if (g.gfx.letterSheet) {
     auto l = rt::newSprite(c.get(), g.gfx.letterSheet, g.gfx.letterData);
-    l->setFrame(g.tiles[i].letterFrame);
+    l->setFrame(g.board.tile(i).letterFrame);
   }
   return c;
 }
 
 void PowerUp::swapCross(int a, int b) {
   play(g.sounds.poAudio);
-  rt::Group* parent = g.tileGroup ? g.tileGroup->parent() : nullptr;
-  const float ox = g.tileGroup ? float(g.tileGroup->x) : 0, oy = g.tileGroup ? float(g.tileGroup->y) : 0;
+  rt::Group* parent = g.board.tileGroup() ? g.board.tileGroup()->parent() : nullptr;
+  const float ox = g.board.tileGroup() ? float(g.board.tileGroup()->x) : 0, oy = g.board.tileGroup() ? float(g.board.tileGroup()->y) : 0;
   copies_.clear();
   if (parent) {
     copies_.push_back(tileCopy(g, parent, a, ox + tileCenterX(a), oy + tileCenterY(a), true, 1));
     copies_.push_back(tileCopy(g, parent, b, ox + tileCenterX(b), oy + tileCenterY(b), true, 1));
   }
-  const float t1 = g.tiles[1].tile ? float(g.tiles[1].tile->alpha) : 1.f;
-  const float c1 = g.tiles[1].combo ? float(g.tiles[1].combo->alpha) : 0.85f;
-  const float l1 = g.tiles[1].letter ? float(g.tiles[1].letter->alpha) : 1.f;
-  for (int i = 1; i <= 20; ++i)
-    for (auto* s : {&g.tiles[i].tile, &g.tiles[i].combo, &g.tiles[i].letter})
+  const float t1 = g.board.tile(1).tile ? float(g.board.tile(1).tile->alpha) : 1.f;
+  const float c1 = g.board.tile(1).combo ? float(g.board.tile(1).combo->alpha) : 0.85f;
+  const float l1 = g.board.tile(1).letter ? float(g.board.tile(1).letter->alpha) : 1.f;
+  for (int i = 1; i <= kTileCount; ++i)
+    for (auto* s : {&g.board.tile(i).tile, &g.board.tile(i).combo, &g.board.tile(i).letter})
       setAlpha(*s, (i == a || i == b) ? 0.f : 0.45f);
-  Tile& A = g.tiles[a];
-  Tile& B = g.tiles[b];
+  Tile& A = g.board.tile(a);
+  Tile& B = g.board.tile(b);
   const int la = A.letterFrame, ca = A.comboFrame;
   A.setLetter(B.letterFrame);
   A.setCombo(B.comboFrame);
   B.setLetter(la);
   B.setCombo(ca);
   auto crossed = [this, t1, c1, l1] {
-    for (int i = 1; i <= 20; ++i) {
+    for (int i = 1; i <= kTileCount; ++i) {
       litTile(i, false);
-      setAlpha(g.tiles[i].tile, t1);
-      setAlpha(g.tiles[i].combo, c1);
-      setAlpha(g.tiles[i].letter, l1);
+      setAlpha(g.board.tile(i).tile, t1);
+      setAlpha(g.board.tile(i).combo, c1);
+      setAlpha(g.board.tile(i).letter, l1);
     }
     g.wordInput.attach();
     for (size_t k = 0; k < copies_.size(); ++k) {
@@ -732,14 +736,14 @@ void PowerUp::finishS(int tile) {
   g.saveBoard();
   app.saveData();
   g.wordInput.attach();
-  g.touchZone.core[tile].isSelected = false;
+  g.board.touchZone().core[tile].isSelected = false;
   pick_ = Pick::None;
   g.helpBox.close();
   play(g.sounds.poAudio);
-  rt::Group* parent = g.tileGroup ? g.tileGroup->parent() : nullptr;
+  rt::Group* parent = g.board.tileGroup() ? g.board.tileGroup()->parent() : nullptr;
   if (parent) {
-    auto over = tileCopy(g, parent, tile, float(g.tileGroup->x) + tileCenterX(tile),
-                         float(g.tileGroup->y) + tileCenterY(tile), true, 1);
+    auto over = tileCopy(g, parent, tile, float(g.board.tileGroup()->x) + tileCenterX(tile),
+                         float(g.board.tileGroup()->y) + tileCenterY(tile), true, 1);
     copies_.push_back(over);
     rt::Tween grow;
     grow.time = 300;
@@ -774,7 +778,7 @@ void PowerUp::flipV() { startFlip(true); }
 void PowerUp::flipH() { startFlip(false); }
 
 void PowerUp::startFlip(bool vertical) {
-  if (!startPowerup(vertical ? 4 : 5)) return;
+  if (!startPowerup(vertical ? PowerId::TopFlip : PowerId::SideFlip)) return;
   flipping_ = true;
   flipVertical_ = vertical;
   // Nothing below takes a tap until the flip has finished; the back key waits too.
@@ -782,14 +786,14 @@ void PowerUp::startFlip(bool vertical) {
       {.name = "powerUp flip", .back = nullptr, .owner = g.owner});
   close();
   g.touchGroup.endTouchNow();
-  rt::Group* parent = g.tileGroup ? g.tileGroup->parent() : nullptr;
+  rt::Group* parent = g.board.tileGroup() ? g.board.tileGroup()->parent() : nullptr;
   copies_.clear();
   if (parent) {
     const int lines = vertical ? 4 : 5;
     for (int n = 1; n <= lines; ++n) {
       auto line = rt::newGroup(parent);
-      line->x = float(g.tileGroup->x);
-      line->y = float(g.tileGroup->y);
+      line->x = float(g.board.tileGroup()->x);
+      line->y = float(g.board.tileGroup()->y);
       for (int k = 1; k <= (vertical ? 5 : 4); ++k) {
         const int i = vertical ? (n - 1) * 5 + k : (k - 1) * 5 + n;
         tileCopy(g, line.get(), i, tileCenterX(i), tileCenterY(i), false, 0.85f);
@@ -797,15 +801,15 @@ void PowerUp::startFlip(bool vertical) {
       copies_.push_back(line);
     }
   }
-  setAlpha(g.tileGroup, 0);
+  setAlpha(g.board.tileGroup(), 0);
   // Mirrored from a copy, so no tile reads a place already written.
-  std::array<std::pair<int, int>, 21> was{};
-  for (int i = 1; i <= 20; ++i) was[i] = {g.tiles[i].letterFrame, g.tiles[i].comboFrame};
-  for (int i = 1; i <= 20; ++i) {
+  ByTile<std::pair<int, int>> was{};
+  for (int i = 1; i <= kTileCount; ++i) was[i] = {g.board.tile(i).letterFrame, g.board.tile(i).comboFrame};
+  for (int i = 1; i <= kTileCount; ++i) {
     const int r = (i - 1) / 5, c = (i - 1) % 5;
     const int from = vertical ? (3 - r) * 5 + c + 1 : r * 5 + (4 - c) + 1;
-    g.tiles[i].setLetter(was[from].first);
-    g.tiles[i].setCombo(was[from].second);
+    g.board.tile(i).setLetter(was[from].first);
+    g.board.tile(i).setCombo(was[from].second);
   }
   after(500, [this] { flipTiles(); });
 }
@@ -825,7 +829,7 @@ void PowerUp::flipTiles() {
   } else {
     for (size_t k : {3u, 1u, 4u, 0u}) copies_[k]->toFront();
   }
-  const float base = flipVertical_ ? float(g.tileGroup->y) : float(g.tileGroup->x);
+  const float base = flipVertical_ ? float(g.board.tileGroup()->y) : float(g.board.tileGroup()->x);
   auto arrived = [this](rt::DisplayObject&) {
     for (auto& c : copies_) {
       rt::Tween f;
@@ -838,7 +842,7 @@ void PowerUp::flipTiles() {
     in.time = 150;
     in.alpha = 1;
     in.onComplete = [this](rt::DisplayObject&) { finishFlip(); };
-    tween(g.tileGroup, in);
+    tween(g.board.tileGroup(), in);
   };
   for (size_t k = 0; k < n; ++k) {
     const size_t to = n - 1 - k;
@@ -862,7 +866,7 @@ void PowerUp::finishFlip() {
   app.saveData();
   for (auto& c : copies_) dropObject(c);
   copies_.clear();
-  setAlpha(g.tileGroup, 1);
+  setAlpha(g.board.tileGroup(), 1);
   flipping_ = false;
   app.rt.stage().overlayStack().pop(flipEntry_);
   flipEntry_ = 0;

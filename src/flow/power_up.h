@@ -16,16 +16,20 @@ namespace tz {
 class App;
 using Step = std::function<void()>;
 
+// The five powerups of the panel, numbered as their images and the use
+// counters of the player record number them.
+enum class PowerId { Swap = 1, Vowels = 2, Gemstone = 3, TopFlip = 4, SideFlip = 5 };
+
 // The prices and the help cards of the five powerups.
 class Power : public GamePart {
  public:
   using GamePart::GamePart;
   // Swap 50 gems, Vowels and Gemstone 25 gems, the flips 100 coins.
-  static int64_t cost(int id);
-  static bool paidInGems(int id) { return id >= 1 && id <= 3; }
-  static const char* label(int id);
-  static const char* helpText(int id);
-  void help(int id);
+  static int64_t cost(PowerId id);
+  static bool paidInGems(PowerId id) { return int(id) <= 3; }
+  static const char* label(PowerId id);
+  static const char* helpText(PowerId id);
+  void help(PowerId id);
   // The card's close: removed, then sceneState.temp runs once.
   void closeNow();
   // Removed without running anything (the back key).
@@ -47,7 +51,7 @@ class PowerUp : public GamePart {
   void createNow();
   void close();
   void removeCreated();
-  void showHelp(int id);
+  void showHelp(PowerId id);
   bool getNow();
   void donothing3();
 
@@ -65,6 +69,8 @@ class PowerUp : public GamePart {
   // screen when it runs, so a grant that arrives after this visit was left
   // reaches the next one (the store holds it until a board is ready).
   static Step tileSStep(App& app);
+  // A help card still up goes without running its step.
+  void leave() override { power.removeNow(); }
 
   bool ready = false;  // the panel, or the gem store opened from it, is up
   // A flip runs: input stays off until it has finished, whoever resumes it.
@@ -73,7 +79,7 @@ class PowerUp : public GamePart {
 
   // What a card does when tapped, fixed when the panel is built.
   enum class CardAction { Start, Limit, NoGems, NoCoins };
-  CardAction cardAction(int id) const { return action_[size_t(id)]; }
+  CardAction cardAction(PowerId id) const { return action_[size_t(id)]; }
 
   // The panel's display groups: everything but the balances, the coin line,
   // the gem line with "Add Gems".
@@ -83,12 +89,12 @@ class PowerUp : public GamePart {
   enum class Pick { None, Swap, Vowel, Symbol, S };
   // Takes the price and counts the use; false (nothing charged) when the
   // balance no longer covers it.
-  bool charge(int id);
-  bool startPowerup(int id);
-  void tapCard(int id);
+  bool charge(PowerId id);
+  bool startPowerup(PowerId id);
+  void tapCard(PowerId id);
   void notEnoughGems();
   void notEnoughCoins();
-  int64_t& useCounter(int id);
+  int64_t& useCounter(PowerId id);
   void setPanelView();
   uint64_t panelEntry_ = 0, flipEntry_ = 0;
 

@@ -47,12 +47,14 @@ void ShowMessage::recordBests(int64_t payout) {
       break;
     }
   }
-  const int64_t nts = app.data.NTS;
+  const BoardKind kind = boardKind(app.data.NTS);
   auto raise = [&](int64_t& best) { best = std::max(best, payout); };
-  if (nts < 3)
+  if (kind == BoardKind::Plain || isTopBoard(kind))
     raise(app.data.BP);
   else if (!g.matchGame.isOn)
-    raise(nts == 3 ? app.data.BPD : nts == 4 ? app.data.BPP : app.data.BPW);
+    raise(kind == BoardKind::Double ? app.data.BPD
+          : kind == BoardKind::Pair ? app.data.BPP
+                                    : app.data.BPW);
 }
 
 void ShowMessage::updateCoins() {
@@ -86,8 +88,9 @@ void ShowMessage::updateDots() {
     return;
   }
   if (g.txt.wordCount) {
-    const bool chest = checkPayout::xNext(n) == "T";
-    g.txt.wordCount->setText(chest ? "T" : "+");
+    const checkPayout::Mark mark = checkPayout::xNext(n);
+    const bool chest = mark == checkPayout::Mark::T;
+    g.txt.wordCount->setText(checkPayout::markText(mark));
     g.txt.wordCount->setFont(g.txt.wordCount->font(), float(app.myFont.size + (chest ? 2 : 10)));
     if (dots[5]) {
       g.txt.wordCount->x = dots[5]->x;
@@ -100,6 +103,12 @@ void ShowMessage::updateDots() {
 
 void ShowMessage::dotsAfterTC() {
   for (int i = 1; i <= 5; ++i) setAlpha(g.gfx.wordCount[i], 0.25f);
+}
+
+void ShowMessage::dotsOfResumedBoard() {
+  updateDots();
+  if (checkPayout::checkWordBonus(g.word.validCount) == checkPayout::Milestone::Special)
+    dotsAfterTC();
 }
 
 void ShowMessage::done() {

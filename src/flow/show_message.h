@@ -21,6 +21,9 @@ class ShowMessage : public GamePart {
   void coinsPostComboAward();
   void updateDots();
   void dotsAfterTC();
+  // The dots of a board put back: those of its count, dimmed at a chest's
+  // count (its chest was taken, or went with the visit that was left).
+  void dotsOfResumedBoard();
   void done();
   void hidePrevWord();
   void noJump();
@@ -48,6 +51,7 @@ class ShowMessage : public GamePart {
   void closeGift();
   // The scene's exit: every prompt still up goes, without its continuation.
   void dropPrompts();
+  void leave() override { dropPrompts(); }
 
   bool boostShowing = false, reviewOn = false, giftOn = false;
 

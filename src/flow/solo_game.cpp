@@ -8,22 +8,6 @@
 
 namespace tz {
 
-void resetSelection(GameVisit& g) {
-  for (int i = 1; i <= 20; ++i) {
-    if (g.tiles[i].tile) g.tiles[i].tile->setFrame(1);
-    g.touchZone.core[i].isSelected = false;
-    g.word.comboTiles[i] = false;
-    g.tilePath[i] = 0;
-  }
-  for (int k = 1; k <= 6; ++k) g.word.combo[k] = 0;
-  g.word.startNew = true;
-  g.word.points = 0;
-  g.word.comboPoints = 0;
-  g.word.longNum = 0;
-  g.currentTile = 0;
-  g.previousTile = 0;
-}
-
 namespace {
 
 const char* kStoreUnavailable = "Store is not available\nat this time. Please\ntry again later.";
@@ -115,14 +99,14 @@ void SoloGame::reloadRecord() {
 }
 
 void SoloGame::clearTraceEffects() {
-  if (g.tileLiner) g.tileLiner->alpha = 0;
+  if (g.board.liner()) g.board.liner()->alpha = 0;
   if (g.gfx.dotGroup) g.gfx.dotGroup->alpha = 0;
   if (g.showAward.multiAudio) {
     app.rt.audio().stop();
     g.showAward.multiAudio = false;
   }
   auto& parts = app.rt.particles();
-  for (int i = 1; i <= 20; ++i) {
+  for (int i = 1; i <= kTileCount; ++i) {
     if (g.txt.numX[i]) g.txt.numX[i]->alpha = 0;
     if (g.gfx.numX[i]) g.gfx.numX[i]->alpha = 0;
     const std::string e = "STAR_" + std::to_string(i);
@@ -159,7 +143,7 @@ void SoloGame::showOver() {
   } else {
     app.sceneState.scene.clear();
     app.sceneState.temp = nullptr;
-    resetSelection(g);
+    g.wordInput.dropTrace();
     endNow();
   }
 }
@@ -174,6 +158,11 @@ void SoloGame::endNow() {
   g.userStats.endGame(true);
 }
 
+void SoloGame::leave() {
+  cancelTimer();
+  dropScreen();
+}
+
 void SoloGame::dropScreen() {
   for (size_t k = elements_.size(); k-- > 0;) dropObject(elements_[k]);
   elements_.clear();
@@ -185,7 +174,7 @@ void SoloGame::removeExtend() {
   app.rt.stage().overlayStack().pop(entry_);
   entry_ = 0;
   dropScreen();
-  resetSelection(g);
+  g.wordInput.dropTrace();
   extendOn = false;
 }
 
@@ -481,6 +470,89 @@ void SoloGame::createScreen() {
     addInviteButton(grp.get(), ix, iy);
   }
   addNoThanks(grp.get(), noX, bottomY);
+}
+
+// ---------------------------------------------------------------- clock intro
+
+void SoloGame::removeIntro() {
+  dropObject(timeBack);
+  dropObject(timeLimit);
+}
+
+// The digits have reached the small clock: the clock starts, input follows.
+void SoloGame::introDone(bool match, bool turnBased) {
+  removeIntro();
+  if (turnBased) cancelTimer();
+  g.touchGroup.holdAtLeast(200);
+  after(100, [this, match] {
+    if (extendOn) return;
+    if (g.txt.timeLeft) g.txt.timeLeft->alpha = 1;
+    if (match)
+      g.matchGame.startTimer();
+    else
+      startTimer();
+    g.touchGroup.resumeTouchNow();
+    g.touchGroup.startBlock();
+    g.spinGroup.spinOn = false;
+    // A bought "S" that arrived while no board was ready.
+    if (!match) app.shop().placeWaitingTile();
+  });
+}
+
+void SoloGame::clockIntro(IntroClock clock) {
+  const bool match = clock != IntroClock::Solo;
+  const bool turnBased = clock == IntroClock::TurnBased;
+  const float W = g.screen.W, H = g.screen.H;
+  rt::Group* view = g.localGroup.group.get();
+  const std::string font = app.myFont.name[3];
+
+  // A new clock text, written by its clock.
+  dropObject(g.txt.timeLeft);
+  // Its right end stays inside the payout strip (which ends 234 right of
+  // the centre), however wide the digits run.
+  g.txt.timeLeft =
+      rt::newText(view, "", W / 2 + 229, H / 2 - 141, font, float(app.myFont.size + 10));
+  g.txt.timeLeft->anchorX = 1;
+  g.txt.timeLeft->name = "timeLeft";
+  if (match)
+    g.matchGame.showTime();
+  else
+    showTime();
+
+  // The big digits over their box.
+  const int64_t t = match ? g.matchGame.time.value_or(0) : time;
+  removeIntro();
+  auto box = rt::newImageRect(view, "PNG/darkblue320x140.png", 320, turnBased ? 130 : 140);
+  box->x = W / 2 - 30;
+  box->y = 180;
+  box->alpha = 0.45f;
+  box->name = "timeBack";
+  timeBack = box;
+  timeLimit = rt::newText(view, clockText(t, turnBased), box->x, box->y, font,
+                          float(app.myFont.size + 100));
+  timeLimit->name = "timeLimit";
+
+  // The box goes, the digits fly to the small clock.
+  rt::Tween fade;
+  fade.time = 10;
+  fade.delay = 1000;
+  fade.alpha = 0;
+  tween(timeBack, fade);
+
+  rt::Tween fly;
+  fly.time = 1500;
+  fly.delay = 1000;
+  fly.x = W / 2 + 175;
+  fly.y = 19;
+  fly.xScale = 0.25f;
+  fly.yScale = 0.25f;
+  fly.alpha = 0.3f;
+  fly.onComplete = [this, match, turnBased](rt::DisplayObject&) { introDone(match, turnBased); };
+  tween(timeLimit, fly);
+
+  // Input stays off for the whole intro.
+  g.touchGroup.holdAtLeast(2600);
+  g.touchGroup.startBlock();
 }
 
 }  // namespace tz

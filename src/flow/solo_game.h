@@ -1,6 +1,7 @@
 // The solo clock and what happens when it runs out: the end question, the
-// extend screen with its coin, gem, purchase and invitation offers, and the
-// hand-over to the end of the game.
+// extend screen with its coin, gem, purchase and invitation offers, the
+// hand-over to the end of the game; and the big-clock intro every board,
+// solo or match, shows before its clock starts.
 #pragma once
 
 #include <cstdint>
@@ -12,6 +13,10 @@
 #include "flow/show_message.h"
 
 namespace tz {
+
+// The clock an intro hands over to: the solo clock, or the match clock of
+// a real-time or a turn-based match (hours shown above an hour).
+enum class IntroClock { Solo, Realtime, TurnBased };
 
 class SoloGame : public GamePart {
  public:
@@ -28,6 +33,8 @@ class SoloGame : public GamePart {
   // Takes the extend screen and the invite cover off, nothing more (the
   // scene's exit).
   void dropScreen();
+  // The clock stops and the extend screen goes.
+  void leave() override;
   void endNow();
   void getNow();
   // Runs a step now, or parks it behind the earlier ones while the extend
@@ -35,6 +42,12 @@ class SoloGame : public GamePart {
   void runOrPark(Step s);
   // Runs every parked step once, oldest first.
   void runParked();
+
+  // The clock intro, then the given clock starts (its time already set).
+  void clockIntro(IntroClock clock);
+  void removeIntro();
+  rt::ObjectPtr timeBack;  // backing box of the clock intro
+  TextPtr timeLimit;       // big digits of the clock intro
 
   int64_t time = 0;  // seconds left
   bool extendOn = false;
@@ -53,6 +66,7 @@ class SoloGame : public GamePart {
     int64_t amount;   // coins or gems
     int64_t seconds;  // 0 for the store's hour
   };
+  void introDone(bool match, bool turnBased);
   void reloadRecord();
   void clearTraceEffects();
   void resumeAfterQuestion();
@@ -72,8 +86,5 @@ class SoloGame : public GamePart {
   std::vector<rt::ObjectPtr> elements_;  // what the extend screen shows
   uint64_t entry_ = 0;                   // the extend screen's entry on the stack
 };
-
-// The plain-frame, unselected board that the extend screen leaves behind.
-void resetSelection(GameVisit& g);
 
 }  // namespace tz

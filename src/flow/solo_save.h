@@ -1,6 +1,5 @@
 // The solo board's record in play: loaded by the create event, saved after
-// every change, put back on the tiles on resume; and the big-clock intro
-// every board shows before its clock starts.
+// every change, put back on the tiles on resume.
 #pragma once
 
 #include <string>
@@ -17,18 +16,11 @@ class SoloSave : public GamePart {
   void loadTileSet();
   void saveTileSet();
   void resumeTileSet();
-  // The clock intro; variant "solo", "realtime" or "turnbased".
-  void clockIntro(const std::string& variant);
-  void removeIntro();
-
-  rt::ObjectPtr timeBack;  // backing box of the clock intro
-  TextPtr timeLimit;       // big digits of the clock intro
 
  private:
   void resumeCounters();
   void resumeMessage();
   void resumeBoard();
-  void introDone(bool match, bool turnBased);
 };
 
 }  // namespace tz

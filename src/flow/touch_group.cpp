@@ -38,6 +38,14 @@ void TouchGroup::resumeTouchNow() {
   }
   if (g.gfx.blockTouch) g.gfx.blockTouch->toBack();
   for (SpritePtr* icon : buttonIcons(g)) setAlpha(*icon, 1);
+  // A finger that came down during the block and still rests on the board
+  // is taken as a press there; one lifted inside the block is forgotten.
+  if (!held_.empty()) {
+    const auto [id, p] = *held_.begin();
+    held_.clear();
+    // Its lift may have gone to something else meanwhile.
+    if (app.rt.touchDown(id)) g.wordInput.pressHeld(id, p);
+  }
 }
 
 void TouchGroup::hideAll() {
@@ -49,12 +57,12 @@ void TouchGroup::hideAll() {
   endTouchNow();
   for (GameButton* b : g.btn.all()) setAlpha(b->button, 0);
   for (SpritePtr* icon : buttonIcons(g)) setAlpha(*icon, 0);
-  for (int i = 1; i <= 20; ++i) {
-    setAlpha(g.tiles[i].tile, 0);
-    setAlpha(g.tiles[i].combo, 0);
-    setAlpha(g.tiles[i].letter, 0);
+  for (int i = 1; i <= kTileCount; ++i) {
+    setAlpha(g.board.tile(i).tile, 0);
+    setAlpha(g.board.tile(i).combo, 0);
+    setAlpha(g.board.tile(i).letter, 0);
   }
-  setAlpha(g.tileGroup, 0);
+  setAlpha(g.board.tileGroup(), 0);
 }
 
 void TouchGroup::showAll() {
@@ -64,12 +72,12 @@ void TouchGroup::showAll() {
   setAlpha(g.txt.timeLeft, 1);
   for (GameButton* b : g.btn.all()) setAlpha(b->button, 1);
   for (SpritePtr* icon : buttonIcons(g)) setAlpha(*icon, 1);
-  for (int i = 1; i <= 20; ++i) {
-    setAlpha(g.tiles[i].tile, 1);
-    setAlpha(g.tiles[i].combo, 0.85f);
-    setAlpha(g.tiles[i].letter, 1);
+  for (int i = 1; i <= kTileCount; ++i) {
+    setAlpha(g.board.tile(i).tile, 1);
+    setAlpha(g.board.tile(i).combo, 0.85f);
+    setAlpha(g.board.tile(i).letter, 1);
   }
-  setAlpha(g.tileGroup, 1);
+  setAlpha(g.board.tileGroup(), 1);
   // A powerup or overlay still counted keeps the clock standing.
   if (awardCount == 0) g.resumeClock();
   resumeTouchNow();
@@ -104,6 +112,18 @@ void TouchGroup::cancelTimer() {
 
 void TouchGroup::hideTimer() { setAlpha(g.txt.timeLeft, 0); }
 void TouchGroup::showTimer() { setAlpha(g.txt.timeLeft, 1); }
-bool TouchGroup::blockTouch(rt::TouchEvent&) { return true; }
+bool TouchGroup::blockTouch(rt::TouchEvent& e) {
+  if (rt::touchFinished(e.phase))
+    held_.erase(e.id);
+  else
+    held_[e.id] = {e.x, e.y};
+  return true;
+}
+
+void TouchGroup::leave() {
+  held_.clear();
+  cancelTimer();
+  if (g.gfx.blockTouch) g.gfx.blockTouch->clearTouchListener();
+}
 
 }  // namespace tz

@@ -2,7 +2,9 @@
 // timed block while a board comes in.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
+#include <map>
 
 #include "scene/game_part.h"
 
@@ -20,16 +22,30 @@ class TouchGroup : public GamePart {
   void resumeTouchNow();
   void hideAll();
   void showAll();
-  // The blocker's listener: swallows every touch.
+  // The blocker's listener: swallows every touch, and keeps where each
+  // finger that is down rests.
   bool blockTouch(rt::TouchEvent& e);
+  // The timed block stops, the blocker's listener comes off.
+  void leave() override;
 
   int awardCount = 0;   // award animations, overlays and powerups in progress
-  int64_t count = 0;    // ms left of the timed block
-  bool timerOn = false;
-  rt::TimerId checkTime = 0;
+  // The timed block lasts at least `ms` more from now (a running block is
+  // lengthened, never cut short); startTimer or startBlock counts it down.
+  void holdAtLeast(int64_t ms) { count = std::max(count, ms); }
+  // Starts the countdown unless it runs already.
+  void startBlock() {
+    if (!timerOn) startTimer();
+  }
+  int64_t blockLeft() const { return count; }  // ms left of the timed block
+  bool blocking() const { return timerOn; }
 
  private:
+  int64_t count = 0;
+  bool timerOn = false;
+  rt::TimerId checkTime = 0;
   bool buttonsExist();
+  // Fingers down on the blocker, by touch id: where each rests now.
+  std::map<int, rt::Point> held_;
 };
 
 }  // namespace tz

@@ -38,7 +38,7 @@ MatchGame::~MatchGame() = default;
 
 // ---------------------------------------------------------------- entry
 
-void MatchGame::enter() {
+void MatchGame::enterMatch() {
   // Every per-match field starts again: a new entry is a new match.
   entry_ = std::make_shared<int>(0);
   gpgs.dropSession();
@@ -265,7 +265,7 @@ void MatchGame::stopTwinkles() {
     g.showAward.multiAudio = false;
   }
   rt::Particles& p = app.rt.particles();
-  for (int i = 1; i <= 20; ++i) {
+  for (int i = 1; i <= kTileCount; ++i) {
     setAlpha(g.gfx.numX[size_t(i)], 0);
     setAlpha(g.txt.numX[size_t(i)], 0);
     const std::string name = "STAR_" + std::to_string(i);
@@ -279,7 +279,7 @@ void MatchGame::stopTwinkles() {
 // The match record on the tiles and the counters, then the clock intro.
 void MatchGame::putBoard(bool special) {
   MatchSetRecord& r = g.matchSet;
-  g.soloSave.removeIntro();
+  g.soloGame.removeIntro();
   dropScreen(screen);  // nothing of a match screen stays over the board
   playersShowing = resultGroupShowing = false;
   setIndicator(false);
@@ -293,10 +293,10 @@ void MatchGame::putBoard(bool special) {
   const size_t n = size_t(std::clamp<int64_t>(r.CWC, 0, int64_t(r.CWT.size())));
   g.word.usedWords.assign(r.CWT.begin(), r.CWT.begin() + ptrdiff_t(n));
   const bool sound = validBoard(r.CLTT, r.CCB);
-  for (int i = 1; i <= 20; ++i) {
-    Tile& t = g.tiles[size_t(i)];
+  for (int i = 1; i <= kTileCount; ++i) {
+    Tile& t = g.board.tile(i);
     if (t.tile) t.tile->setFrame(1);
-    g.touchZone.core[size_t(i)].isSelected = false;
+    g.board.touchZone().core[size_t(i)].isSelected = false;
     if (sound) {
       t.setLetter(r.CLTT[size_t(i - 1)]);
       t.setCombo(r.CCB[size_t(i - 1)]);
@@ -306,7 +306,7 @@ void MatchGame::putBoard(bool special) {
   g.userStats.tileReady = true;
   g.showMessage.done();
   g.showMessage.updateCoins();
-  g.showMessage.updateDots();
+  g.showMessage.dotsOfResumedBoard();
   fadeTo(g.gfx.coinsGroup, 0, 1, 1500);
   fadeTo(g.gfx.payoutGroup, 0, 1, 1500);
   fadeTo(g.gfx.dotGroup, 0, 1, 1500);
@@ -317,18 +317,18 @@ void MatchGame::putBoard(bool special) {
     g.txt.newWord->alpha = 1;
     fadeTo(g.gfx.messageGroup, 0, 1, 1500);
   }
-  g.currentTile = g.previousTile = 0;
+  g.wordInput.forgetTrace();
   g.word.used = false;
   if (r.CPO > 0) {
-    for (int i = 1; i <= 20; ++i) {
-      fadeTo(g.tiles[size_t(i)].combo, 0, 0.5f, 1500);
-      fadeTo(g.tiles[size_t(i)].letter, 0, 1, 1500);
+    for (int i = 1; i <= kTileCount; ++i) {
+      fadeTo(g.board.tile(i).combo, 0, 0.5f, 1500);
+      fadeTo(g.board.tile(i).letter, 0, 1, 1500);
     }
   } else {
     g.run.special = special;
     g.spinGroup.spinBoard();
   }
-  g.soloSave.clockIntro(g.txt.isGoogle ? "realtime" : "turnbased");
+  g.soloGame.clockIntro(g.txt.isGoogle ? IntroClock::Realtime : IntroClock::TurnBased);
 }
 
 // ---------------------------------------------------------------- real-time
@@ -883,9 +883,9 @@ void MatchGc::saveNow() {
   r.CMN = g.word.multiplyNow;
   r.CWC = g.word.validCount;
   r.CWT = g.word.usedWords;
-  for (int i = 1; i <= 20; ++i) {
-    r.CLTT[size_t(i - 1)] = g.tiles[size_t(i)].letterFrame;
-    r.CCB[size_t(i - 1)] = g.tiles[size_t(i)].comboFrame;
+  for (int i = 1; i <= kTileCount; ++i) {
+    r.CLTT[size_t(i - 1)] = g.board.tile(i).letterFrame;
+    r.CCB[size_t(i - 1)] = g.board.tile(i).comboFrame;
   }
   r.MT = *m.time;
   if (!saveMatchSet(m.app, r)) m.app.log("matchSet.json: save failed");

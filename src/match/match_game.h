@@ -95,7 +95,7 @@ class MatchGame : public GamePart {
   ~MatchGame();
 
   // The enter event's match branch, by build.
-  void enter();
+  void enterMatch();
   // The scene's exit: the room is left, screens and timers go.
   void leaveScene();
 
@@ -128,6 +128,8 @@ class MatchGame : public GamePart {
 
   MatchGpgs gpgs;
   MatchGc gc;
+
+  void leave() override { leaveScene(); }
 
   bool isOn = false;
   std::optional<int64_t> time;

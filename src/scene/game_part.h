@@ -1,7 +1,7 @@
 // The base of every part of the game scene: the visit it belongs to, the
-// app, and the small timer, tween and sound helpers every part uses. Timers
-// and tweens made here run on the visit's owner, so leaving the scene stops
-// them.
+// app, the part's own enter and leave, and the small timer, tween and sound
+// helpers every part uses. Timers and tweens made here run on the visit's
+// owner, so leaving the scene stops them.
 #pragma once
 
 #include <cstdint>
@@ -19,6 +19,15 @@ class GamePart {
   explicit GamePart(GameVisit& visit);
   GamePart(const GamePart&) = delete;
   GamePart& operator=(const GamePart&) = delete;
+  virtual ~GamePart() = default;
+
+  // The scene's enter event. A visit is built fresh for every visit, so a
+  // part starts from its member defaults; here it reads what it keeps of
+  // the player record.
+  virtual void enter() {}
+  // The scene's exit event: what the part still shows or runs goes, without
+  // its close steps, and its listeners come off.
+  virtual void leave() {}
 
  protected:
 

@@ -14,72 +14,14 @@ void GameScene::create(rt::Group& view) {
   visit_->board.createGameBoard(view);
 }
 
-// Everything a visit starts from; the run's records stay as they are.
-void GameScene::resetVisit() {
+// What the app keeps for the scene starts clear; the build's store flags
+// are copied for the scene to branch on.
+void GameScene::enterApp() {
   GameVisit& g = *visit_;
-  PlayerRecord& data = app_.data;
-  // Overlay and screen flags.
-  g.soloGame.extendOn = false;
-  g.powerUp.ready = false;
-  g.userStats.isOn = false;
   app_.stats().statsOpen = false;
-  g.txt.noBackKey = true;
-  g.txt.backKeyTapped = g.txt.playAnimStopped = false;
-  g.txt.onBackCalled = g.txt.sceneChange = false;
-  g.txt.swapOpen = g.txt.vowelOpen = g.txt.symbolOpen = false;
-  g.txt.helpAtStart = false;
   g.txt.isApple = app_.flags.isApple;
   g.txt.isGoogle = app_.flags.isGoogle;
-  // Awards, counters and records.
-  g.showAward.bigWinPlayed = false;
   app_.rt.particles().startUpdate();
-  g.showMessage.reviewOn = g.showMessage.boostShowing = false;
-  g.spinGroup.spinOn = false;
-  g.spinGroup.spinCount = 0;
-  g.touchGroup.awardCount = 0;
-  g.userStats.tileReady = false;
-  g.userStats.wealth = int(data.WL);
-  g.coins.currentPayout = 0;
-  g.coins.total = data.CN;
-  g.coins.bestPayout = payoutTableFrom(data.BPT);
-  g.vowelSet.count = 8;
-  // Word state.
-  g.currentTile = 0;
-  g.word.initTiles = false;
-  g.tileJumped.state = false;
-  g.tileJumped.highlight = true;
-  g.word.startNew = true;
-  g.word.comboTiles.fill(false);
-  g.tilePath.fill(0);
-  g.word.used = false;
-  g.word.count = g.word.validCount = 0;
-  g.word.wordCount = data.WC;
-  g.word.longNum = 0;
-  g.word.longWord = data.LW;
-  g.word.letterBonus = g.word.pointsEarned = g.word.points = g.word.comboPoints = 0;
-  g.word.combo.fill(0);
-  g.combo.awarded = 0;
-  g.txt.inProgress = false;
-  g.scoreFx.showWordCount = 0;
-  // Award overlays.
-  ShowAward& aw = g.showAward;
-  aw.comboShowing = aw.letterbonusShowing = false;
-  aw.showSpecialOne = aw.showSpecialTwo = aw.showSpecialThree = aw.showSpecialFour = false;
-  aw.multiAudio = false;
-  g.soloGame.nextAction.clear();
-  // No block, no clock.
-  g.touchGroup.count = 0;
-  g.touchGroup.timerOn = false;
-  g.touchGroup.checkTime = 0;
-  g.soloGame.cancelTimer();
-  g.matchGame.cancelTimer();
-  // Match screens.
-  g.matchGame.isOn = false;
-  g.matchGame.waitGroupShowing = false;
-  g.matchGame.resultGroupShowing = false;
-  g.matchGame.playersShowing = false;
-  g.word.usedWords.clear();
-  g.word.word.clear();
 }
 
 // Sound handles, all empty while sound effects are off.
@@ -124,7 +66,7 @@ void GameScene::wireInput() {
         [&g](rt::TouchEvent& e) { return g.touchGroup.blockTouch(e); });
   g.wordInput.attach();
   for (int k = 1; k <= 4; ++k)
-    if (g.outerZone[k].rect) g.outerZone[k].rect->toFront();
+    if (g.board.outerZone(k).rect) g.board.outerZone(k).rect->toFront();
 }
 
 // A saved solo board comes back, behind the prompt its game asks for.
@@ -171,7 +113,7 @@ void GameScene::firstSoloGame() {
 void GameScene::enterPlay() {
   GameVisit& g = *visit_;
   if ((g.txt.isApple || g.txt.isGoogle) && app_.myMatch.isMatch) {
-    g.matchGame.enter();
+    g.matchGame.enterMatch();
   } else if (g.tileSet.CGS && validBoard(g.tileSet.CLTT, g.tileSet.CCB)) {
     resumeSolo();
   } else {
@@ -202,22 +144,21 @@ void GameScene::linkStore() {
 }
 
 void GameScene::enter() {
-  resetVisit();
+  enterApp();
+  visit_->enterParts();
   takeSounds();
   wireInput();
   linkStore();
   enterPlay();
-  if (app_.flags.isAndroid) visit_->keyHandler.attach();
   if (app_.flags.isAndroid && app_.rt.gameNetwork().isConnected()) app_.GNInit = true;
 }
 
 void GameScene::exit() {
   GameVisit& g = *visit_;
+  // Clocks and the match room stop, listeners come off, and whatever a part
+  // still shows goes without its close steps.
+  g.leaveParts();
   // Nothing of this visit may tick on after it.
-  g.soloGame.cancelTimer();
-  g.touchGroup.cancelTimer();
-  g.matchGame.leaveScene();
-  g.keyHandler.detach();
   g.leave();
   app_.shop().unlinkGame();
   app_.shop().dropHour();  // a late hour is still granted, into the file
@@ -226,16 +167,6 @@ void GameScene::exit() {
   // The tutorial sits above every scene; it goes with this one.
   if (app_.tips().isOpen) app_.tips().removeTips();
   app_.rt.particles().cleanUp();
-  // Listeners off; an overlay still up goes without its close steps.
-  if (g.gfx.blockTouch) g.gfx.blockTouch->clearTouchListener();
-  g.wordInput.detach();
-  g.showAward.removeOverlay();
-  g.soloGame.dropScreen();
-  g.helpBox.close();
-  g.userStats.dropScreen();
-  g.showMessage.dropPrompts();
-  g.powerUp.power.removeNow();
-  for (GameButton* b : g.btn.all()) b->isActive = false;
   // Also when nothing is up: a download still waiting is dropped.
   app_.topSpin().closeChoice();
 }

@@ -1,6 +1,8 @@
 // The game scene "game": makes a visit (GameVisit) and builds the board on
-// create, resets the visit and picks the way into play on enter, undoes the
-// wiring on exit, and drops the visit on destroy.
+// create (every visit: the scene left is purged, so each visit starts from
+// the parts' member defaults), lets every part read the player record and
+// picks the way into play on enter, has every part leave on exit, and drops
+// the visit on destroy.
 #pragma once
 
 #include <memory>
@@ -24,7 +26,7 @@ class GameScene : public rt::Scene {
   GameVisit* visit() { return visit_.get(); }
 
  private:
-  void resetVisit();
+  void enterApp();
   void takeSounds();
   void wireInput();
   void enterPlay();

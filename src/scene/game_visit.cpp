@@ -14,17 +14,6 @@ std::string clockText(int64_t t, bool withHours) {
   return two(t / 60) + ":" + two(t % 60);
 }
 
-bool GameRunState::saveTileSet(App& app) {
-  // The record is copied here and made JSON behind the loop.
-  tileSetUnsaved = !app.rt.storage().saveMade("tileSet.json", [record = tileSet] {
-    nlohmann::json j;
-    to_json(j, record);
-    return j;
-  });
-  if (tileSetUnsaved) app.log("tileSet.json: save failed; the board lives on in memory");
-  return !tileSetUnsaved;
-}
-
 // ---------------------------------------------------------------- parts
 
 GamePart::GamePart(GameVisit& visit) : g(visit), app(visit.app) {}
@@ -71,6 +60,7 @@ GameVisit::GameVisit(App& a, GameRunState& r, rt::OwnerId o)
       showAward(*this),
       scoreFx(*this),
       spinGroup(*this),
+      coins(*this),
       getTiles(*this),
       soloSave(*this),
       soloGame(*this),
@@ -80,9 +70,18 @@ GameVisit::GameVisit(App& a, GameRunState& r, rt::OwnerId o)
       powerUp(*this),
       matchGame(*this),
       keyHandler(*this) {
-  // Letter index -> letter: the five vowels first, then the consonants.
-  const char* order = "AEIOUBCDFGHJKLMNPQRSTVWXYZ";
-  for (int n = 1; n <= 26; ++n) letters[n] = std::string(1, order[n - 1]);
+  parts_ = {&touchGroup, &soloGame,   &matchGame, &keyHandler, &wordInput, &showAward,
+            &helpBox,    &userStats,  &showMessage, &powerUp, &changeScene, &board,
+            &word,       &combo,      &scoreFx,   &spinGroup,  &getTiles,  &soloSave,
+            &nextBoard,  &coins};
+}
+
+void GameVisit::enterParts() {
+  for (GamePart* p : parts_) p->enter();
+}
+
+void GameVisit::leaveParts() {
+  for (GamePart* p : parts_) p->leave();
 }
 
 Achievements& GameVisit::achieveFlags() { return app.data.GCA; }

@@ -10,6 +10,7 @@
 #include <array>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include <nlohmann/json.hpp>
 
@@ -65,15 +66,6 @@ class GameVisit {
   Btn btn;
   Sounds sounds;
   ParticleLooks particleLooks;
-  std::array<Tile, 21> tiles;            // 1..20
-  std::array<std::string, 27> letters;   // 1..26
-  rt::GroupPtr tileGroup;
-  TouchZone touchZone;
-  std::array<EdgeZone, 5> outerZone;     // 1..4
-  ImagePtr tileLiner;
-  std::array<int, 21> tilePath{};        // tilePath[1..word.longNum]
-  int currentTile = 0, previousTile = 0;
-  VowelSet vowelSet;
 
   // The parts.
   GameBoard board;
@@ -104,6 +96,10 @@ class GameVisit {
   // The board record of the game in play is saved.
   void saveBoard();
 
+  // The scene's enter and exit events on every part, in the order below.
+  void enterParts();
+  void leaveParts();
+
   // The scene's exit: from here on held steps do nothing and no part arms a
   // timer or tween, so nothing can fire into the visit after it is dropped.
   void leave() { alive_.reset(); }
@@ -111,6 +107,9 @@ class GameVisit {
 
  private:
   std::shared_ptr<int> alive_ = std::make_shared<int>(0);
+  // Every part; the clocks, the match room and the listeners come first, so
+  // nothing ticks or takes a touch while the screens go.
+  std::vector<GamePart*> parts_;
 };
 
 }  // namespace tz

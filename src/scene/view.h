@@ -2,8 +2,9 @@
 // tiles and touch zones, the HUD, the game buttons, sheets and sounds. The
 // visit (GameVisit) owns one of each, so they all go with its view.
 //
-// Indexes that the game counts from 1 (tiles 1..20, letters 1..26, gem
-// kinds 1..6, ...) use arrays one larger than needed; slot 0 is unused.
+// Tiles are kept by tile number (ByTile). Other indexes that the game counts
+// from 1 (letters 1..26, gem kinds 1..6, ...) use arrays one larger than
+// needed; slot 0 is unused.
 #pragma once
 
 #include <array>
@@ -13,6 +14,7 @@
 #include <vector>
 
 #include "board/format_commas.h"
+#include "board/tile_board.h"
 #include "platform/core/runtime.h"
 
 namespace tz {
@@ -47,7 +49,7 @@ struct Gfx {
   rt::GroupPtr coinsGroup, payoutGroup, messageGroup, dotGroup;
   RectPtr blockTouch;  // input blocker, first object of the view
   std::array<ImagePtr, 3> blackStrip;       // 1..2
-  std::array<SpritePtr, 21> numX;           // letter-bonus badges 1..20
+  ByTile<SpritePtr> numX;           // letter-bonus badges 1..20
   std::array<SpritePtr, 6> wordCount;       // progress dots 1..5
   SpritePtr spin, powerUp, showStats, menu; // button icons
   rt::SheetPtr pickSheet;                   // the chest captions
@@ -59,7 +61,7 @@ struct Txt {
   TextPtr newWord, usedWord, noWord;        // message line
   TextPtr coins, payout, coinsCoin, payoutPO;
   TextPtr wordCount;                        // mark after the dots
-  std::array<TextPtr, 21> numX;             // badge texts 1..20
+  ByTile<TextPtr> numX;             // badge texts 1..20
   TextPtr timeLeft;                         // clock, built by the clock intro
   // Result of the combo rule: [1..5] kinds that paid, [6] their number.
   std::array<int, 7> comboData{};
@@ -68,10 +70,12 @@ struct Txt {
   bool onBackCalled = false, sceneChange = false;
   bool isApple = false, isGoogle = false;
   bool swapOpen = false, vowelOpen = false, symbolOpen = false;
-  // The back key's guards: the first game's help, no key before play
-  // starts, a match's quit question, a board spin cut short.
-  bool helpAtStart = false, noBackKey = false, quitQ = false, backKeyTapped = false,
+  // The back key's guards: the first game's help, a match's quit question,
+  // a board spin cut short.
+  bool helpAtStart = false, quitQ = false, backKeyTapped = false,
        playAnimStopped = false;
+  // The back key is ignored until the way into play is chosen.
+  bool noBackKey = true;
 };
 
 // What a game button does when released.
@@ -131,7 +135,7 @@ struct EdgeZone {
 };
 
 struct TouchZone {
-  std::array<CoreZone, 21> core;    // 1..20
+  ByTile<CoreZone> core;    // 1..20
   std::array<EdgeZone, 31> ignore;  // corner squares 1..30
 };
 

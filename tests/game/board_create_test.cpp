@@ -17,13 +17,13 @@ class BoardCreate : public BoardFixture {
   // enter event does, so hitList offers them.
   void listenAll(GameVisit& g) {
     auto swallow = [](rt::TouchEvent&) { return true; };
-    for (int i = 1; i <= 20; ++i) g.touchZone.core[size_t(i)].rect->setTouchListener(swallow);
-    for (int n = 1; n <= 30; ++n) g.touchZone.ignore[size_t(n)].rect->setTouchListener(swallow);
-    for (int n = 1; n <= 4; ++n) g.outerZone[size_t(n)].rect->setTouchListener(swallow);
+    for (int i = 1; i <= 20; ++i) g.board.touchZone().core[size_t(i)].rect->setTouchListener(swallow);
+    for (int n = 1; n <= 30; ++n) g.board.touchZone().ignore[size_t(n)].rect->setTouchListener(swallow);
+    for (int n = 1; n <= 4; ++n) g.board.outerZone(n).rect->setTouchListener(swallow);
   }
   // The topmost zone at a point given in board coordinates.
   std::string topAt(GameVisit& g, float bx, float by) {
-    auto hits = rt->stage().hitList({g.tileGroup->x + bx, g.tileGroup->y + by});
+    auto hits = rt->stage().hitList({g.board.tileGroup()->x + bx, g.board.tileGroup()->y + by});
     return hits.empty() ? "" : hits.front()->name;
   }
 };
@@ -31,8 +31,8 @@ class BoardCreate : public BoardFixture {
 TEST_F(BoardCreate, TouchGeometry) {
   GameVisit& g = create();
   listenAll(g);
-  EXPECT_FLOAT_EQ(g.tileGroup->x, 240 - 234);
-  EXPECT_FLOAT_EQ(g.tileGroup->y, 160 - 95);
+  EXPECT_FLOAT_EQ(g.board.tileGroup()->x, 240 - 234);
+  EXPECT_FLOAT_EQ(g.board.tileGroup()->y, 160 - 95);
   for (int i = 1; i <= 20; ++i) {
     const float cx = tileCenterX(i), cy = tileCenterY(i);
     const std::string core = "core" + std::to_string(i);
@@ -88,9 +88,9 @@ TEST_F(BoardCreate, TouchGeometry) {
   // Right of the board, all the way down, also over the corner squares
   // that reach past its edge.
   for (float y = -20; y < 330; y += 2) EXPECT_EQ(topAt(g, 408.5f, y), "outer2") << y;
-  EXPECT_TRUE(g.outerZone[2].isOuter);
-  EXPECT_FALSE(g.touchZone.ignore[7].isOuter);
-  EXPECT_EQ(g.outerZone[2].rect->parent(), view.get());
+  EXPECT_TRUE(g.board.outerZone(2).isOuter);
+  EXPECT_FALSE(g.board.touchZone().ignore[7].isOuter);
+  EXPECT_EQ(g.board.outerZone(2).rect->parent(), view.get());
 }
 
 TEST_F(BoardCreate, GameButtonsButtonsAndTheThirdActionBySP) {
@@ -123,7 +123,7 @@ TEST_F(BoardCreate, GameButtonsButtonsAndTheThirdActionBySP) {
     makeApp();
     GameVisit& g = create();
     listenAll(g);
-    g.outerZone[2].rect->setTouchListener([](rt::TouchEvent&) { return false; });
+    g.board.outerZone(2).rect->setTouchListener([](rt::TouchEvent&) { return false; });
     g.btn.spin.isActive = true;
     g.soloGame.time = 50;
     ASSERT_FALSE(showsText(question));
@@ -141,17 +141,17 @@ TEST_F(BoardCreate, StartsHiddenWithLettersAndOneTableOfLetters) {
   for (auto& grp : {g.gfx.coinsGroup, g.gfx.payoutGroup, g.gfx.messageGroup, g.gfx.dotGroup})
     EXPECT_EQ(grp->alpha, 0);
   for (int i = 1; i <= 20; ++i) {
-    EXPECT_FLOAT_EQ(g.tiles[size_t(i)].tile->alpha, 0.85f);
-    EXPECT_EQ(g.tiles[size_t(i)].letter->alpha, 0);
-    EXPECT_EQ(g.tiles[size_t(i)].combo->alpha, 0);
-    EXPECT_FALSE(g.touchZone.core[size_t(i)].isSelected);
-    EXPECT_EQ(g.touchZone.core[size_t(i)].num, i);
+    EXPECT_FLOAT_EQ(g.board.tile(i).tile->alpha, 0.85f);
+    EXPECT_EQ(g.board.tile(i).letter->alpha, 0);
+    EXPECT_EQ(g.board.tile(i).combo->alpha, 0);
+    EXPECT_FALSE(g.board.touchZone().core[size_t(i)].isSelected);
+    EXPECT_EQ(g.board.touchZone().core[size_t(i)].num, i);
   }
   EXPECT_EQ(g.gfx.blockTouch.get(), view->children().front().get());
-  EXPECT_EQ(g.letters[1], "A");
-  EXPECT_EQ(g.letters[5], "U");
-  EXPECT_EQ(g.letters[6], "B");
-  EXPECT_EQ(g.letters[26], "Z");
+  EXPECT_EQ(g.board.letter(1), "A");
+  EXPECT_EQ(g.board.letter(5), "U");
+  EXPECT_EQ(g.board.letter(6), "B");
+  EXPECT_EQ(g.board.letter(26), "Z");
   EXPECT_EQ(g.particleLooks.explosion[1].image, "PNG/p_explodeY.png");
   EXPECT_EQ(g.particleLooks.twinkle.emitRadius, 35);
 

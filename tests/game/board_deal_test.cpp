@@ -84,7 +84,7 @@ TEST(BoardDeal, ManySeedsKeepCapsSpotsAndVowels) {
       vowels += l <= 5;
       wilds += b.gems[size_t(i)] == 6;
     }
-    std::set<int> s(spots.set.begin() + 1, spots.set.begin() + 9);
+    std::set<int> s(spots.set.begin(), spots.set.begin() + 8);
     ASSERT_EQ(s.size(), 8u) << seed;
     for (int t : s) {
       ASSERT_GE(t, 1);
@@ -212,9 +212,9 @@ TEST_F(BoardSetup, EachFixedBoardIsDealtInItsGame) {
     g.getTiles.setupTiles();
     const gt::Board& want = gt::fixedBoard(board);
     for (int i = 1; i <= 20; ++i) {
-      ASSERT_EQ(g.tiles[size_t(i)].letterFrame, want.letters[size_t(i)]) << board << " " << i;
-      ASSERT_EQ(g.tiles[size_t(i)].comboFrame, want.gems[size_t(i)]) << board << " " << i;
-      ASSERT_EQ(g.tiles[size_t(i)].letter->frame(), want.letters[size_t(i)]);
+      ASSERT_EQ(g.board.tile(i).letterFrame, want.letters[size_t(i)]) << board << " " << i;
+      ASSERT_EQ(g.board.tile(i).comboFrame, want.gems[size_t(i)]) << board << " " << i;
+      ASSERT_EQ(g.board.tile(i).letter->frame(), want.letters[size_t(i)]);
       ASSERT_EQ(g.tileSet.CLTTN[size_t(i - 1)], want.letters[size_t(i)]);
       ASSERT_EQ(g.tileSet.CCB[size_t(i - 1)], want.gems[size_t(i)]);
     }
@@ -233,7 +233,7 @@ TEST_F(BoardSetup, FirstBoardSpellsItsLetters) {
   const gt::Board& b = gt::fixedBoard(1);
   GameVisit& g = create();
   std::string s;
-  for (int i = 1; i <= 20; ++i) s += g.letters[size_t(b.letters[size_t(i)])];
+  for (int i = 1; i <= 20; ++i) s += g.board.letter(b.letters[i]);
   EXPECT_EQ(s, "TUIMAESEIGWAHTVOCLZH");
 }
 
@@ -272,7 +272,7 @@ TEST_F(BoardSetup, BoostsAreCharged) {
     EXPECT_EQ(app->boost, tz::Boost::None);
     int wild = 0, where = 0;
     for (int i = 1; i <= 20; ++i)
-      if (g.tiles[size_t(i)].comboFrame == 6) ++wild, where = i;
+      if (g.board.tile(i).comboFrame == 6) ++wild, where = i;
     if (c.nts == 5) {
       EXPECT_EQ(wild, 1);
       EXPECT_TRUE((where >= 7 && where <= 9) || (where >= 12 && where <= 14)) << where;
@@ -311,8 +311,8 @@ TEST_F(BoardSetup, StartPromptComesBeforeTheBoardStarts) {
       ASSERT_TRUE(tap(find("review nope")));
     }
     EXPECT_EQ(g.spinGroup.spinCount, 5) << c.SP;
-    ASSERT_TRUE(g.soloSave.timeLimit) << c.SP;
-    EXPECT_EQ(g.soloSave.timeLimit->text(), "02:00");
+    ASSERT_TRUE(g.soloGame.timeLimit) << c.SP;
+    EXPECT_EQ(g.soloGame.timeLimit->text(), "02:00");
     EXPECT_EQ(g.soloGame.time, 120);
   }
 }
@@ -325,10 +325,9 @@ TEST_F(BoardSetup, ANewGameStartsClean) {
   g.coins.currentPayout = 900;
   g.word.validCount = 12;
   g.word.usedWords = {"CAT"};
-  g.showAward.letterbonusShowing = true;
-  g.showAward.showSpecialThree = true;
+  g.showAward.pending = PendingAward::ChestThree;
   g.soloGame.nextAction.push_back([] {});
-  g.touchZone.core[4].isSelected = true;
+  g.board.touchZone().core[4].isSelected = true;
   g.getTiles.setupTiles();
   EXPECT_EQ(app->data.SP, 1);
   EXPECT_EQ(app->data.raw()["PO"], json::array({0, 0, 0}));
@@ -336,10 +335,9 @@ TEST_F(BoardSetup, ANewGameStartsClean) {
   EXPECT_EQ(g.coins.currentPayout, 0);
   EXPECT_EQ(g.word.validCount, 0);
   EXPECT_TRUE(g.word.usedWords.empty());
-  EXPECT_FALSE(g.showAward.letterbonusShowing);
-  EXPECT_FALSE(g.showAward.showSpecialThree);
+  EXPECT_EQ(g.showAward.pending, PendingAward::None);
   EXPECT_TRUE(g.soloGame.nextAction.empty());
-  EXPECT_FALSE(g.touchZone.core[4].isSelected);
+  EXPECT_FALSE(g.board.touchZone().core[4].isSelected);
   EXPECT_EQ(g.gfx.coinsGroup->alpha, 1);
   EXPECT_FALSE(docExists("tileSet.json"));
   rt->advance(20);
@@ -406,7 +404,7 @@ TEST_F(BoardTopBoard, ValidFileIsPlayedOnceThenConsumed) {
   EXPECT_EQ(g.tileSet.CLTTN, L);
   EXPECT_EQ(g.tileSet.CCBN, G);
   EXPECT_EQ(g.tileSet.MPO, 54321);
-  for (int i = 1; i <= 20; ++i) EXPECT_EQ(g.tiles[size_t(i)].letterFrame, L[size_t(i - 1)]);
+  for (int i = 1; i <= 20; ++i) EXPECT_EQ(g.board.tile(i).letterFrame, L[size_t(i - 1)]);
   EXPECT_EQ(app->data.GLD, 50);  // paid at the download
   EXPECT_EQ(app->data.NTS, 1);
   expectConsumedFile();
@@ -425,8 +423,8 @@ TEST_F(BoardTopBoard, MissingInvalidOrConsumedFileKeepsTheSavedBoard) {
     EXPECT_EQ(g.tileSet.CLTT, std::vector<int>(20, 9)) << (f ? f->dump() : "missing");
     EXPECT_EQ(g.tileSet.CLTTN, std::vector<int>(20, 10));
     EXPECT_EQ(g.tileSet.MPO, 77);
-    EXPECT_EQ(g.tiles[5].letterFrame, 9);
-    EXPECT_EQ(g.tiles[5].comboFrame, 4);
+    EXPECT_EQ(g.board.tile(5).letterFrame, 9);
+    EXPECT_EQ(g.board.tile(5).comboFrame, 4);
     expectConsumedFile();
   }
 }

@@ -135,17 +135,21 @@ TEST(BoardCheckPayout, TableRoundTripsThroughJson) {
 }
 
 TEST(BoardCheckPayout, Milestones) {
+  using checkPayout::Mark;
+  using checkPayout::Milestone;
   struct Case {
     int64_t count;
-    const char* kind;
+    Milestone kind;
     const char* mark;
-  } cases[] = {{0, "no", "+"},          {1, "no", "+"},        {5, "letterbonus", "+"},
-               {20, "letterbonus", "+"}, {21, "no", "T"},      {25, "special", "T"},
-               {26, "no", "+"},          {45, "letterbonus", "+"}, {46, "no", "T"},
-               {50, "special", "T"},     {51, "no", "+"},      {75, "special", "T"}};
+  } cases[] = {{0, Milestone::No, "+"},           {1, Milestone::No, "+"},
+               {5, Milestone::LetterBonus, "+"},  {20, Milestone::LetterBonus, "+"},
+               {21, Milestone::No, "T"},          {25, Milestone::Special, "T"},
+               {26, Milestone::No, "+"},          {45, Milestone::LetterBonus, "+"},
+               {46, Milestone::No, "T"},          {50, Milestone::Special, "T"},
+               {51, Milestone::No, "+"},          {75, Milestone::Special, "T"}};
   for (auto& c : cases) {
     EXPECT_EQ(checkPayout::checkWordBonus(c.count), c.kind) << c.count;
-    EXPECT_EQ(checkPayout::xNext(c.count), c.mark) << c.count;
+    EXPECT_STREQ(checkPayout::markText(checkPayout::xNext(c.count)), c.mark) << c.count;
   }
 }
 

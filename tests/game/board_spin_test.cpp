@@ -25,7 +25,7 @@ class BoardSpin : public BoardFixture {
   }
   int reels() {
     int n = 0;
-    rt::forEachInDrawOrder(*visit->tileGroup, [&](rt::DisplayObject& o) {
+    rt::forEachInDrawOrder(*visit->board.tileGroup(), [&](rt::DisplayObject& o) {
       n += o.name.rfind("reel", 0) == 0;
     });
     return n;
@@ -42,22 +42,22 @@ TEST_F(BoardSpin, RowsStopInTurnThenTheBoardFadesInAndInputReturns) {
   EXPECT_EQ(g.spinGroup.spinCount, 5);
   EXPECT_EQ(reels(), 25);
   rt->advance(700);  // row 1 stopped, row 2 spinning
-  for (int i = 1; i <= 5; ++i) EXPECT_EQ(g.tiles[size_t(i)].combo->alpha, 1) << i;
-  for (int i = 6; i <= 20; ++i) EXPECT_EQ(g.tiles[size_t(i)].combo->alpha, 0) << i;
+  for (int i = 1; i <= 5; ++i) EXPECT_EQ(g.board.tile(i).combo->alpha, 1) << i;
+  for (int i = 6; i <= 20; ++i) EXPECT_EQ(g.board.tile(i).combo->alpha, 0) << i;
   rt->advance(1400);  // 2100: all four rows stopped
   EXPECT_EQ(reels(), 0);
-  for (int i = 1; i <= 20; ++i) EXPECT_EQ(g.tiles[size_t(i)].combo->alpha, 1) << i;
-  EXPECT_EQ(g.tiles[13].comboFrame, 6);  // the wild gem shows once its row stops
-  EXPECT_GE(g.touchGroup.count, 2000);
-  EXPECT_TRUE(g.touchGroup.timerOn);  // the block runs
+  for (int i = 1; i <= 20; ++i) EXPECT_EQ(g.board.tile(i).combo->alpha, 1) << i;
+  EXPECT_EQ(g.board.tile(13).comboFrame, 6);  // the wild gem shows once its row stops
+  EXPECT_GE(g.touchGroup.blockLeft(), 2000);
+  EXPECT_TRUE(g.touchGroup.blocking());  // the block runs
   EXPECT_FALSE(inputOn(g));
   rt->advance(1800);  // 3900
   EXPECT_FALSE(inputOn(g));
   rt->advance(400);  // 4300
   EXPECT_TRUE(inputOn(g));
   for (int i = 1; i <= 20; ++i) {
-    EXPECT_FLOAT_EQ(g.tiles[size_t(i)].combo->alpha, 0.85f);
-    EXPECT_FLOAT_EQ(g.tiles[size_t(i)].letter->alpha, 1);
+    EXPECT_FLOAT_EQ(g.board.tile(i).combo->alpha, 0.85f);
+    EXPECT_FLOAT_EQ(g.board.tile(i).letter->alpha, 1);
   }
   if (g.sounds.spinAudio && g.sounds.spinAudio->data) {
     int spins = 0;
@@ -72,7 +72,7 @@ TEST_F(BoardSpin, NoReleaseWhileTheExtendScreenIsUpOrTheViewIsHidden) {
   spinFive(g);
   rt->advance(4500);
   EXPECT_FALSE(inputOn(g));
-  EXPECT_FALSE(g.touchGroup.timerOn);
+  EXPECT_FALSE(g.touchGroup.blocking());
 
   makeApp();
   GameVisit& h = ready();
@@ -80,7 +80,7 @@ TEST_F(BoardSpin, NoReleaseWhileTheExtendScreenIsUpOrTheViewIsHidden) {
   spinFive(h);
   rt->advance(4500);
   EXPECT_FALSE(inputOn(h));
-  EXPECT_EQ(h.touchGroup.count, 0);
+  EXPECT_EQ(h.touchGroup.blockLeft(), 0);
 }
 
 TEST_F(BoardSpin, BackKeyStopsAtTheNextRowAndLeavesOnce) {
@@ -96,7 +96,7 @@ TEST_F(BoardSpin, BackKeyStopsAtTheNextRowAndLeavesOnce) {
   EXPECT_TRUE(g.txt.onBackCalled);
   EXPECT_EQ(readDoc("tileSet.json").value("MT", 0), 77);
   EXPECT_TRUE(g.txt.playAnimStopped);
-  EXPECT_EQ(g.tiles[6].combo->alpha, 0);  // row 2 never stopped
+  EXPECT_EQ(g.board.tile(6).combo->alpha, 0);  // row 2 never stopped
   EXPECT_FALSE(inputOn(g));
 }
 

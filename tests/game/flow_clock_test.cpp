@@ -237,8 +237,8 @@ TEST_F(FlowClock, EndButtonWithTimeLeftAsksAndNoGivesTheClockBack) {
   EXPECT_EQ(ended(), 1);
   // The ended board's clock is gone; the next board brings its own.
   EXPECT_TRUE(oldClock->removed());
-  ASSERT_TRUE(g.soloSave.timeLimit);
-  EXPECT_EQ(g.soloSave.timeLimit->text(), "02:00");
+  ASSERT_TRUE(g.soloGame.timeLimit);
+  EXPECT_EQ(g.soloGame.timeLimit->text(), "02:00");
 }
 
 TEST_F(FlowClock, BuyNowOfflineKeepsTheScreen) {

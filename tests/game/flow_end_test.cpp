@@ -320,7 +320,7 @@ TEST_F(FlowEnd, ABoostIsChargedOnlyWhenTheGemsStillCoverIt) {
     EXPECT_EQ(app->data.GLD, c.gemsAfter);
     EXPECT_EQ(app->boost, Boost::None);
     int wild = 0;
-    for (int i = 1; i <= 20; ++i) wild += game().tiles[size_t(i)].comboFrame == 6;
+    for (int i = 1; i <= 20; ++i) wild += game().board.tile(i).comboFrame == 6;
     EXPECT_EQ(wild, c.nts == 5 ? 1 : 0);
     leaveGame();
   }

@@ -68,7 +68,7 @@ TEST_F(FlowExit, EnterResetsTheStateOfTheLastVisit) {
   g.touchGroup.awardCount = 3;
   g.txt.sceneChange = true;
   g.word.usedWords.push_back("ZZZ");
-  g.showAward.showSpecialTwo = true;
+  g.showAward.pending = PendingAward::ChestTwo;
   leaveGame();
   enterGame();
   GameVisit& h = game();
@@ -76,9 +76,49 @@ TEST_F(FlowExit, EnterResetsTheStateOfTheLastVisit) {
   EXPECT_TRUE(h.soloGame.nextAction.empty());
   EXPECT_EQ(h.touchGroup.awardCount, 0);
   EXPECT_FALSE(h.txt.sceneChange);
-  EXPECT_FALSE(h.showAward.showSpecialTwo);
+  EXPECT_EQ(h.showAward.pending, PendingAward::None);
   EXPECT_EQ(h.scoreFx.showWordCount, 0);
   EXPECT_EQ(h.word.usedWords, std::vector<std::string>{"CAT"}) << "only the saved words return";
+}
+
+// What the player record holds when the scene is entered, not what the
+// last visit held: the store or the menu may have changed it in between.
+TEST_F(FlowExit, EachPartReadsThePlayerRecordOnEnter) {
+  resumeKnownBoard(60, 60);
+  game().word.wordCount = 3;
+  game().userStats.wealth = 2;
+  leaveGame();
+  app->data.WC = 41;
+  app->data.LW = 9;
+  app->data.CN = 500;
+  app->data.WL = 7;  // above what 500 coins rate: the level never falls
+  app->data.BPT = {{5000, 3}, {1200, 2}};
+  enterGame();
+  GameVisit& h = game();
+  EXPECT_EQ(h.word.wordCount, 41);
+  EXPECT_EQ(h.word.longWord, 9);
+  EXPECT_EQ(h.coins.total, 500);
+  EXPECT_EQ(h.userStats.wealth, 7);
+  EXPECT_EQ(h.coins.bestPayout[1], (PayoutRow{5000, 3}));
+  EXPECT_EQ(h.coins.bestPayout[2], (PayoutRow{1200, 2}));
+  // The resumed board's 60 coins come in below them.
+  EXPECT_EQ(h.coins.bestPayout[3].payout, 60);
+}
+
+// Leaving takes every part's touch listeners off: the board's zones and
+// the blocker.
+TEST_F(FlowExit, LeavingTakesEveryListenerOff) {
+  makeApp(flagsFor(StoreBuild::Google));
+  writeTileSet(knownTileSet(60, 60));
+  enterAndSettle();
+  GameVisit& g = game();
+  // The objects outlive the visit here so that they can be looked at.
+  std::vector<rt::ObjectPtr> listened = {g.gfx.blockTouch, g.board.outerZone(1).rect,
+                                         g.board.touchZone().ignore[1].rect};
+  for (int i = 1; i <= kTileCount; ++i) listened.push_back(g.board.touchZone().core[i].rect);
+  for (auto& o : listened) ASSERT_TRUE(o && o->hasTouchListener());
+  leaveGame();
+  for (auto& o : listened) EXPECT_FALSE(o->hasTouchListener());
 }
 
 TEST_F(FlowExit, SoundsAreTakenOnlyWithSoundEffectsOn) {

@@ -17,7 +17,7 @@ TEST_F(FlowGate, TimedBlockGivesInputBackOnTheTickAfterItRunsOut) {
   for (int64_t n : {100, 600, 2600}) {
     SCOPED_TRACE(n);
     GameVisit& g = game();
-    g.touchGroup.count = n;
+    g.touchGroup.holdAtLeast(n);
     g.touchGroup.startTimer();
     // Tick by tick the block holds input off, also against a resume.
     for (int64_t t = 100; t <= n; t += 100) {
@@ -29,20 +29,20 @@ TEST_F(FlowGate, TimedBlockGivesInputBackOnTheTickAfterItRunsOut) {
     EXPECT_FALSE(inputOn());
     advance(1);  // n + 100 ms
     EXPECT_TRUE(inputOn());
-    EXPECT_FALSE(g.touchGroup.timerOn);
-    EXPECT_EQ(g.touchGroup.count, 0);
+    EXPECT_FALSE(g.touchGroup.blocking());
+    EXPECT_EQ(g.touchGroup.blockLeft(), 0);
   }
 }
 
 TEST_F(FlowGate, CancelledBlockLeavesInputOff) {
   GameVisit& g = game();
-  g.touchGroup.count = 1000;
+  g.touchGroup.holdAtLeast(1000);
   g.touchGroup.startTimer();
   advance(300);
   g.touchGroup.cancelTimer();
   advance(2000);
   EXPECT_FALSE(inputOn());
-  EXPECT_EQ(g.touchGroup.count, 0);
+  EXPECT_EQ(g.touchGroup.blockLeft(), 0);
   g.touchGroup.resumeTouchNow();
   EXPECT_TRUE(inputOn());
 }
@@ -181,16 +181,16 @@ TEST_F(FlowGate, HideAllAndShowAllTakeTheBoardAwayAndBack) {
   GameVisit& g = game();
   g.touchGroup.hideAll();
   EXPECT_FALSE(inputOn());
-  EXPECT_EQ(g.tileGroup->alpha, 0);
+  EXPECT_EQ(g.board.tileGroup()->alpha, 0);
   EXPECT_EQ(g.gfx.coinsGroup->alpha, 0);
   EXPECT_EQ(g.btn.menu.button->alpha, 0);
   g.soloGame.pauseTimer();
   g.touchGroup.showAll();
   EXPECT_TRUE(inputOn());
   EXPECT_TRUE(g.soloGame.timerOn) << "showAll resumes the clock";
-  EXPECT_EQ(g.tileGroup->alpha, 1);
-  EXPECT_FLOAT_EQ(g.tiles[7].combo->alpha, 0.85f);
-  EXPECT_EQ(g.tiles[7].letter->alpha, 1);
+  EXPECT_EQ(g.board.tileGroup()->alpha, 1);
+  EXPECT_FLOAT_EQ(g.board.tile(7).combo->alpha, 0.85f);
+  EXPECT_EQ(g.board.tile(7).letter->alpha, 1);
 }
 
 }  // namespace

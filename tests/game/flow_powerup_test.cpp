@@ -28,7 +28,7 @@ class Powerups : public FlowFixture {
   }
   std::vector<std::pair<int, int>> boardNow() {
     std::vector<std::pair<int, int>> b;
-    for (int i = 1; i <= 20; ++i) b.push_back({game().tiles[i].letterFrame, game().tiles[i].comboFrame});
+    for (int i = 1; i <= 20; ++i) b.push_back({game().board.tile(i).letterFrame, game().board.tile(i).comboFrame});
     return b;
   }
   // The saved board's letters and gems, tile by tile.
@@ -304,7 +304,7 @@ TEST_F(Powerups, HelpCardHidesThePanelAndATapBringsItBack) {
   openPanel();
   ASSERT_TRUE(tap(find("power help Gemstone")));
   EXPECT_TRUE(game().powerUp.power.helpOpen);
-  EXPECT_TRUE(showsText(Power::helpText(3)));
+  EXPECT_TRUE(showsText(Power::helpText(PowerId::Gemstone)));
   EXPECT_FALSE(showsText("Top Flip")) << "the panel is hidden under the card";
   ASSERT_TRUE(tap(find("power help close")));
   EXPECT_FALSE(game().powerUp.power.helpOpen);
@@ -329,7 +329,7 @@ TEST_F(Powerups, AddGemsStoreCloseRebuildsThePanel) {
     auto gems = std::dynamic_pointer_cast<rt::Text>(find("powerUp gems"));
     ASSERT_TRUE(gems);
     EXPECT_EQ(gems->text(), "100");
-    EXPECT_EQ(game().powerUp.cardAction(1), PowerUp::CardAction::Start);
+    EXPECT_EQ(game().powerUp.cardAction(PowerId::Swap), PowerUp::CardAction::Start);
     EXPECT_FALSE(game().soloGame.timerOn);
   }
 }
@@ -352,7 +352,7 @@ TEST_F(Powerups, MatchGameCountsOnTheMatchCounters) {
   app->data.GLD = 100;
   app->data.POM = {3, 0, 0};
   g.powerUp.show();  // the match's button gate is not what is tested here
-  EXPECT_EQ(g.powerUp.cardAction(1), PowerUp::CardAction::Limit) << "the match's Swap count";
+  EXPECT_EQ(g.powerUp.cardAction(PowerId::Swap), PowerUp::CardAction::Limit) << "the match's Swap count";
   ASSERT_TRUE(tapCard("Vowels"));
   EXPECT_EQ(app->data.POM[1], 1);
   EXPECT_EQ(app->data.PO[1], 0);

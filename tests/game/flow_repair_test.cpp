@@ -58,9 +58,9 @@ TEST_F(FlowRepair, EveryWayOutOfABoardLeadsToANextBoardWithItsTiles) {
     ASSERT_TRUE(inputOn());
     GameVisit& g = game();
     for (int i = 1; i <= 20; ++i) {
-      EXPECT_FLOAT_EQ(g.tiles[size_t(i)].tile->alpha, 0.85f) << "tile " << i;
-      EXPECT_FLOAT_EQ(g.tiles[size_t(i)].combo->alpha, 0.85f) << "gem " << i;
-      EXPECT_FLOAT_EQ(g.tiles[size_t(i)].letter->alpha, 1) << "letter " << i;
+      EXPECT_FLOAT_EQ(g.board.tile(i).tile->alpha, 0.85f) << "tile " << i;
+      EXPECT_FLOAT_EQ(g.board.tile(i).combo->alpha, 0.85f) << "gem " << i;
+      EXPECT_FLOAT_EQ(g.board.tile(i).letter->alpha, 1) << "letter " << i;
     }
     leaveGame();
   }
@@ -196,7 +196,7 @@ TEST_F(FlowRepair, ALeftVisitArmsNothingWhileItsBoardFadesOut) {
   const size_t timers = rt->timers().count(), tweens = rt->transitions().count();
   held();
   v->spinGroup.spinBoard();
-  v->soloSave.clockIntro("solo");
+  v->soloGame.clockIntro(IntroClock::Solo);
   v->soloGame.startTimer();
   EXPECT_EQ(rt->timers().count(), timers);
   EXPECT_EQ(rt->transitions().count(), tweens);

@@ -10,12 +10,12 @@ class FlowResume : public FlowFixture {};
 
 std::vector<int> lettersOf(GameVisit& g) {
   std::vector<int> v;
-  for (int i = 1; i <= 20; ++i) v.push_back(g.tiles[i].letterFrame);
+  for (int i = 1; i <= 20; ++i) v.push_back(g.board.tile(i).letterFrame);
   return v;
 }
 std::vector<int> gemsOf(GameVisit& g) {
   std::vector<int> v;
-  for (int i = 1; i <= 20; ++i) v.push_back(g.tiles[i].comboFrame);
+  for (int i = 1; i <= 20; ++i) v.push_back(g.board.tile(i).comboFrame);
   return v;
 }
 
@@ -83,7 +83,7 @@ TEST_F(FlowResume, TracedWordSurvivesLeavingAndIsThenUsed) {
   auto trace = [&](std::vector<int> tiles) {
     GameVisit& g = game();
     auto at = [&](int i) {
-      return g.tileGroup->localToContent({tileCenterX(i), tileCenterY(i)});
+      return g.board.tileGroup()->localToContent({tileCenterX(i), tileCenterY(i)});
     };
     rt::Point p = at(tiles[0]);
     rt->touch("began", p.x, p.y);
@@ -162,14 +162,14 @@ TEST_F(FlowResume, IntroShowsTheTimeLeftInBigDigits) {
     makeApp();
     writeTileSet(knownTileSet(c.mt, 60));
     enterGame();
-    ASSERT_TRUE(game().soloSave.timeLimit);
-    EXPECT_EQ(game().soloSave.timeLimit->text(), c.digits);
+    ASSERT_TRUE(game().soloGame.timeLimit);
+    EXPECT_EQ(game().soloGame.timeLimit->text(), c.digits);
     EXPECT_FALSE(inputOn()) << "input waits for the intro";
     advance(2599);
     EXPECT_FALSE(game().soloGame.timerOn);
     advance(1);
     EXPECT_TRUE(game().soloGame.timerOn) << "the clock starts 2600 ms after the intro began";
-    EXPECT_FALSE(game().soloSave.timeLimit);
+    EXPECT_FALSE(game().soloGame.timeLimit);
     leaveGame();
   }
 }
@@ -178,10 +178,10 @@ TEST_F(FlowResume, TurnBasedIntroShowsHoursAndStartsTheMatchClock) {
   resumeKnownBoard(100, 60);
   GameVisit& g = game();
   g.matchGame.time = 3660;
-  g.soloSave.clockIntro("turnbased");
-  ASSERT_TRUE(g.soloSave.timeLimit);
-  EXPECT_EQ(g.soloSave.timeLimit->text(), "1:01:00");
-  EXPECT_EQ(g.soloSave.timeBack->height(), 130);
+  g.soloGame.clockIntro(IntroClock::TurnBased);
+  ASSERT_TRUE(g.soloGame.timeLimit);
+  EXPECT_EQ(g.soloGame.timeLimit->text(), "1:01:00");
+  EXPECT_EQ(g.soloGame.timeBack->height(), 130);
   advance(2600);
   // The match clock takes over: the solo one is cancelled and input returns.
   EXPECT_FALSE(g.soloGame.timerOn) << "the solo clock is cancelled";
@@ -222,8 +222,8 @@ TEST_F(FlowResume, BoardWithoutPayoutSpinsAndOneWithPayoutFadesIn) {
   enterGame();
   EXPECT_FALSE(game().spinGroup.spinOn);
   advance(1500);
-  EXPECT_FLOAT_EQ(game().tiles[4].combo->alpha, 0.85f);
-  EXPECT_FLOAT_EQ(game().tiles[4].letter->alpha, 1.f);
+  EXPECT_FLOAT_EQ(game().board.tile(4).combo->alpha, 0.85f);
+  EXPECT_FLOAT_EQ(game().board.tile(4).letter->alpha, 1.f);
 }
 
 // Every record that cannot be resumed leads to a new, sound board.

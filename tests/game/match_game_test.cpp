@@ -149,7 +149,7 @@ TEST_F(MatchGameTest, RealtimeHappyPathToBothResultScreens) {
   // Both play the host's board, fresh.
   EXPECT_EQ(b.matchSet.CLTT, a.matchSet.CLTT);
   EXPECT_EQ(b.matchSet.CCB, a.matchSet.CCB);
-  for (int i = 1; i <= 20; ++i) EXPECT_EQ(b.tiles[size_t(i)].letterFrame, a.matchSet.CLTT[size_t(i - 1)]);
+  for (int i = 1; i <= 20; ++i) EXPECT_EQ(b.board.tile(i).letterFrame, a.matchSet.CLTT[size_t(i - 1)]);
   EXPECT_TRUE(ann.shows("03:00"));
   a.coins.currentPayout = 1200;
   b.coins.currentPayout = 900;
@@ -378,7 +378,7 @@ TEST_F(MatchGameTest, TurnBasedMenuLeavesAndTheFileResumesWithoutAskingTheNetwor
   GameVisit& g = visit(ann);
   // A word on the board: saved at once with the clock.
   const std::string word = "CAT";
-  for (int i = 1; i <= 3; ++i) g.tiles[size_t(i)].setLetter(tztest::letterIndex(word[size_t(i - 1)]));
+  for (int i = 1; i <= 3; ++i) g.board.tile(i).setLetter(tztest::letterIndex(word[size_t(i - 1)]));
   ann.app->myDict.insert(word);
   both(2000);  // the spin has let input back in
   tztest::dragThrough(*ann.rt, g, {1, 2, 3});
@@ -408,6 +408,29 @@ TEST_F(MatchGameTest, TurnBasedMenuLeavesAndTheFileResumesWithoutAskingTheNetwor
   EXPECT_EQ(ann.app->data.SP, 4);  // not counted again
   EXPECT_EQ(ann.app->data.POM[0], 2);  // nor its powerup uses reset
   EXPECT_TRUE(again.matchGame.timerOn);
+}
+
+// A match board saved at a chest's count comes back with its dots dimmed,
+// as the chest's close left them, and the mark of the chest.
+TEST_F(MatchGameTest, TurnBasedBoardResumedAtAChestCountShowsItsDimmedDots) {
+  applePlayers();
+  annsTurn(0);
+  GameVisit& g = visit(ann);
+  both(2000);
+  g.changeScene.menu();
+  both(600);
+  ASSERT_EQ(ann.scene(), "menu");
+  auto saved = tz::loadMatchSet(*ann.app);
+  ASSERT_TRUE(saved);
+  saved->CWC = 25;
+  saved->CWT.assign(25, "W");
+  ASSERT_TRUE(tz::saveMatchSet(*ann.app, *saved));
+  ASSERT_TRUE(ann.tap("menu:PLAY MATCH"));
+  both(3600);
+  GameVisit& again = visit(ann);
+  ASSERT_EQ(again.word.validCount, 25);
+  for (int d = 1; d <= 5; ++d) EXPECT_EQ(again.gfx.wordCount[d]->alpha, 0.25f) << d;
+  EXPECT_EQ(again.txt.wordCount->text(), "T");
 }
 
 TEST_F(MatchGameTest, MatchClockEndsOnTheTickAfterZeroAndResumesByTheTwoSecondRule) {

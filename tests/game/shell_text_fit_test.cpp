@@ -251,10 +251,12 @@ TEST_F(TextFit, HelpCardsAndPowerups) {
   g.powerUp.show();
   advance(500);
   expectFits("powerup panel");
-  for (int id = 1; id <= 6; ++id) {
+  using tz::PowerId;
+  for (PowerId id : {PowerId::Swap, PowerId::Vowels, PowerId::Gemstone, PowerId::TopFlip,
+                     PowerId::SideFlip}) {
     g.powerUp.power.help(id);
     advance(100);
-    expectFits("powerup help " + std::to_string(id));
+    expectFits(std::string("powerup help ") + tz::Power::label(id));
     g.powerUp.power.removeNow();
   }
 }

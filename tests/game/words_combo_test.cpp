@@ -79,12 +79,12 @@ TEST_F(Combos, ThreeGemsOfAKindPayAThousand) {
   EXPECT_FALSE(inputOn());
   EXPECT_TRUE(app->data.GCA.SY3_GN);
   advance(1000);  // re-dealt
-  EXPECT_EQ(g.tiles[1].comboFrame, 1);
-  EXPECT_EQ(g.tiles[2].comboFrame, 3);
-  EXPECT_EQ(g.tiles[3].comboFrame, 4);
+  EXPECT_EQ(g.board.tile(1).comboFrame, 1);
+  EXPECT_EQ(g.board.tile(2).comboFrame, 3);
+  EXPECT_EQ(g.board.tile(3).comboFrame, 4);
   advance(1000);  // the cascade ends
   EXPECT_EQ(g.touchGroup.awardCount, 0);
-  EXPECT_FALSE(g.touchZone.core[1].isSelected);
+  EXPECT_FALSE(g.board.touchZone().core[1].isSelected);
   EXPECT_EQ(g.coins.total, before + 1060);
   advance(20);
   EXPECT_TRUE(inputOn());
@@ -130,7 +130,7 @@ TEST_F(Combos, BigWinSoundPlaysOncePerWord) {
   ASSERT_TRUE(g.sounds.bigAudio);
   // A nine-tile snake, every gem of kind 1: 64,000 at once.
   const std::vector<int> snake = {1, 2, 3, 4, 5, 10, 9, 8, 7};
-  for (int t : snake) g.tiles[t].setCombo(1);
+  for (int t : snake) g.board.tile(t).setCombo(1);
   app->myDict.insert("CATSETNGO");
   // The first re-deal brings nine of kind 1 again; the second pays nothing.
   std::vector<int64_t> draws(9, 1);
@@ -167,25 +167,25 @@ TEST_F(Combos, DoubleBoostDoublesTheAwardAndStartsBoost) {
 
 TEST_F(Combos, RotationMovesGemsDownAndTheWildToTheTop) {
   GameVisit& g = game();
-  g.tiles[18].setCombo(6);
-  std::array<int, 21> old{};
-  for (int i = 1; i <= 20; ++i) old[i] = g.tiles[i].comboFrame;
+  g.board.tile(18).setCombo(6);
+  ByTile<int> old{};
+  for (int i = 1; i <= 20; ++i) old[i] = g.board.tile(i).comboFrame;
   script({5, 4, 2, 1});  // columns 1, 2, 4, 5; column 3 takes the wild
   drag({1, 2, 3});       // gems 1, 2, 3: no combo
   advance(150);
-  EXPECT_EQ(g.tiles[3].comboFrame, 6);
-  EXPECT_EQ(g.tiles[1].comboFrame, 5);
-  EXPECT_EQ(g.tiles[2].comboFrame, 4);
-  EXPECT_EQ(g.tiles[4].comboFrame, 2);
-  EXPECT_EQ(g.tiles[5].comboFrame, 1);
-  EXPECT_EQ(g.tiles[8].comboFrame, old[3]);
-  for (int i = 6; i <= 20; ++i) EXPECT_EQ(g.tiles[i].comboFrame, old[i - 5]) << i;
+  EXPECT_EQ(g.board.tile(3).comboFrame, 6);
+  EXPECT_EQ(g.board.tile(1).comboFrame, 5);
+  EXPECT_EQ(g.board.tile(2).comboFrame, 4);
+  EXPECT_EQ(g.board.tile(4).comboFrame, 2);
+  EXPECT_EQ(g.board.tile(5).comboFrame, 1);
+  EXPECT_EQ(g.board.tile(8).comboFrame, old[3]);
+  for (int i = 6; i <= 20; ++i) EXPECT_EQ(g.board.tile(i).comboFrame, old[i - 5]) << i;
   int wild = 0;
-  for (int i = 1; i <= 20; ++i) wild += g.tiles[i].comboFrame == 6;
+  for (int i = 1; i <= 20; ++i) wild += g.board.tile(i).comboFrame == 6;
   EXPECT_EQ(wild, 1);
-  EXPECT_FALSE(g.tileGroup->isVisible);  // the copy slides in its place
+  EXPECT_FALSE(g.board.tileGroup()->isVisible);  // the copy slides in its place
   advance(500);
-  EXPECT_TRUE(g.tileGroup->isVisible);
+  EXPECT_TRUE(g.board.tileGroup()->isVisible);
   EXPECT_EQ(readDoc("tileSet.json")["CCB"][2], 6);
 }
 

@@ -8,8 +8,8 @@
 namespace tz::wordstest {
 namespace {
 
-std::array<int, 21> path(std::initializer_list<int> tiles) {
-  std::array<int, 21> p{};
+ByTile<int> path(std::initializer_list<int> tiles) {
+  ByTile<int> p{};
   int s = 1;
   for (int t : tiles) p[size_t(s++)] = t;
   return p;
@@ -41,15 +41,15 @@ TEST_F(WordInput, DragAcrossThreeTilesDeliversMovedEventsToEach) {
   GameVisit& g = game();
   drag({1, 2, 3}, /*lift=*/false);
   EXPECT_EQ(g.word.longNum, 3);
-  EXPECT_EQ(g.tilePath[1], 1);
-  EXPECT_EQ(g.tilePath[2], 2);
-  EXPECT_EQ(g.tilePath[3], 3);
-  EXPECT_EQ(g.tilePath[4], 0);
+  EXPECT_EQ(g.wordInput.path()[1], 1);
+  EXPECT_EQ(g.wordInput.path()[2], 2);
+  EXPECT_EQ(g.wordInput.path()[3], 3);
+  EXPECT_EQ(g.wordInput.path()[4], 0);
   EXPECT_EQ(g.word.word[g.word.count], "CAT");
   EXPECT_TRUE(showsText("CAT"));
   for (int t : {1, 2, 3}) {
-    EXPECT_TRUE(g.touchZone.core[t].isSelected);
-    EXPECT_EQ(g.tiles[t].tile->frame(), 2);
+    EXPECT_TRUE(g.board.touchZone().core[t].isSelected);
+    EXPECT_EQ(g.board.tile(t).tile->frame(), 2);
   }
   EXPECT_EQ(g.word.points, 60);
   EXPECT_EQ(g.word.combo[1] + g.word.combo[2] + g.word.combo[3], 3);
@@ -71,12 +71,12 @@ TEST_F(WordInput, JumpFreezesTheTraceAndIsRefused) {
   rt->touch("began", a.x, a.y);
   rt->touch("moved", b.x, b.y);  // the finger skipped tile 2
   EXPECT_TRUE(g.tileJumped.state);
-  EXPECT_EQ(g.tiles[3].tile->frame(), 2);
-  EXPECT_EQ(g.tileLiner->x, tileCenterX(3));
+  EXPECT_EQ(g.board.tile(3).tile->frame(), 2);
+  EXPECT_EQ(g.board.liner()->x, tileCenterX(3));
   rt->touch("moved", c.x, c.y);
-  EXPECT_FALSE(g.touchZone.core[4].isSelected);
-  EXPECT_EQ(g.tiles[4].tile->frame(), 1);
-  EXPECT_EQ(g.tileLiner->x, tileCenterX(3));
+  EXPECT_FALSE(g.board.touchZone().core[4].isSelected);
+  EXPECT_EQ(g.board.tile(4).tile->frame(), 1);
+  EXPECT_EQ(g.board.liner()->x, tileCenterX(3));
   // Lifted between tiles: the corner square ends it.
   rt->touch("moved", c.x + 41, c.y);
   rt->touch("ended", c.x + 41, c.y);
@@ -84,10 +84,10 @@ TEST_F(WordInput, JumpFreezesTheTraceAndIsRefused) {
   EXPECT_EQ(g.coins.total, coins);
   EXPECT_TRUE(g.word.usedWords.empty());
   for (int t = 1; t <= 20; ++t) {
-    EXPECT_FALSE(g.touchZone.core[t].isSelected);
-    EXPECT_EQ(g.tiles[t].tile->frame(), 1);
+    EXPECT_FALSE(g.board.touchZone().core[t].isSelected);
+    EXPECT_EQ(g.board.tile(t).tile->frame(), 1);
   }
-  EXPECT_EQ(g.tilePath[1], 0);
+  EXPECT_EQ(g.wordInput.path()[1], 0);
 }
 
 TEST_F(WordInput, PlainThreeLetterWordPaysSixty) {
@@ -117,7 +117,7 @@ TEST_F(WordInput, PlainThreeLetterWordPaysSixty) {
 
 TEST_F(WordInput, InputStaysOffUntilTheRotationHasRun) {
   GameVisit& g = game();
-  const int gem1 = g.tiles[1].comboFrame;
+  const int gem1 = g.board.tile(1).comboFrame;
   drag({1, 2, 3});
   EXPECT_FALSE(inputOn());
   // A trace tried in the gap before the rotation goes nowhere.
@@ -126,15 +126,15 @@ TEST_F(WordInput, InputStaysOffUntilTheRotationHasRun) {
   rt->touch("began", p.x, p.y);
   rt->touch("ended", p.x, p.y);
   EXPECT_EQ(g.word.longNum, 0);
-  EXPECT_FALSE(g.touchZone.core[7].isSelected);
+  EXPECT_FALSE(g.board.touchZone().core[7].isSelected);
   advance(60);  // the rotation has begun
   EXPECT_FALSE(inputOn());
-  EXPECT_EQ(g.tiles[6].comboFrame, gem1);  // every gem one row down
+  EXPECT_EQ(g.board.tile(6).comboFrame, gem1);  // every gem one row down
   advance(990);  // 1100 ms: the rotation hands over
   EXPECT_FALSE(inputOn());
   advance(110);  // and input is back 100 ms later
   EXPECT_TRUE(inputOn());
-  for (int t = 1; t <= 3; ++t) EXPECT_FALSE(g.touchZone.core[t].isSelected);
+  for (int t = 1; t <= 3; ++t) EXPECT_FALSE(g.board.touchZone().core[t].isSelected);
 }
 
 TEST_F(WordInput, SameWordTracedAgainIsAlreadyUsed) {
@@ -143,7 +143,7 @@ TEST_F(WordInput, SameWordTracedAgainIsAlreadyUsed) {
   advance(1500);
   const int64_t coins = g.coins.total;
   // CAT again along another path, from a second C on tile 7.
-  g.tiles[7].setLetter(letterIndex('C'));
+  g.board.tile(7).setLetter(letterIndex('C'));
   drag({7, 2, 3});
   EXPECT_TRUE(showsText("CAT is already used."));
   EXPECT_FALSE(showsText("CAT (60 coins)"));
@@ -166,7 +166,7 @@ TEST_F(WordInput, OneTileTapShowsNothingAndHidesThePreviousMessage) {
   ASSERT_TRUE(showsText("ATS is not a valid word."));
   drag({9});
   EXPECT_FALSE(showsText("ATS is not a valid word."));
-  EXPECT_FALSE(g.touchZone.core[9].isSelected);
+  EXPECT_FALSE(g.board.touchZone().core[9].isSelected);
   EXPECT_TRUE(g.word.startNew);
 }
 
@@ -177,7 +177,7 @@ TEST_F(WordInput, LeavingTheBoardEndsTheWordWithTheFingerDown) {
   // Straight up, off the board, into the outer zone above it.
   for (int s = 1; s <= 20; ++s) rt->touch("moved", p.x, p.y - 4.f * float(s));
   EXPECT_EQ(g.txt.newWord->text(), "CAT (60 coins)");
-  EXPECT_EQ(g.currentTile, 0);
+  EXPECT_EQ(g.wordInput.currentTile(), 0);
   EXPECT_TRUE(g.word.startNew);
   rt->touch("ended", p.x, p.y - 80);
   EXPECT_EQ(g.word.validCount, 1);

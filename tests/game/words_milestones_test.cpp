@@ -25,11 +25,11 @@ TEST_F(Milestones, LetterBonusAfterTheTenthWordPaysTheNextWord) {
   GameVisit& g = game();
   madeWords(9);
   drag({1, 2, 3});  // the 10th
-  EXPECT_TRUE(g.showAward.letterbonusShowing);
+  EXPECT_EQ(g.showAward.pending, PendingAward::LetterBonus);
   EXPECT_EQ(g.word.letterBonus, 0);
   advance(kHandOver);
   EXPECT_TRUE(g.showAward.letterBonusOpen());
-  EXPECT_FALSE(g.showAward.letterbonusShowing);
+  EXPECT_NE(g.showAward.pending, PendingAward::LetterBonus);
   EXPECT_TRUE(showsText("Level 2"));
   EXPECT_TRUE(showsText("600"));
   EXPECT_TRUE(showsText("for each letter in your next word!"));
@@ -67,7 +67,7 @@ TEST_F(Milestones, LetterBonusCloseWaitsForOtherAwards) {
   advance(50);
   EXPECT_EQ(g.touchGroup.awardCount, 1);
   EXPECT_FALSE(inputOn());
-  EXPECT_EQ(g.tileGroup->alpha, 1);  // the board shows again all the same
+  EXPECT_EQ(g.board.tileGroup()->alpha, 1);  // the board shows again all the same
 }
 
 TEST_F(Milestones, ChestAtTwentyFiveWords) {
@@ -77,7 +77,7 @@ TEST_F(Milestones, ChestAtTwentyFiveWords) {
   script({1, 2, 3, 4, 5, 2});
   const int64_t before = g.coins.total;
   drag({1, 2, 3});
-  EXPECT_TRUE(g.showAward.showSpecialOne);
+  EXPECT_EQ(g.showAward.pending, PendingAward::ChestOne);
   EXPECT_EQ(g.word.letterBonus, 0);  // 24 is no letter-bonus count
   advance(kHandOver);
   EXPECT_TRUE(g.showAward.chestOpen());
@@ -151,7 +151,7 @@ TEST_F(Milestones, LetterBonusDueAfterACascadeOpensAtItsEnd) {
   drag({1, 2, 3});  // the 5th word, with a combo
   advance(1500);    // the word popup has ended while the award ran
   EXPECT_FALSE(g.showAward.letterBonusOpen());
-  EXPECT_TRUE(g.showAward.letterbonusShowing);
+  EXPECT_EQ(g.showAward.pending, PendingAward::LetterBonus);
   advance(500);  // 2000 ms: the cascade ends and hands over
   EXPECT_TRUE(g.showAward.letterBonusOpen());
   EXPECT_TRUE(showsText("500"));
@@ -197,7 +197,7 @@ TEST_F(Milestones, BackKeyClosesTheLetterBonusAtOnce) {
   advance(20);
   EXPECT_TRUE(inputOn());
   EXPECT_EQ(g.touchGroup.awardCount, 0);
-  EXPECT_EQ(g.tileGroup->alpha, 1);
+  EXPECT_EQ(g.board.tileGroup()->alpha, 1);
   advance(2000);
   EXPECT_LT(g.soloGame.time, t) << "the clock runs again";
   drag({2, 1, 3});  // ACT, the next word

@@ -102,6 +102,8 @@ class Runtime {
   bool touch(TouchPhase phase, float x, float y, int id = 0);
   // The same from a phase's word ("began", ...); an unknown word is logged and ignored.
   bool touch(const std::string& phase, float x, float y, int id = 0);
+  // True while the finger `id` is down: it began and has not ended.
+  bool touchDown(int id) const { return touchStarts_.count(id) > 0; }
   // Sends an event of the program's own phase to one object, synchronously.
   bool dispatchTouch(DisplayObject& target, TouchEvent e);
   bool key(KeyName keyName, KeyPhase phase);

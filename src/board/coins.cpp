@@ -1,0 +1,12 @@
+#include "board/coins.h"
+
+#include "scene/game_visit.h"
+
+namespace tz {
+
+void Coins::enter() {
+  total = app.data.CN;
+  bestPayout = payoutTableFrom(app.data.BPT);
+}
+
+}  // namespace tz
