@@ -303,9 +303,11 @@ TEST_F(MenuTest, ExitQuestionOnBack) {
   EXPECT_EQ(alerts[0].title, "Exit Game?");
   EXPECT_EQ(alerts[0].message, "Are you sure you want to exit this game?");
   EXPECT_EQ(alerts[0].buttons, (std::vector<std::string>{"Yes", "No"}));
+  // Back over the question answers it as its second button (No): it
+  // closes, it is not asked twice, and nothing quits.
   key("back");
-  EXPECT_EQ(rt->native().openAlerts().size(), 1u);  // not asked twice
-  rt->native().pressAlert(2);
+  EXPECT_TRUE(rt->native().openAlerts().empty());
+  EXPECT_TRUE(rt->stage().overlayStack().empty());
   rt->runPosted();
   EXPECT_FALSE(rt->quitRequested());
   key("back");

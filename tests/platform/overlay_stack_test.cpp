@@ -121,6 +121,26 @@ TEST_F(Overlays, ABlockingEntryBelowANonBlockingOneStillGuardsTheScene) {
   EXPECT_TRUE(log.empty());
 }
 
+TEST_F(Overlays, AnAlertIsAnsweredBeforeTheScreenItWasShownOver) {
+  rt::OverlayStack::Id store = 0;
+  store = stack.push({.name = "store", .back = [&] {
+                        log.push_back("store");
+                        stack.pop(store);
+                      }});
+  rt.native().showAlert("Cancelled", "Transaction has been cancelled.", {"Yes", "No"},
+                        [&](int b) { log.push_back("alert " + std::to_string(b)); });
+  EXPECT_EQ(stack.names(), (std::vector<std::string>{"store", "alert"}));
+  EXPECT_TRUE(stack.back());  // the last button, as a second button answers a box
+  EXPECT_TRUE(rt.native().openAlerts().empty());
+  EXPECT_EQ(stack.names(), std::vector<std::string>{"store"});
+  EXPECT_TRUE(stack.back());
+  EXPECT_EQ(log, (std::vector<std::string>{"alert 2", "store"}));
+  // A button pressed by the player takes its entry off too.
+  rt.native().showAlert("Done", "", {"OK"}, nullptr);
+  EXPECT_TRUE(rt.native().pressAlert(1));
+  EXPECT_TRUE(stack.empty());
+}
+
 TEST_F(Overlays, AnOwnersEntriesGoWithIt) {
   stack.push({.name = "menuBox", .owner = 0});
   stack.push({.name = "gameBox", .owner = 7});

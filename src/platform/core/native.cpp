@@ -144,6 +144,11 @@ int Native::showAlert(const std::string& title, const std::string& message,
   }
 
   a.view = view;
+  // An alert is the top of what covers the screen: the back key answers it
+  // before the screen it was shown over.
+  const int last = int(a.info.buttons.size());
+  a.entry = st.overlayStack().push(
+      {.name = "alert", .back = [this, id, last] { closeAlert(id, last, true); }, .view = view});
   alerts_.push_back(std::move(a));
   return id;
 }
@@ -153,6 +158,7 @@ void Native::closeAlert(int id, int button, bool callListener) {
                          [&](const OpenAlert& a) { return a.info.id == id; });
   if (it == alerts_.end()) return;  // closed already: a second press does nothing
   auto listener = std::move(it->listener);
+  rt_.stage().overlayStack().pop(it->entry);
   if (it->view) it->view->removeSelf();
   alerts_.erase(it);
   if (callListener && listener) rt_.guard([&] { listener(button); });

@@ -36,6 +36,7 @@ class Native {
  public:
   explicit Native(Runtime& rt) : rt_(rt) {}
   // Listener gets the 1-based index of the pressed button (0 when cancelled).
+  // The back key over an alert presses its last button (OK, or No).
   int showAlert(const std::string& title, const std::string& message,
                 const std::vector<std::string>& buttons, std::function<void(int)> listener);
   void cancelAlert(int id);  // closes without calling the listener
@@ -82,6 +83,7 @@ class Native {
     AlertInfo info;
     std::function<void(int)> listener;
     GroupPtr view;
+    uint64_t entry = 0;  // its entry on the overlay stack
   };
   void closeAlert(int id, int button, bool callListener);
   Runtime& rt_;
