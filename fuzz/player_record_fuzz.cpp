@@ -20,6 +20,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   tz::PlayerRecord again;
   again.fromJson(saved);
   tzfuzz::require(again.toJson() == saved);
+  // The saves reach the disk now: the file left behind is what must load,
+  // and nothing may wait for the writer past this input (nor past exit).
+  tzfuzz::require(rt.storage().flush());
   tzfuzz::require(rt.storage().load("data.json").ok());
   return 0;
 }
