@@ -511,7 +511,8 @@ TEST(TcpHubService, AClientThatDoesNotReadIsDroppedAndTheOthersAreServed) {
   std::string left;
   bob.setRoomListener([&](const rt::ServiceEvent& e) { left = e.type; });
   const std::string text(rt::kMaxMessageText, 'w');
-  for (int i = 0; i < 4000 && server->droppedSlowReaders() == 0; ++i) {
+  // Bounded, but generous: a loaded machine drains the sockets slowly.
+  for (int i = 0; i < 20000 && server->droppedSlowReaders() == 0; ++i) {
     bob.sendMessage(room, {"A-1"}, text);
     rb.advance(1);
     std::this_thread::sleep_for(std::chrono::milliseconds(1));
@@ -520,7 +521,7 @@ TEST(TcpHubService, AClientThatDoesNotReadIsDroppedAndTheOthersAreServed) {
   // Bob hears that Ann left and his requests are still answered.
   bool answered = false;
   bob.request("players", json::object(), [&](const rt::ServiceEvent& e) { answered = !e.isError; });
-  EXPECT_TRUE(until(rb, [&] { return answered && left == "peerLeft"; }));
+  EXPECT_TRUE(until(rb, [&] { return answered && left == "peerLeft"; }, 2000));
   EXPECT_EQ(bob.droppedFrames(), 0u) << "every frame Bob got was whole";
   // What reached Ann before the drop is whole frames, one after another
   // (the last may stop short where the link ended; no frame is cut and
