@@ -6,8 +6,18 @@
 
 #include <filesystem>
 
-#include "scene/game_visit.h"
+#include "board/coins.h"
+#include "board/combo.h"
+#include "board/game_board.h"
 #include "board/get_tiles.h"
+#include "board/score_fx.h"
+#include "board/show_award.h"
+#include "board/word_input.h"
+#include "flow/touch_group.h"
+#include "scene/game_scene.h"
+#include "scene/game_visit.h"
+#include "shell/app.h"
+#include "shell/qex_init.h"
 
 namespace {
 
@@ -73,9 +83,6 @@ BENCHMARK(BM_SetupTiles);
 
 // ---------------------------------------------------------------- word end
 
-#include "board/word_input.h"
-#include "scene/game_scene.h"
-#include "shell/qex_init.h"
 
 namespace {
 

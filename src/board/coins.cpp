@@ -1,6 +1,7 @@
 #include "board/coins.h"
 
 #include "scene/game_visit.h"
+#include "shell/app.h"
 
 namespace tz {
 

@@ -6,6 +6,16 @@
 #include <vector>
 
 #include "scene/game_visit.h"
+#include "board/coins.h"
+#include "board/game_board.h"
+#include "board/score_fx.h"
+#include "board/show_award.h"
+#include "board/word_input.h"
+#include "flow/show_message.h"
+#include "flow/solo_game.h"
+#include "flow/touch_group.h"
+#include "match/match_game.h"
+#include "shell/app.h"
 
 namespace tz {
 

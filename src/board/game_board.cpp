@@ -1,6 +1,14 @@
 #include "board/game_board.h"
 
 #include "scene/game_visit.h"
+#include "board/coins.h"
+#include "board/combo.h"
+#include "flow/change_scene.h"
+#include "flow/end_game.h"
+#include "flow/power_up.h"
+#include "flow/solo_save.h"
+#include "flow/touch_group.h"
+#include "shell/app.h"
 
 namespace tz {
 

@@ -5,6 +5,19 @@
 #include "scene/game_visit.h"
 #include "store/show_ads.h"
 #include "store/top_spin.h"
+#include "board/coins.h"
+#include "board/combo.h"
+#include "board/game_board.h"
+#include "board/show_award.h"
+#include "board/spin.h"
+#include "board/word_input.h"
+#include "flow/end_game.h"
+#include "flow/power_up.h"
+#include "flow/show_message.h"
+#include "flow/solo_game.h"
+#include "flow/solo_save.h"
+#include "flow/touch_group.h"
+#include "shell/app.h"
 
 namespace tz {
 

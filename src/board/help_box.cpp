@@ -1,6 +1,7 @@
 #include "board/help_box.h"
 
 #include "scene/game_visit.h"
+#include "shell/app.h"
 
 namespace tz {
 

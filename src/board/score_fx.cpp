@@ -5,6 +5,10 @@
 #include <cmath>
 
 #include "scene/game_visit.h"
+#include "board/combo.h"
+#include "board/show_award.h"
+#include "flow/solo_game.h"
+#include "shell/app.h"
 
 #include <string>
 

@@ -4,6 +4,13 @@
 
 #include "scene/game_visit.h"
 #include "store/shop.h"
+#include "board/combo.h"
+#include "board/game_board.h"
+#include "flow/change_scene.h"
+#include "flow/solo_game.h"
+#include "flow/touch_group.h"
+#include "match/match_game.h"
+#include "shell/app.h"
 
 namespace tz {
 

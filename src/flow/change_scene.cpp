@@ -6,6 +6,17 @@
 #include "store/shop.h"
 #include "store/show_ads.h"
 #include "extras/tips.h"
+#include "board/get_tiles.h"
+#include "board/score_fx.h"
+#include "board/word_input.h"
+#include "flow/end_game.h"
+#include "flow/power_up.h"
+#include "flow/show_message.h"
+#include "flow/solo_game.h"
+#include "flow/solo_save.h"
+#include "flow/touch_group.h"
+#include "match/match_game.h"
+#include "shell/app.h"
 
 namespace tz {
 

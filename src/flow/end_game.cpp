@@ -7,6 +7,19 @@
 #include "match/stats.h"
 #include "store/show_ads.h"
 #include "store/top_spin.h"
+#include "board/coins.h"
+#include "board/combo.h"
+#include "board/game_board.h"
+#include "board/get_tiles.h"
+#include "board/show_award.h"
+#include "board/word_input.h"
+#include "flow/change_scene.h"
+#include "flow/key_handler.h"
+#include "flow/power_up.h"
+#include "flow/solo_game.h"
+#include "flow/touch_group.h"
+#include "match/match_game.h"
+#include "shell/app.h"
 
 namespace tz {
 

@@ -8,6 +8,14 @@
 #include "shell/popup.h"
 #include "store/show_ads.h"
 #include "store/top_spin.h"
+#include "board/spin.h"
+#include "flow/change_scene.h"
+#include "flow/end_game.h"
+#include "flow/show_message.h"
+#include "flow/solo_game.h"
+#include "flow/touch_group.h"
+#include "match/match_game.h"
+#include "shell/app.h"
 
 namespace tz {
 

@@ -6,6 +6,16 @@
 #include "scene/game_scene.h"
 #include "shell/popup.h"
 #include "store/shop.h"
+#include "board/coins.h"
+#include "board/combo.h"
+#include "board/game_board.h"
+#include "board/help_box.h"
+#include "board/word_input.h"
+#include "flow/end_game.h"
+#include "flow/show_message.h"
+#include "flow/touch_group.h"
+#include "match/match_game.h"
+#include "shell/app.h"
 
 namespace tz {
 

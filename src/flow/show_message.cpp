@@ -10,6 +10,17 @@
 #include "extras/moregames.h"
 #include "extras/tips.h"
 #include "store/top_spin.h"
+#include "board/coins.h"
+#include "board/combo.h"
+#include "board/score_fx.h"
+#include "board/word_input.h"
+#include "flow/change_scene.h"
+#include "flow/end_game.h"
+#include "flow/power_up.h"
+#include "flow/solo_save.h"
+#include "flow/touch_group.h"
+#include "match/match_game.h"
+#include "shell/app.h"
 
 namespace tz {
 

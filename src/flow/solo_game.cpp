@@ -5,6 +5,17 @@
 #include "scene/game_visit.h"
 #include "shell/popup.h"
 #include "store/shop.h"
+#include "board/coins.h"
+#include "board/game_board.h"
+#include "board/show_award.h"
+#include "board/spin.h"
+#include "board/word_input.h"
+#include "flow/end_game.h"
+#include "flow/key_handler.h"
+#include "flow/show_message.h"
+#include "flow/touch_group.h"
+#include "match/match_game.h"
+#include "shell/app.h"
 
 namespace tz {
 

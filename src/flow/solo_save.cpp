@@ -4,6 +4,17 @@
 
 #include "scene/game_visit.h"
 #include "store/shop.h"
+#include "board/coins.h"
+#include "board/combo.h"
+#include "board/game_board.h"
+#include "board/spin.h"
+#include "board/word_input.h"
+#include "flow/end_game.h"
+#include "flow/power_up.h"
+#include "flow/show_message.h"
+#include "flow/solo_game.h"
+#include "flow/touch_group.h"
+#include "shell/app.h"
 
 namespace tz {
 

@@ -1,6 +1,14 @@
 #include "flow/touch_group.h"
 
 #include "scene/game_visit.h"
+#include "board/combo.h"
+#include "board/game_board.h"
+#include "board/word_input.h"
+#include "flow/power_up.h"
+#include "flow/show_message.h"
+#include "flow/solo_game.h"
+#include "match/match_game.h"
+#include "shell/app.h"
 
 namespace tz {
 

@@ -10,6 +10,21 @@
 #include "platform/core/button.h"
 #include "shell/popup.h"
 #include "store/high_score_notice.h"
+#include "board/coins.h"
+#include "board/combo.h"
+#include "board/game_board.h"
+#include "board/get_tiles.h"
+#include "board/score_fx.h"
+#include "board/show_award.h"
+#include "board/spin.h"
+#include "board/word_input.h"
+#include "flow/change_scene.h"
+#include "flow/end_game.h"
+#include "flow/power_up.h"
+#include "flow/show_message.h"
+#include "flow/solo_game.h"
+#include "flow/touch_group.h"
+#include "shell/app.h"
 
 namespace tz {
 

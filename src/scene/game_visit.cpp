@@ -1,5 +1,25 @@
 #include "scene/game_visit.h"
 
+#include "board/coins.h"
+#include "board/combo.h"
+#include "board/game_board.h"
+#include "board/get_tiles.h"
+#include "board/help_box.h"
+#include "board/score_fx.h"
+#include "board/show_award.h"
+#include "board/spin.h"
+#include "board/word_input.h"
+#include "flow/change_scene.h"
+#include "flow/end_game.h"
+#include "flow/key_handler.h"
+#include "flow/power_up.h"
+#include "flow/show_message.h"
+#include "flow/solo_game.h"
+#include "flow/solo_save.h"
+#include "flow/touch_group.h"
+#include "match/match_game.h"
+#include "shell/app.h"
+
 namespace tz {
 
 bool doNothing() { return true; }
@@ -44,44 +64,95 @@ void GamePart::play(const rt::SoundHandle& s, int channel, int loops) {
 
 // ---------------------------------------------------------------- visit
 
+// Every part of one visit, in one block so the visit's header names them
+// only by declaration. Built in this order, gone in the reverse one.
+struct GameVisit::Parts {
+  explicit Parts(GameVisit& g)
+      : board(g),
+        helpBox(g),
+        touchGroup(g),
+        showMessage(g),
+        word(g),
+        wordInput(g),
+        combo(g),
+        showAward(g),
+        scoreFx(g),
+        spinGroup(g),
+        coins(g),
+        getTiles(g),
+        soloSave(g),
+        soloGame(g),
+        changeScene(g),
+        userStats(g),
+        nextBoard(g),
+        powerUp(g),
+        matchGame(g),
+        keyHandler(g) {}
+  GameBoard board;
+  HelpBox helpBox;
+  TouchGroup touchGroup;
+  ShowMessage showMessage;
+  Word word;
+  TileJumped tileJumped;
+  WordInput wordInput;
+  Combo combo;
+  ShowAward showAward;
+  ScoreFx scoreFx;
+  SpinGroup spinGroup;
+  Coins coins;
+  GetTiles getTiles;
+  SoloSave soloSave;
+  SoloGame soloGame;
+  ChangeScene changeScene;
+  UserStats userStats;
+  NextBoard nextBoard;
+  PowerUp powerUp;
+  MatchGame matchGame;
+  KeyHandler keyHandler;
+};
+
 GameVisit::GameVisit(App& a, GameRunState& r, rt::OwnerId o)
     : app(a),
       run(r),
       tileSet(r.tileSet),
       matchSet(r.matchSet),
       owner(o),
-      board(*this),
-      helpBox(*this),
-      touchGroup(*this),
-      showMessage(*this),
-      word(*this),
-      wordInput(*this),
-      combo(*this),
-      showAward(*this),
-      scoreFx(*this),
-      spinGroup(*this),
-      coins(*this),
-      getTiles(*this),
-      soloSave(*this),
-      soloGame(*this),
-      changeScene(*this),
-      userStats(*this),
-      nextBoard(*this),
-      powerUp(*this),
-      matchGame(*this),
-      keyHandler(*this) {
-  parts_ = {&touchGroup, &soloGame,   &matchGame, &keyHandler, &wordInput, &showAward,
+      parts_(std::make_unique<Parts>(*this)),
+      board(parts_->board),
+      helpBox(parts_->helpBox),
+      touchGroup(parts_->touchGroup),
+      showMessage(parts_->showMessage),
+      word(parts_->word),
+      tileJumped(parts_->tileJumped),
+      wordInput(parts_->wordInput),
+      combo(parts_->combo),
+      showAward(parts_->showAward),
+      scoreFx(parts_->scoreFx),
+      spinGroup(parts_->spinGroup),
+      coins(parts_->coins),
+      getTiles(parts_->getTiles),
+      soloSave(parts_->soloSave),
+      soloGame(parts_->soloGame),
+      changeScene(parts_->changeScene),
+      userStats(parts_->userStats),
+      nextBoard(parts_->nextBoard),
+      powerUp(parts_->powerUp),
+      matchGame(parts_->matchGame),
+      keyHandler(parts_->keyHandler) {
+  order_ = {&touchGroup, &soloGame,   &matchGame, &keyHandler, &wordInput, &showAward,
             &helpBox,    &userStats,  &showMessage, &powerUp, &changeScene, &board,
             &word,       &combo,      &scoreFx,   &spinGroup,  &getTiles,  &soloSave,
             &nextBoard,  &coins};
 }
 
+GameVisit::~GameVisit() = default;
+
 void GameVisit::enterParts() {
-  for (GamePart* p : parts_) p->enter();
+  for (GamePart* p : order_) p->enter();
 }
 
 void GameVisit::leaveParts() {
-  for (GamePart* p : parts_) p->leave();
+  for (GamePart* p : order_) p->leave();
 }
 
 Achievements& GameVisit::achieveFlags() { return app.data.GCA; }

@@ -4,44 +4,49 @@
 // event, so whatever a visit made goes with it.
 //
 // A new part: a class deriving from GamePart in its own header and source
-// file, a member below, and calls on `g.<part>` from the parts that need it.
+// file, declared and referenced below, built in game_visit.cpp, and calls on
+// `g.<part>` from the parts that include its header.
 #pragma once
 
-#include <array>
+#include <functional>
 #include <memory>
-#include <string>
 #include <vector>
 
-#include <nlohmann/json.hpp>
-
-#include "board/board_rules.h"
-#include "board/coins.h"
-#include "board/combo.h"
-#include "board/game_board.h"
-#include "board/get_tiles.h"
-#include "board/help_box.h"
 #include "scene/run_state.h"
-#include "board/score_fx.h"
-#include "board/show_award.h"
-#include "board/spin.h"
 #include "scene/view.h"
-#include "board/word_input.h"
-#include "flow/change_scene.h"
-#include "flow/end_game.h"
-#include "flow/key_handler.h"
-#include "flow/power_up.h"
-#include "flow/show_message.h"
-#include "flow/solo_game.h"
-#include "flow/solo_save.h"
-#include "flow/touch_group.h"
-#include "match/match_game.h"
-#include "shell/app.h"
 
 namespace tz {
+
+class App;
+struct Achievements;
+class GamePart;
+class GameBoard;
+class HelpBox;
+class TouchGroup;
+class ShowMessage;
+class Word;
+class TileJumped;
+class WordInput;
+class Combo;
+class ShowAward;
+class ScoreFx;
+class SpinGroup;
+class Coins;
+class GetTiles;
+class SoloSave;
+class SoloGame;
+class ChangeScene;
+class UserStats;
+class NextBoard;
+class PowerUp;
+class MatchGame;
+class KeyHandler;
+using Step = std::function<void()>;
 
 class GameVisit {
  public:
   GameVisit(App& app, GameRunState& run, rt::OwnerId owner);
+  ~GameVisit();
   GameVisit(const GameVisit&) = delete;
   GameVisit& operator=(const GameVisit&) = delete;
 
@@ -67,28 +72,35 @@ class GameVisit {
   Sounds sounds;
   ParticleLooks particleLooks;
 
-  // The parts.
-  GameBoard board;
-  HelpBox helpBox;
-  TouchGroup touchGroup;
-  ShowMessage showMessage;
-  Word word;
-  TileJumped tileJumped;
-  WordInput wordInput;
-  Combo combo;
-  ShowAward showAward;
-  ScoreFx scoreFx;
-  SpinGroup spinGroup;
-  Coins coins;
-  GetTiles getTiles;
-  SoloSave soloSave;
-  SoloGame soloGame;
-  ChangeScene changeScene;
-  UserStats userStats;
-  NextBoard nextBoard;
-  PowerUp powerUp;
-  MatchGame matchGame;
-  KeyHandler keyHandler;
+  // The parts, built with the visit and gone with it. They are named here
+  // only by declaration: a part's source includes the headers of the parts
+  // it calls, so a change to one part's header rebuilds only its users.
+ private:
+  struct Parts;
+  std::unique_ptr<Parts> parts_;
+
+ public:
+  GameBoard& board;
+  HelpBox& helpBox;
+  TouchGroup& touchGroup;
+  ShowMessage& showMessage;
+  Word& word;
+  TileJumped& tileJumped;
+  WordInput& wordInput;
+  Combo& combo;
+  ShowAward& showAward;
+  ScoreFx& scoreFx;
+  SpinGroup& spinGroup;
+  Coins& coins;
+  GetTiles& getTiles;
+  SoloSave& soloSave;
+  SoloGame& soloGame;
+  ChangeScene& changeScene;
+  UserStats& userStats;
+  NextBoard& nextBoard;
+  PowerUp& powerUp;
+  MatchGame& matchGame;
+  KeyHandler& keyHandler;
 
   // The clock of the game in play: the match's or the solo one.
   void pauseClock();
@@ -109,7 +121,7 @@ class GameVisit {
   std::shared_ptr<int> alive_ = std::make_shared<int>(0);
   // Every part; the clocks, the match room and the listeners come first, so
   // nothing ticks or takes a touch while the screens go.
-  std::vector<GamePart*> parts_;
+  std::vector<GamePart*> order_;
 };
 
 }  // namespace tz

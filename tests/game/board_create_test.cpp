@@ -4,6 +4,13 @@
 
 #include "board/get_tiles.h"
 #include "board_fixture.h"
+#include "board/combo.h"
+#include "board/game_board.h"
+#include "board/help_box.h"
+#include "flow/end_game.h"
+#include "flow/power_up.h"
+#include "flow/solo_game.h"
+#include "shell/app.h"
 
 namespace tz {
 namespace {

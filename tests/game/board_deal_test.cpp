@@ -4,6 +4,15 @@
 
 #include "board/get_tiles.h"
 #include "board_fixture.h"
+#include "board/coins.h"
+#include "board/game_board.h"
+#include "board/show_award.h"
+#include "board/spin.h"
+#include "board/word_input.h"
+#include "flow/end_game.h"
+#include "flow/power_up.h"
+#include "flow/solo_game.h"
+#include "shell/app.h"
 
 namespace tz {
 namespace {

@@ -10,6 +10,7 @@
 #include "platform/core/runtime.h"
 #include "shell/app.h"
 #include "support/app_fixture.h"
+#include "board/game_board.h"
 
 namespace tz::testing {
 

@@ -6,6 +6,8 @@
 
 #include "board/records.h"
 #include "board_fixture.h"
+#include "board/get_tiles.h"
+#include "shell/app.h"
 
 namespace tz {
 namespace {

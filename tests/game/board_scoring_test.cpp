@@ -3,6 +3,7 @@
 #include "board/check_level.h"
 #include "board/check_payout.h"
 #include "scene/game_visit.h"
+#include "board/coins.h"
 
 namespace tz {
 namespace {

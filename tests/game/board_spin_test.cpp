@@ -3,6 +3,15 @@
 #include "board/get_tiles.h"
 #include "board_fixture.h"
 #include "store/shop.h"
+#include "board/combo.h"
+#include "board/game_board.h"
+#include "board/spin.h"
+#include "board/word_input.h"
+#include "flow/end_game.h"
+#include "flow/solo_game.h"
+#include "flow/touch_group.h"
+#include "match/match_game.h"
+#include "shell/app.h"
 
 namespace tz {
 namespace {

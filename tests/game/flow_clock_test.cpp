@@ -3,6 +3,10 @@
 #include "flow_fixture.h"
 #include "shell/popup.h"
 #include "store/store.h"
+#include "board/coins.h"
+#include "flow/end_game.h"
+#include "flow/solo_game.h"
+#include "shell/app.h"
 
 namespace tz::testing {
 namespace {

@@ -9,6 +9,13 @@
 #include "shell/popup.h"
 #include "store/show_ads.h"
 #include "store/top_spin.h"
+#include "board/coins.h"
+#include "board/game_board.h"
+#include "board/get_tiles.h"
+#include "board/word_input.h"
+#include "flow/solo_game.h"
+#include "flow/touch_group.h"
+#include "shell/app.h"
 
 namespace tz::testing {
 namespace {

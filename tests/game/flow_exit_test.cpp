@@ -3,6 +3,15 @@
 #include "extras/tips.h"
 #include "flow_fixture.h"
 #include "store/shop.h"
+#include "board/coins.h"
+#include "board/game_board.h"
+#include "board/score_fx.h"
+#include "board/show_award.h"
+#include "board/word_input.h"
+#include "flow/end_game.h"
+#include "flow/solo_game.h"
+#include "flow/touch_group.h"
+#include "shell/app.h"
 
 namespace tz::testing {
 namespace {

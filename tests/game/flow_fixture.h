@@ -13,6 +13,7 @@
 #include "store/top_spin.h"
 #include "support/app_fixture.h"
 #include "support/known_board.h"
+#include "flow/end_game.h"
 
 namespace tz::testing {
 

@@ -1,6 +1,15 @@
 // The input gate's timed block and refusals, the counters, dots and the
 // message line.
 #include "flow_fixture.h"
+#include "board/coins.h"
+#include "board/combo.h"
+#include "board/game_board.h"
+#include "board/word_input.h"
+#include "flow/show_message.h"
+#include "flow/solo_game.h"
+#include "flow/touch_group.h"
+#include "match/match_game.h"
+#include "shell/app.h"
 
 namespace tz::testing {
 namespace {

@@ -11,6 +11,16 @@
 #include "store/shop.h"
 #include "store/show_ads.h"
 #include "store/top_spin.h"
+#include "board/coins.h"
+#include "board/help_box.h"
+#include "board/show_award.h"
+#include "board/spin.h"
+#include "flow/end_game.h"
+#include "flow/power_up.h"
+#include "flow/show_message.h"
+#include "flow/solo_game.h"
+#include "flow/touch_group.h"
+#include "shell/app.h"
 
 namespace tz::testing {
 namespace {

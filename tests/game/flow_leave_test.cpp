@@ -3,6 +3,9 @@
 #include "flow_fixture.h"
 #include "shell/popup.h"
 #include "store/show_ads.h"
+#include "flow/change_scene.h"
+#include "match/match_game.h"
+#include "shell/app.h"
 
 namespace tz::testing {
 namespace {

@@ -2,6 +2,16 @@
 #include "flow_fixture.h"
 #include "shell/popup.h"
 #include "store/shop.h"
+#include "board/coins.h"
+#include "board/combo.h"
+#include "board/game_board.h"
+#include "flow/end_game.h"
+#include "flow/power_up.h"
+#include "flow/show_message.h"
+#include "flow/solo_game.h"
+#include "flow/touch_group.h"
+#include "match/match_game.h"
+#include "shell/app.h"
 
 namespace tz::testing {
 namespace {

@@ -10,6 +10,12 @@
 #include "extras/tips.h"
 #include "shell/popup.h"
 #include "store/shop.h"
+#include "board/coins.h"
+#include "board/combo.h"
+#include "board/game_board.h"
+#include "board/spin.h"
+#include "flow/solo_game.h"
+#include "shell/app.h"
 
 namespace tz::testing {
 namespace {

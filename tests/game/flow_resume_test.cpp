@@ -2,6 +2,16 @@
 // what a missing or broken "tileSet.json" leads to.
 #include "extras/tips.h"
 #include "flow_fixture.h"
+#include "board/coins.h"
+#include "board/combo.h"
+#include "board/game_board.h"
+#include "board/spin.h"
+#include "board/word_input.h"
+#include "flow/show_message.h"
+#include "flow/solo_game.h"
+#include "flow/solo_save.h"
+#include "match/match_game.h"
+#include "shell/app.h"
 
 namespace tz::testing {
 namespace {

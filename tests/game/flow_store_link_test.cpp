@@ -3,6 +3,8 @@
 #include "flow_fixture.h"
 #include "shell/popup.h"
 #include "store/shop.h"
+#include "flow/solo_game.h"
+#include "shell/app.h"
 
 namespace tz::testing {
 namespace {

@@ -11,6 +11,12 @@
 #include "support/known_board.h"
 #include "support/program_run.h"
 #include "match/turn_based.h"
+#include "board/coins.h"
+#include "board/game_board.h"
+#include "board/word_input.h"
+#include "flow/change_scene.h"
+#include "match/match_game.h"
+#include "shell/app.h"
 #include <fstream>
 
 namespace {

@@ -14,6 +14,8 @@
 #include "support/app_fixture.h"
 #include "support/local_server.h"
 #include "support/temp_dir.h"
+#include "board/word_input.h"
+#include "shell/app.h"
 
 namespace {
 

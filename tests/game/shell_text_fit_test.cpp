@@ -14,6 +14,14 @@
 #include "support/app_fixture.h"
 #include "support/known_board.h"
 #include "support/layout_check.h"
+#include "board/help_box.h"
+#include "board/score_fx.h"
+#include "board/show_award.h"
+#include "board/word_input.h"
+#include "flow/power_up.h"
+#include "flow/show_message.h"
+#include "flow/solo_game.h"
+#include "shell/app.h"
 
 namespace {
 

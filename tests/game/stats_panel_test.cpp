@@ -3,6 +3,8 @@
 #include "match/stats.h"
 #include "shell/menu.h"
 #include "support/app_fixture.h"
+#include "board/coins.h"
+#include "shell/app.h"
 
 namespace {
 

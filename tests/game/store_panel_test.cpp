@@ -1,5 +1,7 @@
 // The gem store panel, its scene, the coin trade and the editions page.
 #include "store_fixture.h"
+#include "board/coins.h"
+#include "shell/app.h"
 
 namespace {
 

@@ -3,6 +3,9 @@
 #include "extras/tips.h"
 #include "shell/menu.h"
 #include "tips_fixture.h"
+#include "board/game_board.h"
+#include "board/word_input.h"
+#include "shell/app.h"
 
 namespace {
 

@@ -4,6 +4,10 @@
 #include <gtest/gtest.h>
 
 #include "flow_fixture.h"
+#include "board/game_board.h"
+#include "board/show_award.h"
+#include "board/word_input.h"
+#include "shell/app.h"
 
 namespace tz::testing {
 namespace {

@@ -7,6 +7,8 @@
 #include "board/coin_sum.h"
 #include "flow_fixture.h"
 #include "words_fixture.h"
+#include "board/coins.h"
+#include "shell/app.h"
 
 namespace tz {
 namespace {

@@ -4,6 +4,14 @@
 
 #include "board/combo.h"
 #include "words_fixture.h"
+#include "board/coins.h"
+#include "board/game_board.h"
+#include "board/show_award.h"
+#include "board/word_input.h"
+#include "flow/solo_game.h"
+#include "flow/touch_group.h"
+#include "match/match_game.h"
+#include "shell/app.h"
 
 namespace tz::wordstest {
 namespace {

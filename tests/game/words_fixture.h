@@ -16,6 +16,8 @@
 #include "shell/qex_init.h"
 #include "support/app_fixture.h"
 #include "support/known_board.h"
+#include "board/game_board.h"
+#include "board/word_input.h"
 
 namespace tz::wordstest {
 

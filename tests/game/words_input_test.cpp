@@ -4,6 +4,9 @@
 
 #include "board/word_input.h"
 #include "words_fixture.h"
+#include "board/coins.h"
+#include "board/game_board.h"
+#include "shell/app.h"
 
 namespace tz::wordstest {
 namespace {

@@ -3,6 +3,11 @@
 
 #include "board/show_award.h"
 #include "words_fixture.h"
+#include "board/coins.h"
+#include "board/game_board.h"
+#include "board/word_input.h"
+#include "flow/solo_game.h"
+#include "flow/touch_group.h"
 
 namespace tz::wordstest {
 namespace {

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include "flow_fixture.h"
+#include "board/coins.h"
+#include "shell/app.h"
 
 namespace tz::testing {
 namespace {
