@@ -103,8 +103,8 @@ void BM_WordEnd(benchmark::State& state) {
   g.scoreFx.pcCreate();
   const char* letters = "CAT";
   for (int i = 1; i <= 3; ++i) {
-    g.board.tile(i).setLetter(int(std::string("AEIOUBCDFGHJKLMNPQRSTVWXYZ").find(letters[i - 1])) + 1);
-    g.board.tile(i).setCombo(i);
+    g.board.setLetter(i, int(std::string("AEIOUBCDFGHJKLMNPQRSTVWXYZ").find(letters[i - 1])) + 1);
+    g.board.setCombo(i, i);
   }
   const bool valid = state.range(0) == 1;
   if (!valid) g.word.usedWords = {"DOG", "TEN", "CAT"};
@@ -160,8 +160,8 @@ void BM_WordEndOnTheLoop(benchmark::State& state) {
   g.word.initTiles = true;  // a dealt board: its saves are due
   const char* letters = "CAT";
   for (int i = 1; i <= 3; ++i) {
-    g.board.tile(i).setLetter(int(std::string("AEIOUBCDFGHJKLMNPQRSTVWXYZ").find(letters[i - 1])) + 1);
-    g.board.tile(i).setCombo(i);
+    g.board.setLetter(i, int(std::string("AEIOUBCDFGHJKLMNPQRSTVWXYZ").find(letters[i - 1])) + 1);
+    g.board.setCombo(i, i);
   }
   rt::TouchEvent began, moved, ended;
   began.phase = rt::TouchPhase::Began;

@@ -46,10 +46,10 @@ void Combo::saveWinnings() {
 // One award animation; `all` animates every tile of the word (five kinds).
 void Combo::awardAnimation(std::array<bool, 7> kinds, bool all) {
   g.pauseClock();
-  ++g.touchGroup.awardCount;
+  g.touchGroup.awardStarted();
   g.showAward.comboShowing = true;
   noMore = false;
-  ++awarded;
+  ++awarded_;
   std::vector<int> animated;
   for (int i = 1; i <= kTileCount; ++i) {
     if (!g.word.comboTiles[i]) continue;
@@ -84,7 +84,7 @@ void Combo::awardAnimation(std::array<bool, 7> kinds, bool all) {
 
 void Combo::cascadeStep() {
   Word& w = g.word;
-  if (awarded < 5)
+  if (awarded_ < 5)
     check();
   else
     noMore = true;
@@ -102,7 +102,7 @@ void Combo::cascadeStep() {
         play(g.sounds.bigAudio);
       });
     }
-    g.touchGroup.awardCount = std::max(0, g.touchGroup.awardCount - 1);
+    g.touchGroup.awardEnded();
     g.showAward.comboShowing = false;
     showNow(w.comboPoints);
     return;
@@ -111,7 +111,7 @@ void Combo::cascadeStep() {
   // The cascade ends.
   app.data.CN = g.coins.total;
   app.saveData();
-  g.touchGroup.awardCount = std::max(0, g.touchGroup.awardCount - 1);
+  g.touchGroup.awardEnded();
   g.showAward.comboShowing = false;
   g.soloGame.runOrPark([this] { handOver(true); });
   reset();
@@ -129,7 +129,7 @@ void Combo::handOver(bool afterCascade) {
   }
   if (afterCascade) {
     after(10, [this] {
-      if (g.touchGroup.awardCount != 0) return;
+      if (g.touchGroup.awardCount() != 0) return;
       g.resumeClock();
       g.touchGroup.resumeTouchNow();
     });
@@ -165,7 +165,16 @@ void Combo::check() {
   if (r.paying >= 2 && !gca.SY23) gca.SY23_GN = true;
 }
 
+void Combo::startRotation() {
+  rotateOn_ = true;
+  // Input stays off until the rotation has run, so no trace starts in
+  // the gap before it.
+  g.touchGroup.endTouchNow();
+  after(100, [this] { rotateGems(); });
+}
+
 void Combo::showNow(int64_t bonus) {
+  rotateOn_ = false;
   std::vector<int> kinds;
   for (int k = 1; k <= 5; ++k)
     if (g.txt.comboData[k]) kinds.push_back(k);
@@ -195,14 +204,14 @@ void Combo::addGems() {
   Word& w = g.word;
   const bool wordWild = w.combo[6] > 0;
   for (int i = 1; i <= kTileCount; ++i) {
-    Tile& t = g.board.tile(i);
+    const Tile& t = g.board.tile(i);
     bool ofWord = w.comboTiles[i];
     if (t.comboFrame == 6 && wordWild) {
       symbolMatched[6] = true;
       ofWord = true;
     }
     if (!ofWord || t.comboFrame < 1 || t.comboFrame > 6 || !symbolMatched[t.comboFrame]) continue;
-    if (t.comboFrame != 6) t.setCombo(int(app.rt.random().range(1, 5)));
+    if (t.comboFrame != 6) g.board.setCombo(i, int(app.rt.random().range(1, 5)));
     if (t.combo) {
       t.combo->alpha = 1;
       rt::Tween up;
@@ -235,13 +244,13 @@ void Combo::addGems() {
 void Combo::reset() {
   for (int i = 1; i <= kTileCount; ++i) {
     if (g.board.tile(i).tile) g.board.tile(i).tile->setFrame(1);
-    g.board.touchZone().core[i].isSelected = false;
+    g.board.select(i, false);
   }
   g.word.comboTiles.fill(false);
   g.wordInput.clearPath();
   g.word.combo.fill(0);
   g.word.comboPoints = 0;
-  awarded = 0;
+  awarded_ = 0;
 }
 
 // A copy of the board that slides its gems down one row while the board
@@ -296,8 +305,8 @@ void Combo::rotateGems() {
     top[col] = g.board.tile(15 + col).comboFrame == 6 ? 6 : int(app.rt.random().range(1, 5));
   ByTile<int> old{};
   for (int i = 1; i <= kTileCount; ++i) old[i] = g.board.tile(i).comboFrame;
-  for (int i = 20; i >= 6; --i) g.board.tile(i).setCombo(old[i - 5]);
-  for (int col = 1; col <= 5; ++col) g.board.tile(col).setCombo(top[col]);
+  for (int i = 20; i >= 6; --i) g.board.setCombo(i, old[i - 5]);
+  for (int col = 1; col <= 5; ++col) g.board.setCombo(col, top[col]);
 
   rt::GroupPtr copy = rotateCopy(top, old);
   if (g.board.tileGroup()) g.board.tileGroup()->isVisible = false;

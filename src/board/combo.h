@@ -22,12 +22,20 @@ class Combo : public GamePart {
   // (afterCascade) or after a rotation.
   void handOver(bool afterCascade);
 
-  std::array<bool, 7> symbolMatched{};  // 1..6
+  // The gems of a word without an award turn down one row; input is off
+  // until they have.
+  void startRotation();
+  // A new trace: its cascade starts from no award.
+  void newTrace() { awarded_ = 0; }
+
   bool noMore = true;
-  int awarded = 0;
-  bool rotateOn = false;
+  int awarded() const { return awarded_; }  // awards of the word so far
+  bool rotating() const { return rotateOn_; }  // the last word's gems turn
 
  private:
+  std::array<bool, 7> symbolMatched{};  // 1..6
+  int awarded_ = 0;
+  bool rotateOn_ = false;
   friend class ShowAward;
   void awardAnimation(std::array<bool, 7> kinds, bool all);
   void cascadeStep();

@@ -16,19 +16,23 @@ class GameBoard : public GamePart {
   explicit GameBoard(GameVisit& visit);
   void createGameBoard(rt::Group& view);
 
-  // The tiles, by number.
-  Tile& tile(int i) { return tiles_[i]; }
-  ByTile<Tile>& tiles() { return tiles_; }
+  // The tiles, by number. Their letters, gems and selection change only
+  // through the operations below; their sprites are the view's.
+  const Tile& tile(int i) const { return tiles_[i]; }
+  const ByTile<Tile>& tiles() const { return tiles_; }
+  void setLetter(int i, int letter) { tiles_[i].setLetter(letter); }
+  void setCombo(int i, int kind) { tiles_[i].setCombo(kind); }
+  // A tile taken into the trace, or let go.
+  void select(int i, bool on) { touchZone_.core[i].isSelected = on; }
+  bool selected(int i) const { return touchZone_.core[i].isSelected; }
   // The touch geometry: a core zone over each tile, the gap squares, and
   // the four zones around the board (2 lies over the game buttons).
-  TouchZone& touchZone() { return touchZone_; }
-  EdgeZone& outerZone(int k) { return outerZone_[size_t(k)]; }
-  rt::GroupPtr& tileGroup() { return tileGroup_; }
-  ImagePtr& liner() { return tileLiner_; }  // the frame over the traced tile
+  const TouchZone& touchZone() const { return touchZone_; }
+  const EdgeZone& outerZone(int k) const { return outerZone_[size_t(k)]; }
+  const rt::GroupPtr& tileGroup() const { return tileGroup_; }
+  const ImagePtr& liner() const { return tileLiner_; }  // the frame over the traced tile
   // The text of letter index n (1..26).
   const std::string& letter(int n) const { return letters_[size_t(n)]; }
-  // The tiles the next deal gives vowels.
-  VowelSet& vowelSet() { return vowelSet_; }
 
  private:
   void makeGroups();
@@ -49,7 +53,6 @@ class GameBoard : public GamePart {
   TouchZone touchZone_;
   std::array<EdgeZone, 5> outerZone_;    // 1..4
   ImagePtr tileLiner_;
-  VowelSet vowelSet_;
 };
 
 // The scene's particle looks.

@@ -38,8 +38,8 @@ MatchSetRecord& GetTiles::newGoogleMatch() {
 
 void GetTiles::putBoard(const std::vector<int>& letters, const std::vector<int>& gems) {
   for (int i = 1; i <= kTileCount && size_t(i) <= letters.size() && size_t(i) <= gems.size(); ++i) {
-    g.board.tile(i).setLetter(letters[size_t(i - 1)]);
-    g.board.tile(i).setCombo(gems[size_t(i - 1)]);
+    g.board.setLetter(i, letters[size_t(i - 1)]);
+    g.board.setCombo(i, gems[size_t(i - 1)]);
   }
 }
 
@@ -118,9 +118,9 @@ int GetTiles::chargeBoost() {
 // Every tile unlit, unselected, hidden.
 void GetTiles::clearTiles() {
   for (int i = 1; i <= kTileCount; ++i) {
-    Tile& t = g.board.tile(i);
+    const Tile& t = g.board.tile(i);
     if (t.tile) t.tile->setFrame(1);
-    g.board.touchZone().core[size_t(i)].isSelected = false;
+    g.board.select(i, false);
     if (t.combo) t.combo->alpha = 0;
     if (t.letter) t.letter->alpha = 0;
   }
@@ -128,7 +128,7 @@ void GetTiles::clearTiles() {
 
 void GetTiles::dealRandom(int wildTile) {
   TileSetRecord& ts = g.tileSet;
-  Board b = getTiles::dealTiles(app.rt.random(), g.board.vowelSet(), wildTile);
+  Board b = getTiles::dealTiles(app.rt.random(), vowelSet_, wildTile);
   ts.CLTT = ts.CLTTN = getTiles::toList(b.letters);
   ts.CCB = ts.CCBN = getTiles::toList(b.gems);
   ts.MPO = 0;

@@ -33,6 +33,7 @@ class GetTiles : public GamePart {
   void dealTopBoard();
   void dealFixed();
   void promptThenStart();
+  VowelSet vowelSet_;  // the tiles the next deal gives vowels
 };
 
 }  // namespace tz

@@ -175,7 +175,7 @@ void ShowAward::closeChest() {
   g.gfx.pickData.clear();
   chest_.reset();
 
-  const int remaining = std::max(0, g.touchGroup.awardCount - 1);
+  const int remaining = std::max(0, g.touchGroup.awardCount() - 1);
   if (!matchRunningOut()) {
     showBoardAfterOverlay(remaining);
     auto it = g.word.word.find(g.word.count);
@@ -185,9 +185,9 @@ void ShowAward::closeChest() {
   }
   g.touchGroup.endTouchNow();
   g.showMessage.dotsAfterTC();
-  g.touchGroup.awardCount = remaining;
+  g.touchGroup.awardEnded();
   after(10, [this] {
-    if (g.touchGroup.awardCount != 0) return;
+    if (g.touchGroup.awardCount() != 0) return;
     if (g.matchGame.isOn) {
       if (!matchRunningOut()) {
         g.matchGame.resumeTimer();
@@ -325,7 +325,7 @@ void ShowAward::openChest(int m) {
   play(g.sounds.bonusAudio);
   g.pauseClock();
   g.touchGroup.hideTimer();
-  ++g.touchGroup.awardCount;
+  g.touchGroup.awardStarted();
   g.touchGroup.endTouchNow();
   g.gfx.pickSheet = rt::newImageSheet("PNG/pick_chest.png", 350, 50, 3, 350, 150);
   rt::Sequence seq;
@@ -393,9 +393,9 @@ void ShowAward::closeLetterBonus() {
   entry_ = 0;
   if (bonusGroup) bonusGroup->removeSelf();
   bonusGroup = nullptr;
-  const int remaining = std::max(0, g.touchGroup.awardCount - 1);
+  const int remaining = std::max(0, g.touchGroup.awardCount() - 1);
   if (!matchRunningOut()) showBoardAfterOverlay(remaining);
-  g.touchGroup.awardCount = remaining;
+  g.touchGroup.awardEnded();
   if (remaining != 0) return;
   g.touchGroup.showTimer();
   if (!g.matchGame.isOn) {
@@ -413,7 +413,7 @@ void ShowAward::letterbonus() {
   g.touchGroup.hideTimer();
   play(g.sounds.bonusAudio);
   g.pauseClock();
-  ++g.touchGroup.awardCount;
+  g.touchGroup.awardStarted();
   g.touchGroup.endTouchNow();
 
   // The word's coin burst would fly on over the title (particles draw

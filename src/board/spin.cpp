@@ -72,7 +72,7 @@ void SpinGroup::offerTest() {
 // The last reel row is done: gems and letters fade in, input comes back.
 void SpinGroup::fadeInBoard() {
   for (int i = 1; i <= kTileCount; ++i) {
-    Tile& t = g.board.tile(i);
+    const Tile& t = g.board.tile(i);
     rt::Tween gem;
     gem.time = 1500;
     gem.delay = 500;

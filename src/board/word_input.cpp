@@ -74,16 +74,10 @@ void WordInput::promptsAndOffers(int64_t n) {
 
 // Gems after a valid word: the rotation, or the award cascade.
 void WordInput::startGems() {
-  g.combo.rotateOn = false;
-  if (!g.showAward.comboShowing) {
-    g.combo.rotateOn = true;
-    // Input stays off until the rotation has run, so no trace starts in
-    // the gap before it.
-    g.touchGroup.endTouchNow();
-    after(100, [this] { g.combo.rotateGems(); });
-  } else {
+  if (!g.showAward.comboShowing)
+    g.combo.startRotation();
+  else
     g.combo.showNow(0);
-  }
 }
 
 void WordInput::validWord(const std::string& text) {
@@ -95,7 +89,7 @@ void WordInput::validWord(const std::string& text) {
   startGems();
   // The message line, then the board save that records it.
   g.showMessage.wordCreated(text);
-  if (g.matchGame.isOn && !g.combo.rotateOn)
+  if (g.matchGame.isOn && !g.combo.rotating())
     g.matchGame.saveNow();
   else
     g.soloSave.saveTileSet();
@@ -221,18 +215,17 @@ void WordInput::startTrace(int i) {
   a.pending = PendingAward::None;
   g.tileJumped.highlight = true;
   g.tileJumped.state = false;
-  g.combo.awarded = 0;
+  g.combo.newTrace();
 }
 
 void WordInput::addToTrace(int i) {
   Word& w = g.word;
   TileJumped& tj = g.tileJumped;
-  CoreZone& z = g.board.touchZone().core[i];
-  if (z.isSelected || tj.state) return;
+  if (g.board.selected(i) || tj.state) return;
   rt::Particles& p = app.rt.particles();
   previousTile_ = currentTile_;
   currentTile_ = i;
-  z.isSelected = true;
+  g.board.select(i, true);
   w.comboTiles[i] = true;
   w.points += 20;
   w.longNum += 1;
@@ -279,7 +272,7 @@ void WordInput::highlightTile(int i) {
 
 bool WordInput::tileTouch(int i, rt::TouchEvent& e) {
   if (!isTile(i)) return true;
-  g.touchGroup.awardCount = 0;
+  g.touchGroup.clearAwards();
   g.showMessage.hidePrevWord();
   g.showAward.bigWinPlayed = false;
   if (g.word.startNew) startTrace(i);
@@ -293,7 +286,7 @@ void WordInput::dropTrace() {
   Word& w = g.word;
   for (int i = 1; i <= kTileCount; ++i) {
     if (g.board.tile(i).tile) g.board.tile(i).tile->setFrame(1);
-    g.board.touchZone().core[i].isSelected = false;
+    g.board.select(i, false);
   }
   w.comboTiles.fill(false);
   w.combo.fill(0);
@@ -350,11 +343,11 @@ void WordInput::attach() {
     if (auto& r = g.board.touchZone().core[i].rect)
       r->setTouchListener([this, i](rt::TouchEvent& e) { return tileTouch(i, e); });
   for (int n = 1; n <= 30; ++n) {
-    EdgeZone& z = g.board.touchZone().ignore[n];
+    const EdgeZone& z = g.board.touchZone().ignore[n];
     if (z.rect) z.rect->setTouchListener([this, &z](rt::TouchEvent& e) { return zoneTouch(z, e); });
   }
   for (int n = 1; n <= 4; ++n) {
-    EdgeZone& z = g.board.outerZone(n);
+    const EdgeZone& z = g.board.outerZone(n);
     if (z.rect) z.rect->setTouchListener([this, &z](rt::TouchEvent& e) { return zoneTouch(z, e); });
   }
 }

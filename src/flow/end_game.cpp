@@ -66,7 +66,7 @@ std::string UserStats::fairyText(int level) {
 
 void UserStats::show() {
   g.btn.showStats.isActive = false;
-  ++g.touchGroup.awardCount;
+  g.touchGroup.awardStarted();
   g.touchGroup.hideTimer();
   g.touchGroup.hideAll();
   app.stats().show(g.coins.currentPayout, g.hold([this] { close(); }));
@@ -92,9 +92,9 @@ void UserStats::close() {
   }
   g.touchGroup.showAll();
   if (g.matchGame.isOn) g.matchGame.showTime();
-  g.touchGroup.awardCount = std::max(0, g.touchGroup.awardCount - 1);
+  g.touchGroup.awardEnded();
   after(10, [this] {
-    if (g.touchGroup.awardCount == 0) g.resumeClock();
+    if (g.touchGroup.awardCount() == 0) g.resumeClock();
     g.touchGroup.resumeTouchNow();
   });
 }

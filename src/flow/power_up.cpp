@@ -138,7 +138,7 @@ int64_t& PowerUp::useCounter(PowerId id) {
 void PowerUp::show() {
   if (ready || g.hasLeft()) return;
   g.pauseClock();
-  ++g.touchGroup.awardCount;
+  g.touchGroup.awardStarted();
   g.touchGroup.hideAll();
   app.data.CN = g.coins.total;
   createNow();
@@ -297,7 +297,7 @@ void PowerUp::close() {
   power.removeNow();
   g.coins.total = app.data.CN;
   g.showMessage.updateCoins();
-  g.touchGroup.awardCount = std::max(0, g.touchGroup.awardCount - 1);
+  g.touchGroup.awardEnded();
   if (!g.userStats.tileReady) {
     if (g.gfx.blockTouch) g.gfx.blockTouch->toFront();
     for (GameButton* b : g.btn.all())
@@ -310,7 +310,7 @@ void PowerUp::close() {
   if (g.matchGame.isOn) g.matchGame.showTime();
   g.touchGroup.endTouchNow();
   after(10, [this] {
-    if (g.touchGroup.awardCount == 0) g.resumeClock();
+    if (g.touchGroup.awardCount() == 0) g.resumeClock();
     // A flip keeps input off until it has finished.
     if (flipping_) return;
     g.touchGroup.resumeTouchNow();
@@ -405,7 +405,7 @@ bool PowerUp::startPowerup(PowerId id) {
     return false;
   }
   if (!charge(id)) return false;
-  ++g.touchGroup.awardCount;
+  g.touchGroup.awardStarted();
   return true;
 }
 
@@ -457,7 +457,7 @@ void PowerUp::armPick(Pick p) {
   sTaken_ = false;
   for (GameButton* b : g.btn.all()) b->isActive = false;
   for (int i = 1; i <= kTileCount; ++i) {
-    g.board.touchZone().core[i].isSelected = false;
+    g.board.select(i, false);
     if (auto& r = g.board.touchZone().core[i].rect)
       r->setTouchListener([this, i](rt::TouchEvent& e) { return pickTouch(i, e); });
   }
@@ -471,7 +471,7 @@ void PowerUp::armPick(Pick p) {
 void PowerUp::litTile(int tile, bool lit) {
   if (!isTile(tile)) return;
   if (g.board.tile(tile).tile) g.board.tile(tile).tile->setFrame(lit ? 2 : 1);
-  g.board.touchZone().core[tile].isSelected = lit;
+  g.board.select(tile, lit);
 }
 
 void PowerUp::tileS() {
@@ -507,7 +507,7 @@ bool PowerUp::pickTouch(int i, rt::TouchEvent& e) {
     if (!sTaken_ && e.phase == rt::TouchPhase::Began) {
       sTaken_ = true;
       first_ = i;
-      g.board.tile(i).setLetter(20);
+      g.board.setLetter(i, 20);
     } else if (sTaken_ && (ended || e.phase == rt::TouchPhase::Cancelled) && first_ > 0) {
       const int t = first_;
       first_ = 0;
@@ -588,11 +588,11 @@ void PowerUp::openChoice(int tile) {
 void PowerUp::choose(int value) {
   if (!choice_ || first_ < 1 || choice_->alpha == 0) return;
   choice_->alpha = 0;
-  Tile& t = g.board.tile(first_);
+  const Tile& t = g.board.tile(first_);
   if (pick_ == Pick::Vowel) {
-    t.setLetter(value);
+    g.board.setLetter(first_, value);
   } else {
-    t.setCombo(value);
+    g.board.setCombo(first_, value);
     play(g.sounds.poAudio);
   }
   after(100, [this] { finishPick(); });
@@ -614,8 +614,8 @@ void PowerUp::finishPick() {
   g.saveBoard();
   app.saveData();
   endPick();
-  g.touchGroup.awardCount = std::max(0, g.touchGroup.awardCount - 1);
-  Tile& t = g.board.tile(tile);
+  g.touchGroup.awardEnded();
+  const Tile& t = g.board.tile(tile);
   if (p == Pick::Vowel) {
     play(g.sounds.poAudio);
     rt::Tween grow;
@@ -631,7 +631,7 @@ void PowerUp::finishPick() {
     tween(t.letter, grow);
     after(360, [this, tile] {
       litTile(tile, false);
-      if (g.touchGroup.awardCount == 0) g.resumeClock();
+      if (g.touchGroup.awardCount() == 0) g.resumeClock();
     });
   } else {
     setAlpha(t.combo, 1);
@@ -651,7 +651,7 @@ void PowerUp::finishPick() {
     };
     tween(t.combo, grow);
     after(310, [this] {
-      if (g.touchGroup.awardCount == 0) g.resumeClock();
+      if (g.touchGroup.awardCount() == 0) g.resumeClock();
     });
   }
 }
@@ -693,13 +693,13 @@ void PowerUp::swapCross(int a, int b) {
   for (int i = 1; i <= kTileCount; ++i)
     for (auto* s : {&g.board.tile(i).tile, &g.board.tile(i).combo, &g.board.tile(i).letter})
       setAlpha(*s, (i == a || i == b) ? 0.f : 0.45f);
-  Tile& A = g.board.tile(a);
-  Tile& B = g.board.tile(b);
+  const Tile& A = g.board.tile(a);
+  const Tile& B = g.board.tile(b);
   const int la = A.letterFrame, ca = A.comboFrame;
-  A.setLetter(B.letterFrame);
-  A.setCombo(B.comboFrame);
-  B.setLetter(la);
-  B.setCombo(ca);
+  g.board.setLetter(a, B.letterFrame);
+  g.board.setCombo(a, B.comboFrame);
+  g.board.setLetter(b, la);
+  g.board.setCombo(b, ca);
   auto crossed = [this, t1, c1, l1] {
     for (int i = 1; i <= kTileCount; ++i) {
       litTile(i, false);
@@ -719,9 +719,9 @@ void PowerUp::swapCross(int a, int b) {
           copies_.clear();
           endPick();
           g.touchGroup.resumeTouchNow();
-          g.touchGroup.awardCount = std::max(0, g.touchGroup.awardCount - 1);
+          g.touchGroup.awardEnded();
           after(10, [this] {
-            if (g.touchGroup.awardCount == 0) g.resumeClock();
+            if (g.touchGroup.awardCount() == 0) g.resumeClock();
           });
         };
       tween(copies_[k], f);
@@ -746,7 +746,7 @@ void PowerUp::finishS(int tile) {
   g.saveBoard();
   app.saveData();
   g.wordInput.attach();
-  g.board.touchZone().core[tile].isSelected = false;
+  g.board.select(tile, false);
   pick_ = Pick::None;
   g.helpBox.close();
   play(g.sounds.poAudio);
@@ -778,7 +778,7 @@ void PowerUp::finishS(int tile) {
   after(360, [this] {
     g.touchGroup.resumeTouchNow();
     // Like every other restart: only when nothing else is counted.
-    if (g.touchGroup.awardCount == 0) g.resumeClock();
+    if (g.touchGroup.awardCount() == 0) g.resumeClock();
   });
 }
 
@@ -818,8 +818,8 @@ void PowerUp::startFlip(bool vertical) {
   for (int i = 1; i <= kTileCount; ++i) {
     const int r = (i - 1) / 5, c = (i - 1) % 5;
     const int from = vertical ? (3 - r) * 5 + c + 1 : r * 5 + (4 - c) + 1;
-    g.board.tile(i).setLetter(was[from].first);
-    g.board.tile(i).setCombo(was[from].second);
+    g.board.setLetter(i, was[from].first);
+    g.board.setCombo(i, was[from].second);
   }
   after(500, [this] { flipTiles(); });
 }
@@ -881,9 +881,9 @@ void PowerUp::finishFlip() {
   app.rt.stage().overlayStack().pop(flipEntry_);
   flipEntry_ = 0;
   g.touchGroup.resumeTouchNow();
-  g.touchGroup.awardCount = std::max(0, g.touchGroup.awardCount - 1);
+  g.touchGroup.awardEnded();
   after(10, [this] {
-    if (g.touchGroup.awardCount == 0) g.resumeClock();
+    if (g.touchGroup.awardCount() == 0) g.resumeClock();
   });
 }
 

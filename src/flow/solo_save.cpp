@@ -84,12 +84,12 @@ void SoloSave::resumeBoard() {
   const bool sound = validBoard(r.CLTT, r.CCB);
   if (!sound) app.log("tileSet.json: unsound board at resume; tiles left as they are");
   for (int i = 1; i <= kTileCount; ++i) {
-    Tile& t = g.board.tile(i);
+    const Tile& t = g.board.tile(i);
     if (t.tile) t.tile->setFrame(1);
-    g.board.touchZone().core[i].isSelected = false;
+    g.board.select(i, false);
     if (sound) {
-      t.setLetter(r.CLTT[i - 1]);
-      t.setCombo(r.CCB[i - 1]);
+      g.board.setLetter(i, r.CLTT[i - 1]);
+      g.board.setCombo(i, r.CCB[i - 1]);
     }
   }
 }

@@ -87,7 +87,7 @@ void TouchGroup::showAll() {
   }
   setAlpha(g.board.tileGroup(), 1);
   // A powerup or overlay still counted keeps the clock standing.
-  if (awardCount == 0) g.resumeClock();
+  if (awardCount_ == 0) g.resumeClock();
   resumeTouchNow();
 }
 

@@ -28,7 +28,17 @@ class TouchGroup : public GamePart {
   // The timed block stops, the blocker's listener comes off.
   void leave() override;
 
-  int awardCount = 0;   // award animations, overlays and powerups in progress
+  // Award animations, overlays and powerups in progress: each counts from
+  // its start to its end, and the clock and input wait for the last one.
+  int awardCount() const { return awardCount_; }
+  void awardStarted() { ++awardCount_; }
+  // One has ended; returns how many are still in progress.
+  int awardEnded() {
+    awardCount_ = std::max(0, awardCount_ - 1);
+    return awardCount_;
+  }
+  // A new trace: nothing in progress any more.
+  void clearAwards() { awardCount_ = 0; }
   // The timed block lasts at least `ms` more from now (a running block is
   // lengthened, never cut short); startTimer or startBlock counts it down.
   void holdAtLeast(int64_t ms) { count = std::max(count, ms); }
@@ -40,6 +50,7 @@ class TouchGroup : public GamePart {
   bool blocking() const { return timerOn; }
 
  private:
+  int awardCount_ = 0;
   int64_t count = 0;
   bool timerOn = false;
   rt::TimerId checkTime = 0;

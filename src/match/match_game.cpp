@@ -309,12 +309,12 @@ void MatchGame::putBoard(bool special) {
   g.word.usedWords.assign(r.CWT.begin(), r.CWT.begin() + ptrdiff_t(n));
   const bool sound = validBoard(r.CLTT, r.CCB);
   for (int i = 1; i <= kTileCount; ++i) {
-    Tile& t = g.board.tile(i);
+    const Tile& t = g.board.tile(i);
     if (t.tile) t.tile->setFrame(1);
-    g.board.touchZone().core[size_t(i)].isSelected = false;
+    g.board.select(i, false);
     if (sound) {
-      t.setLetter(r.CLTT[size_t(i - 1)]);
-      t.setCombo(r.CCB[size_t(i - 1)]);
+      g.board.setLetter(i, r.CLTT[size_t(i - 1)]);
+      g.board.setCombo(i, r.CCB[size_t(i - 1)]);
     }
   }
   g.btn.powerUp.isActive = true;

@@ -336,7 +336,7 @@ TEST_F(BoardSetup, ANewGameStartsClean) {
   g.word.usedWords = {"CAT"};
   g.showAward.pending = PendingAward::ChestThree;
   g.soloGame.nextAction.push_back([] {});
-  g.board.touchZone().core[4].isSelected = true;
+  g.board.select(4, true);
   g.getTiles.setupTiles();
   EXPECT_EQ(app->data.SP, 1);
   EXPECT_EQ(app->data.raw()["PO"], json::array({0, 0, 0}));

@@ -355,13 +355,13 @@ TEST_F(FlowEnd, TheStatsPanelPausesTheGameUntilItCloses) {
   const int64_t left = g.soloGame.time;
   ASSERT_TRUE(tap(g.btn.showStats.button));
   ASSERT_TRUE(app->stats().statsOpen);
-  EXPECT_EQ(g.touchGroup.awardCount, 1);
+  EXPECT_EQ(g.touchGroup.awardCount(), 1);
   EXPECT_EQ(readDoc("tileSet.json")["MT"], left);
   advance(5000);
   EXPECT_EQ(g.soloGame.time, left) << "the clock stands";
   app->stats().closeStats();
   EXPECT_FALSE(app->stats().statsOpen);
-  EXPECT_EQ(g.touchGroup.awardCount, 0);
+  EXPECT_EQ(g.touchGroup.awardCount(), 0);
   advance(20);
   EXPECT_TRUE(inputOn());
   advance(1000);

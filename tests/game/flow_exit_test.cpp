@@ -74,7 +74,7 @@ TEST_F(FlowExit, EnterResetsTheStateOfTheLastVisit) {
   GameVisit& g = game();
   g.soloGame.extendOn = true;
   g.soloGame.nextAction.push_back([] {});
-  g.touchGroup.awardCount = 3;
+  for (int k = 0; k < 3; ++k) g.touchGroup.awardStarted();
   g.txt.sceneChange = true;
   g.word.usedWords.push_back("ZZZ");
   g.showAward.pending = PendingAward::ChestTwo;
@@ -83,7 +83,7 @@ TEST_F(FlowExit, EnterResetsTheStateOfTheLastVisit) {
   GameVisit& h = game();
   EXPECT_FALSE(h.soloGame.extendOn);
   EXPECT_TRUE(h.soloGame.nextAction.empty());
-  EXPECT_EQ(h.touchGroup.awardCount, 0);
+  EXPECT_EQ(h.touchGroup.awardCount(), 0);
   EXPECT_FALSE(h.txt.sceneChange);
   EXPECT_EQ(h.showAward.pending, PendingAward::None);
   EXPECT_EQ(h.scoreFx.showWordCount, 0);

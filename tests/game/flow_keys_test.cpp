@@ -90,7 +90,7 @@ TEST_F(FlowKeys, EachPressClosesTheTopOverlayAndTheScreenBelowTakesTapsAgain) {
       {"stats panel", [this] { ASSERT_TRUE(tap(game().btn.showStats.button)); }, "statsPanel",
        [this] {
          return !app->stats().statsOpen && !find("statsPanel") &&
-                game().touchGroup.awardCount == 0 && inputOn();
+                game().touchGroup.awardCount() == 0 && inputOn();
        },
        {}},
       {"letter-bonus overlay", [this] { game().showAward.letterbonus(); }, "letterBonusOverlay",

@@ -155,7 +155,7 @@ TEST_F(Powerups, ClosingThePanelGivesClockAndInputBack) {
   advance(20);
   EXPECT_TRUE(g.soloGame.timerOn);
   EXPECT_EQ(g.soloGame.time, 80);
-  EXPECT_EQ(g.touchGroup.awardCount, 0);
+  EXPECT_EQ(g.touchGroup.awardCount(), 0);
   EXPECT_TRUE(inputOn());
 }
 
@@ -388,7 +388,7 @@ TEST_F(Powerups, LeavingDuringAPowerupLeavesNothingBehind) {
     enterAndSettle();
     EXPECT_TRUE(inputOn()) << card;
     EXPECT_FALSE(game().txt.swapOpen);
-    EXPECT_EQ(game().touchGroup.awardCount, 0);
+    EXPECT_EQ(game().touchGroup.awardCount(), 0);
   }
 }
 

@@ -384,7 +384,7 @@ TEST_F(MatchGameTest, TurnBasedMenuLeavesAndTheFileResumesWithoutAskingTheNetwor
   GameVisit& g = visit(ann);
   // A word on the board: saved at once with the clock.
   const std::string word = "CAT";
-  for (int i = 1; i <= 3; ++i) g.board.tile(i).setLetter(tztest::letterIndex(word[size_t(i - 1)]));
+  for (int i = 1; i <= 3; ++i) g.board.setLetter(i, tztest::letterIndex(word[size_t(i - 1)]));
   ann.app->myDict.insert(word);
   both(2000);  // the spin has let input back in
   tztest::dragThrough(*ann.rt, g, {1, 2, 3});

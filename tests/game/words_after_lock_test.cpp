@@ -76,7 +76,7 @@ TEST_F(AfterLock, FingerDownWhenTheLockEndsTracesFromItsTile) {
     ASSERT_TRUE(inputOn());
     GameVisit& g = game();
     if (c.sameKindGems)
-      for (int t : {1, 2, 3}) g.board.tile(t).setCombo(1);
+      for (int t : {1, 2, 3}) g.board.setCombo(t, 1);
     drag({3, 2, 1});  // T A C: valid, the board locks
     ASSERT_FALSE(inputOn());
     advance(150);

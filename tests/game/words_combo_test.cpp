@@ -83,7 +83,7 @@ TEST_F(Combos, ThreeGemsOfAKindPayAThousand) {
   EXPECT_EQ(g.word.pointsEarned, 1060);
   EXPECT_EQ(g.txt.newWord->text(), "CAT (1060 coins)");
   EXPECT_EQ(g.coins.total, before + 1060);
-  EXPECT_EQ(g.touchGroup.awardCount, 1);
+  EXPECT_EQ(g.touchGroup.awardCount(), 1);
   EXPECT_FALSE(inputOn());
   EXPECT_TRUE(app->data.GCA.SY3_GN);
   advance(1000);  // re-dealt
@@ -91,7 +91,7 @@ TEST_F(Combos, ThreeGemsOfAKindPayAThousand) {
   EXPECT_EQ(g.board.tile(2).comboFrame, 3);
   EXPECT_EQ(g.board.tile(3).comboFrame, 4);
   advance(1000);  // the cascade ends
-  EXPECT_EQ(g.touchGroup.awardCount, 0);
+  EXPECT_EQ(g.touchGroup.awardCount(), 0);
   EXPECT_FALSE(g.board.touchZone().core[1].isSelected);
   EXPECT_EQ(g.coins.total, before + 1060);
   advance(20);
@@ -108,17 +108,17 @@ TEST_F(Combos, FiveAwardCascadePaysFiveThousandAndSixty) {
   drag({1, 2, 3});
   EXPECT_EQ(g.word.pointsEarned, 1060);
   advance(2000);  // the second award is paid as the first animation ends
-  EXPECT_EQ(g.combo.awarded, 2);
+  EXPECT_EQ(g.combo.awarded(), 2);
   EXPECT_EQ(g.word.pointsEarned, 2060);
   EXPECT_EQ(g.txt.newWord->text(), "CAT (2060 coins)");
   // Kept at once, not only at the next word.
   EXPECT_EQ(readDoc("data.json")["CN"], before + 2060);
   EXPECT_EQ(readDoc("tileSet.json")["CPO"], 2060);
-  EXPECT_EQ(g.touchGroup.awardCount, 1);
+  EXPECT_EQ(g.touchGroup.awardCount(), 1);
   advance(300);
   EXPECT_TRUE(showsText("+1000"));  // its bonus popup, fading in
   advance(5700);
-  EXPECT_EQ(g.combo.awarded, 5);
+  EXPECT_EQ(g.combo.awarded(), 5);
   EXPECT_EQ(g.word.pointsEarned, 5060);
   EXPECT_FALSE(inputOn());
   advance(2000);  // after the fifth no check runs
@@ -126,7 +126,7 @@ TEST_F(Combos, FiveAwardCascadePaysFiveThousandAndSixty) {
   EXPECT_EQ(g.coins.total, before + 5060);
   EXPECT_EQ(g.coins.currentPayout, 5060);
   EXPECT_TRUE(g.combo.noMore);
-  EXPECT_EQ(g.touchGroup.awardCount, 0);
+  EXPECT_EQ(g.touchGroup.awardCount(), 0);
   advance(20);
   EXPECT_TRUE(inputOn());
   EXPECT_EQ(readDoc("data.json")["CN"], before + 5060);
@@ -138,7 +138,7 @@ TEST_F(Combos, BigWinSoundPlaysOncePerWord) {
   ASSERT_TRUE(g.sounds.bigAudio);
   // A nine-tile snake, every gem of kind 1: 64,000 at once.
   const std::vector<int> snake = {1, 2, 3, 4, 5, 10, 9, 8, 7};
-  for (int t : snake) g.board.tile(t).setCombo(1);
+  for (int t : snake) g.board.setCombo(t, 1);
   app->myDict.insert("CATSETNGO");
   // The first re-deal brings nine of kind 1 again; the second pays nothing.
   std::vector<int64_t> draws(9, 1);
@@ -175,7 +175,7 @@ TEST_F(Combos, DoubleBoostDoublesTheAwardAndStartsBoost) {
 
 TEST_F(Combos, RotationMovesGemsDownAndTheWildToTheTop) {
   GameVisit& g = game();
-  g.board.tile(18).setCombo(6);
+  g.board.setCombo(18, 6);
   ByTile<int> old{};
   for (int i = 1; i <= 20; ++i) old[i] = g.board.tile(i).comboFrame;
   script({5, 4, 2, 1});  // columns 1, 2, 4, 5; column 3 takes the wild

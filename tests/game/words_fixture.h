@@ -57,12 +57,12 @@ class WordsFixture : public tztest::HeadlessAppFixture {
   void setBoard(const std::string& letters, const std::vector<int>& gems) {
     GameVisit& g = game();
     for (int i = 1; i <= 20; ++i) {
-      g.board.tile(i).setLetter(letterIndex(letters[size_t(i - 1)]));
-      g.board.tile(i).setCombo(gems[size_t(i - 1)]);
+      g.board.setLetter(i, letterIndex(letters[size_t(i - 1)]));
+      g.board.setCombo(i, gems[size_t(i - 1)]);
     }
   }
   void setGems(std::initializer_list<std::pair<int, int>> tileGem) {
-    for (auto [t, k] : tileGem) game().board.tile(t).setCombo(k);
+    for (auto [t, k] : tileGem) game().board.setCombo(t, k);
   }
 
   rt::Point centre(int tile) { return tztest::tileCentre(game(), tile); }

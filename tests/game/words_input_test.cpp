@@ -146,7 +146,7 @@ TEST_F(WordInput, SameWordTracedAgainIsAlreadyUsed) {
   advance(1500);
   const int64_t coins = g.coins.total;
   // CAT again along another path, from a second C on tile 7.
-  g.board.tile(7).setLetter(letterIndex('C'));
+  g.board.setLetter(7, letterIndex('C'));
   drag({7, 2, 3});
   EXPECT_TRUE(showsText("CAT is already used."));
   EXPECT_FALSE(showsText("CAT (60 coins)"));

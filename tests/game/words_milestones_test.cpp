@@ -38,7 +38,7 @@ TEST_F(Milestones, LetterBonusAfterTheTenthWordPaysTheNextWord) {
   EXPECT_TRUE(showsText("Level 2"));
   EXPECT_TRUE(showsText("600"));
   EXPECT_TRUE(showsText("for each letter in your next word!"));
-  EXPECT_EQ(g.touchGroup.awardCount, 1);
+  EXPECT_EQ(g.touchGroup.awardCount(), 1);
   EXPECT_FALSE(inputOn());
   advance(500);  // the word popup ends; the overlay stays
   EXPECT_TRUE(g.showAward.letterBonusOpen());
@@ -47,7 +47,7 @@ TEST_F(Milestones, LetterBonusAfterTheTenthWordPaysTheNextWord) {
   EXPECT_FALSE(showsText("for each letter in your next word!"));
   advance(20);
   EXPECT_TRUE(inputOn());
-  EXPECT_EQ(g.touchGroup.awardCount, 0);
+  EXPECT_EQ(g.touchGroup.awardCount(), 0);
 
   // A refused word does not use the bonus up.
   drag({2, 3, 4});
@@ -67,10 +67,10 @@ TEST_F(Milestones, LetterBonusCloseWaitsForOtherAwards) {
   GameVisit& g = game();
   awardOfWord(5);
   ASSERT_TRUE(g.showAward.letterBonusOpen());
-  ++g.touchGroup.awardCount;  // another overlay is still counted
+  g.touchGroup.awardStarted();  // another overlay is still counted
   ASSERT_TRUE(rt->stage().overlayStack().back());  // the back key's close
   advance(50);
-  EXPECT_EQ(g.touchGroup.awardCount, 1);
+  EXPECT_EQ(g.touchGroup.awardCount(), 1);
   EXPECT_FALSE(inputOn());
   EXPECT_EQ(g.board.tileGroup()->alpha, 1);  // the board shows again all the same
 }
@@ -87,7 +87,7 @@ TEST_F(Milestones, ChestAtTwentyFiveWords) {
   advance(kHandOver);
   EXPECT_TRUE(g.showAward.chestOpen());
   EXPECT_TRUE(showsText("Level 5"));
-  EXPECT_EQ(g.touchGroup.awardCount, 1);
+  EXPECT_EQ(g.touchGroup.awardCount(), 1);
   ASSERT_TRUE(tap(find("chest3")));
   EXPECT_TRUE(showsText("1,250 Coins! (average)"));
   EXPECT_EQ(g.coins.total, before + 60 + 1250);
@@ -201,7 +201,7 @@ TEST_F(Milestones, BackKeyClosesTheLetterBonusAtOnce) {
   EXPECT_FALSE(rt->stage().overlayStack().has("letterBonusOverlay"));
   advance(20);
   EXPECT_TRUE(inputOn());
-  EXPECT_EQ(g.touchGroup.awardCount, 0);
+  EXPECT_EQ(g.touchGroup.awardCount(), 0);
   EXPECT_EQ(g.board.tileGroup()->alpha, 1);
   advance(2000);
   EXPECT_LT(g.soloGame.time, t) << "the clock runs again";
