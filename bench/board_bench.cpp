@@ -107,7 +107,7 @@ void BM_WordEnd(benchmark::State& state) {
     g.board.setCombo(i, i);
   }
   const bool valid = state.range(0) == 1;
-  if (!valid) g.word.usedWords = {"DOG", "TEN", "CAT"};
+  if (!valid) g.word.resume(3, {"DOG", "TEN", "CAT"});
   rt::TouchEvent began, moved;
   began.phase = rt::TouchPhase::Began;
   moved.phase = rt::TouchPhase::Moved;
@@ -115,20 +115,15 @@ void BM_WordEnd(benchmark::State& state) {
     g.wordInput.tileTouch(1, began);
     g.wordInput.tileTouch(2, moved);
     g.wordInput.tileTouch(3, moved);
-    const std::string& text = g.word.word[g.word.count];
+    const std::string& text = g.word.current();
     auto v = g.wordInput.judgeWord(text);
     if (v == tz::Verdict::Valid) g.wordInput.payValidWord(text);
     benchmark::DoNotOptimize(g.coins.total);
     // Ready for the next round (the rotation would clear the selection).
     g.combo.reset();
-    g.word.startNew = true;
-    g.word.longNum = 0;
-    g.word.points = 0;
+    g.word.endTrace();
     g.wordInput.forgetTrace();
-    if (valid) {
-      g.word.usedWords.clear();
-      g.word.validCount = 0;
-    }
+    if (valid) g.word.newBoard();
   }
   state.SetLabel(valid ? "valid word, paid" : "refused: already used");
 }
@@ -157,7 +152,7 @@ void BM_WordEndOnTheLoop(benchmark::State& state) {
   tz::GameVisit g(app, app.game(), r.newOwner());
   g.board.createGameBoard(*view);
   g.scoreFx.pcCreate();
-  g.word.initTiles = true;  // a dealt board: its saves are due
+  g.word.markDealt();  // a dealt board: its saves are due
   const char* letters = "CAT";
   for (int i = 1; i <= 3; ++i) {
     g.board.setLetter(i, int(std::string("AEIOUBCDFGHJKLMNPQRSTVWXYZ").find(letters[i - 1])) + 1);
@@ -182,8 +177,7 @@ void BM_WordEndOnTheLoop(benchmark::State& state) {
     r.timers().cancelAll();
     r.storage().flush();
     g.combo.reset();
-    g.word.usedWords.clear();
-    g.word.validCount = 0;
+    g.word.newBoard();
     g.showAward.comboShowing = false;
     g.touchGroup.resumeTouchNow();
     state.ResumeTiming();

@@ -52,7 +52,7 @@ void Combo::awardAnimation(std::array<bool, 7> kinds, bool all) {
   ++awarded_;
   std::vector<int> animated;
   for (int i = 1; i <= kTileCount; ++i) {
-    if (!g.word.comboTiles[i]) continue;
+    if (!g.word.comboTiles()[i]) continue;
     const int k = g.board.tile(i).comboFrame;
     if (!all && !(k >= 1 && k <= 6 && (kinds[k] || k == 6))) continue;
     animated.push_back(i);
@@ -74,7 +74,7 @@ void Combo::awardAnimation(std::array<bool, 7> kinds, bool all) {
   after(700, [this] {
     if (g.showAward.chestPending()) return;
     after(250, [this] {
-      g.scoreFx.showCoins(g.word.comboPoints);
+      g.scoreFx.showCoins(g.word.comboPoints());
       if (doubleBoost(g)) app.rt.particles().start("BOOST");
     });
   });
@@ -90,12 +90,12 @@ void Combo::cascadeStep() {
     noMore = true;
 
   if (!noMore) {
-    if (doubleBoost(g)) w.comboPoints = coinProduct(w.comboPoints, 2);
-    g.coins.win(w.comboPoints);
-    addCoins(w.pointsEarned, w.comboPoints);
+    if (doubleBoost(g)) w.doubleComboPoints();
+    g.coins.win(w.comboPoints());
+    w.addWin(w.comboPoints());
     g.showMessage.coinsPostComboAward();
     saveWinnings();
-    if (w.pointsEarned > 10000) {
+    if (w.pointsEarned() > 10000) {
       after(100, [this] {
         if (g.showAward.bigWinPlayed) return;
         g.showAward.bigWinPlayed = true;
@@ -104,7 +104,7 @@ void Combo::cascadeStep() {
     }
     g.touchGroup.awardEnded();
     g.showAward.comboShowing = false;
-    showNow(w.comboPoints);
+    showNow(w.comboPoints());
     return;
   }
 
@@ -140,27 +140,25 @@ void Combo::handOver(bool afterCascade) {
 
 void Combo::check() {
   Word& w = g.word;
-  w.comboPoints = 0;
   noMore = true;
   for (int k = 1; k <= 5; ++k) symbolMatched[k] = false;
   const BoardKind kind = boardKind(app.data.NTS);
   const bool solo = !g.matchGame.isOn;
   const ComboAwards r =
-      comboRule(w.combo, solo && kind == BoardKind::Pair, solo && kind == BoardKind::Wild);
+      comboRule(w.combo(), solo && kind == BoardKind::Pair, solo && kind == BoardKind::Wild);
   for (int k = 1; k <= 5; ++k) {
-    w.comboAward[k] = r.award[k];
     g.txt.comboData[k] = r.award[k] > 0 ? 1 : 0;
     symbolMatched[k] = r.award[k] > 0;
   }
-  w.comboPoints = r.total;
+  w.setAwards(r.award, r.total);
   g.txt.comboData[6] = r.paying;
   g.showAward.comboShowing = r.paying > 0;
   if (r.paying > 0) noMore = false;
 
   Achievements& gca = g.achieveFlags();
   for (int k = 1; k <= 5; ++k) {
-    if (w.combo[k] == 3) gca.SY3_GN = true;
-    if (w.combo[k] == 4) gca.SY4_GN = true;
+    if (w.combo()[k] == 3) gca.SY3_GN = true;
+    if (w.combo()[k] == 4) gca.SY4_GN = true;
   }
   if (r.paying >= 2 && !gca.SY23) gca.SY23_GN = true;
 }
@@ -202,10 +200,10 @@ void ShowAward::five() { g.combo.awardAnimation({}, true); }
 
 void Combo::addGems() {
   Word& w = g.word;
-  const bool wordWild = w.combo[6] > 0;
+  const bool wordWild = w.combo()[6] > 0;
   for (int i = 1; i <= kTileCount; ++i) {
     const Tile& t = g.board.tile(i);
-    bool ofWord = w.comboTiles[i];
+    bool ofWord = w.comboTiles()[i];
     if (t.comboFrame == 6 && wordWild) {
       symbolMatched[6] = true;
       ofWord = true;
@@ -234,11 +232,12 @@ void Combo::addGems() {
     }
   });
   // Count the word's gems afresh for the next check.
-  w.combo.fill(0);
+  std::array<int, 7> counts{};
   for (int i = 1; i <= kTileCount; ++i) {
     const int k = g.board.tile(i).comboFrame;
-    if (g.board.touchZone().core[i].isSelected && k >= 1 && k <= 6) ++w.combo[k];
+    if (g.board.selected(i) && k >= 1 && k <= 6) ++counts[size_t(k)];
   }
+  w.setGemCounts(counts);
 }
 
 void Combo::reset() {
@@ -246,10 +245,8 @@ void Combo::reset() {
     if (g.board.tile(i).tile) g.board.tile(i).tile->setFrame(1);
     g.board.select(i, false);
   }
-  g.word.comboTiles.fill(false);
+  g.word.clearGems();
   g.wordInput.clearPath();
-  g.word.combo.fill(0);
-  g.word.comboPoints = 0;
   awarded_ = 0;
 }
 
@@ -295,7 +292,6 @@ rt::GroupPtr Combo::rotateCopy(const std::array<int, 6>& top, const ByTile<int>&
 
 void Combo::rotateGems() {
   g.touchGroup.endTouchNow();
-  g.word.combo.fill(0);
   reset();
 
   // The new top row, column by column; a wild gem climbs back to the top of

@@ -195,7 +195,7 @@ void GetTiles::setupTiles() {
   showBoardAndButtons();
   dropPendingOverlays();
   g.touchGroup.endTouchNow();
-  g.word.initTiles = true;
+  g.word.markDealt();
   g.showMessage.done();
   for (auto& grp : {g.gfx.coinsGroup, g.gfx.payoutGroup, g.gfx.dotGroup})
     if (grp) grp->alpha = 1;
@@ -206,14 +206,10 @@ void GetTiles::setupTiles() {
   const int64_t SP = int64_t(data.SP);
   data.PO = json::array({0, 0, 0});
   data.POM = json::array({0, 0, 0});
-  g.word.count = 0;
-  g.word.validCount = 0;
+  g.word.newBoard();
   g.wordInput.forgetTrace();
-  g.word.used = false;
   const int wildTile = chargeBoost();
   const BoardKind kind = boardKind(data.NTS);
-  g.word.usedWords.clear();
-  g.word.word.clear();
   clearTiles();
   if (!isTopBoard(kind))
     dealRandom(kind == BoardKind::Wild ? wildTile : 0);

@@ -42,7 +42,7 @@ rt::ButtonPtr transparentButton(rt::Group* parent, float x, float y, float w, fl
   return rt::newButton(parent, look, x, y, std::move(release));
 }
 
-std::string levelText(GameVisit& g) { return "Level " + std::to_string(g.word.validCount / 5); }
+std::string levelText(GameVisit& g) { return "Level " + std::to_string(g.word.validCount() / 5); }
 
 struct ChestMember {
   int chests;
@@ -147,7 +147,7 @@ void ShowAward::overlayToFront() {
 // Coins won in a chest are kept at once: player record and board record.
 void ShowAward::payPrize(int64_t prize) {
   g.coins.win(prize);
-  addCoins(g.word.pointsEarned, prize);
+  g.word.addWin(prize);
   g.showMessage.updateCoins();
   setAlpha(g.gfx.messageGroup, 0);
   setAlpha(g.gfx.payoutGroup, 0);
@@ -178,8 +178,7 @@ void ShowAward::closeChest() {
   const int remaining = std::max(0, g.touchGroup.awardCount() - 1);
   if (!matchRunningOut()) {
     showBoardAfterOverlay(remaining);
-    auto it = g.word.word.find(g.word.count);
-    g.showMessage.wordCreated(it == g.word.word.end() ? std::string() : it->second);
+    g.showMessage.wordCreated(g.word.current());
     // The saved message line now holds the coins with the prizes.
     if (!g.matchGame.isOn) g.soloSave.saveTileSet();
   }
@@ -283,7 +282,7 @@ void ShowAward::pickChest(size_t i) {
     // The prize is drawn after the tap: which chest was tapped does not matter.
     const int r = int(app.rt.random().range(1, 3));
     const int64_t times[4] = {0, 5, 50, 100};
-    showPrize(coinProduct(times[r], g.word.validCount), r, " Coins! (small)");
+    showPrize(coinProduct(times[r], g.word.validCount()), r, " Coins! (small)");
     c.panelButton = transparentButton(bonusGroup.get(), g.screen.W / 2, g.screen.H / 2, 400, 290,
                                       [this](rt::Button&) { closeChest(); });
     c.panelButton->name = "chestPanel";
@@ -294,7 +293,7 @@ void ShowAward::pickChest(size_t i) {
   ++c.picksDone;
   play(g.sounds.treasureAudio);
   const int64_t prize = c.awardAmount[i];
-  const int64_t n = g.word.validCount;
+  const int64_t n = g.word.validCount();
   const int size = prize == 5 * n ? 1 : prize == 100 * n ? 3 : 2;
   showPrize(prize, size, " coins! (small)");
   if (c.full) c.full->toFront();
@@ -380,7 +379,7 @@ void ShowAward::openChest(int m) {
       std::swap(order[size_t(i)], order[size_t(app.rt.random().range(1, i))]);
     for (int i = 1; i <= mem.chests; ++i)
       c.awardAmount.push_back(
-          coinProduct(int64_t(mem.prizes[size_t(order[size_t(i)] - 1)]), g.word.validCount));
+          coinProduct(int64_t(mem.prizes[size_t(order[size_t(i)] - 1)]), g.word.validCount()));
   }
   g.touchGroup.hideAll();
   overlayToFront();
@@ -422,7 +421,7 @@ void ShowAward::letterbonus() {
   const float W = g.screen.W, H = g.screen.H;
   rt::Group* grp = openOverlay("letterBonusOverlay");
   text(app, grp, levelText(g), W / 2, H / 2 - 85, 3, 38);
-  const int64_t amount = checkPayout::letterBonus(g.word.validCount);
+  const int64_t amount = checkPayout::letterBonus(g.word.validCount());
   auto fig = text(app, grp, std::to_string(amount), W / 2, H / 2 + 20, 2, amount == 1000 ? 80 : 100);
   fig->color = rt::Color::rgb(1, 1, 0);
   fig->gradientBottom = rt::Color::rgb(1, 0.5f, 0);

@@ -46,8 +46,111 @@ std::string Word::create(const TilePath& path) const {
 }
 
 void Word::enter() {
-  wordCount = app.data.WC;
-  longWord = app.data.LW;
+  wordCount_ = app.data.WC;
+  longWord_ = app.data.LW;
+}
+
+std::string Word::current() const {
+  auto it = word_.find(count_);
+  return it == word_.end() ? std::string() : it->second;
+}
+
+void Word::startTrace(const std::string& firstLetter) {
+  comboPoints_ = 0;
+  word_.erase(count_);
+  count_ += 1;
+  word_[count_] = firstLetter;
+  startNew_ = false;
+}
+
+void Word::addTile(int tile, int kind) {
+  comboTiles_[tile] = true;
+  points_ += 20;
+  longNum_ += 1;
+  if (kind >= 1 && kind <= 6) combo_[size_t(kind)] += 1;
+}
+
+void Word::endTrace() {
+  startNew_ = true;
+  letterBonus_ = 0;
+  points_ = 0;
+  longNum_ = 0;
+}
+
+void Word::dropTrace() {
+  comboTiles_.fill(false);
+  combo_.fill(0);
+  startNew_ = true;
+  points_ = 0;
+  comboPoints_ = 0;
+  longNum_ = 0;
+}
+
+bool Word::checkUsed(const std::string& text) {
+  used_ = std::find(usedWords_.begin(), usedWords_.end(), text) != usedWords_.end();
+  return used_;
+}
+
+void Word::startEnd(const std::string& text) {
+  pointsEarned_ = 0;
+  length_ = int64_t(text.size());
+}
+
+int64_t Word::recordValid(const std::string& text) {
+  length_ = int64_t(text.size());
+  usedWords_.push_back(text);
+  validCount_ += 1;
+  if (longWord_ < longNum_) {
+    longWord_ = longNum_;
+    app.data.LW = longNum_;
+  }
+  if (wordCount_ < validCount_) {
+    wordCount_ = validCount_;
+    app.data.WC = validCount_;
+  }
+  return validCount_;
+}
+
+int64_t Word::settle() {
+  letterBonus_ = 0;
+  if (checkPayout::checkWordBonus(validCount_ - 1) == checkPayout::Milestone::LetterBonus)
+    letterBonus_ = length_ * checkPayout::letterBonus(validCount_ - 1);
+  pointsEarned_ = coinSum(coinSum(points_, comboPoints_), letterBonus_);
+  return pointsEarned_;
+}
+
+void Word::setAwards(const std::array<int64_t, 6>& award, int64_t total) {
+  comboAward_ = award;
+  comboPoints_ = total;
+}
+
+void Word::doubleComboPoints() { comboPoints_ = coinProduct(comboPoints_, 2); }
+
+void Word::addWin(int64_t coins) { addCoins(pointsEarned_, coins); }
+
+void Word::clearGems() {
+  comboTiles_.fill(false);
+  combo_.fill(0);
+  comboPoints_ = 0;
+}
+
+void Word::newBoard() {
+  count_ = 0;
+  validCount_ = 0;
+  used_ = false;
+  usedWords_.clear();
+  word_.clear();
+}
+
+void Word::resume(int64_t validCount, std::vector<std::string> usedWords) {
+  count_ = validCount_ = validCount;
+  usedWords_ = std::move(usedWords);
+  used_ = false;
+}
+
+void Word::setMultipliers(int64_t next, int64_t now) {
+  multiplyNext_ = next;
+  multiplyNow_ = std::max<int64_t>(1, now);
 }
 
 // The prompts and the S-tile offer after a valid word (solo games only).
@@ -83,7 +186,7 @@ void WordInput::startGems() {
 void WordInput::validWord(const std::string& text) {
   Word& w = g.word;
   payValidWord(text);
-  const int64_t n = w.validCount;
+  const int64_t n = w.validCount();
   // The achievement flags live in the player record: the coins go with them.
   app.saveData();
   startGems();
@@ -93,8 +196,8 @@ void WordInput::validWord(const std::string& text) {
     g.matchGame.saveNow();
   else
     g.soloSave.saveTileSet();
-  g.scoreFx.showWord(text, w.pointsEarned, coinSum(w.comboPoints, w.letterBonus));
-  g.scoreFx.showCoins(w.pointsEarned);
+  g.scoreFx.showWord(text, w.pointsEarned(), coinSum(w.comboPoints(), w.letterBonus()));
+  g.scoreFx.showCoins(w.pointsEarned());
   if (g.showAward.comboShowing && boardKind(app.data.NTS) == BoardKind::Double && !g.matchGame.isOn)
     app.rt.particles().start("BOOST");
   if (!g.matchGame.isOn) promptsAndOffers(n);
@@ -118,15 +221,11 @@ void WordInput::clearTraceEffects() {
 
 void WordInput::wordEnd() {
   Word& w = g.word;
-  w.pointsEarned = 0;
   clearTraceEffects();
   const std::string text = w.current();
-  w.length = int64_t(text.size());
+  w.startEnd(text);
   if (judgeWord(text) == Verdict::Valid) validWord(text);
-  w.startNew = true;
-  w.letterBonus = 0;
-  w.points = 0;
-  w.longNum = 0;
+  w.endTrace();
   currentTile_ = 0;
   previousTile_ = 0;
 }
@@ -135,13 +234,12 @@ Verdict WordInput::judgeWord(const std::string& text) {
   Word& w = g.word;
   const int64_t length = int64_t(text.size());
   if (length > 1 && (g.tileJumped.check(tilePath_) || g.tileJumped.state)) {
-    w.current().clear();
+    w.clearCurrent();
     g.showMessage.noJump();
     return Verdict::Jump;
   }
   if (length > 1) {
-    w.used = std::find(w.usedWords.begin(), w.usedWords.end(), text) != w.usedWords.end();
-    if (w.used) {
+    if (w.checkUsed(text)) {
       g.showMessage.alreadyUsed(text);
       return Verdict::Used;
     }
@@ -163,33 +261,19 @@ void WordInput::queueBigWin() {
 
 void WordInput::payValidWord(const std::string& text) {
   Word& w = g.word;
-  w.length = int64_t(text.size());
-  w.usedWords.push_back(text);
-  w.validCount += 1;
-  const int64_t n = w.validCount;
-  // Records.
-  if (w.longWord < w.longNum) {
-    w.longWord = w.longNum;
-    app.data.LW = w.longNum;
-  }
-  if (w.wordCount < n) {
-    w.wordCount = n;
-    app.data.WC = n;
-  }
+  // Counted, with the records.
+  const int64_t n = w.recordValid(text);
   // The combo check and the pending milestone.
   g.showAward.comboShowing = false;
   g.combo.check();
   g.showAward.pending = pendingFor(n);
   // DOUBLE doubles the combo award only.
-  if (boardKind(app.data.NTS) == BoardKind::Double && !g.matchGame.isOn && w.comboPoints > 0)
-    w.comboPoints = coinProduct(w.comboPoints, 2);
+  if (boardKind(app.data.NTS) == BoardKind::Double && !g.matchGame.isOn && w.comboPoints() > 0)
+    w.doubleComboPoints();
   // The letter bonus earned by the count before this word.
-  w.letterBonus = 0;
-  if (checkPayout::checkWordBonus(n - 1) == checkPayout::Milestone::LetterBonus)
-    w.letterBonus = w.length * checkPayout::letterBonus(n - 1);
-  w.pointsEarned = coinSum(coinSum(w.points, w.comboPoints), w.letterBonus);
-  if (w.pointsEarned > 10000) queueBigWin();
-  g.coins.win(w.pointsEarned);
+  const int64_t earned = w.settle();
+  if (earned > 10000) queueBigWin();
+  g.coins.win(earned);
   g.showMessage.updateDots();
   g.showMessage.updateCoins();
   app.data.CN = g.coins.total;
@@ -204,12 +288,7 @@ void WordInput::payValidWord(const std::string& text) {
 }
 
 void WordInput::startTrace(int i) {
-  Word& w = g.word;
-  w.comboPoints = 0;
-  w.word.erase(w.count);
-  w.count += 1;
-  w.word[w.count] = g.board.letter(std::clamp(g.board.tile(i).letterFrame, 1, 26));
-  w.startNew = false;
+  g.word.startTrace(g.board.letter(std::clamp(g.board.tile(i).letterFrame, 1, 26)));
   ShowAward& a = g.showAward;
   a.comboShowing = false;
   a.pending = PendingAward::None;
@@ -226,25 +305,22 @@ void WordInput::addToTrace(int i) {
   previousTile_ = currentTile_;
   currentTile_ = i;
   g.board.select(i, true);
-  w.comboTiles[i] = true;
-  w.points += 20;
-  w.longNum += 1;
-  tilePath_[int(w.longNum)] = i;
-  if (w.longNum > 1 && tj.check(tilePath_)) tj.state = true;
-  w.current() = w.create(tilePath_);
+  w.addTile(i, g.board.tile(i).comboFrame);
+  const int64_t n = w.longNum();
+  tilePath_[int(n)] = i;
+  if (n > 1 && tj.check(tilePath_)) tj.state = true;
+  w.setCurrent(w.create(tilePath_));
   g.showMessage.wordInProgress(w.current());
   float rate = 0;
-  if (w.longNum > 14)
+  if (n > 14)
     rate = 6;
-  else if (w.longNum > 9)
+  else if (n > 9)
     rate = 12;
-  else if (w.longNum > 4)
+  else if (n > 4)
     rate = 18;
   if (rate > 0)
     for (int k = 1; k <= kTileCount; ++k) p.setRate(star(k), "Twinkle", rate);
   p.start(star(i));
-  const int kind = g.board.tile(i).comboFrame;
-  if (kind >= 1 && kind <= 6) w.combo[size_t(kind)] += 1;
 }
 
 void WordInput::highlightTile(int i) {
@@ -257,7 +333,7 @@ void WordInput::highlightTile(int i) {
   }
   if (g.board.tile(i).tile) g.board.tile(i).tile->setFrame(2);
   if (tj.state) tj.highlight = false;
-  if (checkPayout::checkWordBonus(g.word.validCount) == checkPayout::Milestone::LetterBonus) {
+  if (checkPayout::checkWordBonus(g.word.validCount()) == checkPayout::Milestone::LetterBonus) {
     if (!g.showAward.multiAudio) {
       g.showAward.multiAudio = true;
       play(g.sounds.multiAudio, 30, -1);
@@ -275,7 +351,7 @@ bool WordInput::tileTouch(int i, rt::TouchEvent& e) {
   g.touchGroup.clearAwards();
   g.showMessage.hidePrevWord();
   g.showAward.bigWinPlayed = false;
-  if (g.word.startNew) startTrace(i);
+  if (g.word.startNew()) startTrace(i);
   addToTrace(i);
   highlightTile(i);
   if (e.phase == rt::TouchPhase::Ended || e.phase == rt::TouchPhase::Cancelled || e.phase == rt::TouchPhase::ProgramCancelled) wordEnd();
@@ -283,17 +359,11 @@ bool WordInput::tileTouch(int i, rt::TouchEvent& e) {
 }
 
 void WordInput::dropTrace() {
-  Word& w = g.word;
   for (int i = 1; i <= kTileCount; ++i) {
     if (g.board.tile(i).tile) g.board.tile(i).tile->setFrame(1);
     g.board.select(i, false);
   }
-  w.comboTiles.fill(false);
-  w.combo.fill(0);
-  w.startNew = true;
-  w.points = 0;
-  w.comboPoints = 0;
-  w.longNum = 0;
+  g.word.dropTrace();
   forgetTrace();
 }
 

@@ -146,7 +146,7 @@ void ChangeScene::menu() {
     to_json(j, g.matchSet);
     if (!app.rt.storage().save("matchSet.json", j)) app.log("matchSet.json: save failed on leaving");
   }
-  g.word.usedWords.clear();
+  g.word.forgetUsedWords();
   GCPost();
   // At once: a timer could fire after another scene changed the record.
   app.saveData();
@@ -238,7 +238,7 @@ void ChangeScene::onBack() {
     return;
   }
   saveBeforeLeaving();
-  g.word.usedWords.clear();
+  g.word.forgetUsedWords();
   GCPost();
   app.saveData();
   g.soloGame.removeIntro();

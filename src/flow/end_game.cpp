@@ -157,7 +157,7 @@ void UserStats::buildScreen() {
   box->alpha = 0.5f;
   overlayElement[2] = box;
 
-  const std::string lines[3] = {"Words:   " + formatCommas(g.word.validCount),
+  const std::string lines[3] = {"Words:   " + formatCommas(g.word.validCount()),
                                 "Payout:   " + formatCommas(g.coins.currentPayout),
                                 "Coins:   " + formatCommas(g.coins.total)};
   const float left = cx - 175;

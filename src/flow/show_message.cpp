@@ -86,13 +86,12 @@ void ShowMessage::updateCoins() {
 
 void ShowMessage::coinsPostComboAward() {
   updateCoins();
-  auto it = g.word.word.find(g.word.count);
-  wordCreated(it == g.word.word.end() ? std::string() : it->second);
+  wordCreated(g.word.current());
 }
 
 void ShowMessage::updateDots() {
   auto& dots = g.gfx.wordCount;
-  const int64_t n = g.word.validCount;
+  const int64_t n = g.word.validCount();
   if (n <= 0) {
     for (int i = 1; i <= 5; ++i) setAlpha(dots[i], 0.25f);
     if (g.txt.wordCount) g.txt.wordCount->setText("+");
@@ -118,7 +117,7 @@ void ShowMessage::dotsAfterTC() {
 
 void ShowMessage::dotsOfResumedBoard() {
   updateDots();
-  if (checkPayout::checkWordBonus(g.word.validCount) == checkPayout::Milestone::Special)
+  if (checkPayout::checkWordBonus(g.word.validCount()) == checkPayout::Milestone::Special)
     dotsAfterTC();
 }
 
@@ -139,7 +138,7 @@ void ShowMessage::wordInProgress(const std::string& w) { showLine(g.txt.newWord,
 
 void ShowMessage::wordCreated(const std::string& w) {
   play(g.sounds.goodWordAudio);
-  showLine(g.txt.newWord, w + " (" + std::to_string(g.word.pointsEarned) + " coins)");
+  showLine(g.txt.newWord, w + " (" + std::to_string(g.word.pointsEarned()) + " coins)");
 }
 
 void ShowMessage::alreadyUsed(const std::string& w) {

@@ -50,13 +50,13 @@ void SoloSave::loadTileSet() {
 
 void SoloSave::saveTileSet() {
   // A board not dealt or resumed in this visit has nothing of its own to save.
-  if (!g.word.initTiles || !g.userStats.tileReady) return;
+  if (!g.word.initTiles() || !g.userStats.tileReady) return;
   TileSetRecord& r = g.tileSet;
   r.CPO = g.coins.currentPayout;
   const TextPtr& nw = g.txt.newWord;
   r.CMSG = (nw && nw->alpha >= 0.999f) ? nw->text() : std::string(" ");
-  r.CWC = g.word.validCount;
-  r.CWT = g.word.usedWords;
+  r.CWC = g.word.validCount();
+  r.CWT = g.word.usedWords();
   r.CGS = true;
   r.CLTT.assign(20, 1);
   r.CCB.assign(20, 2);
@@ -72,10 +72,8 @@ void SoloSave::saveTileSet() {
 void SoloSave::resumeCounters() {
   TileSetRecord& r = g.tileSet;
   g.coins.currentPayout = r.CPO;
-  g.word.count = r.CWC;
-  g.word.validCount = r.CWC;
   const size_t n = size_t(std::clamp<int64_t>(r.CWC, 0, int64_t(r.CWT.size())));
-  g.word.usedWords.assign(r.CWT.begin(), r.CWT.begin() + ptrdiff_t(n));
+  g.word.resume(r.CWC, {r.CWT.begin(), r.CWT.begin() + ptrdiff_t(n)});
 }
 
 // The board; an unsound one is never put on the tiles.
@@ -120,7 +118,6 @@ void SoloSave::resumeTileSet() {
   fadeTo(g.gfx.dotGroup, 0, 1, 1500);
   resumeMessage();
   g.wordInput.forgetTrace();
-  g.word.used = false;
   // A board with coins on it fades in; an untouched one spins in again.
   if (g.coins.currentPayout > 0) {
     for (int i = 1; i <= kTileCount; ++i) {

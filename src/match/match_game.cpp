@@ -302,11 +302,9 @@ void MatchGame::putBoard(bool special) {
   g.touchGroup.endTouchNow();
   time = r.MT;
   g.coins.currentPayout = r.CPO;
-  g.word.count = g.word.validCount = r.CWC;
-  g.word.multiplyNext = r.CMX;
-  g.word.multiplyNow = std::max<int64_t>(1, r.CMN);
+  g.word.setMultipliers(r.CMX, r.CMN);
   const size_t n = size_t(std::clamp<int64_t>(r.CWC, 0, int64_t(r.CWT.size())));
-  g.word.usedWords.assign(r.CWT.begin(), r.CWT.begin() + ptrdiff_t(n));
+  g.word.resume(r.CWC, {r.CWT.begin(), r.CWT.begin() + ptrdiff_t(n)});
   const bool sound = validBoard(r.CLTT, r.CCB);
   for (int i = 1; i <= kTileCount; ++i) {
     const Tile& t = g.board.tile(i);
@@ -333,7 +331,6 @@ void MatchGame::putBoard(bool special) {
     fadeTo(g.gfx.messageGroup, 0, 1, 1500);
   }
   g.wordInput.forgetTrace();
-  g.word.used = false;
   if (r.CPO > 0) {
     for (int i = 1; i <= kTileCount; ++i) {
       fadeTo(g.board.tile(i).combo, 0, 0.5f, 1500);
@@ -894,10 +891,10 @@ void MatchGc::saveNow() {
   MatchSetRecord& r = g.matchSet;
   r.CPO = g.coins.currentPayout;
   r.CMSG = g.txt.newWord && g.txt.newWord->alpha >= 0.999f ? g.txt.newWord->text() : " ";
-  r.CMX = g.word.multiplyNext;
-  r.CMN = g.word.multiplyNow;
-  r.CWC = g.word.validCount;
-  r.CWT = g.word.usedWords;
+  r.CMX = g.word.multiplyNext();
+  r.CMN = g.word.multiplyNow();
+  r.CWC = g.word.validCount();
+  r.CWT = g.word.usedWords();
   for (int i = 1; i <= kTileCount; ++i) {
     r.CLTT[size_t(i - 1)] = g.board.tile(i).letterFrame;
     r.CCB[size_t(i - 1)] = g.board.tile(i).comboFrame;

@@ -104,7 +104,7 @@ void GameScene::resumeSolo() {
         break;
     }
   }
-  g.word.initTiles = true;
+  g.word.markDealt();
 }
 
 // No saved board: the help pages, then a new board.
@@ -138,7 +138,7 @@ void GameScene::linkStore() {
   GameVisit& g = *visit_;
   GameLink link;
   link.readTimes = [&g](int64_t& left, int64_t& given) {
-    if (g.hasLeft() || g.matchGame.isOn || !g.word.initTiles) return false;
+    if (g.hasLeft() || g.matchGame.isOn || !g.word.initTiles()) return false;
     left = g.soloGame.time;
     given = g.tileSet.MMT;
     return true;

@@ -232,7 +232,7 @@ TEST_F(BoardSetup, EachFixedBoardIsDealtInItsGame) {
     EXPECT_EQ(g.tileSet.MPO, 0);
     EXPECT_EQ(g.tileSet.MMT, 120);
     EXPECT_EQ(g.soloGame.time, 120);
-    EXPECT_TRUE(g.word.initTiles);
+    EXPECT_TRUE(g.word.initTiles());
     EXPECT_TRUE(g.userStats.tileReady);
     EXPECT_TRUE(app->game().special);
   }
@@ -332,8 +332,7 @@ TEST_F(BoardSetup, ANewGameStartsClean) {
   app->data.PO = json::array({2, 1, 3});
   app->data.POM = json::array({1, 1, 1});
   g.coins.currentPayout = 900;
-  g.word.validCount = 12;
-  g.word.usedWords = {"CAT"};
+  g.word.resume(12, {"CAT"});
   g.showAward.pending = PendingAward::ChestThree;
   g.soloGame.nextAction.push_back([] {});
   g.board.select(4, true);
@@ -342,8 +341,8 @@ TEST_F(BoardSetup, ANewGameStartsClean) {
   EXPECT_EQ(app->data.raw()["PO"], json::array({0, 0, 0}));
   EXPECT_EQ(app->data.raw()["POM"], json::array({0, 0, 0}));
   EXPECT_EQ(g.coins.currentPayout, 0);
-  EXPECT_EQ(g.word.validCount, 0);
-  EXPECT_TRUE(g.word.usedWords.empty());
+  EXPECT_EQ(g.word.validCount(), 0);
+  EXPECT_TRUE(g.word.usedWords().empty());
   EXPECT_EQ(g.showAward.pending, PendingAward::None);
   EXPECT_TRUE(g.soloGame.nextAction.empty());
   EXPECT_FALSE(g.board.touchZone().core[4].isSelected);

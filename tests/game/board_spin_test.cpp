@@ -94,7 +94,7 @@ TEST_F(BoardSpin, NoReleaseWhileTheExtendScreenIsUpOrTheViewIsHidden) {
 
 TEST_F(BoardSpin, BackKeyStopsAtTheNextRowAndLeavesOnce) {
   GameVisit& g = ready();
-  g.word.initTiles = true;
+  g.word.markDealt();
   g.userStats.tileReady = true;  // a dealt board, as every spin-in follows one
   g.soloGame.time = 77;
   spinFive(g);

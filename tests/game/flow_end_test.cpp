@@ -87,7 +87,7 @@ TEST_F(FlowEnd, StarsFollowThePayoutAndTheSecondsGiven) {
 TEST_F(FlowEnd, TheLinesShowWordsPayoutAndCoinsWithCommas) {
   playBoard(12345);
   GameVisit& g = game();
-  g.word.validCount = 3;
+  g.word.resume(3, g.word.usedWords());
   g.coins.total = 1234567;
   endBoard();
   EXPECT_TRUE(showsText("Words:   3"));

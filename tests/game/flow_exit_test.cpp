@@ -63,7 +63,7 @@ TEST_F(FlowExit, TheMenuButtonSavesTheClockAndLeaves) {
   app->data.SP = 5;
   ASSERT_TRUE(tap(g.btn.menu.button));
   EXPECT_TRUE(g.txt.sceneChange);
-  EXPECT_TRUE(g.word.usedWords.empty());
+  EXPECT_TRUE(g.word.usedWords().empty());
   EXPECT_EQ(readDoc("tileSet.json")["MT"], left);
   advance(1000);
   EXPECT_EQ(rt->scenes().current(), "menu");
@@ -76,7 +76,7 @@ TEST_F(FlowExit, EnterResetsTheStateOfTheLastVisit) {
   g.soloGame.nextAction.push_back([] {});
   for (int k = 0; k < 3; ++k) g.touchGroup.awardStarted();
   g.txt.sceneChange = true;
-  g.word.usedWords.push_back("ZZZ");
+  g.word.recordValid("ZZZ");
   g.showAward.pending = PendingAward::ChestTwo;
   leaveGame();
   enterGame();
@@ -87,14 +87,15 @@ TEST_F(FlowExit, EnterResetsTheStateOfTheLastVisit) {
   EXPECT_FALSE(h.txt.sceneChange);
   EXPECT_EQ(h.showAward.pending, PendingAward::None);
   EXPECT_EQ(h.scoreFx.showWordCount, 0);
-  EXPECT_EQ(h.word.usedWords, std::vector<std::string>{"CAT"}) << "only the saved words return";
+  EXPECT_EQ(h.word.usedWords(), std::vector<std::string>{"CAT"}) << "only the saved words return";
 }
 
 // What the player record holds when the scene is entered, not what the
 // last visit held: the store or the menu may have changed it in between.
 TEST_F(FlowExit, EachPartReadsThePlayerRecordOnEnter) {
   resumeKnownBoard(60, 60);
-  game().word.wordCount = 3;
+  app->data.WC = 3;
+  game().word.enter();
   game().userStats.wealth = 2;
   leaveGame();
   app->data.WC = 41;
@@ -104,8 +105,8 @@ TEST_F(FlowExit, EachPartReadsThePlayerRecordOnEnter) {
   app->data.BPT = {{5000, 3}, {1200, 2}};
   enterGame();
   GameVisit& h = game();
-  EXPECT_EQ(h.word.wordCount, 41);
-  EXPECT_EQ(h.word.longWord, 9);
+  EXPECT_EQ(h.word.wordCount(), 41);
+  EXPECT_EQ(h.word.longWord(), 9);
   EXPECT_EQ(h.coins.total, 500);
   EXPECT_EQ(h.userStats.wealth, 7);
   EXPECT_EQ(h.coins.bestPayout[1], (PayoutRow{5000, 3}));

@@ -99,7 +99,7 @@ TEST_F(FlowGate, DotsAndMarkFollowTheValidCount) {
                         Case{26, 1, "+"}, Case{49, 4, "T"}}) {
     SCOPED_TRACE(c.count);
     GameVisit& g = game();
-    g.word.validCount = c.count;
+    g.word.resume(c.count, g.word.usedWords());
     g.showMessage.updateDots();
     int lit = 0;
     for (int i = 1; i <= 5; ++i) {
@@ -158,7 +158,7 @@ TEST_F(FlowGate, CountersShowThousandsCommas) {
 
 TEST_F(FlowGate, MessageLineShowsOneVerdictAtATime) {
   GameVisit& g = game();
-  g.word.pointsEarned = 60;
+  g.word.addWin(60);
   g.showMessage.wordCreated("CAT");
   EXPECT_TRUE(showsText("CAT (60 coins)"));
 
@@ -179,9 +179,9 @@ TEST_F(FlowGate, MessageLineShowsOneVerdictAtATime) {
 
   // A cascade step raises the word's coins on the line.
   g.showMessage.done();
-  g.word.count = 1;
-  g.word.word[1] = "CAT";
-  g.word.pointsEarned = 2060;
+  g.word.startTrace("C");
+  g.word.setCurrent("CAT");
+  g.word.addWin(2000);  // the award on top of the word's 60
   g.showMessage.coinsPostComboAward();
   EXPECT_TRUE(showsText("CAT (2060 coins)"));
 }

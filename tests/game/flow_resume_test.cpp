@@ -38,12 +38,10 @@ TEST_F(FlowResume, LeavingAndComingBackResumesTheSameGame) {
   const auto gems = gemsOf(g);
 
   // A word as the word end leaves it: counted, paid, on the line, saved.
-  g.word.validCount = 1;
-  g.word.count = 1;
-  g.word.usedWords = {"CATS"};
+  g.word.resume(1, {"CATS"});
   g.coins.currentPayout = 80;
   g.coins.total += 80;
-  g.word.pointsEarned = 80;
+  g.word.addWin(80);
   g.showMessage.wordCreated("CATS");
   g.soloSave.saveTileSet();
   advance(10'000);
@@ -63,12 +61,12 @@ TEST_F(FlowResume, LeavingAndComingBackResumesTheSameGame) {
     EXPECT_EQ(lettersOf(h), letters);
     EXPECT_EQ(gemsOf(h), gems);
     EXPECT_EQ(h.coins.currentPayout, 80);
-    EXPECT_EQ(h.word.validCount, 1);
-    EXPECT_EQ(h.word.usedWords, std::vector<std::string>{"CATS"});
+    EXPECT_EQ(h.word.validCount(), 1);
+    EXPECT_EQ(h.word.usedWords(), std::vector<std::string>{"CATS"});
     EXPECT_EQ(h.soloGame.time, secondsLeft);
     EXPECT_TRUE(showsText("CATS (80 coins)"));
     EXPECT_TRUE(showsText(clockText(secondsLeft)));
-    EXPECT_TRUE(h.word.initTiles);
+    EXPECT_TRUE(h.word.initTiles());
   };
   enterAndSettle();
   check("same app");
@@ -125,12 +123,16 @@ TEST_F(FlowResume, TracedWordSurvivesLeavingAndIsThenUsed) {
 
 TEST_F(FlowResume, SaveWritesTheRecordOnlyForABoardOfThisVisit) {
   resumeKnownBoard(90, 60);
-  GameVisit& g = game();
-  g.word.initTiles = false;
-  g.coins.currentPayout = 999;
-  g.soloSave.saveTileSet();
+  {
+    // A visit that has dealt and resumed nothing has no board of its own.
+    GameVisit fresh(*app, app->game(), rt->newOwner());
+    fresh.coins.currentPayout = 999;
+    fresh.soloSave.saveTileSet();
+  }
   EXPECT_EQ(readDoc("tileSet.json")["CPO"], 60);
-  g.word.initTiles = true;
+  GameVisit& g = game();
+  ASSERT_TRUE(g.word.initTiles());
+  g.coins.currentPayout = 999;
   g.showMessage.done();
   g.soloSave.saveTileSet();
   auto saved = readDoc("tileSet.json");
@@ -148,8 +150,8 @@ TEST_F(FlowResume, UsedWordsAreACopyCappedByTheCount) {
   writeTileSet(ts);
   enterAndSettle();
   GameVisit& g = game();
-  EXPECT_EQ(g.word.usedWords, (std::vector<std::string>{"CAT", "DOG"}));
-  g.word.usedWords.push_back("RAT");
+  EXPECT_EQ(g.word.usedWords(), (std::vector<std::string>{"CAT", "DOG"}));
+  g.word.recordValid("RAT");
   EXPECT_EQ(g.tileSet.CWT.size(), 3u) << "the record is not changed through the word list";
 
   // More counted than listed: all that is there, and the count stands.
@@ -158,8 +160,8 @@ TEST_F(FlowResume, UsedWordsAreACopyCappedByTheCount) {
   ts["CWT"] = {"CAT"};
   writeTileSet(ts);
   enterAndSettle();
-  EXPECT_EQ(game().word.usedWords, std::vector<std::string>{"CAT"});
-  EXPECT_EQ(game().word.validCount, 5);
+  EXPECT_EQ(game().word.usedWords(), std::vector<std::string>{"CAT"});
+  EXPECT_EQ(game().word.validCount(), 5);
 }
 
 TEST_F(FlowResume, IntroShowsTheTimeLeftInBigDigits) {
@@ -285,7 +287,7 @@ TEST_F(FlowResume, BrokenOrMissingRecordGivesANewBoard) {
       ASSERT_TRUE(saved.is_object());
       EXPECT_TRUE(validBoard(saved["CLTT"], saved["CCB"]));
       EXPECT_EQ(saved["CGS"], true);
-      EXPECT_TRUE(game().word.initTiles);
+      EXPECT_TRUE(game().word.initTiles());
       leaveGame();
     }
   }

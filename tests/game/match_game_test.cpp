@@ -410,7 +410,7 @@ TEST_F(MatchGameTest, TurnBasedMenuLeavesAndTheFileResumesWithoutAskingTheNetwor
   // the match this turn is (offline it resumes all the same).
   EXPECT_EQ(hub.countOp("tb.load"), loads + 1);
   EXPECT_EQ(again.coins.currentPayout, payout);
-  EXPECT_EQ(again.word.usedWords, std::vector<std::string>{"CAT"});
+  EXPECT_EQ(again.word.usedWords(), std::vector<std::string>{"CAT"});
   EXPECT_EQ(ann.app->data.SP, 4);  // not counted again
   EXPECT_EQ(ann.app->data.POM[0], 2);  // nor its powerup uses reset
   EXPECT_TRUE(again.matchGame.timerOn);
@@ -434,7 +434,7 @@ TEST_F(MatchGameTest, TurnBasedBoardResumedAtAChestCountShowsItsDimmedDots) {
   ASSERT_TRUE(ann.tap("menu:PLAY MATCH"));
   both(3600);
   GameVisit& again = visit(ann);
-  ASSERT_EQ(again.word.validCount, 25);
+  ASSERT_EQ(again.word.validCount(), 25);
   for (int d = 1; d <= 5; ++d) EXPECT_EQ(again.gfx.wordCount[d]->alpha, 0.25f) << d;
   EXPECT_EQ(again.txt.wordCount->text(), "T");
 }

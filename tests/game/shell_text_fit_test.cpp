@@ -209,7 +209,7 @@ TEST_F(TextFit, GameBoardAndItsMessages) {
       {"used", [](tz::GameVisit& v) { v.showMessage.alreadyUsed("STREAMS"); }},
       {"in progress", [](tz::GameVisit& v) { v.showMessage.wordInProgress("STREAMERS"); }},
       {"made", [](tz::GameVisit& v) {
-         v.word.pointsEarned = 1800;
+         v.word.addWin(1800);
          v.showMessage.wordCreated("STREAMERS");
        }},
   };
@@ -219,7 +219,7 @@ TEST_F(TextFit, GameBoardAndItsMessages) {
     expectFits(std::string("message line: ") + l.what);
   }
   // Every 5th word's mark.
-  g.word.validCount = 4;
+  g.word.resume(4, g.word.usedWords());
   g.showMessage.updateDots();
   g.showMessage.done();
   g.showMessage.noJump();
@@ -308,7 +308,7 @@ TEST_F(TextFit, LetterBonus) {
   // A big word's coin burst is still in the air when the 5th word's bonus opens.
   g.scoreFx.showCoins(2000);
   advance(400);
-  g.word.validCount = 5;
+  g.word.resume(5, g.word.usedWords());
   g.showAward.letterbonus();
   for (int t = 0; t < 1500; t += 100) {
     expectFits("letter bonus");

@@ -86,17 +86,17 @@ TEST_F(AfterLock, FingerDownWhenTheLockEndsTracesFromItsTile) {
     rt->touch("began", p.x, p.y);
     if (c.duringLock.size() > 1)
       slide(c.duringLock.front(), {c.duringLock.begin() + 1, c.duringLock.end()}, false);
-    EXPECT_EQ(g.word.longNum, 0);
+    EXPECT_EQ(g.word.longNum(), 0);
     ASSERT_TRUE(waitForInput());
     // At once, with no move: the tile under the finger is the trace's first.
     const int rest = c.duringLock.back();
-    EXPECT_EQ(g.word.longNum, 1);
+    EXPECT_EQ(g.word.longNum(), 1);
     EXPECT_TRUE(g.board.touchZone().core[rest].isSelected);
     EXPECT_EQ(g.wordInput.path()[1], rest);
-    const int64_t before = g.word.validCount;
+    const int64_t before = g.word.validCount();
     slide(rest, c.after);
-    EXPECT_EQ(g.word.validCount, before + 1);
-    EXPECT_EQ(g.word.usedWords.back(), c.word);
+    EXPECT_EQ(g.word.validCount(), before + 1);
+    EXPECT_EQ(g.word.usedWords().back(), c.word);
   }
 }
 
@@ -107,12 +107,12 @@ TEST_F(AfterLock, PressAndLiftInsideTheLockStaysIgnored) {
   advance(200);
   drag({6, 7, 8});  // DOG, wholly inside the lock
   ASSERT_TRUE(waitForInput());
-  EXPECT_EQ(g.word.longNum, 0);
+  EXPECT_EQ(g.word.longNum(), 0);
   for (int t = 1; t <= 20; ++t) EXPECT_FALSE(g.board.touchZone().core[t].isSelected) << t;
-  EXPECT_EQ(g.word.usedWords.back(), "TAC");
+  EXPECT_EQ(g.word.usedWords().back(), "TAC");
   // The next trace starts where its own finger comes down.
   drag({8, 7, 6});
-  EXPECT_EQ(g.word.usedWords.back(), "GOD");
+  EXPECT_EQ(g.word.usedWords().back(), "GOD");
 }
 
 TEST_F(AfterLock, BoardLeftAfterItsChestComesBackAsItWas) {
@@ -136,14 +136,14 @@ TEST_F(AfterLock, BoardLeftAfterItsChestComesBackAsItWas) {
   enterGame();
   ASSERT_TRUE(waitForInput());
   GameVisit& h = game();
-  EXPECT_EQ(h.word.validCount, 25);
+  EXPECT_EQ(h.word.validCount(), 25);
   EXPECT_EQ(dotAlphas(), dim);
   EXPECT_EQ(h.txt.wordCount->text(), "T");
 
   // The 26th word opens nothing and lights the first dot of the next five.
   drag({6, 7, 8});  // DOG
-  EXPECT_EQ(h.word.validCount, 26);
-  EXPECT_EQ(h.word.letterBonus, 0);
+  EXPECT_EQ(h.word.validCount(), 26);
+  EXPECT_EQ(h.word.letterBonus(), 0);
   advance(1500);
   EXPECT_FALSE(h.showAward.chestOpen());
   EXPECT_EQ(dotAlphas(), (std::vector<float>{1, 0.25f, 0.25f, 0.25f, 0.25f}));

@@ -45,9 +45,9 @@ TEST_F(Combos, AwardRule) {
     SCOPED_TRACE(c.name);
     app->data.NTS = c.nts;
     g.matchGame.isOn = c.match;
-    g.word.combo = c.gems;
+    g.word.setGemCounts(c.gems);
     g.combo.check();
-    EXPECT_EQ(g.word.comboPoints, c.points);
+    EXPECT_EQ(g.word.comboPoints(), c.points);
     std::vector<int> paying;
     for (int k = 1; k <= 5; ++k)
       if (g.txt.comboData[k]) paying.push_back(k);
@@ -61,14 +61,14 @@ TEST_F(Combos, AwardRule) {
 
 TEST_F(Combos, GemAchievements) {
   GameVisit& g = game();
-  g.word.combo = {0, 0, 3, 0, 2, 0, 0};
+  g.word.setGemCounts({{0, 0, 3, 0, 2, 0, 0}});
   g.combo.check();
   EXPECT_EQ(app->data.raw()["GCA"]["SY3_GN"], true);
   EXPECT_NE(app->data.raw()["GCA"].value("SY23_GN", false), true);
   app->data.NTS = 4;
   g.combo.check();
   EXPECT_EQ(app->data.raw()["GCA"]["SY23_GN"], true);
-  g.word.combo = {0, 4, 0, 0, 0, 0, 0};
+  g.word.setGemCounts({{0, 4, 0, 0, 0, 0, 0}});
   g.combo.check();
   EXPECT_EQ(app->data.raw()["GCA"]["SY4_GN"], true);
 }
@@ -79,8 +79,8 @@ TEST_F(Combos, ThreeGemsOfAKindPayAThousand) {
   script({1, 3, 4});  // the re-dealt gems pay nothing more
   const int64_t before = g.coins.total;
   drag({1, 2, 3});
-  EXPECT_EQ(g.word.comboPoints, 1000);
-  EXPECT_EQ(g.word.pointsEarned, 1060);
+  EXPECT_EQ(g.word.comboPoints(), 1000);
+  EXPECT_EQ(g.word.pointsEarned(), 1060);
   EXPECT_EQ(g.txt.newWord->text(), "CAT (1060 coins)");
   EXPECT_EQ(g.coins.total, before + 1060);
   EXPECT_EQ(g.touchGroup.awardCount(), 1);
@@ -106,10 +106,10 @@ TEST_F(Combos, FiveAwardCascadePaysFiveThousandAndSixty) {
   script(std::vector<int64_t>(15, 1));
   const int64_t before = g.coins.total;
   drag({1, 2, 3});
-  EXPECT_EQ(g.word.pointsEarned, 1060);
+  EXPECT_EQ(g.word.pointsEarned(), 1060);
   advance(2000);  // the second award is paid as the first animation ends
   EXPECT_EQ(g.combo.awarded(), 2);
-  EXPECT_EQ(g.word.pointsEarned, 2060);
+  EXPECT_EQ(g.word.pointsEarned(), 2060);
   EXPECT_EQ(g.txt.newWord->text(), "CAT (2060 coins)");
   // Kept at once, not only at the next word.
   EXPECT_EQ(readDoc("data.json")["CN"], before + 2060);
@@ -119,10 +119,10 @@ TEST_F(Combos, FiveAwardCascadePaysFiveThousandAndSixty) {
   EXPECT_TRUE(showsText("+1000"));  // its bonus popup, fading in
   advance(5700);
   EXPECT_EQ(g.combo.awarded(), 5);
-  EXPECT_EQ(g.word.pointsEarned, 5060);
+  EXPECT_EQ(g.word.pointsEarned(), 5060);
   EXPECT_FALSE(inputOn());
   advance(2000);  // after the fifth no check runs
-  EXPECT_EQ(g.word.pointsEarned, 5060);
+  EXPECT_EQ(g.word.pointsEarned(), 5060);
   EXPECT_EQ(g.coins.total, before + 5060);
   EXPECT_EQ(g.coins.currentPayout, 5060);
   EXPECT_TRUE(g.combo.noMore);
@@ -151,13 +151,13 @@ TEST_F(Combos, BigWinSoundPlaysOncePerWord) {
   };
   rt->audio().clearRecords();
   drag(snake);
-  EXPECT_EQ(g.word.pointsEarned, 180 + 64000);
+  EXPECT_EQ(g.word.pointsEarned(), 180 + 64000);
   advance(50);
   EXPECT_EQ(bigWins(), 0);
   advance(60);
   EXPECT_EQ(bigWins(), 1);
   advance(2100);  // the second award, 64,000 more
-  EXPECT_EQ(g.word.pointsEarned, 180 + 128000);
+  EXPECT_EQ(g.word.pointsEarned(), 180 + 128000);
   EXPECT_EQ(bigWins(), 1);
 }
 
@@ -167,8 +167,8 @@ TEST_F(Combos, DoubleBoostDoublesTheAwardAndStartsBoost) {
   setGems({{1, 2}, {2, 2}, {3, 2}});
   script({1, 3, 4});
   drag({1, 2, 3});
-  EXPECT_EQ(g.word.comboPoints, 2000);
-  EXPECT_EQ(g.word.pointsEarned, 2060);
+  EXPECT_EQ(g.word.comboPoints(), 2000);
+  EXPECT_EQ(g.word.pointsEarned(), 2060);
   advance(20);
   EXPECT_TRUE(rt->particles().running("BOOST"));
 }

@@ -79,9 +79,9 @@ class WordsFixture : public tztest::HeadlessAppFixture {
   // Pretends n valid words were made on this board already.
   void madeWords(int64_t n) {
     GameVisit& g = game();
-    g.word.validCount = n;
-    g.word.usedWords.clear();
-    for (int64_t k = 0; k < n; ++k) g.word.usedWords.push_back("W" + std::to_string(k));
+    std::vector<std::string> words;
+    for (int64_t k = 0; k < n; ++k) words.push_back("W" + std::to_string(k));
+    g.word.resume(n, words);
   }
 
   // Uses a scripted generator for the draws that follow.

@@ -116,7 +116,7 @@ TEST_F(ScoreEffects, TwinklesRunWhileTracedAndStopAtTheWordEnd) {
   GameVisit& g = game();
   // A long snake: 1..5, 10..6, 11..15.
   drag({1, 2, 3, 4, 5, 10, 9, 8, 7, 6, 11}, /*lift=*/false);
-  EXPECT_EQ(g.word.longNum, 11);
+  EXPECT_EQ(g.word.longNum(), 11);
   EXPECT_TRUE(rt->particles().running("STAR_11"));
   rt->touch("ended", centre(11).x, centre(11).y);
   advance(20);

@@ -43,19 +43,19 @@ using WordInput = WordsFixture;
 TEST_F(WordInput, DragAcrossThreeTilesDeliversMovedEventsToEach) {
   GameVisit& g = game();
   drag({1, 2, 3}, /*lift=*/false);
-  EXPECT_EQ(g.word.longNum, 3);
+  EXPECT_EQ(g.word.longNum(), 3);
   EXPECT_EQ(g.wordInput.path()[1], 1);
   EXPECT_EQ(g.wordInput.path()[2], 2);
   EXPECT_EQ(g.wordInput.path()[3], 3);
   EXPECT_EQ(g.wordInput.path()[4], 0);
-  EXPECT_EQ(g.word.word[g.word.count], "CAT");
+  EXPECT_EQ(g.word.current(), "CAT");
   EXPECT_TRUE(showsText("CAT"));
   for (int t : {1, 2, 3}) {
     EXPECT_TRUE(g.board.touchZone().core[t].isSelected);
     EXPECT_EQ(g.board.tile(t).tile->frame(), 2);
   }
-  EXPECT_EQ(g.word.points, 60);
-  EXPECT_EQ(g.word.combo[1] + g.word.combo[2] + g.word.combo[3], 3);
+  EXPECT_EQ(g.word.points(), 60);
+  EXPECT_EQ(g.word.combo()[1] + g.word.combo()[2] + g.word.combo()[3], 3);
   EXPECT_TRUE(rt->particles().running("STAR_3"));
 }
 
@@ -63,7 +63,7 @@ TEST_F(WordInput, PathThroughANonNeighbourPassesAndIsJudged) {
   GameVisit& g = game();
   // 3 to 6 by way of 2 again: 2 does not join twice.
   drag({1, 2, 3, 2, 6});
-  EXPECT_EQ(g.word.usedWords, std::vector<std::string>{"CATS"});
+  EXPECT_EQ(g.word.usedWords(), std::vector<std::string>{"CATS"});
   EXPECT_EQ(g.txt.newWord->text(), "CATS (80 coins)");
 }
 
@@ -85,7 +85,7 @@ TEST_F(WordInput, JumpFreezesTheTraceAndIsRefused) {
   rt->touch("ended", c.x + 41, c.y);
   EXPECT_TRUE(showsText("Jumping over tiles is not allowed."));
   EXPECT_EQ(g.coins.total, coins);
-  EXPECT_TRUE(g.word.usedWords.empty());
+  EXPECT_TRUE(g.word.usedWords().empty());
   for (int t = 1; t <= 20; ++t) {
     EXPECT_FALSE(g.board.touchZone().core[t].isSelected);
     EXPECT_EQ(g.board.tile(t).tile->frame(), 1);
@@ -97,10 +97,10 @@ TEST_F(WordInput, PlainThreeLetterWordPaysSixty) {
   GameVisit& g = game();
   const int64_t before = g.coins.total;
   drag({1, 2, 3});
-  EXPECT_EQ(g.word.pointsEarned, 60);
+  EXPECT_EQ(g.word.pointsEarned(), 60);
   EXPECT_EQ(g.coins.total, before + 60);
   EXPECT_EQ(g.coins.currentPayout, 60);
-  EXPECT_EQ(g.word.validCount, 1);
+  EXPECT_EQ(g.word.validCount(), 1);
   EXPECT_EQ(app->data.CN, before + 60);
   EXPECT_EQ(readDoc("data.json")["CN"], before + 60);
   auto board = readDoc("tileSet.json");
@@ -128,7 +128,7 @@ TEST_F(WordInput, InputStaysOffUntilTheRotationHasRun) {
   rt::Point p = centre(7);
   rt->touch("began", p.x, p.y);
   rt->touch("ended", p.x, p.y);
-  EXPECT_EQ(g.word.longNum, 0);
+  EXPECT_EQ(g.word.longNum(), 0);
   EXPECT_FALSE(g.board.touchZone().core[7].isSelected);
   advance(60);  // the rotation has begun
   EXPECT_FALSE(inputOn());
@@ -151,15 +151,15 @@ TEST_F(WordInput, SameWordTracedAgainIsAlreadyUsed) {
   EXPECT_TRUE(showsText("CAT is already used."));
   EXPECT_FALSE(showsText("CAT (60 coins)"));
   EXPECT_EQ(g.coins.total, coins);
-  EXPECT_EQ(g.word.validCount, 1);
-  EXPECT_TRUE(g.word.used);
+  EXPECT_EQ(g.word.validCount(), 1);
+  EXPECT_TRUE(g.word.used());
 }
 
 TEST_F(WordInput, WordMissingFromTheListIsRefused) {
   GameVisit& g = game();
   drag({2, 3, 4});  // ATS
   EXPECT_TRUE(showsText("ATS is not a valid word."));
-  EXPECT_EQ(g.word.validCount, 0);
+  EXPECT_EQ(g.word.validCount(), 0);
   EXPECT_EQ(g.coins.currentPayout, 0);
 }
 
@@ -170,7 +170,7 @@ TEST_F(WordInput, OneTileTapShowsNothingAndHidesThePreviousMessage) {
   drag({9});
   EXPECT_FALSE(showsText("ATS is not a valid word."));
   EXPECT_FALSE(g.board.touchZone().core[9].isSelected);
-  EXPECT_TRUE(g.word.startNew);
+  EXPECT_TRUE(g.word.startNew());
 }
 
 TEST_F(WordInput, LeavingTheBoardEndsTheWordWithTheFingerDown) {
@@ -181,9 +181,9 @@ TEST_F(WordInput, LeavingTheBoardEndsTheWordWithTheFingerDown) {
   for (int s = 1; s <= 20; ++s) rt->touch("moved", p.x, p.y - 4.f * float(s));
   EXPECT_EQ(g.txt.newWord->text(), "CAT (60 coins)");
   EXPECT_EQ(g.wordInput.currentTile(), 0);
-  EXPECT_TRUE(g.word.startNew);
+  EXPECT_TRUE(g.word.startNew());
   rt->touch("ended", p.x, p.y - 80);
-  EXPECT_EQ(g.word.validCount, 1);
+  EXPECT_EQ(g.word.validCount(), 1);
 }
 
 TEST_F(WordInput, TwoLetterTraceIsLookedUpLikeALongerOne) {
@@ -194,10 +194,11 @@ TEST_F(WordInput, TwoLetterTraceIsLookedUpLikeALongerOne) {
 
 TEST_F(WordInput, RecordsFollowTheBoard) {
   GameVisit& g = game();
-  g.word.longWord = 2;
-  g.word.wordCount = 0;
+  app->data.LW = 2;
+  app->data.WC = 0;
+  g.word.enter();
   drag({1, 2, 3, 2, 6});
-  EXPECT_EQ(g.word.longWord, 4);
+  EXPECT_EQ(g.word.longWord(), 4);
   EXPECT_EQ(app->data.LW, 4);
   EXPECT_EQ(app->data.WC, 1);
 }
@@ -209,7 +210,7 @@ TEST_F(WordInput, LevelAchievementFromTheHundredFiftiethWord) {
   EXPECT_FALSE(app->data.GCA.L30_GN);
   advance(1500);
   drag({1, 2, 3, 2, 6});  // the 150th
-  EXPECT_EQ(g.word.validCount, 150);
+  EXPECT_EQ(g.word.validCount(), 150);
   EXPECT_TRUE(app->data.GCA.L30_GN);
   EXPECT_TRUE(app->data.GCA.L20_GN);
   EXPECT_FALSE(app->data.GCA.L40_GN);

@@ -31,7 +31,7 @@ TEST_F(Milestones, LetterBonusAfterTheTenthWordPaysTheNextWord) {
   madeWords(9);
   drag({1, 2, 3});  // the 10th
   EXPECT_EQ(g.showAward.pending, PendingAward::LetterBonus);
-  EXPECT_EQ(g.word.letterBonus, 0);
+  EXPECT_EQ(g.word.letterBonus(), 0);
   advance(kHandOver);
   EXPECT_TRUE(g.showAward.letterBonusOpen());
   EXPECT_NE(g.showAward.pending, PendingAward::LetterBonus);
@@ -51,14 +51,14 @@ TEST_F(Milestones, LetterBonusAfterTheTenthWordPaysTheNextWord) {
 
   // A refused word does not use the bonus up.
   drag({2, 3, 4});
-  EXPECT_EQ(g.word.validCount, 10);
+  EXPECT_EQ(g.word.validCount(), 10);
   advance(100);
   // While a bonus word is traced its tiles wear the "+" badge.
   drag({1, 2, 3, 2, 6}, /*lift=*/false);
   EXPECT_EQ(g.txt.numX[6]->text(), "+");
   EXPECT_EQ(g.txt.numX[6]->alpha, 1);
   rt->touch("ended", centre(6).x, centre(6).y);
-  EXPECT_EQ(g.word.pointsEarned, 80 + 4 * 600);
+  EXPECT_EQ(g.word.pointsEarned(), 80 + 4 * 600);
   EXPECT_EQ(g.txt.newWord->text(), "CATS (2480 coins)");
   EXPECT_EQ(g.txt.numX[6]->alpha, 0);
 }
@@ -83,7 +83,7 @@ TEST_F(Milestones, ChestAtTwentyFiveWords) {
   const int64_t before = g.coins.total;
   drag({1, 2, 3});
   EXPECT_EQ(g.showAward.pending, PendingAward::ChestOne);
-  EXPECT_EQ(g.word.letterBonus, 0);  // 24 is no letter-bonus count
+  EXPECT_EQ(g.word.letterBonus(), 0);  // 24 is no letter-bonus count
   advance(kHandOver);
   EXPECT_TRUE(g.showAward.chestOpen());
   EXPECT_TRUE(showsText("Level 5"));
@@ -206,7 +206,7 @@ TEST_F(Milestones, BackKeyClosesTheLetterBonusAtOnce) {
   advance(2000);
   EXPECT_LT(g.soloGame.time, t) << "the clock runs again";
   drag({2, 1, 3});  // ACT, the next word
-  EXPECT_EQ(g.word.validCount, 6);
+  EXPECT_EQ(g.word.validCount(), 6);
 }
 
 }  // namespace
