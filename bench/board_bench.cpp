@@ -118,7 +118,7 @@ void BM_WordEnd(benchmark::State& state) {
     const std::string& text = g.word.current();
     auto v = g.wordInput.judgeWord(text);
     if (v == tz::Verdict::Valid) g.wordInput.payValidWord(text);
-    benchmark::DoNotOptimize(g.coins.total);
+    benchmark::DoNotOptimize(g.coins.total());
     // Ready for the next round (the rotation would clear the selection).
     g.combo.reset();
     g.word.endTrace();
@@ -182,7 +182,7 @@ void BM_WordEndOnTheLoop(benchmark::State& state) {
     g.touchGroup.resumeTouchNow();
     state.ResumeTiming();
   }
-  benchmark::DoNotOptimize(g.coins.total);
+  benchmark::DoNotOptimize(g.coins.total());
 }
 BENCHMARK(BM_WordEndOnTheLoop)->Unit(benchmark::kMicrosecond)->UseRealTime();
 

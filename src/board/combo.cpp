@@ -38,7 +38,7 @@ std::array<bool, 7> kindsOf(std::initializer_list<int> ks) {
 
 // Coins won by an award are kept at once: player record and board record.
 void Combo::saveWinnings() {
-  app.data.CN = g.coins.total;
+  app.data.CN = g.coins.total();
   app.saveData();
   g.saveBoard();
 }
@@ -109,7 +109,7 @@ void Combo::cascadeStep() {
   }
 
   // The cascade ends.
-  app.data.CN = g.coins.total;
+  app.data.CN = g.coins.total();
   app.saveData();
   g.touchGroup.awardEnded();
   g.showAward.comboShowing = false;

@@ -201,7 +201,7 @@ void GetTiles::setupTiles() {
     if (grp) grp->alpha = 1;
   g.btn.powerUp.isActive = true;
   g.userStats.tileReady = true;
-  g.coins.currentPayout = 0;
+  g.coins.setPayout(0);
   countGame();
   const int64_t SP = int64_t(data.SP);
   data.PO = json::array({0, 0, 0});

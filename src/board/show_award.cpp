@@ -152,7 +152,7 @@ void ShowAward::payPrize(int64_t prize) {
   setAlpha(g.gfx.messageGroup, 0);
   setAlpha(g.gfx.payoutGroup, 0);
   setAlpha(g.txt.noWord, 0);
-  app.data.CN = g.coins.total;
+  app.data.CN = g.coins.total();
   app.saveData();
   g.saveBoard();
 }

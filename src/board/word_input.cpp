@@ -276,7 +276,7 @@ void WordInput::payValidWord(const std::string& text) {
   g.coins.win(earned);
   g.showMessage.updateDots();
   g.showMessage.updateCoins();
-  app.data.CN = g.coins.total;
+  app.data.CN = g.coins.total();
   // Level achievements: level floor(n / 5) reaching 20, 30, 40, 50.
   if (n >= 100) {
     Achievements& gca = g.achieveFlags();

@@ -69,7 +69,7 @@ void UserStats::show() {
   g.touchGroup.awardStarted();
   g.touchGroup.hideTimer();
   g.touchGroup.hideAll();
-  app.stats().show(g.coins.currentPayout, g.hold([this] { close(); }));
+  app.stats().show(g.coins.currentPayout(), g.hold([this] { close(); }));
   if (!g.txt.isGoogle) g.changeScene.GCPost();
   if (g.matchGame.isOn) {
     g.matchGame.timerOn = false;
@@ -158,8 +158,8 @@ void UserStats::buildScreen() {
   overlayElement[2] = box;
 
   const std::string lines[3] = {"Words:   " + formatCommas(g.word.validCount()),
-                                "Payout:   " + formatCommas(g.coins.currentPayout),
-                                "Coins:   " + formatCommas(g.coins.total)};
+                                "Payout:   " + formatCommas(g.coins.currentPayout()),
+                                "Coins:   " + formatCommas(g.coins.total())};
   const float left = cx - 175;
   for (int k = 0; k < 3; ++k) {
     auto t = rt::newText(grp, lines[k], left, cy - 35 + 30.f * float(k), font, base + 12);
@@ -207,9 +207,9 @@ void UserStats::rateAchievements(int n) {
   if (n == 3 && !a.ST3) a.ST3_GN = true;
   if (n == 4 && !a.ST4) a.ST3_GN = a.ST4_GN = true;
   if (n == 5 && !a.ST5) a.ST3_GN = a.ST4_GN = a.ST5_GN = true;
-  const int64_t best = g.coins.bestPayout[1].payout;
+  const int64_t best = g.coins.bestPayout()[1].payout;
   if (app.data.SP >= 10 && best >= 100 && !(a.SK3 && a.SK4 && a.SK5)) {
-    const int skill = checkLevel::checkSkill(g.coins.currentPayout, app.data.SP);
+    const int skill = checkLevel::checkSkill(g.coins.currentPayout(), app.data.SP);
     if (!a.SK3 && skill > 5) a.SK3_GN = true;
     if (!a.SK4 && skill > 7) a.SK4_GN = true;
     if (!a.SK5 && skill > 9) a.SK5_GN = true;
@@ -237,7 +237,7 @@ void UserStats::endGame(bool) {
                                                 .view = screen,
                                                 .letThrough = {chatGroup},
                                                 .owner = g.owner});
-  stars = checkLevel::checkStar(g.coins.currentPayout, g.tileSet.MMT);
+  stars = checkLevel::checkStar(g.coins.currentPayout(), g.tileSet.MMT);
   rateAchievements(stars);
 
   // Centred on the bubble's body, which ends where its tail begins.
@@ -355,7 +355,7 @@ void NextBoard::boostChoice() {
 
 void NextBoard::chooseTiles() {
   PlayerRecord& data = app.data;
-  const int64_t payout = g.coins.currentPayout;
+  const int64_t payout = g.coins.currentPayout();
   if (data.SV && (boardKind(data.NTS) == BoardKind::Plain ? payout > data.T100
                                                        : payout > g.tileSet.MPO)) {
     // The report reads the saved board: a save that failed is tried again.

@@ -140,7 +140,7 @@ void PowerUp::show() {
   g.pauseClock();
   g.touchGroup.awardStarted();
   g.touchGroup.hideAll();
-  app.data.CN = g.coins.total;
+  app.data.CN = g.coins.total();
   createNow();
   ready = true;
   // The panel's entry stays while the gem store opened from it is up: the
@@ -295,7 +295,7 @@ void PowerUp::close() {
   panelEntry_ = 0;
   removeCreated();
   power.removeNow();
-  g.coins.total = app.data.CN;
+  g.coins.reloadTotal();
   g.showMessage.updateCoins();
   g.touchGroup.awardEnded();
   if (!g.userStats.tileReady) {
@@ -394,7 +394,7 @@ bool PowerUp::charge(PowerId id) {
     return false;
   }
   d.CN -= Power::cost(id);
-  g.coins.total = d.CN;
+  g.coins.reloadTotal();
   return true;
 }
 

@@ -45,19 +45,12 @@ void ShowMessage::showLine(const TextPtr& t, const std::string& s) {
 
 // The wealth level, the best-payouts table and the best payout of the boost.
 void ShowMessage::recordBests(int64_t payout) {
-  const int level = checkLevel::checkWealth(g.coins.total);
+  const int level = checkLevel::checkWealth(g.coins.total());
   if (g.userStats.wealth < level) {
     g.userStats.wealth = level;
     app.data.WL = level;
   }
-  for (int r = 1; r <= 11; ++r) {
-    if (g.coins.bestPayout[r].payout < payout) {
-      const int64_t game = int64_t(app.data.SP);
-      checkPayout::checkPayout(payout, game, g.coins.bestPayout);
-      app.data.BPT = bestPayoutsFrom(g.coins.bestPayout);
-      break;
-    }
-  }
+  g.coins.recordBest(payout, int64_t(app.data.SP));
   const BoardKind kind = boardKind(app.data.NTS);
   auto raise = [&](int64_t& best) { best = std::max(best, payout); };
   if (kind == BoardKind::Plain || isTopBoard(kind))
@@ -69,11 +62,11 @@ void ShowMessage::recordBests(int64_t payout) {
 }
 
 void ShowMessage::updateCoins() {
-  const int64_t payout = g.coins.currentPayout;
+  const int64_t payout = g.coins.currentPayout();
   recordBests(payout);
   const float W = g.screen.W;
   if (g.txt.coins) {
-    g.txt.coins->setText(formatCommas(g.coins.total));
+    g.txt.coins->setText(formatCommas(g.coins.total()));
     g.txt.coins->anchorX = 0;
     g.txt.coins->x = W / 2 - 155;
   }

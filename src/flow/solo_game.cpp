@@ -320,7 +320,7 @@ rt::ButtonPtr SoloGame::sheetButton(rt::Group* parent, const rt::SheetPtr& sheet
 std::vector<SoloGame::Offer> SoloGame::offersFor(int64_t m) const {
   const bool iap = app.flags.isIAP;
   if (m <= 180) {
-    if (g.coins.total >= 5000) return {{"3 minutes", Price::Coins, 5000, 180}};
+    if (g.coins.total() >= 5000) return {{"3 minutes", Price::Coins, 5000, 180}};
     return {{"3 minutes", Price::Gems, 15, 180}};
   }
   if (iap) {
@@ -338,11 +338,10 @@ std::vector<SoloGame::Offer> SoloGame::offersFor(int64_t m) const {
 void SoloGame::takeOffer(const Offer& o) {
   switch (o.price) {
     case Price::Coins:
-      if (g.coins.total < o.amount) return;  // the balance fell since the build
+      if (!g.coins.spend(o.amount)) return;  // the balance fell since the build
       showInvite = false;
-      g.coins.total -= o.amount;
-      app.data.CN = g.coins.total;
-      if (g.txt.coins) g.txt.coins->setText(formatCommas(g.coins.total));
+      app.data.CN = g.coins.total();
+      if (g.txt.coins) g.txt.coins->setText(formatCommas(g.coins.total()));
       extend(o.seconds, true);
       break;
     case Price::Gems:

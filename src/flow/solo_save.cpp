@@ -52,7 +52,7 @@ void SoloSave::saveTileSet() {
   // A board not dealt or resumed in this visit has nothing of its own to save.
   if (!g.word.initTiles() || !g.userStats.tileReady) return;
   TileSetRecord& r = g.tileSet;
-  r.CPO = g.coins.currentPayout;
+  r.CPO = g.coins.currentPayout();
   const TextPtr& nw = g.txt.newWord;
   r.CMSG = (nw && nw->alpha >= 0.999f) ? nw->text() : std::string(" ");
   r.CWC = g.word.validCount();
@@ -71,7 +71,7 @@ void SoloSave::saveTileSet() {
 // The used words are a copy of the record's, never more than it counts.
 void SoloSave::resumeCounters() {
   TileSetRecord& r = g.tileSet;
-  g.coins.currentPayout = r.CPO;
+  g.coins.setPayout(r.CPO);
   const size_t n = size_t(std::clamp<int64_t>(r.CWC, 0, int64_t(r.CWT.size())));
   g.word.resume(r.CWC, {r.CWT.begin(), r.CWT.begin() + ptrdiff_t(n)});
 }
@@ -119,7 +119,7 @@ void SoloSave::resumeTileSet() {
   resumeMessage();
   g.wordInput.forgetTrace();
   // A board with coins on it fades in; an untouched one spins in again.
-  if (g.coins.currentPayout > 0) {
+  if (g.coins.currentPayout() > 0) {
     for (int i = 1; i <= kTileCount; ++i) {
       fadeTo(g.board.tile(i).combo, 0, 0.85f, 1500);
       fadeTo(g.board.tile(i).letter, 0, 1, 1500);

@@ -301,7 +301,7 @@ void MatchGame::putBoard(bool special) {
   g.localGroup.setAlpha(1);
   g.touchGroup.endTouchNow();
   time = r.MT;
-  g.coins.currentPayout = r.CPO;
+  g.coins.setPayout(r.CPO);
   g.word.setMultipliers(r.CMX, r.CMN);
   const size_t n = size_t(std::clamp<int64_t>(r.CWC, 0, int64_t(r.CWT.size())));
   g.word.resume(r.CWC, {r.CWT.begin(), r.CWT.begin() + ptrdiff_t(n)});
@@ -498,7 +498,7 @@ void MatchGpgs::start() {
 }
 
 void MatchGpgs::sendScore() {
-  if (session_ && m_.isOn && !m_.ended) session_->sendScore(m_.g.coins.currentPayout);
+  if (session_ && m_.isOn && !m_.ended) session_->sendScore(m_.g.coins.currentPayout());
 }
 
 void MatchGpgs::showOver() {
@@ -510,7 +510,7 @@ void MatchGpgs::showOver() {
   m.cancelTimer();
   app.popup().closeYesNo();
   g.touchGroup.hideAll();
-  if (session_) session_->endLocal(g.coins.currentPayout);
+  if (session_) session_->endLocal(g.coins.currentPayout());
   m.resultGroupShowing = false;
   m.waitGroupShowing = false;
   m.stopTwinkles();
@@ -524,7 +524,7 @@ void MatchGpgs::showWait() {
   MatchGame& m = m_;
   GameVisit& g = m.g;
   App& app = m.app;
-  const int64_t mine = g.coins.currentPayout;
+  const int64_t mine = g.coins.currentPayout();
   m.waitGroupShowing = true;
   m.dropScreen(m.waitGroup);
   m.waitGroup = m.newScreen("match:wait");
@@ -583,7 +583,7 @@ void MatchGpgs::leaveRoom() {
 }
 
 void MatchGame::showResult() {
-  const int64_t mine = g.coins.currentPayout;
+  const int64_t mine = g.coins.currentPayout();
   if (gpgs.session_) opScore = gpgs.session_->protocol().opScore();
   waitGroupShowing = false;
   resultGroupShowing = true;
@@ -671,7 +671,7 @@ void MatchGc::resume(const MatchSetRecord& saved) {
   m.userIndex = r.ME;
   m.opIndex = r.OP;
   m.newGame = true;
-  g.coins.currentPayout = m.userScore;
+  g.coins.setPayout(m.userScore);
   if (r.OPA == "TBD" || m.opAlias == "TBD")
     loadNow();
   else
@@ -889,7 +889,7 @@ void MatchGc::saveNow() {
   // Once the game has ended here nothing may write the file back.
   if (!m.isOn || m.ended || !g.txt.isApple || !m.time || *m.time <= 0) return;
   MatchSetRecord& r = g.matchSet;
-  r.CPO = g.coins.currentPayout;
+  r.CPO = g.coins.currentPayout();
   r.CMSG = g.txt.newWord && g.txt.newWord->alpha >= 0.999f ? g.txt.newWord->text() : " ";
   r.CMX = g.word.multiplyNext();
   r.CMN = g.word.multiplyNow();
@@ -910,7 +910,7 @@ void MatchGc::gameOver() {
   if (m.ended || !m.isOn) return;
   m.ended = true;
   MatchSetRecord& r = g.matchSet;
-  r.CPO = std::max(r.CPO, g.coins.currentPayout);
+  r.CPO = std::max(r.CPO, g.coins.currentPayout());
   m.userScore = r.CPO;
   m.stopTwinkles();
   app.popup().closeYesNo();
@@ -959,8 +959,8 @@ void MatchGc::showOver() {
     m.line(grp, lost ? me : op, cy + 50, 12);
     if (userWon) m.fireworks();
   } else {
-    g.coins.currentPayout = std::max(g.coins.currentPayout, m.userScore);
-    m.line(grp, "You Scored:  " + formatCommas(g.coins.currentPayout), cy - 20, 16);
+    g.coins.setPayout(std::max(g.coins.currentPayout(), m.userScore));
+    m.line(grp, "You Scored:  " + formatCommas(g.coins.currentPayout()), cy - 20, 16);
     auto t = m.line(grp, "Check Match to find out the\noutcome of the game.", cy + 30, 12);
     t->name = "match:note";
   }

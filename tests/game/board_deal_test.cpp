@@ -331,7 +331,7 @@ TEST_F(BoardSetup, ANewGameStartsClean) {
   app->data.SP = 0.5;  // the sign-in panel was closed
   app->data.PO = json::array({2, 1, 3});
   app->data.POM = json::array({1, 1, 1});
-  g.coins.currentPayout = 900;
+  g.coins.setPayout(900);
   g.word.resume(12, {"CAT"});
   g.showAward.pending = PendingAward::ChestThree;
   g.soloGame.nextAction.push_back([] {});
@@ -340,7 +340,7 @@ TEST_F(BoardSetup, ANewGameStartsClean) {
   EXPECT_EQ(app->data.SP, 1);
   EXPECT_EQ(app->data.raw()["PO"], json::array({0, 0, 0}));
   EXPECT_EQ(app->data.raw()["POM"], json::array({0, 0, 0}));
-  EXPECT_EQ(g.coins.currentPayout, 0);
+  EXPECT_EQ(g.coins.currentPayout(), 0);
   EXPECT_EQ(g.word.validCount(), 0);
   EXPECT_TRUE(g.word.usedWords().empty());
   EXPECT_EQ(g.showAward.pending, PendingAward::None);

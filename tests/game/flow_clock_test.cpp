@@ -68,7 +68,8 @@ TEST_F(FlowClock, FirstEndOffersThreeMinutesForCoinsOrGems) {
     SCOPED_TRACE(coins);
     startBoard(0);
     app->data.CN = coins;
-    game().coins.total = coins;
+    app->data.CN = coins;
+    game().coins.reloadTotal();
     runOut();
     ASSERT_TRUE(game().soloGame.extendOn);
     EXPECT_TRUE(showsText("3 minutes"));
@@ -81,12 +82,13 @@ TEST_F(FlowClock, FirstEndOffersThreeMinutesForCoinsOrGems) {
 TEST_F(FlowClock, CoinOfferTestsAndChargesTheCounterBalance) {
   startBoard(0);
   GameVisit& g = game();
-  g.coins.total = 6000;
+  app->data.CN = 6000;
+  g.coins.reloadTotal();
   app->data.CN = 100;  // a stale record balance must not decide
   runOut();
   ASSERT_TRUE(showsText("5,000"));
   ASSERT_TRUE(tap(find("offer:3 minutes")));
-  EXPECT_EQ(g.coins.total, 1000);
+  EXPECT_EQ(g.coins.total(), 1000);
   EXPECT_EQ(app->data.CN, 1000);
   EXPECT_EQ(g.txt.coins->text(), "1,000");
   EXPECT_FALSE(g.soloGame.extendOn);
@@ -101,7 +103,8 @@ TEST_F(FlowClock, CoinOfferTestsAndChargesTheCounterBalance) {
 
   // The other way round: a rich record but a poor counter gets the gem offer.
   startBoard(0);
-  game().coins.total = 100;
+  app->data.CN = 100;
+  game().coins.reloadTotal();
   app->data.CN = 9000;
   runOut();
   EXPECT_FALSE(showsText("5,000"));
@@ -120,7 +123,8 @@ TEST_F(FlowClock, GemOffersNeedTheirPriceAndLeaveWhatIsLeft) {
       SCOPED_TRACE(std::string(c.offer) + " with " + std::to_string(c.price + extra));
       startBoard(0, c.mmt);
       GameVisit& g = game();
-      g.coins.total = 0;
+      app->data.CN = 0;
+      g.coins.reloadTotal();
       app->data.GLD = c.price + extra;
       runOut();
       ASSERT_TRUE(tap(find(c.offer)));
@@ -195,7 +199,8 @@ TEST_F(FlowClock, ParkedStepsEachRunOnceInOrderAfterAnExtension) {
   startBoard(0);
   GameVisit& g = game();
   app->data.GLD = 100;
-  g.coins.total = 0;
+  app->data.CN = 0;
+  g.coins.reloadTotal();
   runOut();
   ASSERT_TRUE(g.soloGame.extendOn);
   std::vector<std::string> log;

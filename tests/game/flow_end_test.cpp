@@ -88,7 +88,8 @@ TEST_F(FlowEnd, TheLinesShowWordsPayoutAndCoinsWithCommas) {
   playBoard(12345);
   GameVisit& g = game();
   g.word.resume(3, g.word.usedWords());
-  g.coins.total = 1234567;
+  app->data.CN = 1234567;
+  g.coins.reloadTotal();
   endBoard();
   EXPECT_TRUE(showsText("Words:   3"));
   EXPECT_TRUE(showsText("Payout:   12,345"));
@@ -97,7 +98,8 @@ TEST_F(FlowEnd, TheLinesShowWordsPayoutAndCoinsWithCommas) {
   // A huge total still fits the room left of the fairy.
   leaveGame();
   playBoard(12345);
-  game().coins.total = 9'000'000'000'000'000'000;
+  app->data.CN = 9'000'000'000'000'000'000;
+  game().coins.reloadTotal();
   endBoard();
   const auto& coinsLine = std::static_pointer_cast<rt::Text>(game().userStats.overlayElement[5]);
   EXPECT_LE(coinsLine->width(), 230.f);
@@ -225,8 +227,16 @@ TEST_F(FlowEnd, SkillAchievementsNeedTenGamesAndABestOfAHundred) {
   playBoard(60, 120, 12);
   GameVisit& g = game();
   app->data.GCA = Achievements{};
-  g.coins.currentPayout = 500001;
-  g.coins.bestPayout[1].payout = 99;
+  g.coins.setPayout(500001);
+  {
+    // The table read on enter, while the record keeps its own.
+    const BestPayouts kept = app->data.BPT;
+    PayoutTable t = g.coins.bestPayout();
+    t[1].payout = 99;
+    app->data.BPT = bestPayoutsFrom(t);
+    g.coins.enter();
+    app->data.BPT = kept;
+  }
   endBoard();
   EXPECT_FALSE(app->data.GCA.SK3_GN);
 }

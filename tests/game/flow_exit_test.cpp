@@ -107,12 +107,12 @@ TEST_F(FlowExit, EachPartReadsThePlayerRecordOnEnter) {
   GameVisit& h = game();
   EXPECT_EQ(h.word.wordCount(), 41);
   EXPECT_EQ(h.word.longWord(), 9);
-  EXPECT_EQ(h.coins.total, 500);
+  EXPECT_EQ(h.coins.total(), 500);
   EXPECT_EQ(h.userStats.wealth, 7);
-  EXPECT_EQ(h.coins.bestPayout[1], (PayoutRow{5000, 3}));
-  EXPECT_EQ(h.coins.bestPayout[2], (PayoutRow{1200, 2}));
+  EXPECT_EQ(h.coins.bestPayout()[1], (PayoutRow{5000, 3}));
+  EXPECT_EQ(h.coins.bestPayout()[2], (PayoutRow{1200, 2}));
   // The resumed board's 60 coins come in below them.
-  EXPECT_EQ(h.coins.bestPayout[3].payout, 60);
+  EXPECT_EQ(h.coins.bestPayout()[3].payout, 60);
 }
 
 // Leaving takes every part's touch listeners off: the board's zones and

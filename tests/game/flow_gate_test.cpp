@@ -119,15 +119,16 @@ TEST_F(FlowGate, BestPayoutsTakeOnlyAPayoutAboveARow) {
   GameVisit& g = game();
   PayoutTable t{};
   for (int r = 1; r <= 11; ++r) t[r] = {int64_t(1200 - 100 * r), r};  // lowest row 100
-  g.coins.bestPayout = t;
-  g.coins.currentPayout = 100;
+  app->data.BPT = bestPayoutsFrom(t);
+  g.coins.enter();
+  g.coins.setPayout(100);
   g.showMessage.updateCoins();
-  EXPECT_EQ(g.coins.bestPayout, t) << "a payout equal to the lowest row changes nothing";
+  EXPECT_EQ(g.coins.bestPayout(), t) << "a payout equal to the lowest row changes nothing";
 
-  g.coins.currentPayout = 101;
+  g.coins.setPayout(101);
   g.showMessage.updateCoins();
-  EXPECT_NE(g.coins.bestPayout, t);
-  EXPECT_EQ(payoutTableFromJson(app->data.raw()["BPT"]), g.coins.bestPayout);
+  EXPECT_NE(g.coins.bestPayout(), t);
+  EXPECT_EQ(payoutTableFromJson(app->data.raw()["BPT"]), g.coins.bestPayout());
   EXPECT_EQ(g.txt.payout->text(), "101");
 }
 
@@ -137,7 +138,7 @@ TEST_F(FlowGate, MatchUnderDoubleChangesNoBestPayout) {
   app->data.BP = 10;
   app->data.BPD = 10;
   g.matchGame.isOn = true;
-  g.coins.currentPayout = 5000;
+  g.coins.setPayout(5000);
   g.showMessage.updateCoins();
   EXPECT_EQ(app->data.BP, 10);
   EXPECT_EQ(app->data.BPD, 10);
@@ -149,8 +150,9 @@ TEST_F(FlowGate, MatchUnderDoubleChangesNoBestPayout) {
 
 TEST_F(FlowGate, CountersShowThousandsCommas) {
   GameVisit& g = game();
-  g.coins.total = 1234567;
-  g.coins.currentPayout = 32000;
+  app->data.CN = 1234567;
+  g.coins.reloadTotal();
+  g.coins.setPayout(32000);
   g.showMessage.updateCoins();
   EXPECT_EQ(g.txt.coins->text(), "1,234,567");
   EXPECT_EQ(g.txt.payout->text(), "32,000");

@@ -210,7 +210,8 @@ TEST_F(FlowKeys, TheBoostChoiceClosesAndTheGameIsLeft) {
 TEST_F(FlowKeys, TheGemStoreOverTheExtendScreenGivesTheScreenBack) {
   playBoard(60, 12, 0);
   app->data.GLD = 0;
-  game().coins.total = 0;
+  app->data.CN = 0;
+  game().coins.reloadTotal();
   advance(2000);
   ASSERT_TRUE(game().soloGame.extendOn);
   EXPECT_EQ(top(), "extendGroup");
@@ -312,7 +313,8 @@ TEST_F(FlowKeys, TheStoresBoxClosesFirstAndNothingStaysOverTheBoard) {
   playBoard();
   GameVisit& g = game();
   app->data.CN = 10;
-  g.coins.total = 10;
+  app->data.CN = 10;
+  g.coins.reloadTotal();
   openPanel();
   ASSERT_TRUE(tap(find("powerUp add gems")));
   ASSERT_TRUE(tap(find("shop trade")));

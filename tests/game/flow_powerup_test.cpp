@@ -130,7 +130,8 @@ TEST_F(Powerups, ChargeLooksAtTheBalanceAgain) {
 TEST_F(Powerups, OpenPanelAndPowerupCostNoPlayTime) {
   GameVisit& g = startBoard(45);
   app->data.CN = 1000;
-  g.coins.total = 1000;
+  app->data.CN = 1000;
+  g.coins.reloadTotal();
   openPanel();
   advance(10000);
   ASSERT_TRUE(tapCard("Top Flip"));
@@ -144,7 +145,7 @@ TEST_F(Powerups, OpenPanelAndPowerupCostNoPlayTime) {
   advance(1000);
   EXPECT_EQ(g.soloGame.time, 44);
   EXPECT_EQ(app->data.CN, 900);
-  EXPECT_EQ(g.coins.total, 900);
+  EXPECT_EQ(g.coins.total(), 900);
 }
 
 TEST_F(Powerups, ClosingThePanelGivesClockAndInputBack) {
@@ -171,7 +172,8 @@ TEST_F(Powerups, FlipsMirrorTheBoardAndTwiceRestoreIt) {
   for (const Case& c : cases) {
     GameVisit& g = startBoard();
     app->data.CN = 500;
-    g.coins.total = 500;
+    app->data.CN = 500;
+    g.coins.reloadTotal();
     const auto before = boardNow();
     const auto dealt = savedBoard("CLTTN", "CCBN");
     openPanel();
@@ -347,7 +349,8 @@ TEST_F(Powerups, AddGemsStoreCloseRebuildsThePanel) {
 TEST_F(Powerups, PowerupBeforeAnyBoardAsksForASpin) {
   GameVisit& g = startBoard();
   g.userStats.tileReady = false;  // as before the first deal
-  g.coins.total = 1000;
+  app->data.CN = 1000;
+  g.coins.reloadTotal();
   g.powerUp.show();
   ASSERT_TRUE(tapCard("Top Flip"));
   EXPECT_TRUE(showsText("Please spin before\nyou use powerup."));
@@ -376,7 +379,8 @@ TEST_F(Powerups, LeavingDuringAPowerupLeavesNothingBehind) {
     GameVisit& g = startBoard();
     app->data.GLD = 100;
     app->data.CN = 500;
-    g.coins.total = 500;
+    app->data.CN = 500;
+    g.coins.reloadTotal();
     openPanel();
     ASSERT_TRUE(tapCard(card));
     advance(700);
@@ -398,7 +402,8 @@ TEST_F(Powerups, LeavingDuringAPowerupLeavesNothingBehind) {
 TEST_F(Powerups, AFlipKeepsInputOffUntilItFinishesWhoeverResumesTouch) {
   GameVisit& g = startBoard();
   app->data.CN = 500;
-  g.coins.total = 500;
+  app->data.CN = 500;
+  g.coins.reloadTotal();
   g.combo.rotateGems();
   g.showMessage.tryPowerup();
   ASSERT_TRUE(tap(find("prompt powerup")));

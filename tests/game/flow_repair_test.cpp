@@ -95,7 +95,8 @@ TEST_F(FlowRepair, TheMessageLineComesBackAfterLeavingDuringAWordPopup) {
 TEST_F(FlowRepair, GettingGemsFromTheExtendScreenComesBackToIt) {
   resume(0, 120);
   app->data.GLD = 0;
-  game().coins.total = 0;
+  app->data.CN = 0;
+  game().coins.reloadTotal();
   runOut();
   ASSERT_TRUE(tap(find("offer:3 minutes")));
   ASSERT_TRUE(showsText("You don't have enough gems. Do you want to get some?"));
@@ -181,7 +182,7 @@ TEST_F(FlowRepair, AFailedSaveKeepsTheBoardInMemoryUntilASaveSucceeds) {
   EXPECT_LE(g.soloGame.time, 95);
   drag({6, 7, 8});
   EXPECT_TRUE(showsText("DOG is already used."));
-  EXPECT_EQ(g.coins.currentPayout, 120);
+  EXPECT_EQ(g.coins.currentPayout(), 120);
   // The next save goes through with the whole board.
   drag({8, 7, 6});
   advance(1500);

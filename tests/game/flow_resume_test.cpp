@@ -39,8 +39,7 @@ TEST_F(FlowResume, LeavingAndComingBackResumesTheSameGame) {
 
   // A word as the word end leaves it: counted, paid, on the line, saved.
   g.word.resume(1, {"CATS"});
-  g.coins.currentPayout = 80;
-  g.coins.total += 80;
+  g.coins.win(80);
   g.word.addWin(80);
   g.showMessage.wordCreated("CATS");
   g.soloSave.saveTileSet();
@@ -60,7 +59,7 @@ TEST_F(FlowResume, LeavingAndComingBackResumesTheSameGame) {
     GameVisit& h = game();
     EXPECT_EQ(lettersOf(h), letters);
     EXPECT_EQ(gemsOf(h), gems);
-    EXPECT_EQ(h.coins.currentPayout, 80);
+    EXPECT_EQ(h.coins.currentPayout(), 80);
     EXPECT_EQ(h.word.validCount(), 1);
     EXPECT_EQ(h.word.usedWords(), std::vector<std::string>{"CATS"});
     EXPECT_EQ(h.soloGame.time, secondsLeft);
@@ -114,11 +113,11 @@ TEST_F(FlowResume, TracedWordSurvivesLeavingAndIsThenUsed) {
 
   leaveGame();
   enterAndSettle();
-  EXPECT_EQ(game().coins.currentPayout, 120);
+  EXPECT_EQ(game().coins.currentPayout(), 120);
   EXPECT_TRUE(showsText("CAT (60 coins)"));
   trace({1, 2, 3});
   EXPECT_TRUE(showsText("CAT is already used."));
-  EXPECT_EQ(game().coins.currentPayout, 120);
+  EXPECT_EQ(game().coins.currentPayout(), 120);
 }
 
 TEST_F(FlowResume, SaveWritesTheRecordOnlyForABoardOfThisVisit) {
@@ -126,13 +125,13 @@ TEST_F(FlowResume, SaveWritesTheRecordOnlyForABoardOfThisVisit) {
   {
     // A visit that has dealt and resumed nothing has no board of its own.
     GameVisit fresh(*app, app->game(), rt->newOwner());
-    fresh.coins.currentPayout = 999;
+    fresh.coins.setPayout(999);
     fresh.soloSave.saveTileSet();
   }
   EXPECT_EQ(readDoc("tileSet.json")["CPO"], 60);
   GameVisit& g = game();
   ASSERT_TRUE(g.word.initTiles());
-  g.coins.currentPayout = 999;
+  g.coins.setPayout(999);
   g.showMessage.done();
   g.soloSave.saveTileSet();
   auto saved = readDoc("tileSet.json");

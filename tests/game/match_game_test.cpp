@@ -104,7 +104,7 @@ class MatchGameTest : public tztest::TwoPlayers {
     GameVisit& g = visit(ann);
     ASSERT_TRUE(g.matchGame.isOn);
     ASSERT_TRUE(g.matchGame.timerOn);
-    g.coins.currentPayout = score;
+    g.coins.setPayout(score);
     annBoard = g.matchSet.CLTTN;
     matchID = g.matchSet.ID;
   }
@@ -157,8 +157,8 @@ TEST_F(MatchGameTest, RealtimeHappyPathToBothResultScreens) {
   EXPECT_EQ(b.matchSet.CCB, a.matchSet.CCB);
   for (int i = 1; i <= 20; ++i) EXPECT_EQ(b.board.tile(i).letterFrame, a.matchSet.CLTT[size_t(i - 1)]);
   EXPECT_TRUE(ann.shows("03:00"));
-  a.coins.currentPayout = 1200;
-  b.coins.currentPayout = 900;
+  a.coins.setPayout(1200);
+  b.coins.setPayout(900);
   b.matchGame.sendScore();
   runOutClock();
   const auto annSent = sentBy("A-1"), bobSent = sentBy("B-2");
@@ -191,10 +191,10 @@ TEST_F(MatchGameTest, RealtimeEarlyEndWaitsThenTheFinalScoreReplacesTheWaitScree
   nextOnBoth();
   GameVisit& a = visit(ann);
   GameVisit& b = visit(bob);
-  b.coins.currentPayout = 5000;
+  b.coins.setPayout(5000);
   b.matchGame.sendScore();
   both(100);
-  a.coins.currentPayout = 400;
+  a.coins.setPayout(400);
   a.matchGame.endLocal();  // YES to the end question
   a.matchGame.endLocal();  // a second path in the same tick ends nothing
   a.matchGame.resumeTimer();
@@ -211,7 +211,7 @@ TEST_F(MatchGameTest, RealtimeEarlyEndWaitsThenTheFinalScoreReplacesTheWaitScree
   rt::Point at = no->localToContent({0, 0});
   ann.tapAt(at.x, at.y);
   both(20);
-  b.coins.currentPayout = 6000;
+  b.coins.setPayout(6000);
   b.matchGame.endLocal();
   both(1500);
   // The question goes with the wait screen; the result is built once.
@@ -297,7 +297,7 @@ TEST_F(MatchGameTest, TurnBasedFromTheFirstTurnThroughCheckMatch) {
   GameVisit& b = visit(bob);
   EXPECT_EQ(b.matchSet.CLTT, annBoard);
   EXPECT_EQ(b.matchGame.opScore, 3000);
-  b.coins.currentPayout = 2000;
+  b.coins.setPayout(2000);
   runOutClock();
   for (const char* s : {"YOU LOST", "Ann Lee:  3,000", "vs", "Bob Roy:  2,000"}) EXPECT_TRUE(bob.shows(s)) << s;
   EXPECT_EQ(hub.countOp("tb.endMatch"), 1u);
@@ -326,7 +326,7 @@ TEST_F(MatchGameTest, TurnBasedTieCountsForNobody) {
   bobOpens();
   bob.tapAt(240, 160);
   both(3000);
-  visit(bob).coins.currentPayout = 3000;
+  visit(bob).coins.setPayout(3000);
   runOutClock();
   EXPECT_TRUE(bob.shows("YOU TIED!"));
   EXPECT_TRUE(bob.shows("Bob Roy:  3,000"));
@@ -351,7 +351,7 @@ TEST_F(MatchGameTest, TurnBasedEveryEndPathInOneTickEndsOnceAndCountsOneWin) {
   bob.tapAt(240, 160);
   both(3000);
   GameVisit& b = visit(bob);
-  b.coins.currentPayout = 4000;
+  b.coins.setPayout(4000);
   // YES, an overlay's close and a resume with the clock at 2 all at once.
   b.matchGame.time = 2;
   b.matchGame.pauseTimer();
@@ -409,7 +409,7 @@ TEST_F(MatchGameTest, TurnBasedMenuLeavesAndTheFileResumesWithoutAskingTheNetwor
   // The board is the file's; the network is asked once, only which end of
   // the match this turn is (offline it resumes all the same).
   EXPECT_EQ(hub.countOp("tb.load"), loads + 1);
-  EXPECT_EQ(again.coins.currentPayout, payout);
+  EXPECT_EQ(again.coins.currentPayout(), payout);
   EXPECT_EQ(again.word.usedWords(), std::vector<std::string>{"CAT"});
   EXPECT_EQ(ann.app->data.SP, 4);  // not counted again
   EXPECT_EQ(ann.app->data.POM[0], 2);  // nor its powerup uses reset
@@ -607,7 +607,7 @@ TEST_F(MatchGameTest, ASavedTurnResumesWithoutTheNetworkAndItsEndGoesOutLater) {
   GameVisit& g = visit(ann);
   EXPECT_TRUE(g.matchGame.isOn);
   EXPECT_TRUE(g.matchGame.timerOn);
-  EXPECT_EQ(g.coins.currentPayout, 1500);
+  EXPECT_EQ(g.coins.currentPayout(), 1500);
   EXPECT_EQ(hub.countOp("tb.load"), loads);
   runOutClock();
   EXPECT_TRUE(ann.shows("You Scored:  1,500"));

@@ -32,10 +32,11 @@ class WordsCoins : public wordstest::WordsFixture {};
 
 TEST_F(WordsCoins, ATotalNearTheLargestFigureTakesAWord) {
   GameVisit& g = game();
-  g.coins.total = kMax - 10;
+  app->data.CN = kMax - 10;
+  g.coins.reloadTotal();
   app->data.CN = kMax - 10;
   drag({1, 2, 3});  // CAT, 60 coins
-  EXPECT_EQ(g.coins.total, kMax);
+  EXPECT_EQ(g.coins.total(), kMax);
   EXPECT_EQ(readDoc("data.json")["CN"].get<int64_t>(), kMax);
   EXPECT_EQ(g.txt.coins->text(), "9,223,372,036,854,775,807");
 }
@@ -51,10 +52,10 @@ TEST_F(FlowCoins, ASavedPayoutPastTheLargestFigureStaysThere) {
   enterGame();
   for (int k = 0; k < 100 && !inputOn(); ++k) advance(100);
   GameVisit& g = game();
-  EXPECT_EQ(g.coins.currentPayout, kMax);
+  EXPECT_EQ(g.coins.currentPayout(), kMax);
   tztest::dragThrough(*rt, g, {6, 7, 8});
   advance(1500);
-  EXPECT_EQ(g.coins.currentPayout, kMax);
+  EXPECT_EQ(g.coins.currentPayout(), kMax);
   EXPECT_EQ(g.txt.payout->text(), "9,223,372,036,854,775,807");
   EXPECT_EQ(readDoc("tileSet.json")["CPO"].get<int64_t>(), kMax);
 }

@@ -77,12 +77,12 @@ TEST_F(Combos, ThreeGemsOfAKindPayAThousand) {
   GameVisit& g = game();
   setGems({{1, 2}, {2, 2}, {3, 2}});
   script({1, 3, 4});  // the re-dealt gems pay nothing more
-  const int64_t before = g.coins.total;
+  const int64_t before = g.coins.total();
   drag({1, 2, 3});
   EXPECT_EQ(g.word.comboPoints(), 1000);
   EXPECT_EQ(g.word.pointsEarned(), 1060);
   EXPECT_EQ(g.txt.newWord->text(), "CAT (1060 coins)");
-  EXPECT_EQ(g.coins.total, before + 1060);
+  EXPECT_EQ(g.coins.total(), before + 1060);
   EXPECT_EQ(g.touchGroup.awardCount(), 1);
   EXPECT_FALSE(inputOn());
   EXPECT_TRUE(app->data.GCA.SY3_GN);
@@ -93,7 +93,7 @@ TEST_F(Combos, ThreeGemsOfAKindPayAThousand) {
   advance(1000);  // the cascade ends
   EXPECT_EQ(g.touchGroup.awardCount(), 0);
   EXPECT_FALSE(g.board.touchZone().core[1].isSelected);
-  EXPECT_EQ(g.coins.total, before + 1060);
+  EXPECT_EQ(g.coins.total(), before + 1060);
   advance(20);
   EXPECT_TRUE(inputOn());
   EXPECT_EQ(readDoc("data.json")["CN"], before + 1060);
@@ -104,7 +104,7 @@ TEST_F(Combos, FiveAwardCascadePaysFiveThousandAndSixty) {
   setGems({{1, 1}, {2, 1}, {3, 1}});
   // Every re-deal brings three gems of kind 1 back.
   script(std::vector<int64_t>(15, 1));
-  const int64_t before = g.coins.total;
+  const int64_t before = g.coins.total();
   drag({1, 2, 3});
   EXPECT_EQ(g.word.pointsEarned(), 1060);
   advance(2000);  // the second award is paid as the first animation ends
@@ -123,8 +123,8 @@ TEST_F(Combos, FiveAwardCascadePaysFiveThousandAndSixty) {
   EXPECT_FALSE(inputOn());
   advance(2000);  // after the fifth no check runs
   EXPECT_EQ(g.word.pointsEarned(), 5060);
-  EXPECT_EQ(g.coins.total, before + 5060);
-  EXPECT_EQ(g.coins.currentPayout, 5060);
+  EXPECT_EQ(g.coins.total(), before + 5060);
+  EXPECT_EQ(g.coins.currentPayout(), 5060);
   EXPECT_TRUE(g.combo.noMore);
   EXPECT_EQ(g.touchGroup.awardCount(), 0);
   advance(20);

@@ -69,7 +69,7 @@ TEST_F(WordInput, PathThroughANonNeighbourPassesAndIsJudged) {
 
 TEST_F(WordInput, JumpFreezesTheTraceAndIsRefused) {
   GameVisit& g = game();
-  const int64_t coins = g.coins.total;
+  const int64_t coins = g.coins.total();
   rt::Point a = centre(1), b = centre(3), c = centre(4);
   rt->touch("began", a.x, a.y);
   rt->touch("moved", b.x, b.y);  // the finger skipped tile 2
@@ -84,7 +84,7 @@ TEST_F(WordInput, JumpFreezesTheTraceAndIsRefused) {
   rt->touch("moved", c.x + 41, c.y);
   rt->touch("ended", c.x + 41, c.y);
   EXPECT_TRUE(showsText("Jumping over tiles is not allowed."));
-  EXPECT_EQ(g.coins.total, coins);
+  EXPECT_EQ(g.coins.total(), coins);
   EXPECT_TRUE(g.word.usedWords().empty());
   for (int t = 1; t <= 20; ++t) {
     EXPECT_FALSE(g.board.touchZone().core[t].isSelected);
@@ -95,11 +95,11 @@ TEST_F(WordInput, JumpFreezesTheTraceAndIsRefused) {
 
 TEST_F(WordInput, PlainThreeLetterWordPaysSixty) {
   GameVisit& g = game();
-  const int64_t before = g.coins.total;
+  const int64_t before = g.coins.total();
   drag({1, 2, 3});
   EXPECT_EQ(g.word.pointsEarned(), 60);
-  EXPECT_EQ(g.coins.total, before + 60);
-  EXPECT_EQ(g.coins.currentPayout, 60);
+  EXPECT_EQ(g.coins.total(), before + 60);
+  EXPECT_EQ(g.coins.currentPayout(), 60);
   EXPECT_EQ(g.word.validCount(), 1);
   EXPECT_EQ(app->data.CN, before + 60);
   EXPECT_EQ(readDoc("data.json")["CN"], before + 60);
@@ -144,13 +144,13 @@ TEST_F(WordInput, SameWordTracedAgainIsAlreadyUsed) {
   GameVisit& g = game();
   drag({1, 2, 3});
   advance(1500);
-  const int64_t coins = g.coins.total;
+  const int64_t coins = g.coins.total();
   // CAT again along another path, from a second C on tile 7.
   g.board.setLetter(7, letterIndex('C'));
   drag({7, 2, 3});
   EXPECT_TRUE(showsText("CAT is already used."));
   EXPECT_FALSE(showsText("CAT (60 coins)"));
-  EXPECT_EQ(g.coins.total, coins);
+  EXPECT_EQ(g.coins.total(), coins);
   EXPECT_EQ(g.word.validCount(), 1);
   EXPECT_TRUE(g.word.used());
 }
@@ -160,7 +160,7 @@ TEST_F(WordInput, WordMissingFromTheListIsRefused) {
   drag({2, 3, 4});  // ATS
   EXPECT_TRUE(showsText("ATS is not a valid word."));
   EXPECT_EQ(g.word.validCount(), 0);
-  EXPECT_EQ(g.coins.currentPayout, 0);
+  EXPECT_EQ(g.coins.currentPayout(), 0);
 }
 
 TEST_F(WordInput, OneTileTapShowsNothingAndHidesThePreviousMessage) {

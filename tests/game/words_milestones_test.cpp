@@ -80,7 +80,7 @@ TEST_F(Milestones, ChestAtTwentyFiveWords) {
   madeWords(24);
   // Five gems for the rotation's new top row, then the prize: 2, average.
   script({1, 2, 3, 4, 5, 2});
-  const int64_t before = g.coins.total;
+  const int64_t before = g.coins.total();
   drag({1, 2, 3});
   EXPECT_EQ(g.showAward.pending, PendingAward::ChestOne);
   EXPECT_EQ(g.word.letterBonus(), 0);  // 24 is no letter-bonus count
@@ -90,8 +90,8 @@ TEST_F(Milestones, ChestAtTwentyFiveWords) {
   EXPECT_EQ(g.touchGroup.awardCount(), 1);
   ASSERT_TRUE(tap(find("chest3")));
   EXPECT_TRUE(showsText("1,250 Coins! (average)"));
-  EXPECT_EQ(g.coins.total, before + 60 + 1250);
-  EXPECT_EQ(g.coins.currentPayout, 1310);
+  EXPECT_EQ(g.coins.total(), before + 60 + 1250);
+  EXPECT_EQ(g.coins.currentPayout(), 1310);
   // Kept at once: player record and board record.
   EXPECT_EQ(readDoc("data.json")["CN"], before + 1310);
   EXPECT_EQ(readDoc("tileSet.json")["CPO"], 1310);
@@ -119,7 +119,7 @@ TEST_F(Milestones, ChestPrizesAtTwentyFiveByDraw) {
     awardOfWord(25);
     ASSERT_TRUE(tap(find("chest1")));
     EXPECT_TRUE(showsText(c.text));
-    EXPECT_EQ(g.coins.currentPayout, 60 + c.prize);
+    EXPECT_EQ(g.coins.currentPayout(), 60 + c.prize);
   }
 }
 
@@ -133,15 +133,15 @@ TEST_F(Milestones, ChestAtFiftyWordsTwoPicks) {
   EXPECT_TRUE(showsText("Level 10"));
   ASSERT_TRUE(tap(find("chest4")));
   EXPECT_TRUE(showsText("5,000 Coins! (largest)"));
-  EXPECT_EQ(g.coins.currentPayout, 60 + 5000);
+  EXPECT_EQ(g.coins.currentPayout(), 60 + 5000);
   ASSERT_TRUE(tap(find("chestTapAnywhere")));
   EXPECT_FALSE(showsText("5,000 Coins! (largest)"));  // next pick
   EXPECT_EQ(find("chest4")->alpha, 0.5f);
   tap(find("chest4"));  // an opened chest ignores the tap
-  EXPECT_EQ(g.coins.currentPayout, 60 + 5000);
+  EXPECT_EQ(g.coins.currentPayout(), 60 + 5000);
   ASSERT_TRUE(tap(find("chest1")));
   EXPECT_TRUE(showsText("250 coins! (small)"));
-  EXPECT_EQ(g.coins.currentPayout, 60 + 5000 + 250);
+  EXPECT_EQ(g.coins.currentPayout(), 60 + 5000 + 250);
   ASSERT_TRUE(tap(find("chestTapAnywhere")));  // the last tap closes
   EXPECT_FALSE(g.showAward.chestOpen());
   advance(20);
@@ -183,7 +183,7 @@ TEST_F(Milestones, BackKeyBeforeThePickPaysNothing) {
   ASSERT_TRUE(g.showAward.chestOpen());
   ASSERT_TRUE(rt->stage().overlayStack().back());
   EXPECT_FALSE(g.showAward.chestOpen());
-  EXPECT_EQ(g.coins.currentPayout, 60);
+  EXPECT_EQ(g.coins.currentPayout(), 60);
   advance(20);
   EXPECT_TRUE(inputOn());
 }

@@ -23,18 +23,18 @@ TEST_F(WordsOnScene, ResumedBoardTakesAWordAndSavesIt) {
   for (int k = 0; k < 100 && !inputOn(); ++k) advance(100);
   ASSERT_TRUE(inputOn());
   GameVisit& g = game();
-  const int64_t coins = g.coins.total;
+  const int64_t coins = g.coins.total();
 
   drag({1, 2, 3});  // CAT again
   EXPECT_TRUE(showsText("CAT is already used."));
-  EXPECT_EQ(g.coins.total, coins);
+  EXPECT_EQ(g.coins.total(), coins);
 
   // D O G: tiles 6, 7 and 8.
   drag({6, 7, 8});
   advance(1500);
   EXPECT_TRUE(showsText("DOG (60 coins)"));
-  EXPECT_EQ(g.coins.total, coins + 60);
-  EXPECT_EQ(g.coins.currentPayout, 120);
+  EXPECT_EQ(g.coins.total(), coins + 60);
+  EXPECT_EQ(g.coins.currentPayout(), 120);
   auto saved = readDoc("tileSet.json");
   EXPECT_EQ(saved["CPO"], 120);
   EXPECT_EQ(saved["CWC"], 2);
