@@ -178,7 +178,7 @@ void BM_WordEndOnTheLoop(benchmark::State& state) {
     r.storage().flush();
     g.combo.reset();
     g.word.newBoard();
-    g.showAward.comboShowing = false;
+    g.showAward.setComboShowing(false);
     g.touchGroup.resumeTouchNow();
     state.ResumeTiming();
   }

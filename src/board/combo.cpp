@@ -47,7 +47,7 @@ void Combo::saveWinnings() {
 void Combo::awardAnimation(std::array<bool, 7> kinds, bool all) {
   g.pauseClock();
   g.touchGroup.awardStarted();
-  g.showAward.comboShowing = true;
+  g.showAward.setComboShowing(true);
   noMore = false;
   ++awarded_;
   std::vector<int> animated;
@@ -96,14 +96,10 @@ void Combo::cascadeStep() {
     g.showMessage.coinsPostComboAward();
     saveWinnings();
     if (w.pointsEarned() > 10000) {
-      after(100, [this] {
-        if (g.showAward.bigWinPlayed) return;
-        g.showAward.bigWinPlayed = true;
-        play(g.sounds.bigAudio);
-      });
+      after(100, [this] { g.showAward.playBigWin(); });
     }
     g.touchGroup.awardEnded();
-    g.showAward.comboShowing = false;
+    g.showAward.setComboShowing(false);
     showNow(w.comboPoints());
     return;
   }
@@ -112,14 +108,14 @@ void Combo::cascadeStep() {
   app.data.CN = g.coins.total();
   app.saveData();
   g.touchGroup.awardEnded();
-  g.showAward.comboShowing = false;
+  g.showAward.setComboShowing(false);
   g.soloGame.runOrPark([this] { handOver(true); });
   reset();
 }
 
 void Combo::handOver(bool afterCascade) {
   ShowAward& a = g.showAward;
-  switch (a.pending) {
+  switch (a.pending()) {
     case PendingAward::LetterBonus: return a.letterbonus();
     case PendingAward::ChestOne: return a.specialOne();
     case PendingAward::ChestTwo: return a.specialTwo();
@@ -152,7 +148,7 @@ void Combo::check() {
   }
   w.setAwards(r.award, r.total);
   g.txt.comboData[6] = r.paying;
-  g.showAward.comboShowing = r.paying > 0;
+  g.showAward.setComboShowing(r.paying > 0);
   if (r.paying > 0) noMore = false;
 
   Achievements& gca = g.achieveFlags();
@@ -177,7 +173,7 @@ void Combo::showNow(int64_t bonus) {
   for (int k = 1; k <= 5; ++k)
     if (g.txt.comboData[k]) kinds.push_back(k);
   const int n = int(kinds.size());
-  if (n >= 2) g.showAward.comboShowing = true;
+  if (n >= 2) g.showAward.setComboShowing(true);
   ShowAward& a = g.showAward;
   switch (n) {
     case 1: a.one(kinds[0]); break;

@@ -65,9 +65,7 @@ void GetTiles::showBoardAndButtons() {
 }
 
 void GetTiles::dropPendingOverlays() {
-  ShowAward& a = g.showAward;
-  a.pending = PendingAward::None;
-  a.multiAudio = false;
+  g.showAward.dropPending();
   g.soloGame.nextAction.clear();
 }
 

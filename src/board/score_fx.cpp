@@ -55,7 +55,7 @@ void ScoreFx::popupGone(bool restoreMessage) {
 }
 
 void ScoreFx::popupFollowOn() {
-  if (g.showAward.pending == PendingAward::LetterBonus && g.combo.noMore) {
+  if (g.showAward.pending() == PendingAward::LetterBonus && g.combo.noMore) {
     g.showAward.letterbonus();
   } else {
     g.btn.menu.isActive = true;

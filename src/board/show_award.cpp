@@ -88,6 +88,27 @@ struct ChestOverlay {
 
 ShowAward::~ShowAward() = default;
 
+void ShowAward::playBigWin() {
+  if (bigWinPlayed_) return;
+  bigWinPlayed_ = true;
+  play(g.sounds.bigAudio);
+}
+
+void ShowAward::startTraceSound() {
+  if (multiAudio_) return;
+  multiAudio_ = true;
+  play(g.sounds.multiAudio, 30, -1);
+}
+
+void ShowAward::stopTraceSound(bool allSound) {
+  if (!multiAudio_) return;
+  if (allSound)
+    app.rt.audio().stop();
+  else
+    app.rt.audio().stop(0);
+  multiAudio_ = false;
+}
+
 bool ShowAward::matchRunningOut() {
   return g.matchGame.isOn && g.matchGame.time && *g.matchGame.time <= 2;
 }
@@ -316,7 +337,7 @@ PendingAward pendingFor(int64_t n) {
 }
 
 void ShowAward::openChest(int m) {
-  pending = PendingAward::None;
+  pending_ = PendingAward::None;
   chest_ = std::make_shared<ChestOverlay>();
   ChestOverlay& c = *chest_;
   c.m = m;
@@ -408,7 +429,7 @@ void ShowAward::closeLetterBonus() {
 }
 
 void ShowAward::letterbonus() {
-  pending = PendingAward::None;
+  pending_ = PendingAward::None;
   g.touchGroup.hideTimer();
   play(g.sounds.bonusAudio);
   g.pauseClock();

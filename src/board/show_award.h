@@ -39,17 +39,42 @@ class ShowAward : public GamePart {
   void removeOverlay();
   void leave() override { removeOverlay(); }
 
-  bool comboShowing = false, bigWinPlayed = false;
-  PendingAward pending = PendingAward::None;
-  bool chestPending() const {
-    return pending != PendingAward::None && pending != PendingAward::LetterBonus;
+  // An award cascade of the word is under way.
+  bool comboShowing() const { return comboShowing_; }
+  void setComboShowing(bool on) { comboShowing_ = on; }
+  // A new trace: no cascade and no milestone pending.
+  void newTrace() {
+    comboShowing_ = false;
+    pending_ = PendingAward::None;
   }
-  bool multiAudio = false;  // the letter-bonus trace sound is looping
+  // The big-win sound, once a touch; a touch makes it due again.
+  void playBigWin();
+  void rearmBigWin() { bigWinPlayed_ = false; }
+  bool bigWinPlayed() const { return bigWinPlayed_; }
+  // The overlay the word's milestone leaves until its awards have run.
+  PendingAward pending() const { return pending_; }
+  void setPending(PendingAward p) { pending_ = p; }
+  bool chestPending() const {
+    return pending_ != PendingAward::None && pending_ != PendingAward::LetterBonus;
+  }
+  // A new board: nothing pending, and no trace sound to stop.
+  void dropPending() {
+    pending_ = PendingAward::None;
+    multiAudio_ = false;
+  }
+  // The looping trace sound of a letter-bonus count: started once a trace,
+  // stopped (channel 0, or all sound) when the trace or the board ends.
+  void startTraceSound();
+  void stopTraceSound(bool allSound = false);
+  bool multiAudio() const { return multiAudio_; }
   rt::GroupPtr bonusGroup, comboGroup;
   bool letterBonusOpen() const { return bonusOpen_; }
   bool chestOpen() const { return chest_ != nullptr; }
 
  private:
+  bool comboShowing_ = false, bigWinPlayed_ = false;
+  PendingAward pending_ = PendingAward::None;
+  bool multiAudio_ = false;  // the letter-bonus trace sound is looping
   friend struct ChestOverlay;
   rt::Group* openOverlay(const char* name);
   void overlayToFront();

@@ -177,7 +177,7 @@ void WordInput::promptsAndOffers(int64_t n) {
 
 // Gems after a valid word: the rotation, or the award cascade.
 void WordInput::startGems() {
-  if (!g.showAward.comboShowing)
+  if (!g.showAward.comboShowing())
     g.combo.startRotation();
   else
     g.combo.showNow(0);
@@ -198,7 +198,7 @@ void WordInput::validWord(const std::string& text) {
     g.soloSave.saveTileSet();
   g.scoreFx.showWord(text, w.pointsEarned(), coinSum(w.comboPoints(), w.letterBonus()));
   g.scoreFx.showCoins(w.pointsEarned());
-  if (g.showAward.comboShowing && boardKind(app.data.NTS) == BoardKind::Double && !g.matchGame.isOn)
+  if (g.showAward.comboShowing() && boardKind(app.data.NTS) == BoardKind::Double && !g.matchGame.isOn)
     app.rt.particles().start("BOOST");
   if (!g.matchGame.isOn) promptsAndOffers(n);
 }
@@ -206,10 +206,7 @@ void WordInput::validWord(const std::string& text) {
 void WordInput::clearTraceEffects() {
   g.txt.inProgress = false;
   setAlpha(g.board.liner(), 0);
-  if (g.showAward.multiAudio) {
-    app.rt.audio().stop(0);
-    g.showAward.multiAudio = false;
-  }
+  g.showAward.stopTraceSound();
   g.showMessage.done();
   rt::Particles& p = app.rt.particles();
   hideBadges(g);
@@ -252,11 +249,7 @@ Verdict WordInput::judgeWord(const std::string& text) {
 }
 
 void WordInput::queueBigWin() {
-  after(100, [this] {
-    if (g.showAward.bigWinPlayed) return;
-    g.showAward.bigWinPlayed = true;
-    play(g.sounds.bigAudio);
-  });
+  after(100, [this] { g.showAward.playBigWin(); });
 }
 
 void WordInput::payValidWord(const std::string& text) {
@@ -264,9 +257,9 @@ void WordInput::payValidWord(const std::string& text) {
   // Counted, with the records.
   const int64_t n = w.recordValid(text);
   // The combo check and the pending milestone.
-  g.showAward.comboShowing = false;
+  g.showAward.setComboShowing(false);
   g.combo.check();
-  g.showAward.pending = pendingFor(n);
+  g.showAward.setPending(pendingFor(n));
   // DOUBLE doubles the combo award only.
   if (boardKind(app.data.NTS) == BoardKind::Double && !g.matchGame.isOn && w.comboPoints() > 0)
     w.doubleComboPoints();
@@ -289,9 +282,7 @@ void WordInput::payValidWord(const std::string& text) {
 
 void WordInput::startTrace(int i) {
   g.word.startTrace(g.board.letter(std::clamp(g.board.tile(i).letterFrame, 1, 26)));
-  ShowAward& a = g.showAward;
-  a.comboShowing = false;
-  a.pending = PendingAward::None;
+  g.showAward.newTrace();
   g.tileJumped.highlight = true;
   g.tileJumped.state = false;
   g.combo.newTrace();
@@ -334,10 +325,7 @@ void WordInput::highlightTile(int i) {
   if (g.board.tile(i).tile) g.board.tile(i).tile->setFrame(2);
   if (tj.state) tj.highlight = false;
   if (checkPayout::checkWordBonus(g.word.validCount()) == checkPayout::Milestone::LetterBonus) {
-    if (!g.showAward.multiAudio) {
-      g.showAward.multiAudio = true;
-      play(g.sounds.multiAudio, 30, -1);
-    }
+    g.showAward.startTraceSound();
     if (g.txt.numX[i]) {
       g.txt.numX[i]->setText("+");
       g.txt.numX[i]->alpha = 1;
@@ -350,7 +338,7 @@ bool WordInput::tileTouch(int i, rt::TouchEvent& e) {
   if (!isTile(i)) return true;
   g.touchGroup.clearAwards();
   g.showMessage.hidePrevWord();
-  g.showAward.bigWinPlayed = false;
+  g.showAward.rearmBigWin();
   if (g.word.startNew()) startTrace(i);
   addToTrace(i);
   highlightTile(i);

@@ -220,10 +220,7 @@ void UserStats::rateAchievements(int n) {
 void UserStats::endGame(bool) {
   isOn = true;
   g.localGroup.setAlpha(0);
-  if (g.showAward.multiAudio) {
-    app.rt.audio().stop();
-    g.showAward.multiAudio = false;
-  }
+  g.showAward.stopTraceSound(true);
   btnActive = false;
   dropScreen();
   buildScreen();

@@ -112,10 +112,7 @@ void SoloGame::reloadRecord() {
 void SoloGame::clearTraceEffects() {
   if (g.board.liner()) g.board.liner()->alpha = 0;
   if (g.gfx.dotGroup) g.gfx.dotGroup->alpha = 0;
-  if (g.showAward.multiAudio) {
-    app.rt.audio().stop();
-    g.showAward.multiAudio = false;
-  }
+  g.showAward.stopTraceSound(true);
   auto& parts = app.rt.particles();
   for (int i = 1; i <= kTileCount; ++i) {
     if (g.txt.numX[i]) g.txt.numX[i]->alpha = 0;
@@ -160,10 +157,7 @@ void SoloGame::showOver() {
 }
 
 void SoloGame::endNow() {
-  if (g.showAward.multiAudio) {
-    app.rt.audio().stop();
-    g.showAward.multiAudio = false;
-  }
+  g.showAward.stopTraceSound(true);
   app.popup().closeYesNo();
   dropObject(g.txt.timeLeft);
   g.userStats.endGame(true);

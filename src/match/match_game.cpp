@@ -275,10 +275,7 @@ void MatchGame::removeJson() {
 }
 
 void MatchGame::stopTwinkles() {
-  if (g.showAward.multiAudio) {
-    app.rt.audio().stop(0);
-    g.showAward.multiAudio = false;
-  }
+  g.showAward.stopTraceSound();
   rt::Particles& p = app.rt.particles();
   for (int i = 1; i <= kTileCount; ++i) {
     setAlpha(g.gfx.numX[size_t(i)], 0);

@@ -333,7 +333,7 @@ TEST_F(BoardSetup, ANewGameStartsClean) {
   app->data.POM = json::array({1, 1, 1});
   g.coins.setPayout(900);
   g.word.resume(12, {"CAT"});
-  g.showAward.pending = PendingAward::ChestThree;
+  g.showAward.setPending(PendingAward::ChestThree);
   g.soloGame.nextAction.push_back([] {});
   g.board.select(4, true);
   g.getTiles.setupTiles();
@@ -343,7 +343,7 @@ TEST_F(BoardSetup, ANewGameStartsClean) {
   EXPECT_EQ(g.coins.currentPayout(), 0);
   EXPECT_EQ(g.word.validCount(), 0);
   EXPECT_TRUE(g.word.usedWords().empty());
-  EXPECT_EQ(g.showAward.pending, PendingAward::None);
+  EXPECT_EQ(g.showAward.pending(), PendingAward::None);
   EXPECT_TRUE(g.soloGame.nextAction.empty());
   EXPECT_FALSE(g.board.touchZone().core[4].isSelected);
   EXPECT_EQ(g.gfx.coinsGroup->alpha, 1);

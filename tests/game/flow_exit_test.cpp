@@ -77,7 +77,7 @@ TEST_F(FlowExit, EnterResetsTheStateOfTheLastVisit) {
   for (int k = 0; k < 3; ++k) g.touchGroup.awardStarted();
   g.txt.sceneChange = true;
   g.word.recordValid("ZZZ");
-  g.showAward.pending = PendingAward::ChestTwo;
+  g.showAward.setPending(PendingAward::ChestTwo);
   leaveGame();
   enterGame();
   GameVisit& h = game();
@@ -85,7 +85,7 @@ TEST_F(FlowExit, EnterResetsTheStateOfTheLastVisit) {
   EXPECT_TRUE(h.soloGame.nextAction.empty());
   EXPECT_EQ(h.touchGroup.awardCount(), 0);
   EXPECT_FALSE(h.txt.sceneChange);
-  EXPECT_EQ(h.showAward.pending, PendingAward::None);
+  EXPECT_EQ(h.showAward.pending(), PendingAward::None);
   EXPECT_EQ(h.scoreFx.showWordCount, 0);
   EXPECT_EQ(h.word.usedWords(), std::vector<std::string>{"CAT"}) << "only the saved words return";
 }

@@ -53,7 +53,7 @@ TEST_F(Combos, AwardRule) {
       if (g.txt.comboData[k]) paying.push_back(k);
     EXPECT_EQ(paying, c.paying);
     EXPECT_EQ(g.txt.comboData[6], int(c.paying.size()));
-    EXPECT_EQ(g.showAward.comboShowing, !c.paying.empty());
+    EXPECT_EQ(g.showAward.comboShowing(), !c.paying.empty());
     EXPECT_EQ(g.combo.noMore, c.paying.empty());
   }
   g.matchGame.isOn = false;

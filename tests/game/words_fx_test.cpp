@@ -88,7 +88,7 @@ TEST_F(ScoreEffects, BonusFigureFollowsTheWordFigure) {
 
 TEST_F(ScoreEffects, PopupEndingUnderTheExtendScreenParksItsStep) {
   GameVisit& g = game();
-  g.showAward.pending = PendingAward::LetterBonus;
+  g.showAward.setPending(PendingAward::LetterBonus);
   g.combo.noMore = true;
   g.soloGame.extendOn = true;
   g.scoreFx.showWord("CAT", 60, 0);
@@ -103,13 +103,13 @@ TEST_F(ScoreEffects, PopupEndingUnderTheExtendScreenParksItsStep) {
 
 TEST_F(ScoreEffects, PendingLetterBonusWaitsForTheCascade) {
   GameVisit& g = game();
-  g.showAward.pending = PendingAward::LetterBonus;
+  g.showAward.setPending(PendingAward::LetterBonus);
   g.combo.noMore = false;  // an award is still to come
   g.scoreFx.showBonus(1000);
   advance(650);
   EXPECT_FALSE(g.showAward.letterBonusOpen());
   EXPECT_TRUE(g.btn.menu.isActive);
-  EXPECT_EQ(g.showAward.pending, PendingAward::LetterBonus);
+  EXPECT_EQ(g.showAward.pending(), PendingAward::LetterBonus);
 }
 
 TEST_F(ScoreEffects, TwinklesRunWhileTracedAndStopAtTheWordEnd) {

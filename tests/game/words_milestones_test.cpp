@@ -30,11 +30,11 @@ TEST_F(Milestones, LetterBonusAfterTheTenthWordPaysTheNextWord) {
   GameVisit& g = game();
   madeWords(9);
   drag({1, 2, 3});  // the 10th
-  EXPECT_EQ(g.showAward.pending, PendingAward::LetterBonus);
+  EXPECT_EQ(g.showAward.pending(), PendingAward::LetterBonus);
   EXPECT_EQ(g.word.letterBonus(), 0);
   advance(kHandOver);
   EXPECT_TRUE(g.showAward.letterBonusOpen());
-  EXPECT_NE(g.showAward.pending, PendingAward::LetterBonus);
+  EXPECT_NE(g.showAward.pending(), PendingAward::LetterBonus);
   EXPECT_TRUE(showsText("Level 2"));
   EXPECT_TRUE(showsText("600"));
   EXPECT_TRUE(showsText("for each letter in your next word!"));
@@ -82,7 +82,7 @@ TEST_F(Milestones, ChestAtTwentyFiveWords) {
   script({1, 2, 3, 4, 5, 2});
   const int64_t before = g.coins.total();
   drag({1, 2, 3});
-  EXPECT_EQ(g.showAward.pending, PendingAward::ChestOne);
+  EXPECT_EQ(g.showAward.pending(), PendingAward::ChestOne);
   EXPECT_EQ(g.word.letterBonus(), 0);  // 24 is no letter-bonus count
   advance(kHandOver);
   EXPECT_TRUE(g.showAward.chestOpen());
@@ -156,7 +156,7 @@ TEST_F(Milestones, LetterBonusDueAfterACascadeOpensAtItsEnd) {
   drag({1, 2, 3});  // the 5th word, with a combo
   advance(1500);    // the word popup has ended while the award ran
   EXPECT_FALSE(g.showAward.letterBonusOpen());
-  EXPECT_EQ(g.showAward.pending, PendingAward::LetterBonus);
+  EXPECT_EQ(g.showAward.pending(), PendingAward::LetterBonus);
   advance(500);  // 2000 ms: the cascade ends and hands over
   EXPECT_TRUE(g.showAward.letterBonusOpen());
   EXPECT_TRUE(showsText("500"));
