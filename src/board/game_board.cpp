@@ -137,7 +137,7 @@ void GameBoard::createGameBoard(rt::Group& view) {
   g.localGroup.group = std::static_pointer_cast<rt::Group>(view.self());
   if (app.myMatch.isMatch) view.alpha = 0;
   g.soloSave.loadTileSet();
-  g.userStats.tileReady = false;
+  g.userStats.setTileReady(false);
   makeGroups();
   makeBlocker(view);
   loadSheets();

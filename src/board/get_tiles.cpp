@@ -198,7 +198,7 @@ void GetTiles::setupTiles() {
   for (auto& grp : {g.gfx.coinsGroup, g.gfx.payoutGroup, g.gfx.dotGroup})
     if (grp) grp->alpha = 1;
   g.btn.powerUp.isActive = true;
-  g.userStats.tileReady = true;
+  g.userStats.setTileReady(true);
   g.coins.setPayout(0);
   countGame();
   const int64_t SP = int64_t(data.SP);

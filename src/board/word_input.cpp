@@ -230,7 +230,7 @@ void WordInput::wordEnd() {
 Verdict WordInput::judgeWord(const std::string& text) {
   Word& w = g.word;
   const int64_t length = int64_t(text.size());
-  if (length > 1 && (g.tileJumped.check(tilePath_) || g.tileJumped.state)) {
+  if (length > 1 && (jump_.check(tilePath_) || jump_.state)) {
     w.clearCurrent();
     g.showMessage.noJump();
     return Verdict::Jump;
@@ -283,14 +283,14 @@ void WordInput::payValidWord(const std::string& text) {
 void WordInput::startTrace(int i) {
   g.word.startTrace(g.board.letter(std::clamp(g.board.tile(i).letterFrame, 1, 26)));
   g.showAward.newTrace();
-  g.tileJumped.highlight = true;
-  g.tileJumped.state = false;
+  jump_.highlight = true;
+  jump_.state = false;
   g.combo.newTrace();
 }
 
 void WordInput::addToTrace(int i) {
   Word& w = g.word;
-  TileJumped& tj = g.tileJumped;
+  TileJumped& tj = jump_;
   if (g.board.selected(i) || tj.state) return;
   rt::Particles& p = app.rt.particles();
   previousTile_ = currentTile_;
@@ -315,7 +315,7 @@ void WordInput::addToTrace(int i) {
 }
 
 void WordInput::highlightTile(int i) {
-  TileJumped& tj = g.tileJumped;
+  TileJumped& tj = jump_;
   if (!tj.highlight) return;
   if (g.board.liner()) {
     g.board.liner()->x = tileCenterX(i);

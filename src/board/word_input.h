@@ -109,6 +109,7 @@ class Word : public GamePart {
   int64_t multiplyNext_ = 0, multiplyNow_ = 1;
 };
 
+// The jump test of a trace, kept by the trace (WordInput).
 class TileJumped {
  public:
   bool check(const TilePath& path) const { return jumpCheck(path); }
@@ -142,6 +143,7 @@ class WordInput : public GamePart {
   // The trace in progress: its tiles in order, the last one crossed and the
   // one before it.
   const TilePath& path() const { return tilePath_; }
+  const TileJumped& tileJumped() const { return jump_; }
   int currentTile() const { return currentTile_; }
   // The path emptied (the lit tiles and gems are the combo's to reset).
   void clearPath() { tilePath_.fill(0); }
@@ -165,6 +167,7 @@ class WordInput : public GamePart {
   void promptsAndOffers(int64_t n);
   void queueBigWin();
 
+  TileJumped jump_;
   TilePath tilePath_{};  // tilePath_[1..word.longNum]
   int currentTile_ = 0, previousTile_ = 0;
 };

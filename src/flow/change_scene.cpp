@@ -125,7 +125,7 @@ void ChangeScene::leaveTo(const std::string& to) {
 void ChangeScene::saveBeforeLeaving() {
   g.soloGame.cancelTimer();
   // The file keeps the last board that was really played.
-  if (!g.userStats.tileReady) return;
+  if (!g.userStats.tileReady()) return;
   g.tileSet.MT = g.soloGame.time;
   g.soloSave.saveTileSet();
 }

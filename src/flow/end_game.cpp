@@ -81,7 +81,7 @@ void UserStats::show() {
 }
 
 void UserStats::close() {
-  if (!tileReady) {
+  if (!tileReady_) {
     // No board yet: the buttons must stay above the blocker to be pressed.
     if (g.gfx.blockTouch) g.gfx.blockTouch->toFront();
     for (GameButton* b : g.btn.all())
@@ -313,7 +313,13 @@ bool UserStats::goNext() {
   return true;
 }
 
-void UserStats::enter() { wealth = int(app.data.WL); }
+void UserStats::enter() { wealth_ = int(app.data.WL); }
+
+void UserStats::reachWealth(int level) {
+  if (wealth_ >= level) return;
+  wealth_ = level;
+  app.data.WL = level;
+}
 
 void UserStats::dropScreen() {
   app.rt.stage().overlayStack().pop(entry_);

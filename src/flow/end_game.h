@@ -33,8 +33,12 @@ class UserStats : public GamePart {
   void enter() override;
   void leave() override { dropScreen(); }
 
-  bool tileReady = false;  // a board was dealt or resumed and shown
-  int wealth = 0;
+  // A board was dealt or resumed and shown (and is not being built).
+  bool tileReady() const { return tileReady_; }
+  void setTileReady(bool ready) { tileReady_ = ready; }
+  // The wealth level reached so far; a higher level is recorded.
+  int wealth() const { return wealth_; }
+  void reachWealth(int level);
   bool isOn = false;       // the end screen is up
   bool btnActive = false;  // NEW GAME may be pressed
   int stars = 0;           // the rating of the board on the end screen
@@ -66,6 +70,8 @@ class UserStats : public GamePart {
   void shrinkStar(int i, int n);
   void starsDone(int n);
   uint64_t entry_ = 0;  // the end screen's entry on the overlay stack
+  bool tileReady_ = false;
+  int wealth_ = 0;
 };
 
 // From NEW GAME to the next board: the board report, the new-best notice,

@@ -97,7 +97,7 @@ void KeyHandler::sceneBack() {
     app.rt.native().setActivityIndicator(false);
   } else if (match.gpgs.gameOn && match.isOn) {
     matchEndQuestion();
-  } else if (!match.isOn && !g.userStats.tileReady) {
+  } else if (!match.isOn && !g.userStats.tileReady()) {
     // A board not yet dealt or resumed is not left: its record would be
     // saved half made.
   } else {

@@ -298,7 +298,7 @@ void PowerUp::close() {
   g.coins.reloadTotal();
   g.showMessage.updateCoins();
   g.touchGroup.awardEnded();
-  if (!g.userStats.tileReady) {
+  if (!g.userStats.tileReady()) {
     if (g.gfx.blockTouch) g.gfx.blockTouch->toFront();
     for (GameButton* b : g.btn.all())
       if (b->button) b->button->toFront();
@@ -400,7 +400,7 @@ bool PowerUp::charge(PowerId id) {
 
 bool PowerUp::startPowerup(PowerId id) {
   if (!ready || pick_ != Pick::None || flipping_) return false;
-  if (!g.userStats.tileReady) {
+  if (!g.userStats.tileReady()) {
     g.helpBox.show(220, 170, kSpinFirst);
     return false;
   }
@@ -480,7 +480,7 @@ void PowerUp::tileS() {
     if (!g.hasLeft()) after(500, [this] { tileS(); });
     return;
   }
-  if (!g.userStats.tileReady) return;
+  if (!g.userStats.tileReady()) return;
   app.rt.native().setActivityIndicator(false);
   g.matchGame.indicatorOn = false;
   if (g.gfx.blockTouch) g.gfx.blockTouch->toBack();
@@ -489,7 +489,7 @@ void PowerUp::tileS() {
 
 Step PowerUp::tileSStep(App& app) {
   return [&app] {
-    if (GameVisit* v = currentGameVisit(app); v && !v->hasLeft() && v->userStats.tileReady)
+    if (GameVisit* v = currentGameVisit(app); v && !v->hasLeft() && v->userStats.tileReady())
       v->powerUp.tileS();
     else if (app.rt.scenes().current() != "game" || app.shop().gameLink())
       app.shop().placeTile(tileSStep(app));  // waits for a ready board

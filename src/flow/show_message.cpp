@@ -46,10 +46,7 @@ void ShowMessage::showLine(const TextPtr& t, const std::string& s) {
 // The wealth level, the best-payouts table and the best payout of the boost.
 void ShowMessage::recordBests(int64_t payout) {
   const int level = checkLevel::checkWealth(g.coins.total());
-  if (g.userStats.wealth < level) {
-    g.userStats.wealth = level;
-    app.data.WL = level;
-  }
+  g.userStats.reachWealth(level);
   g.coins.recordBest(payout, int64_t(app.data.SP));
   const BoardKind kind = boardKind(app.data.NTS);
   auto raise = [&](int64_t& best) { best = std::max(best, payout); };

@@ -50,7 +50,7 @@ void SoloSave::loadTileSet() {
 
 void SoloSave::saveTileSet() {
   // A board not dealt or resumed in this visit has nothing of its own to save.
-  if (!g.word.initTiles() || !g.userStats.tileReady) return;
+  if (!g.word.initTiles() || !g.userStats.tileReady()) return;
   TileSetRecord& r = g.tileSet;
   r.CPO = g.coins.currentPayout();
   const TextPtr& nw = g.txt.newWord;
@@ -109,7 +109,7 @@ void SoloSave::resumeTileSet() {
   resumeCounters();
   resumeBoard();
   g.btn.powerUp.isActive = true;
-  g.userStats.tileReady = true;
+  g.userStats.setTileReady(true);
   g.showMessage.done();
   g.showMessage.updateCoins();
   g.showMessage.dotsOfResumedBoard();

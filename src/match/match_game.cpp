@@ -313,7 +313,7 @@ void MatchGame::putBoard(bool special) {
     }
   }
   g.btn.powerUp.isActive = true;
-  g.userStats.tileReady = true;
+  g.userStats.setTileReady(true);
   g.showMessage.done();
   g.showMessage.updateCoins();
   g.showMessage.dotsOfResumedBoard();

@@ -150,7 +150,7 @@ void GameScene::linkStore() {
     g.tileSet.MMT = given;
     g.run.saveTileSet(app);
   };
-  link.boardReady = [&g] { return !g.hasLeft() && g.userStats.tileReady; };
+  link.boardReady = [&g] { return !g.hasLeft() && g.userStats.tileReady(); };
   link.placeS = PowerUp::tileSStep(app_);
   app_.shop().linkGame(std::move(link));
 }

@@ -93,7 +93,6 @@ struct GameVisit::Parts {
   TouchGroup touchGroup;
   ShowMessage showMessage;
   Word word;
-  TileJumped tileJumped;
   WordInput wordInput;
   Combo combo;
   ShowAward showAward;
@@ -123,7 +122,6 @@ GameVisit::GameVisit(App& a, GameRunState& r, rt::OwnerId o)
       touchGroup(parts_->touchGroup),
       showMessage(parts_->showMessage),
       word(parts_->word),
-      tileJumped(parts_->tileJumped),
       wordInput(parts_->wordInput),
       combo(parts_->combo),
       showAward(parts_->showAward),

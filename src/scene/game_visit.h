@@ -25,7 +25,6 @@ class HelpBox;
 class TouchGroup;
 class ShowMessage;
 class Word;
-class TileJumped;
 class WordInput;
 class Combo;
 class ShowAward;
@@ -85,7 +84,6 @@ class GameVisit {
   TouchGroup& touchGroup;
   ShowMessage& showMessage;
   Word& word;
-  TileJumped& tileJumped;
   WordInput& wordInput;
   Combo& combo;
   ShowAward& showAward;

@@ -144,7 +144,7 @@ TEST_F(BoardCreate, GameButtonsButtonsAndTheThirdActionBySP) {
 TEST_F(BoardCreate, StartsHiddenWithLettersAndOneTableOfLetters) {
   GameVisit& g = create();
   EXPECT_EQ(view->alpha, 1);
-  EXPECT_FALSE(g.userStats.tileReady);
+  EXPECT_FALSE(g.userStats.tileReady());
   for (auto& grp : {g.gfx.coinsGroup, g.gfx.payoutGroup, g.gfx.messageGroup, g.gfx.dotGroup})
     EXPECT_EQ(grp->alpha, 0);
   for (int i = 1; i <= 20; ++i) {

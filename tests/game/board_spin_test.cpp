@@ -95,7 +95,7 @@ TEST_F(BoardSpin, NoReleaseWhileTheExtendScreenIsUpOrTheViewIsHidden) {
 TEST_F(BoardSpin, BackKeyStopsAtTheNextRowAndLeavesOnce) {
   GameVisit& g = ready();
   g.word.markDealt();
-  g.userStats.tileReady = true;  // a dealt board, as every spin-in follows one
+  g.userStats.setTileReady(true);  // a dealt board, as every spin-in follows one
   g.soloGame.time = 77;
   spinFive(g);
   rt->advance(200);

@@ -96,7 +96,8 @@ TEST_F(FlowExit, EachPartReadsThePlayerRecordOnEnter) {
   resumeKnownBoard(60, 60);
   app->data.WC = 3;
   game().word.enter();
-  game().userStats.wealth = 2;
+  app->data.WL = 2;
+  game().userStats.enter();
   leaveGame();
   app->data.WC = 41;
   app->data.LW = 9;
@@ -108,7 +109,7 @@ TEST_F(FlowExit, EachPartReadsThePlayerRecordOnEnter) {
   EXPECT_EQ(h.word.wordCount(), 41);
   EXPECT_EQ(h.word.longWord(), 9);
   EXPECT_EQ(h.coins.total(), 500);
-  EXPECT_EQ(h.userStats.wealth, 7);
+  EXPECT_EQ(h.userStats.wealth(), 7);
   EXPECT_EQ(h.coins.bestPayout()[1], (PayoutRow{5000, 3}));
   EXPECT_EQ(h.coins.bestPayout()[2], (PayoutRow{1200, 2}));
   // The resumed board's 60 coins come in below them.
@@ -158,7 +159,7 @@ TEST_F(FlowExit, FirstGameShowsTheHelpThenDealsTheFirstBoard) {
   EXPECT_FALSE(g.txt.helpAtStart);
   EXPECT_EQ(app->data.SP, 1);
   EXPECT_EQ(g.localGroup.alpha(), 1);
-  EXPECT_TRUE(g.userStats.tileReady);
+  EXPECT_TRUE(g.userStats.tileReady());
   EXPECT_EQ(readDoc("tileSet.json")["CGS"], true);
   EXPECT_TRUE(inputOn());
 }

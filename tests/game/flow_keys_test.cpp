@@ -348,7 +348,7 @@ TEST_F(FlowKeys, BackInTheRatingRequestsWaitResumesTheBoardAndSavesNoEmptyOne) {
   enterGame();
   advance(100);
   ASSERT_TRUE(game().showMessage.reviewOn);
-  ASSERT_FALSE(game().userStats.tileReady);
+  ASSERT_FALSE(game().userStats.tileReady());
   ASSERT_TRUE(tap(find("review sure")));
   advance(100);
   EXPECT_TRUE(key("back"));
@@ -359,7 +359,7 @@ TEST_F(FlowKeys, BackInTheRatingRequestsWaitResumesTheBoardAndSavesNoEmptyOne) {
   EXPECT_EQ(onDisk["CLTT"], saved["CLTT"]);
   EXPECT_EQ(onDisk["CPO"], 60);
   settleInput();
-  ASSERT_TRUE(game().userStats.tileReady);
+  ASSERT_TRUE(game().userStats.tileReady());
   back();
   EXPECT_EQ(rt->scenes().current(), "menu");
   onDisk = readDoc("tileSet.json");

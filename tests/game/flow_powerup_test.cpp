@@ -348,7 +348,7 @@ TEST_F(Powerups, AddGemsStoreCloseRebuildsThePanel) {
 
 TEST_F(Powerups, PowerupBeforeAnyBoardAsksForASpin) {
   GameVisit& g = startBoard();
-  g.userStats.tileReady = false;  // as before the first deal
+  g.userStats.setTileReady(false);  // as before the first deal
   app->data.CN = 1000;
   g.coins.reloadTotal();
   g.powerUp.show();

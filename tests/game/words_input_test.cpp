@@ -73,7 +73,7 @@ TEST_F(WordInput, JumpFreezesTheTraceAndIsRefused) {
   rt::Point a = centre(1), b = centre(3), c = centre(4);
   rt->touch("began", a.x, a.y);
   rt->touch("moved", b.x, b.y);  // the finger skipped tile 2
-  EXPECT_TRUE(g.tileJumped.state);
+  EXPECT_TRUE(g.wordInput.tileJumped().state);
   EXPECT_EQ(g.board.tile(3).tile->frame(), 2);
   EXPECT_EQ(g.board.liner()->x, tileCenterX(3));
   rt->touch("moved", c.x, c.y);
