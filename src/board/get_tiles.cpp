@@ -51,7 +51,7 @@ void GetTiles::startBoard() {
   g.showMessage.updateDots();
   g.tileSet.MMT = 120;
   g.tileSet.MT = 120;
-  g.soloGame.time = 120;
+  g.soloGame.setTime(120);
   g.soloGame.clockIntro(IntroClock::Solo);
 }
 
@@ -66,7 +66,7 @@ void GetTiles::showBoardAndButtons() {
 
 void GetTiles::dropPendingOverlays() {
   g.showAward.dropPending();
-  g.soloGame.nextAction.clear();
+  g.soloGame.dropParked();
 }
 
 // The new game is counted: SP becomes the next whole number.

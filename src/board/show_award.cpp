@@ -110,7 +110,7 @@ void ShowAward::stopTraceSound(bool allSound) {
 }
 
 bool ShowAward::matchRunningOut() {
-  return g.matchGame.isOn && g.matchGame.time && *g.matchGame.time <= 2;
+  return g.matchGame.isOn && g.matchGame.time() && *g.matchGame.time() <= 2;
 }
 
 void ShowAward::endMatchGame() {

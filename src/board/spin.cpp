@@ -148,7 +148,7 @@ void SpinGroup::spinAnim() {
 }
 
 void SpinGroup::spinBoard() {
-  spinOn = true;
+  spinOn_ = true;
   for (int k = 0; k < 5; ++k)
     if (!g.txt.playAnimStopped) spinAnim();
 }

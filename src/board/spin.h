@@ -16,10 +16,13 @@ class SpinGroup : public GamePart {
   // The five instances a board starts with.
   void spinBoard();
 
-  bool spinOn = false;
+  // A board spins in; its clock intro ends the spin.
+  bool spinOn() const { return spinOn_; }
+  void endSpin() { spinOn_ = false; }
   int spinCount = 0;
 
  private:
+  bool spinOn_ = false;
   struct Run;
   void rowStep(const std::shared_ptr<Run>& run);
   void rowEnd(const std::shared_ptr<Run>& run);

@@ -156,7 +156,7 @@ void Word::setMultipliers(int64_t next, int64_t now) {
 // The prompts and the S-tile offer after a valid word (solo games only).
 void WordInput::promptsAndOffers(int64_t n) {
   const bool gf1 = app.data.GF1;
-  const int64_t t = g.soloGame.time;
+  const int64_t t = g.soloGame.time();
   if (!gf1 && n >= 17 && n != 20 && n != 25 && n != 30 && app.data.GLD < 1000) {
     if (t > 60) g.showMessage.giftPowerup();
     return;

@@ -60,7 +60,7 @@ void ChangeScene::endGameQuestion() {
         }));
     return;
   }
-  g.tileSet.MT = g.soloGame.time;
+  g.tileSet.MT = g.soloGame.time();
   if (!g.run.saveTileSet(app)) app.log("tileSet.json: save failed before the end question");
   clearExitFlags();
   g.soloGame.showOver();
@@ -68,7 +68,7 @@ void ChangeScene::endGameQuestion() {
 
 void ChangeScene::onGameButton(GameButton& b) {
   const bool match = g.matchGame.isOn;
-  const int64_t clock = match ? g.matchGame.time.value_or(0) : g.soloGame.time;
+  const int64_t clock = match ? g.matchGame.time().value_or(0) : g.soloGame.time();
   const bool gate = clock >= 3;
   switch (b.action) {
     case ButtonAction::Spin:
@@ -126,7 +126,7 @@ void ChangeScene::saveBeforeLeaving() {
   g.soloGame.cancelTimer();
   // The file keeps the last board that was really played.
   if (!g.userStats.tileReady()) return;
-  g.tileSet.MT = g.soloGame.time;
+  g.tileSet.MT = g.soloGame.time();
   g.soloSave.saveTileSet();
 }
 
@@ -141,7 +141,7 @@ void ChangeScene::menu() {
     // An ended match is off the disk for good: nothing writes it back.
     matchSaved = true;
     g.matchGame.cancelTimer();
-    g.matchSet.MT = g.matchGame.time.value_or(0);
+    g.matchSet.MT = g.matchGame.time().value_or(0);
     nlohmann::json j;
     to_json(j, g.matchSet);
     if (!app.rt.storage().save("matchSet.json", j)) app.log("matchSet.json: save failed on leaving");

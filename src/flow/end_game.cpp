@@ -72,10 +72,10 @@ void UserStats::show() {
   app.stats().show(g.coins.currentPayout(), g.hold([this] { close(); }));
   if (!g.txt.isGoogle) g.changeScene.GCPost();
   if (g.matchGame.isOn) {
-    g.matchGame.timerOn = false;
+    g.matchGame.pauseTimer();
   } else {
-    g.soloGame.timerOn = false;
-    g.tileSet.MT = g.soloGame.time;
+    g.soloGame.pauseTimer();
+    g.tileSet.MT = g.soloGame.time();
     g.run.saveTileSet(app);
   }
 }

@@ -73,7 +73,7 @@ void KeyHandler::sceneBack() {
   if (txt.helpAtStart) {
     tips.removeTips();
     g.changeScene.onBack();  // deals the first board
-  } else if (g.spinGroup.spinOn) {
+  } else if (g.spinGroup.spinOn()) {
     txt.backKeyTapped = true;  // the spin stops and leaves the game
   } else if (tips.isOpen) {
     txt.backKeyTapped = false;
@@ -90,7 +90,7 @@ void KeyHandler::sceneBack() {
   } else if (match.playersShowing) {
     match.removePlayers();
     g.changeScene.matchmenu();
-  } else if (match.indicatorOn) {
+  } else if (match.indicatorOn()) {
     g.changeScene.matchmenu();  // the waiting screen goes with the scene
   } else if (match.checkStatusOn) {
     g.changeScene.matchmenu();

@@ -21,51 +21,51 @@ namespace tz {
 
 namespace {
 
-const char* kStoreUnavailable = "Store is not available\nat this time. Please\ntry again later.";
+const char* kStoreUnavailable = "Store is not available\nat this time_. Please\ntry again later.";
 
 }  // namespace
 
 void SoloGame::runOrPark(Step s) {
   if (!s) return;
   if (extendOn)
-    nextAction.push_back(std::move(s));
+    nextAction_.push_back(std::move(s));
   else
     s();
 }
 
 void SoloGame::runParked() {
   std::deque<Step> q;
-  q.swap(nextAction);
+  q.swap(nextAction_);
   for (auto& s : q)
     if (s) s();
 }
 
 void SoloGame::startTimer() {
   if (g.hasLeft()) return;
-  timerOn = true;
+  timerOn_ = true;
   checkTime = app.rt.timers().start(1000, [this](const rt::TimerEvent&) { checkNow(); }, 0, g.owner);
 }
 
 void SoloGame::cancelTimer() {
-  timerOn = false;
+  timerOn_ = false;
   if (checkTime) app.rt.timers().cancel(checkTime);
   checkTime = 0;
 }
 
-void SoloGame::pauseTimer() { timerOn = false; }
+void SoloGame::pauseTimer() { timerOn_ = false; }
 
 void SoloGame::resumeTimer() {
-  if (timerOn) return;
-  timerOn = true;
+  if (timerOn_) return;
+  timerOn_ = true;
   if (g.txt.timeLeft) g.txt.timeLeft->alpha = 1;
 }
 
 void SoloGame::checkNow() {
-  if (time > 0 && timerOn) {
-    --time;
-  } else if (timerOn) {
-    timerOn = false;
-    time = 0;
+  if (time_ > 0 && timerOn_) {
+    --time_;
+  } else if (timerOn_) {
+    timerOn_ = false;
+    time_ = 0;
     g.tileSet.MT = 0;
     g.run.saveTileSet(app);
     if (app.rt.scenes().current() == "game") showOver();
@@ -76,7 +76,7 @@ void SoloGame::checkNow() {
 void SoloGame::showTime() {
   const TextPtr& t = g.txt.timeLeft;
   if (!t || t->alpha < 0.999f || g.txt.onBackCalled) return;
-  t->setText(clockText(time));
+  t->setText(clockText(time_));
   t->anchorX = 1;  // right end inside the payout strip
   t->x = g.screen.W / 2 + 229;
 }
@@ -89,7 +89,7 @@ void SoloGame::resumeAfterQuestion() {
   // A clock that still ticks is replaced, not doubled.
   cancelTimer();
   startTimer();
-  showTime();  // the new time at once, not a second later
+  showTime();  // the new time_ at once, not a second later
 }
 
 // The file may hold seconds that the store's hour added; a record whose
@@ -130,7 +130,7 @@ void SoloGame::showOver() {
   cancelTimer();
   if (iap) app.shop().dropHour();
   reloadRecord();
-  time = g.tileSet.MT;
+  time_ = g.tileSet.MT;
   if (g.showMessage.giftOn) g.showMessage.closeGift();
   clearTraceEffects();
   g.touchGroup.hideAll();
@@ -140,7 +140,7 @@ void SoloGame::showOver() {
       resumeAfterQuestion();
       runParked();
     });
-  } else if (time > 0) {
+  } else if (time_ > 0) {
     app.popup().YesNo.show(260, 200, "Are you sure you want to end this game?", 1,
                            g.hold([this] { endNow(); }), g.hold([this] { resumeAfterQuestion(); }));
   } else if (iap) {
@@ -183,10 +183,10 @@ void SoloGame::removeExtend() {
   extendOn = false;
 }
 
-// Every way to more time ends the same: clock on, board back, parked steps run.
+// Every way to more time_ ends the same: clock on, board back, parked steps run.
 void SoloGame::extend(int64_t seconds, bool saveData) {
-  time += seconds;
-  g.tileSet.MT = time;
+  time_ += seconds;
+  g.tileSet.MT = time_;
   g.tileSet.MMT += seconds;
   g.run.saveTileSet(app);
   if (saveData) app.saveData();
@@ -497,7 +497,7 @@ void SoloGame::introDone(bool match, bool turnBased) {
       startTimer();
     g.touchGroup.resumeTouchNow();
     g.touchGroup.startBlock();
-    g.spinGroup.spinOn = false;
+    g.spinGroup.endSpin();
     // A bought "S" that arrived while no board was ready.
     if (!match) app.shop().placeWaitingTile();
   });
@@ -524,7 +524,7 @@ void SoloGame::clockIntro(IntroClock clock) {
     showTime();
 
   // The big digits over their box.
-  const int64_t t = match ? g.matchGame.time.value_or(0) : time;
+  const int64_t t = match ? g.matchGame.time().value_or(0) : time_;
   removeIntro();
   auto box = rt::newImageRect(view, "PNG/darkblue320x140.png", 320, turnBased ? 130 : 140);
   box->x = W / 2 - 30;

@@ -49,10 +49,13 @@ class SoloGame : public GamePart {
   rt::ObjectPtr timeBack;  // backing box of the clock intro
   TextPtr timeLimit;       // big digits of the clock intro
 
-  int64_t time = 0;  // seconds left
+  int64_t time() const { return time_; }  // seconds left
+  void setTime(int64_t seconds) { time_ = seconds; }
   bool extendOn = false;
-  bool timerOn = false;
-  std::deque<Step> nextAction;
+  bool timerOn() const { return timerOn_; }
+  // Steps parked behind the extend screen, and dropping them (a new board).
+  size_t parkedCount() const { return nextAction_.size(); }
+  void dropParked() { nextAction_.clear(); }
   rt::TimerId checkTime = 0;  // the 1000 ms tick, 0 when none runs
   bool showInvite = false;    // the extend screen carries the invite button
   rt::GroupPtr extendGroup;
@@ -83,6 +86,9 @@ class SoloGame : public GamePart {
   void addNoThanks(rt::Group* grp, float x, float y);
   rt::ButtonPtr sheetButton(rt::Group* parent, const rt::SheetPtr& sheet, float w, float h,
                             float x, float y, std::function<void()> onRelease);
+  int64_t time_ = 0;
+  bool timerOn_ = false;
+  std::deque<Step> nextAction_;
   std::vector<rt::ObjectPtr> elements_;  // what the extend screen shows
   uint64_t entry_ = 0;                   // the extend screen's entry on the stack
 };

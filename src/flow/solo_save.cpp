@@ -64,7 +64,7 @@ void SoloSave::saveTileSet() {
     r.CLTT[i - 1] = g.board.tile(i).letterFrame;
     r.CCB[i - 1] = g.board.tile(i).comboFrame;
   }
-  r.MT = g.soloGame.time;
+  r.MT = g.soloGame.time();
   g.run.saveTileSet(app);
 }
 
@@ -128,7 +128,7 @@ void SoloSave::resumeTileSet() {
     g.run.special = true;
     g.spinGroup.spinBoard();
   }
-  g.soloGame.time = g.tileSet.MT;
+  g.soloGame.setTime(g.tileSet.MT);
   g.soloGame.clockIntro(IntroClock::Solo);
 }
 

@@ -39,7 +39,7 @@ void TouchGroup::resumeTouchNow() {
   // the panel's close and the flip's finish turn them on.
   if (g.powerUp.ready || g.powerUp.running()) return;
   // A match clock that was never set starts at 180 s.
-  if (g.matchGame.isOn && !g.matchGame.time) g.matchGame.time = 180;
+  if (g.matchGame.isOn) g.matchGame.ensureTime();
   for (GameButton* b : g.btn.all()) {
     b->isActive = true;
     b->button->alpha = 1;

@@ -62,7 +62,7 @@ void MatchGame::enterMatch() {
   gc.userWon = gc.tied = false;
   gc.passedTurn_ = false;
   gc.endPending_ = false;
-  time.reset();
+  time_.reset();
   newGame = false;
   matchID = opID = roomID = "";
   status = matchnet::MatchStatus::Unknown;
@@ -70,7 +70,7 @@ void MatchGame::enterMatch() {
   opAlias = "TBD";
   opName = "-";
   userScore = opScore = userIndex = opIndex = 0;
-  isHost = indicatorOn = checkStatusOn = false;
+  isHost = indicatorOn_ = checkStatusOn = false;
   ended = false;
   userID = app.myMatch.userID;
   userAlias = app.myMatch.userAlias;
@@ -89,7 +89,7 @@ void MatchGame::leaveScene() {
   dropScreen(waiting);
   dropScreen(waitGroup);
   playersShowing = resultGroupShowing = waitGroupShowing = false;
-  if (indicatorOn) setIndicator(false);
+  if (indicatorOn_) setIndicator(false);
 }
 
 // A new match board, or a finished match: its powerup uses start again. A
@@ -111,25 +111,25 @@ void MatchGame::refuse() {
 
 void MatchGame::startTimer() {
   if (g.hasLeft() || ended) return;
-  timerOn = true;
+  timerOn_ = true;
   if (checkTime) app.rt.timers().cancel(checkTime);
   checkTime = app.rt.timers().start(1000, [this](const rt::TimerEvent&) { checkNow(); }, 0, g.owner);
 }
 
 void MatchGame::cancelTimer() {
-  timerOn = false;
+  timerOn_ = false;
   if (checkTime) app.rt.timers().cancel(checkTime);
   checkTime = 0;
 }
 
-void MatchGame::pauseTimer() { timerOn = false; }
+void MatchGame::pauseTimer() { timerOn_ = false; }
 
 void MatchGame::checkNow() {
-  if (timerOn && time && *time > 0) {
-    *time -= 1;
-  } else if (timerOn) {
+  if (timerOn_ && time_ && *time_ > 0) {
+    *time_ -= 1;
+  } else if (timerOn_) {
     cancelTimer();
-    time = 0;
+    time_ = 0;
     g.matchSet.MT = 0;
     endLocal();
   }
@@ -137,11 +137,11 @@ void MatchGame::checkNow() {
 }
 
 void MatchGame::resumeTimer() {
-  if (ended || timerOn) return;  // counting, or the game is over here
-  if (time && *time > 2) {
-    timerOn = true;
+  if (ended || timerOn_) return;  // counting, or the game is over here
+  if (time_ && *time_ > 2) {
+    timerOn_ = true;
     setAlpha(g.txt.timeLeft, 1);
-  } else if (time) {
+  } else if (time_) {
     endLocal();
   }
 }
@@ -149,7 +149,7 @@ void MatchGame::resumeTimer() {
 void MatchGame::showTime() {
   const TextPtr& t = g.txt.timeLeft;
   if (!t || t->alpha < 0.999f || g.txt.onBackCalled) return;
-  t->setText(clockText(time.value_or(0)));
+  t->setText(clockText(time_.value_or(0)));
   t->anchorX = 1;  // right end inside the payout strip
   t->x = g.screen.W / 2 + 229;
 }
@@ -164,7 +164,7 @@ void MatchGame::endLocal() {
 // ---------------------------------------------------------------- screens
 
 void MatchGame::setIndicator(bool on) {
-  indicatorOn = on;
+  indicatorOn_ = on;
   app.rt.native().setActivityIndicator(on);
 }
 
@@ -297,7 +297,7 @@ void MatchGame::putBoard(bool special) {
   setIndicator(false);
   g.localGroup.setAlpha(1);
   g.touchGroup.endTouchNow();
-  time = r.MT;
+  time_ = r.MT;
   g.coins.setPayout(r.CPO);
   g.word.setMultipliers(r.CMX, r.CMN);
   const size_t n = size_t(std::clamp<int64_t>(r.CWC, 0, int64_t(r.CWT.size())));
@@ -340,7 +340,7 @@ void MatchGame::putBoard(bool special) {
   g.soloGame.clockIntro(g.txt.isGoogle ? IntroClock::Realtime : IntroClock::TurnBased);
 }
 
-// ---------------------------------------------------------------- real-time
+// ---------------------------------------------------------------- real-time_
 
 void MatchGpgs::enter() {
   MatchGame& m = m_;
@@ -884,7 +884,7 @@ void MatchGc::saveNow() {
   MatchGame& m = m_;
   GameVisit& g = m.g;
   // Once the game has ended here nothing may write the file back.
-  if (!m.isOn || m.ended || !g.txt.isApple || !m.time || *m.time <= 0) return;
+  if (!m.isOn || m.ended || !g.txt.isApple || !m.time_ || *m.time_ <= 0) return;
   MatchSetRecord& r = g.matchSet;
   r.CPO = g.coins.currentPayout();
   r.CMSG = g.txt.newWord && g.txt.newWord->alpha >= 0.999f ? g.txt.newWord->text() : " ";
@@ -896,7 +896,7 @@ void MatchGc::saveNow() {
     r.CLTT[size_t(i - 1)] = g.board.tile(i).letterFrame;
     r.CCB[size_t(i - 1)] = g.board.tile(i).comboFrame;
   }
-  r.MT = *m.time;
+  r.MT = *m.time_;
   if (!saveMatchSet(m.app, r)) m.app.log("matchSet.json: save failed");
 }
 
@@ -916,7 +916,7 @@ void MatchGc::gameOver() {
   rt::NetClient* c = matchnet::client(app);
   if (!c || !c->connected() || m.userID.empty()) {
     // Nobody to send the end as (a game resumed signed out): the finished
-    // board stays saved with no time left, and its end goes out when the
+    // board stays saved with no time_ left, and its end goes out when the
     // game is next opened signed in.
     r.MT = 0;
     endPending_ = saveMatchSet(app, r);

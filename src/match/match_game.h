@@ -132,8 +132,16 @@ class MatchGame : public GamePart {
   void leave() override { leaveScene(); }
 
   bool isOn = false;
-  std::optional<int64_t> time;
-  bool timerOn = false;
+  // Seconds left of the match clock; none before it was first set.
+  const std::optional<int64_t>& time() const { return time_; }
+  void setTime(int64_t seconds) { time_ = seconds; }
+  // A clock that was never set starts at 180 s.
+  void ensureTime() {
+    if (!time_) time_ = 180;
+  }
+  bool timerOn() const { return timerOn_; }
+  // The activity indicator, on and off, and whether it is on.
+  void setIndicator(bool on);
   rt::TimerId checkTime = 0;
   bool newGame = false;
   std::string matchID, userID, userAlias, opID, opAlias = "TBD", opName = "-";
@@ -142,7 +150,8 @@ class MatchGame : public GamePart {
   std::string roomID;
   int64_t userScore = 0, opScore = 0, userIndex = 0, opIndex = 0;
   bool isHost = false;
-  bool indicatorOn = false, checkStatusOn = false;
+  bool indicatorOn() const { return indicatorOn_; }
+  bool checkStatusOn = false;
   bool playersShowing = false, resultGroupShowing = false;
   // True while the real-time wait screen is up.
   bool waitGroupShowing = false;
@@ -158,7 +167,9 @@ class MatchGame : public GamePart {
  private:
   friend class MatchGpgs;
   friend class MatchGc;
-  void setIndicator(bool on);
+  std::optional<int64_t> time_;
+  bool timerOn_ = false;
+  bool indicatorOn_ = false;
   void dropScreen(rt::GroupPtr& grp);
   rt::GroupPtr newScreen(const std::string& name, bool dim = true);
   // Puts a screen on the overlay stack; `back` is the back key over it.

@@ -139,13 +139,13 @@ void GameScene::linkStore() {
   GameLink link;
   link.readTimes = [&g](int64_t& left, int64_t& given) {
     if (g.hasLeft() || g.matchGame.isOn || !g.word.initTiles()) return false;
-    left = g.soloGame.time;
+    left = g.soloGame.time();
     given = g.tileSet.MMT;
     return true;
   };
   link.writeTimes = [&g, &app = app_](int64_t left, int64_t given) {
     if (g.hasLeft()) return;
-    g.soloGame.time = left;
+    g.soloGame.setTime(left);
     g.tileSet.MT = left;
     g.tileSet.MMT = given;
     g.run.saveTileSet(app);

@@ -132,7 +132,7 @@ TEST_F(BoardCreate, GameButtonsButtonsAndTheThirdActionBySP) {
     listenAll(g);
     g.board.outerZone(2).rect->setTouchListener([](rt::TouchEvent&) { return false; });
     g.btn.spin.isActive = true;
-    g.soloGame.time = 50;
+    g.soloGame.setTime(50);
     ASSERT_FALSE(showsText(question));
     rt->touch("began", 240 + 208 + dx, 95 - 20);
     rt->touch("ended", 240 + 208 + dx, 95 - 20);

@@ -231,7 +231,7 @@ TEST_F(BoardSetup, EachFixedBoardIsDealtInItsGame) {
     EXPECT_FALSE(app->data.SV);
     EXPECT_EQ(g.tileSet.MPO, 0);
     EXPECT_EQ(g.tileSet.MMT, 120);
-    EXPECT_EQ(g.soloGame.time, 120);
+    EXPECT_EQ(g.soloGame.time(), 120);
     EXPECT_TRUE(g.word.initTiles());
     EXPECT_TRUE(g.userStats.tileReady());
     EXPECT_TRUE(app->game().special);
@@ -322,7 +322,7 @@ TEST_F(BoardSetup, StartPromptComesBeforeTheBoardStarts) {
     EXPECT_EQ(g.spinGroup.spinCount, 5) << c.SP;
     ASSERT_TRUE(g.soloGame.timeLimit) << c.SP;
     EXPECT_EQ(g.soloGame.timeLimit->text(), "02:00");
-    EXPECT_EQ(g.soloGame.time, 120);
+    EXPECT_EQ(g.soloGame.time(), 120);
   }
 }
 
@@ -334,7 +334,10 @@ TEST_F(BoardSetup, ANewGameStartsClean) {
   g.coins.setPayout(900);
   g.word.resume(12, {"CAT"});
   g.showAward.setPending(PendingAward::ChestThree);
-  g.soloGame.nextAction.push_back([] {});
+  g.soloGame.extendOn = true;  // a step parked behind an extend screen gone since
+  g.soloGame.runOrPark([] {});
+  g.soloGame.extendOn = false;
+  ASSERT_EQ(g.soloGame.parkedCount(), 1u);
   g.board.select(4, true);
   g.getTiles.setupTiles();
   EXPECT_EQ(app->data.SP, 1);
@@ -344,7 +347,7 @@ TEST_F(BoardSetup, ANewGameStartsClean) {
   EXPECT_EQ(g.word.validCount(), 0);
   EXPECT_TRUE(g.word.usedWords().empty());
   EXPECT_EQ(g.showAward.pending(), PendingAward::None);
-  EXPECT_TRUE(g.soloGame.nextAction.empty());
+  EXPECT_EQ(g.soloGame.parkedCount(), 0u);
   EXPECT_FALSE(g.board.touchZone().core[4].isSelected);
   EXPECT_EQ(g.gfx.coinsGroup->alpha, 1);
   EXPECT_FALSE(docExists("tileSet.json"));

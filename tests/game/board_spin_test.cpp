@@ -96,7 +96,7 @@ TEST_F(BoardSpin, BackKeyStopsAtTheNextRowAndLeavesOnce) {
   GameVisit& g = ready();
   g.word.markDealt();
   g.userStats.setTileReady(true);  // a dealt board, as every spin-in follows one
-  g.soloGame.time = 77;
+  g.soloGame.setTime(77);
   spinFive(g);
   rt->advance(200);
   g.txt.backKeyTapped = true;
@@ -145,7 +145,7 @@ TEST_F(BoardSpin, OfferAfterTheSpinOfEveryTenthGame) {
     shop.vowelCloseNow();
     shop.tileCloseNow();
     rt->advance(2000);
-    EXPECT_EQ(g.soloGame.timerOn, c.offered) << c.SP;
+    EXPECT_EQ(g.soloGame.timerOn(), c.offered) << c.SP;
     EXPECT_EQ(app->game().special, !c.chanceUsed) << c.SP;
   }
 }

@@ -27,7 +27,7 @@ class FlowClock : public FlowFixture {
   int ended() const { return int(app->data.SP - gamesBefore); }
   // Runs the clock out: the tick that finds 0 opens the end.
   void runOut() {
-    advance(1000 * (game().soloGame.time + 1));
+    advance(1000 * (game().soloGame.time() + 1));
   }
   double gamesBefore = 0;
 };
@@ -35,7 +35,7 @@ class FlowClock : public FlowFixture {
 TEST_F(FlowClock, ShowsZeroForOneTickThenOpensTheExtendScreen) {
   startBoard(120);
   GameVisit& g = game();
-  EXPECT_TRUE(g.soloGame.timerOn);
+  EXPECT_TRUE(g.soloGame.timerOn());
   advance(400);  // between ticks
   EXPECT_EQ(g.txt.timeLeft->text(), "02:00");
   advance(1000);
@@ -54,7 +54,7 @@ TEST_F(FlowClock, PausedClockStandsAndResumesIntoTheEnd) {
   startBoard(1);
   GameVisit& g = game();
   advance(1000);
-  EXPECT_EQ(g.soloGame.time, 0);
+  EXPECT_EQ(g.soloGame.time(), 0);
   g.soloGame.pauseTimer();
   advance(5000);
   EXPECT_FALSE(g.soloGame.extendOn);
@@ -92,14 +92,14 @@ TEST_F(FlowClock, CoinOfferTestsAndChargesTheCounterBalance) {
   EXPECT_EQ(app->data.CN, 1000);
   EXPECT_EQ(g.txt.coins->text(), "1,000");
   EXPECT_FALSE(g.soloGame.extendOn);
-  EXPECT_EQ(g.soloGame.time, 180);
+  EXPECT_EQ(g.soloGame.time(), 180);
   EXPECT_EQ(g.tileSet.MMT, 300);
   auto saved = readDoc("tileSet.json");
   EXPECT_EQ(saved["MT"], 180);
   EXPECT_EQ(saved["MMT"], 300);
   EXPECT_TRUE(inputOn());
   advance(1000);
-  EXPECT_EQ(g.soloGame.time, 179) << "the clock runs again";
+  EXPECT_EQ(g.soloGame.time(), 179) << "the clock runs again";
 
   // The other way round: a rich record but a poor counter gets the gem offer.
   startBoard(0);
@@ -139,7 +139,7 @@ TEST_F(FlowClock, GemOffersNeedTheirPriceAndLeaveWhatIsLeft) {
       } else {
         EXPECT_FALSE(g.soloGame.extendOn);
         EXPECT_EQ(app->data.GLD, 0);
-        EXPECT_EQ(g.soloGame.time, c.seconds);
+        EXPECT_EQ(g.soloGame.time(), c.seconds);
         EXPECT_EQ(g.tileSet.MMT, c.mmt + c.seconds);
         EXPECT_EQ(readDoc("data.json")["GLD"], 0);
       }
@@ -211,7 +211,7 @@ TEST_F(FlowClock, ParkedStepsEachRunOnceInOrderAfterAnExtension) {
   EXPECT_TRUE(log.empty());
   ASSERT_TRUE(tap(find("offer:3 minutes")));
   EXPECT_EQ(log, (std::vector<std::string>{"gem rotation end", "treasure chest", "letter bonus"}));
-  EXPECT_TRUE(g.soloGame.nextAction.empty());
+  EXPECT_EQ(g.soloGame.parkedCount(), 0u);
 
   // They do not run again at the next extension, and a step offered while
   // no screen is up runs at once.
@@ -226,7 +226,7 @@ TEST_F(FlowClock, EndButtonWithTimeLeftAsksAndNoGivesTheClockBack) {
   startBoard(40);
   GameVisit& g = game();
   advance(3000);
-  ASSERT_EQ(g.soloGame.time, 37);
+  ASSERT_EQ(g.soloGame.time(), 37);
   ASSERT_TRUE(tap(g.btn.spin.button));
   EXPECT_EQ(readDoc("tileSet.json")["MT"], 37) << "saved before the question";
   EXPECT_TRUE(app->popup().YesNo.isShowing);
@@ -294,7 +294,7 @@ TEST_F(FlowClock, BuyNowReturnsThroughTheStoredStepOnEveryOutcome) {
   g.soloGame.showOver();
   advance(10);
   EXPECT_FALSE(g.soloGame.extendOn);
-  EXPECT_EQ(g.soloGame.time, 3600);
+  EXPECT_EQ(g.soloGame.time(), 3600);
   EXPECT_EQ(g.txt.timeLeft->text(), "60:00");
   EXPECT_EQ(ran, 1);
   EXPECT_TRUE(inputOn());
@@ -325,7 +325,7 @@ TEST_F(FlowClock, InviteShowsOnTheSeventhGameAfterOneExtension) {
   ASSERT_TRUE(tap(g.soloGame.extendNow3));
   EXPECT_FALSE(g.soloGame.extendOn);
   EXPECT_FALSE(g.soloGame.showInvite);
-  EXPECT_EQ(g.soloGame.time, 300);
+  EXPECT_EQ(g.soloGame.time(), 300);
   EXPECT_EQ(readDoc("tileSet.json")["MMT"], 600);
   EXPECT_EQ(readDoc("data.json"), dataBefore) << "only the board is saved";
 }

@@ -362,35 +362,35 @@ TEST_F(FlowEnd, TheStatsPanelPausesTheGameUntilItCloses) {
   GameVisit& g = game();
   ASSERT_EQ(g.btn.showStats.action, ButtonAction::ShowStats);
   advance(2000);
-  const int64_t left = g.soloGame.time;
+  const int64_t left = g.soloGame.time();
   ASSERT_TRUE(tap(g.btn.showStats.button));
   ASSERT_TRUE(app->stats().statsOpen);
   EXPECT_EQ(g.touchGroup.awardCount(), 1);
   EXPECT_EQ(readDoc("tileSet.json")["MT"], left);
   advance(5000);
-  EXPECT_EQ(g.soloGame.time, left) << "the clock stands";
+  EXPECT_EQ(g.soloGame.time(), left) << "the clock stands";
   app->stats().closeStats();
   EXPECT_FALSE(app->stats().statsOpen);
   EXPECT_EQ(g.touchGroup.awardCount(), 0);
   advance(20);
   EXPECT_TRUE(inputOn());
   advance(1000);
-  EXPECT_EQ(g.soloGame.time, left - 1);
+  EXPECT_EQ(g.soloGame.time(), left - 1);
 }
 
 TEST_F(FlowEnd, TheGateRefusesPanelsInTheLastThreeSeconds) {
   playBoard(60, 120, 12);
   GameVisit& g = game();
-  g.soloGame.time = 2;
+  g.soloGame.setTime(2);
   ASSERT_TRUE(tap(g.btn.showStats.button));
   EXPECT_FALSE(app->stats().statsOpen);
-  g.soloGame.time = 3;
+  g.soloGame.setTime(3);
   ASSERT_TRUE(tap(g.btn.showStats.button));
   EXPECT_TRUE(app->stats().statsOpen);
   app->stats().closeStats();
   advance(20);
   // The end and menu buttons are never refused.
-  g.soloGame.time = 1;
+  g.soloGame.setTime(1);
   ASSERT_TRUE(tap(g.btn.spin.button));
   EXPECT_TRUE(app->popup().YesNo.isShowing);
 }

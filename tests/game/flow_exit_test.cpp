@@ -59,7 +59,7 @@ TEST_F(FlowExit, TheMenuButtonSavesTheClockAndLeaves) {
   resumeKnownBoard(60, 60);
   advance(4000);
   GameVisit& g = game();
-  const int64_t left = g.soloGame.time;
+  const int64_t left = g.soloGame.time();
   app->data.SP = 5;
   ASSERT_TRUE(tap(g.btn.menu.button));
   EXPECT_TRUE(g.txt.sceneChange);
@@ -73,7 +73,7 @@ TEST_F(FlowExit, EnterResetsTheStateOfTheLastVisit) {
   resumeKnownBoard(60, 60);
   GameVisit& g = game();
   g.soloGame.extendOn = true;
-  g.soloGame.nextAction.push_back([] {});
+  g.soloGame.runOrPark([] {});
   for (int k = 0; k < 3; ++k) g.touchGroup.awardStarted();
   g.txt.sceneChange = true;
   g.word.recordValid("ZZZ");
@@ -82,7 +82,7 @@ TEST_F(FlowExit, EnterResetsTheStateOfTheLastVisit) {
   enterGame();
   GameVisit& h = game();
   EXPECT_FALSE(h.soloGame.extendOn);
-  EXPECT_TRUE(h.soloGame.nextAction.empty());
+  EXPECT_EQ(h.soloGame.parkedCount(), 0u);
   EXPECT_EQ(h.touchGroup.awardCount(), 0);
   EXPECT_FALSE(h.txt.sceneChange);
   EXPECT_EQ(h.showAward.pending(), PendingAward::None);

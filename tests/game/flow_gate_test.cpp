@@ -82,11 +82,11 @@ TEST_F(FlowGate, FirstResumeOfAMatchSetsItsClock) {
   GameVisit& g = game();
   g.touchGroup.endTouchNow();
   g.matchGame.isOn = true;
-  g.matchGame.time.reset();
-  const int64_t solo = g.soloGame.time;
+  ASSERT_FALSE(g.matchGame.time().has_value()) << "a clock never set";
+  const int64_t solo = g.soloGame.time();
   g.touchGroup.resumeTouchNow();
-  EXPECT_EQ(g.matchGame.time, 180);
-  EXPECT_EQ(g.soloGame.time, solo);
+  EXPECT_EQ(g.matchGame.time(), 180);
+  EXPECT_EQ(g.soloGame.time(), solo);
 }
 
 TEST_F(FlowGate, DotsAndMarkFollowTheValidCount) {
@@ -198,7 +198,7 @@ TEST_F(FlowGate, HideAllAndShowAllTakeTheBoardAwayAndBack) {
   g.soloGame.pauseTimer();
   g.touchGroup.showAll();
   EXPECT_TRUE(inputOn());
-  EXPECT_TRUE(g.soloGame.timerOn) << "showAll resumes the clock";
+  EXPECT_TRUE(g.soloGame.timerOn()) << "showAll resumes the clock";
   EXPECT_EQ(g.board.tileGroup()->alpha, 1);
   EXPECT_FLOAT_EQ(g.board.tile(7).combo->alpha, 0.85f);
   EXPECT_EQ(g.board.tile(7).letter->alpha, 1);

@@ -96,14 +96,14 @@ TEST_F(FlowKeys, EachPressClosesTheTopOverlayAndTheScreenBelowTakesTapsAgain) {
       {"letter-bonus overlay", [this] { game().showAward.letterbonus(); }, "letterBonusOverlay",
        [this] {
          return !game().showAward.letterBonusOpen() && !find("letterBonusClose") &&
-                game().soloGame.timerOn && inputOn();
+                game().soloGame.timerOn() && inputOn();
        },
        {}},
       {"chest overlay", [this] { game().showAward.specialOne(); }, "chestOverlay",
        [this] { return !game().showAward.chestOpen() && !find("chestOverlay") && inputOn(); }, {}},
       {"the end question", [this] { ASSERT_TRUE(tap(game().btn.spin.button)); }, "popupYesNo",
        [this] {
-         return !app->popup().YesNo.isShowing && game().soloGame.timerOn && inputOn();
+         return !app->popup().YesNo.isShowing && game().soloGame.timerOn() && inputOn();
        },
        {}},
       {"a question box over the board",
@@ -151,7 +151,7 @@ TEST_F(FlowKeys, EachPressClosesTheTopOverlayAndTheScreenBelowTakesTapsAgain) {
 TEST_F(FlowKeys, WithNothingOpenTheBoardIsSavedAndTheGameLeft) {
   playBoard(60, 12, 40);
   advance(3000);
-  const int64_t left = game().soloGame.time;
+  const int64_t left = game().soloGame.time();
   app->data.GLD = 4242;
   back();
   EXPECT_EQ(readDoc("tileSet.json")["MT"], left);
@@ -259,7 +259,7 @@ TEST_F(FlowKeys, ABoardSpinningInStopsAndLeaves) {
   leaveGame();
   writeTileSet(knownTileSet(40, 0));
   enterGame();
-  ASSERT_TRUE(game().spinGroup.spinOn);
+  ASSERT_TRUE(game().spinGroup.spinOn());
   EXPECT_TRUE(key("back"));
   EXPECT_TRUE(game().txt.backKeyTapped);
   advance(5000);
@@ -330,9 +330,9 @@ TEST_F(FlowKeys, TheStoresBoxClosesFirstAndNothingStaysOverTheBoard) {
   EXPECT_FALSE(g.powerUp.ready);
   EXPECT_TRUE(stack().empty());
   EXPECT_FALSE(showsText("Sorry, you don't have enough coins to trade."));
-  const int64_t t = g.soloGame.time;
+  const int64_t t = g.soloGame.time();
   advance(2000);
-  EXPECT_LT(g.soloGame.time, t) << "the clock runs";
+  EXPECT_LT(g.soloGame.time(), t) << "the clock runs";
   EXPECT_TRUE(inputOn());
   EXPECT_TRUE(boardTakesTaps());
 }

@@ -69,7 +69,7 @@ TEST_F(Powerups, PanelShowsFiveCardsWithPricesAndFreeMarks) {
   EXPECT_EQ(cost("Top Flip"), "100");
   EXPECT_EQ(cost("Side Flip"), "100");
   EXPECT_FALSE(game().btn.spin.isActive) << "the board takes no input under the panel";
-  EXPECT_FALSE(game().soloGame.timerOn);
+  EXPECT_FALSE(game().soloGame.timerOn());
 }
 
 // What a card does at the edge of each price.
@@ -136,14 +136,14 @@ TEST_F(Powerups, OpenPanelAndPowerupCostNoPlayTime) {
   advance(10000);
   ASSERT_TRUE(tapCard("Top Flip"));
   advance(1000);
-  EXPECT_EQ(g.soloGame.time, 45);
-  EXPECT_FALSE(g.soloGame.timerOn) << "the clock stands until the flip is done";
+  EXPECT_EQ(g.soloGame.time(), 45);
+  EXPECT_FALSE(g.soloGame.timerOn()) << "the clock stands until the flip is done";
   advance(1500);  // the flip is done and the clock runs again
-  EXPECT_TRUE(g.soloGame.timerOn);
-  EXPECT_EQ(g.soloGame.time, 45);
+  EXPECT_TRUE(g.soloGame.timerOn());
+  EXPECT_EQ(g.soloGame.time(), 45);
   EXPECT_TRUE(inputOn());
   advance(1000);
-  EXPECT_EQ(g.soloGame.time, 44);
+  EXPECT_EQ(g.soloGame.time(), 44);
   EXPECT_EQ(app->data.CN, 900);
   EXPECT_EQ(g.coins.total(), 900);
 }
@@ -154,8 +154,8 @@ TEST_F(Powerups, ClosingThePanelGivesClockAndInputBack) {
   advance(5000);
   ASSERT_TRUE(tap(find("powerUp close")));
   advance(20);
-  EXPECT_TRUE(g.soloGame.timerOn);
-  EXPECT_EQ(g.soloGame.time, 80);
+  EXPECT_TRUE(g.soloGame.timerOn());
+  EXPECT_EQ(g.soloGame.time(), 80);
   EXPECT_EQ(g.touchGroup.awardCount(), 0);
   EXPECT_TRUE(inputOn());
 }
@@ -219,7 +219,7 @@ TEST_F(Powerups, SwapOfTheFirstAndLastTileTradesLettersAndGems) {
   EXPECT_EQ(app->data.PO[0], 1);
   EXPECT_EQ(readDoc("data.json")["GLD"], 150);
   EXPECT_TRUE(inputOn());
-  EXPECT_TRUE(g.soloGame.timerOn);
+  EXPECT_TRUE(g.soloGame.timerOn());
 }
 
 TEST_F(Powerups, FourthSwapOnOneBoardIsRefused) {
@@ -277,7 +277,7 @@ TEST_F(Powerups, VowelsAndGemstoneChangeThePickedTile) {
     EXPECT_EQ(app->data.GLD, 75);
     EXPECT_FALSE(g.txt.vowelOpen || g.txt.symbolOpen);
     EXPECT_TRUE(inputOn());
-    EXPECT_TRUE(g.soloGame.timerOn);
+    EXPECT_TRUE(g.soloGame.timerOn());
   }
 }
 
@@ -297,7 +297,7 @@ TEST_F(Powerups, BoughtSTileChangesTheTouchedTileOnce) {
   EXPECT_EQ(now[9], before[9]);
   EXPECT_EQ(savedBoard(), now);
   EXPECT_TRUE(inputOn());
-  EXPECT_TRUE(g.soloGame.timerOn);
+  EXPECT_TRUE(g.soloGame.timerOn());
 }
 
 TEST_F(Powerups, STileGrantedAfterTheSceneWasLeftWaitsForTheNextBoard) {
@@ -342,7 +342,7 @@ TEST_F(Powerups, AddGemsStoreCloseRebuildsThePanel) {
     ASSERT_TRUE(gems);
     EXPECT_EQ(gems->text(), "100");
     EXPECT_EQ(game().powerUp.cardAction(PowerId::Swap), PowerUp::CardAction::Start);
-    EXPECT_FALSE(game().soloGame.timerOn);
+    EXPECT_FALSE(game().soloGame.timerOn());
   }
 }
 

@@ -34,9 +34,9 @@ TEST_F(Prompts, GiftSavesItsGemsAtOnceAndLeadsToThePanel) {
   EXPECT_FALSE(g.showMessage.giftOn);
   EXPECT_FALSE(showsText("Try buying Powerups!"));
   EXPECT_TRUE(g.powerUp.ready);
-  const int64_t t = g.soloGame.time;
+  const int64_t t = g.soloGame.time();
   advance(5000);
-  EXPECT_EQ(g.soloGame.time, t) << "the clock stands under the panel";
+  EXPECT_EQ(g.soloGame.time(), t) << "the clock stands under the panel";
 }
 
 TEST_F(Prompts, GiftClosesByTheBackKeyStep) {
@@ -158,8 +158,8 @@ TEST_F(Prompts, BoostNoticeOfASavedBoardResumesIt) {
   EXPECT_TRUE(showsText("DOUBLE"));
   ASSERT_TRUE(tap(find("boost close")));
   advance(3000);
-  EXPECT_TRUE(g.soloGame.timerOn);
-  EXPECT_EQ(g.soloGame.time, 90);
+  EXPECT_TRUE(g.soloGame.timerOn());
+  EXPECT_EQ(g.soloGame.time(), 90);
   EXPECT_TRUE(inputOn());
 }
 

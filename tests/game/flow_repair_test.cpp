@@ -34,7 +34,7 @@ class FlowRepair : public FlowFixture {
     writeTileSet(ts);
     enterAndSettle();
   }
-  void runOut() { advance(1000 * (game().soloGame.time + 1)); }
+  void runOut() { advance(1000 * (game().soloGame.time() + 1)); }
 };
 
 TEST_F(FlowRepair, EveryWayOutOfABoardLeadsToANextBoardWithItsTiles) {
@@ -179,7 +179,7 @@ TEST_F(FlowRepair, AFailedSaveKeepsTheBoardInMemoryUntilASaveSucceeds) {
   enterGame();
   settleInput();
   GameVisit& g = game();
-  EXPECT_LE(g.soloGame.time, 95);
+  EXPECT_LE(g.soloGame.time(), 95);
   drag({6, 7, 8});
   EXPECT_TRUE(showsText("DOG is already used."));
   EXPECT_EQ(g.coins.currentPayout(), 120);

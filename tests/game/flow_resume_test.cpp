@@ -44,7 +44,7 @@ TEST_F(FlowResume, LeavingAndComingBackResumesTheSameGame) {
   g.showMessage.wordCreated("CATS");
   g.soloSave.saveTileSet();
   advance(10'000);
-  const int64_t secondsLeft = g.soloGame.time;
+  const int64_t secondsLeft = g.soloGame.time();
   ASSERT_LT(secondsLeft, 120);
 
   // Leave by the menu button: the exit saves the seconds left.
@@ -62,7 +62,7 @@ TEST_F(FlowResume, LeavingAndComingBackResumesTheSameGame) {
     EXPECT_EQ(h.coins.currentPayout(), 80);
     EXPECT_EQ(h.word.validCount(), 1);
     EXPECT_EQ(h.word.usedWords(), std::vector<std::string>{"CATS"});
-    EXPECT_EQ(h.soloGame.time, secondsLeft);
+    EXPECT_EQ(h.soloGame.time(), secondsLeft);
     EXPECT_TRUE(showsText("CATS (80 coins)"));
     EXPECT_TRUE(showsText(clockText(secondsLeft)));
     EXPECT_TRUE(h.word.initTiles());
@@ -177,9 +177,9 @@ TEST_F(FlowResume, IntroShowsTheTimeLeftInBigDigits) {
     EXPECT_EQ(game().soloGame.timeLimit->text(), c.digits);
     EXPECT_FALSE(inputOn()) << "input waits for the intro";
     advance(2599);
-    EXPECT_FALSE(game().soloGame.timerOn);
+    EXPECT_FALSE(game().soloGame.timerOn());
     advance(1);
-    EXPECT_TRUE(game().soloGame.timerOn) << "the clock starts 2600 ms after the intro began";
+    EXPECT_TRUE(game().soloGame.timerOn()) << "the clock starts 2600 ms after the intro began";
     EXPECT_FALSE(game().soloGame.timeLimit);
     leaveGame();
   }
@@ -188,14 +188,14 @@ TEST_F(FlowResume, IntroShowsTheTimeLeftInBigDigits) {
 TEST_F(FlowResume, TurnBasedIntroShowsHoursAndStartsTheMatchClock) {
   resumeKnownBoard(100, 60);
   GameVisit& g = game();
-  g.matchGame.time = 3660;
+  g.matchGame.setTime(3660);
   g.soloGame.clockIntro(IntroClock::TurnBased);
   ASSERT_TRUE(g.soloGame.timeLimit);
   EXPECT_EQ(g.soloGame.timeLimit->text(), "1:01:00");
   EXPECT_EQ(g.soloGame.timeBack->height(), 130);
   advance(2600);
   // The match clock takes over: the solo one is cancelled and input returns.
-  EXPECT_FALSE(g.soloGame.timerOn) << "the solo clock is cancelled";
+  EXPECT_FALSE(g.soloGame.timerOn()) << "the solo clock is cancelled";
   advance(400);
   EXPECT_TRUE(inputOn());
 }
@@ -206,7 +206,7 @@ TEST_F(FlowResume, IntroStartsNothingWhileTheExtendScreenIsUp) {
   enterGame();
   game().soloGame.extendOn = true;
   advance(5000);
-  EXPECT_FALSE(game().soloGame.timerOn);
+  EXPECT_FALSE(game().soloGame.timerOn());
   EXPECT_FALSE(inputOn());
 }
 
@@ -225,13 +225,13 @@ TEST_F(FlowResume, BoardWithoutPayoutSpinsAndOneWithPayoutFadesIn) {
   writeTileSet(knownTileSet(100, 0));
   enterGame();
   EXPECT_TRUE(app->game().special);
-  EXPECT_TRUE(game().spinGroup.spinOn);
+  EXPECT_TRUE(game().spinGroup.spinOn());
   leaveGame();
 
   makeApp();
   writeTileSet(knownTileSet(100, 60));
   enterGame();
-  EXPECT_FALSE(game().spinGroup.spinOn);
+  EXPECT_FALSE(game().spinGroup.spinOn());
   advance(1500);
   EXPECT_FLOAT_EQ(game().board.tile(4).combo->alpha, 0.85f);
   EXPECT_FLOAT_EQ(game().board.tile(4).letter->alpha, 1.f);

@@ -23,7 +23,7 @@ TEST_F(StoreLink, TheLinkReadsAndWritesTheLiveSoloBoard) {
   EXPECT_EQ(given, 120);
   EXPECT_TRUE(link->boardReady());
   link->writeTimes(70 + 3600, 120 + 3600);
-  EXPECT_EQ(game().soloGame.time, 3670);
+  EXPECT_EQ(game().soloGame.time(), 3670);
   auto saved = readDoc("tileSet.json");
   EXPECT_EQ(saved["MT"], 3670);
   EXPECT_EQ(saved["MMT"], 3720);

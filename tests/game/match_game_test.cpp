@@ -103,7 +103,7 @@ class MatchGameTest : public tztest::TwoPlayers {
     both(3000);
     GameVisit& g = visit(ann);
     ASSERT_TRUE(g.matchGame.isOn);
-    ASSERT_TRUE(g.matchGame.timerOn);
+    ASSERT_TRUE(g.matchGame.timerOn());
     g.coins.setPayout(score);
     annBoard = g.matchSet.CLTTN;
     matchID = g.matchSet.ID;
@@ -234,7 +234,7 @@ TEST_F(MatchGameTest, RealtimeNextBeforeTheBoardShowsTheWaitingOverlay) {
   for (int t = 0; t < 600 && !bob.find("match:vs"); ++t) both(20);
   ASSERT_TRUE(bob.tap("match:next"));
   EXPECT_TRUE(bob.shows("Waiting for the tiles..."));
-  EXPECT_TRUE(visit(bob).matchGame.indicatorOn);
+  EXPECT_TRUE(visit(bob).matchGame.indicatorOn());
   both(1500);
   EXPECT_FALSE(bob.shows("Waiting for the tiles..."));
   EXPECT_TRUE(visit(bob).matchGame.gpgs.gameOn);
@@ -353,7 +353,7 @@ TEST_F(MatchGameTest, TurnBasedEveryEndPathInOneTickEndsOnceAndCountsOneWin) {
   GameVisit& b = visit(bob);
   b.coins.setPayout(4000);
   // YES, an overlay's close and a resume with the clock at 2 all at once.
-  b.matchGame.time = 2;
+  b.matchGame.setTime(2);
   b.matchGame.pauseTimer();
   b.matchGame.gc.gameOver();
   b.matchGame.resumeTimer();
@@ -413,7 +413,7 @@ TEST_F(MatchGameTest, TurnBasedMenuLeavesAndTheFileResumesWithoutAskingTheNetwor
   EXPECT_EQ(again.word.usedWords(), std::vector<std::string>{"CAT"});
   EXPECT_EQ(ann.app->data.SP, 4);  // not counted again
   EXPECT_EQ(ann.app->data.POM[0], 2);  // nor its powerup uses reset
-  EXPECT_TRUE(again.matchGame.timerOn);
+  EXPECT_TRUE(again.matchGame.timerOn());
 }
 
 // A match board saved at a chest's count comes back with its dots dimmed,
@@ -445,14 +445,14 @@ TEST_F(MatchGameTest, MatchClockEndsOnTheTickAfterZeroAndResumesByTheTwoSecondRu
   GameVisit& g = visit(ann);
   tz::MatchGame& m = g.matchGame;
   // Paused at 3: counts on from 3.
-  m.time = 3;
+  m.setTime(3);
   m.pauseTimer();
   both(2000);
-  EXPECT_EQ(*m.time, 3);
+  EXPECT_EQ(*m.time(), 3);
   m.resumeTimer();
-  EXPECT_TRUE(m.timerOn);
+  EXPECT_TRUE(m.timerOn());
   both(3000);
-  EXPECT_EQ(*m.time, 0);
+  EXPECT_EQ(*m.time(), 0);
   EXPECT_TRUE(ann.shows("00:00"));
   EXPECT_FALSE(m.ended);  // 00:00 shows a full second first
   both(1000);
@@ -460,7 +460,7 @@ TEST_F(MatchGameTest, MatchClockEndsOnTheTickAfterZeroAndResumesByTheTwoSecondRu
   EXPECT_EQ(hub.countOp("tb.endTurn"), 1u);
   // Nothing after the end counts or ends again.
   m.resumeTimer();
-  EXPECT_FALSE(m.timerOn);
+  EXPECT_FALSE(m.timerOn());
   EXPECT_EQ(hub.countOp("tb.endTurn"), 1u);
 }
 
@@ -606,7 +606,7 @@ TEST_F(MatchGameTest, ASavedTurnResumesWithoutTheNetworkAndItsEndGoesOutLater) {
   both(3000);
   GameVisit& g = visit(ann);
   EXPECT_TRUE(g.matchGame.isOn);
-  EXPECT_TRUE(g.matchGame.timerOn);
+  EXPECT_TRUE(g.matchGame.timerOn());
   EXPECT_EQ(g.coins.currentPayout(), 1500);
   EXPECT_EQ(hub.countOp("tb.load"), loads);
   runOutClock();
@@ -667,7 +667,7 @@ TEST_F(MatchGameTest, TheNetworksMatchDecidesWhichEndAResumedTurnIs) {
   GameVisit& g = visit(ann);
   EXPECT_EQ(ann.app->myMatch.userID, "A-1");  // the network's own player
   EXPECT_FALSE(ann.find("match:vs"));          // no opponent yet: straight to the board
-  EXPECT_TRUE(g.matchGame.timerOn);
+  EXPECT_TRUE(g.matchGame.timerOn());
   EXPECT_EQ(g.matchGame.opAlias, "TBD");
   runOutClock();
   EXPECT_EQ(hub.countOp("tb.endTurn"), 1u);
@@ -691,7 +691,7 @@ TEST_F(MatchGameTest, AResumedTurnTheNetworkAlreadyHasShowsTheMatchInstead) {
   ASSERT_TRUE(ann.tap("menu:PLAY MATCH"));
   both(3600);
   EXPECT_TRUE(ann.shows("Waiting for Friend"));
-  EXPECT_FALSE(visit(ann).matchGame.timerOn);
+  EXPECT_FALSE(visit(ann).matchGame.timerOn());
   EXPECT_FALSE(ann.rt->storage().exists("matchSet.json"));
   EXPECT_EQ(hub.countOp("tb.endTurn"), 1u);
 }

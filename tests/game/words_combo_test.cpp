@@ -206,7 +206,7 @@ TEST_F(Combos, CascadeEndingUnderTheExtendScreenWaits) {
   advance(2100);
   EXPECT_FALSE(inputOn());
   // The word popup's follow-on (1450 ms) and the cascade's hand-over, in order.
-  EXPECT_EQ(g.soloGame.nextAction.size(), 2u);
+  EXPECT_EQ(g.soloGame.parkedCount(), 2u);
   EXPECT_FALSE(g.btn.menu.isActive);
   g.soloGame.extendOn = false;
   g.soloGame.runParked();

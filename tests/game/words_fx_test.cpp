@@ -95,7 +95,7 @@ TEST_F(ScoreEffects, PopupEndingUnderTheExtendScreenParksItsStep) {
   advance(1500);
   EXPECT_FALSE(g.showAward.letterBonusOpen());
   EXPECT_FALSE(g.btn.menu.isActive);
-  ASSERT_EQ(g.soloGame.nextAction.size(), 1u);
+  ASSERT_EQ(g.soloGame.parkedCount(), 1u);
   g.soloGame.extendOn = false;
   g.soloGame.runParked();
   EXPECT_TRUE(g.showAward.letterBonusOpen());  // the letter bonus opens now

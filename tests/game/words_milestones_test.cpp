@@ -194,7 +194,7 @@ TEST_F(Milestones, BackKeyClosesTheLetterBonusAtOnce) {
   GameVisit& g = game();
   awardOfWord(5);
   ASSERT_TRUE(find("letterBonusClose"));
-  const int64_t t = g.soloGame.time;
+  const int64_t t = g.soloGame.time();
   EXPECT_TRUE(key("back"));
   EXPECT_FALSE(find("letterBonusClose"));
   EXPECT_FALSE(showsText("for each letter in your next word!"));
@@ -204,7 +204,7 @@ TEST_F(Milestones, BackKeyClosesTheLetterBonusAtOnce) {
   EXPECT_EQ(g.touchGroup.awardCount(), 0);
   EXPECT_EQ(g.board.tileGroup()->alpha, 1);
   advance(2000);
-  EXPECT_LT(g.soloGame.time, t) << "the clock runs again";
+  EXPECT_LT(g.soloGame.time(), t) << "the clock runs again";
   drag({2, 1, 3});  // ACT, the next word
   EXPECT_EQ(g.word.validCount(), 6);
 }
