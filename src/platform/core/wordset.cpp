@@ -297,11 +297,6 @@ bool WordSet::readIndex(const std::string& path, size_t size, Sorted& out, Diges
   }
   std::fclose(f);
   if (!ok) return false;
-  // What a lookup relies on to stay inside the bytes, whatever the digest:
-  // offsets inside the file.
-  uint32_t last = 0;
-  for (size_t i = 0; i < h.samples; ++i) last = std::max(last, out.offsets[i]);
-  if (last >= size) return false;
   digestIndex(d, h, out.keys.get(), out.offsets.get());
   out.samples = h.samples;
   // Every kFanout-th key, for the first steps of a lookup to stay in cache.
@@ -316,9 +311,9 @@ bool WordSet::Sorted::contains(std::string_view word) const {
   const uint64_t key = keyOfWord(word);
   // The first sample at or after the word: the word is in the stretch of
   // the sample before it, or further on only past samples that share its
-  // first 8 bytes. Found in two steps, each without a branch to mispredict:
-  // the last group of kFanout samples whose first key is below the word's,
-  // then the samples below it in that group.
+  // first 8 bytes. Found in two steps: the last group of kFanout samples
+  // whose first key is below the word's (a search over a small array), then
+  // the samples below it in that group.
   const size_t groups = (samples + kFanout - 1) / kFanout;
   const uint64_t* lo = top.get();
   size_t j = 0;
@@ -333,7 +328,9 @@ bool WordSet::Sorted::contains(std::string_view word) const {
   }
   const char* base = bytes.get();
   const char* end = base + size;
-  const size_t from = j > 0 ? offsets[j - 1] : 0;
+  // Offsets past the end (only in an index made by hand) are clamped: a
+  // lookup stays inside the bytes whatever the index holds.
+  const size_t from = j > 0 ? std::min<size_t>(offsets[j - 1], size) : 0;
   const size_t len = word.size();
   // Past the next sample every line is above the word, unless that sample
   // shares the word's first 8 bytes; short of such a tie, and for words
@@ -341,7 +338,7 @@ bool WordSet::Sorted::contains(std::string_view word) const {
   // its length and its bytes: lines of its length are found from the
   // newlines 64 bytes at a time, no comparisons in order needed.
   if (len < 64 && (j == samples || keys[j] != key)) {
-    const size_t to = j < samples ? offsets[j] : size;
+    const size_t to = j < samples ? std::min<size_t>(offsets[j], size) : size;
     uint64_t m = newlineMask(base + from);
     uint64_t carry = 1;  // `from` starts a line
     for (size_t at = from; at < to; at += 64) {
