@@ -299,12 +299,28 @@ bool WordSet::readIndex(const std::string& path, size_t size, Sorted& out, Diges
   if (!ok) return false;
   digestIndex(d, h, out.keys.get(), out.offsets.get());
   out.samples = h.samples;
-  // Every kFanout-th key, for the first steps of a lookup to stay in cache.
-  out.top.reset(new uint64_t[(h.samples + Sorted::kFanout - 1) / Sorted::kFanout]);
-  for (size_t i = 0; i < h.samples; i += Sorted::kFanout) out.top[i / Sorted::kFanout] = out.keys[i];
+  out.buildTop();
   digest = h.digest;
   lines = h.lines;
   return true;
+}
+
+// Every kFanout-th key in the order of a binary tree laid out level by
+// level (node t's children at 2t and 2t+1), with each node's place among
+// the groups: the first steps of a lookup stay in a few cache lines.
+void WordSet::Sorted::buildTop() {
+  const size_t groups = (samples + kFanout - 1) / kFanout;
+  top.reset(new uint64_t[groups + 1]);
+  topRank.reset(new uint32_t[groups + 1]);
+  size_t next = 0;
+  auto fill = [&](auto& self, size_t t) -> void {
+    if (t > groups) return;
+    self(self, 2 * t);
+    top[t] = keys[next * kFanout];
+    topRank[t] = uint32_t(next++);
+    self(self, 2 * t + 1);
+  };
+  fill(fill, 1);
 }
 
 bool WordSet::Sorted::contains(std::string_view word) const {
@@ -314,13 +330,12 @@ bool WordSet::Sorted::contains(std::string_view word) const {
   // first 8 bytes. Found in two steps: the last group of kFanout samples
   // whose first key is below the word's (a search over a small array), then
   // the samples below it in that group.
+  // Down the tree: each step's choice is a number added, never a branch.
   const size_t groups = (samples + kFanout - 1) / kFanout;
-  const uint64_t* lo = top.get();
-  size_t j = 0;
-  if (groups > 0) {
-    for (size_t n = groups; n > 1; n -= n / 2) lo = lo[n / 2] < key ? lo + n / 2 : lo;
-    j = size_t(lo - top.get()) + (*lo < key);  // groups whose first key is below
-  }
+  size_t t = 1;
+  while (t <= groups) t = 2 * t + size_t(top[t] < key);
+  t >>= __builtin_ffsll(static_cast<long long>(~t));  // the first group key not below, or 0
+  size_t j = t == 0 ? groups : topRank[t];  // groups whose first key is below
   if (j > 0) {
     const size_t from = (j - 1) * kFanout, to = std::min(samples, from + kFanout);
     j = from;

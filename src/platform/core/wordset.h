@@ -1,5 +1,5 @@
 // The word list as a set. The built list is written sorted, and beside it
-// an index (FILE.idx: the first line of every 128 bytes, a digest of both
+// an index (FILE.idx: the first line of every 256 bytes, a digest of both
 // files). When the index matches, the file is kept as read and a lookup
 // searches the index and then a few lines: loading costs little more than
 // the read. Any other file (no index, a changed one, a list of the player's
@@ -45,16 +45,18 @@ class WordSet {
 
   // The sorted layout: the file's bytes; the key (first 8 bytes,
   // big-endian, zero after the word) and offset of the first line that
-  // starts in each 128-byte stretch; every kFanout-th key again.
+  // starts in each 256-byte stretch; every kFanout-th key again.
   struct Sorted {
-    static constexpr size_t kSampleBytes = 128;
+    static constexpr size_t kSampleBytes = 256;
     static constexpr size_t kFanout = 16;
     std::unique_ptr<char[]> bytes;
     size_t size = 0;
     size_t samples = 0;
     std::unique_ptr<uint64_t[]> keys;
     std::unique_ptr<uint32_t[]> offsets;
-    std::unique_ptr<uint64_t[]> top;
+    std::unique_ptr<uint64_t[]> top;       // every kFanout-th key, as a tree
+    std::unique_ptr<uint32_t[]> topRank;   // each node's group
+    void buildTop();
     bool contains(std::string_view word) const;
   };
   // The index file's header and its digest (defined with the loader).
