@@ -48,10 +48,12 @@ std::vector<std::string> linesOf(const std::string& text) {
 }
 
 // Every line of the text, and near misses of each: one letter off, one
-// short, one over, lower case, with a CR, past the 8-byte key.
+// short, one over, lower case, with a CR, two lines with their newline.
 std::vector<std::string> probesFor(const std::string& text) {
   std::vector<std::string> out;
-  for (const std::string& w : linesOf(text)) {
+  const std::vector<std::string> lines = linesOf(text);
+  for (size_t i = 0; i + 1 < lines.size(); ++i) out.push_back(lines[i] + "\n" + lines[i + 1]);
+  for (const std::string& w : lines) {
     out.push_back(w);
     out.push_back(w + "Q");
     out.push_back(w + "\r");

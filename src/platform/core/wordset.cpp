@@ -360,14 +360,17 @@ bool WordSet::Sorted::contains(std::string_view word) const {
       const uint64_t next = newlineMask(base + at + 64);
       const uint64_t starts = carry | (m << 1);
       const uint64_t ends = (m >> len) | (next << (64 - len));
-      uint64_t hits = starts & ends;
-      if (to - at < 64) hits &= (1ull << (to - at)) - 1;  // starts before the next sample
-      for (; hits; hits &= hits - 1) {
-        // The same bytes with no newline among them: a line of that length
-        // (a "word" with a newline in it is never a line).
+      // Only lines that start before the next sample.
+      const uint64_t limit = to - at >= 64 ? ~0ull : (1ull << (to - at)) - 1;
+      for (uint64_t hits = starts & ends & limit; hits; hits &= hits - 1) {
         const char* line = base + at + __builtin_ctzll(hits);
-        if (keyOf(line, len) == key && std::memcmp(line, word.data(), len) == 0)
-          return std::memchr(word.data(), '\n', len) == nullptr;
+        if (keyOf(line, len) == key && (len <= 8 || std::memcmp(line + 8, word.data() + 8, len - 8) == 0)) {
+          // The same bytes, a newline after them and none among them: that
+          // line (a "word" with a newline in it is never a line).
+          for (char c : word)
+            if (c == '\n') return false;
+          return true;
+        }
       }
       carry = m >> 63;
       m = next;
