@@ -249,6 +249,16 @@ bool WordSet::loadFile(const std::string& path) {
   uint64_t digest = 0, lines = 0;
   Digest d;
   const bool indexed = ok && n > 0 && readIndex(path, n, *sorted, d, digest, lines);
+  if (ok && !indexed) {
+    // No index to check: straight into the table's buffer.
+    std::string data(n, '\0');
+    ok = n == 0 || std::fread(data.data(), 1, n, f) == n;
+    std::fclose(f);
+    if (!ok) return false;
+    clear();
+    buildTable(std::move(data));
+    return true;
+  }
   std::unique_ptr<char[]> bytes;
   if (ok) {
     // Not zeroed: the read fills it, and only the padding needs a value.
