@@ -120,7 +120,7 @@ struct IAPRecord {
 // Module instances are owned by the App; each module file defines its class.
 class Popup;
 class Menu;
-struct GameRunState;  // what the game scene keeps between visits (board/)
+struct GameRunState;  // what the game scene keeps between visits (scene/)
 class Shop;
 class Purchases;
 class ShowAds;
