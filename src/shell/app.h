@@ -15,6 +15,7 @@
 #include <nlohmann/json.hpp>
 
 #include "platform/core/runtime.h"
+#include "platform/standins/phone_services.h"
 #include "platform/core/wordset.h"
 #include "shell/player_record.h"
 #include "shell/store_policy.h"
