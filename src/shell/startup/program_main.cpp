@@ -9,6 +9,7 @@
 #include <fstream>
 #include <iostream>
 #include <iterator>
+#include <optional>
 #include <random>
 #include <thread>
 
@@ -25,9 +26,9 @@
 #include "store/store.h"
 #include "platform/backends/sdl_window.h"
 #include "shell/app.h"
-#include "shell/build_options.h"
+#include "shell/startup/build_options.h"
 #include "shell/game_fonts.h"
-#include "shell/main.h"
+#include "shell/startup/main.h"
 
 namespace {
 
@@ -128,6 +129,164 @@ std::string selfExe() {
   return ec ? std::string() : p.string();
 }
 
+// --help and --version answer and end the program; nullopt goes on.
+std::optional<int> answerInfo(const rt::ProgramOptions& opts, const std::string& program) {
+  if (opts.help) {
+    std::cout << rt::usageText(program);
+    return 0;
+  }
+  if (opts.version) {
+    std::cout << program << " " << TZ_VERSION << "\n";
+    return 0;
+  }
+  return std::nullopt;
+}
+
+// A script implies headless: it drives the clock itself.
+bool headlessRun(const rt::ProgramOptions& opts) { return opts.headless || opts.script.has_value(); }
+
+rt::RuntimeConfig runtimeConfigFor(const rt::ProgramOptions& opts) {
+  rt::RuntimeConfig cfg;
+  cfg.resourceDir = opts.resourceDir.empty() ? std::string(TZ_RESOURCE_DIR) : opts.resourceDir;
+  cfg.documentsDir = opts.documentsDir.empty() ? rt::defaultDocumentsDir() : opts.documentsDir;
+  cfg.seed = opts.seed.value_or(0);
+  return cfg;
+}
+
+// The script to run, opened before anything starts so a bad path fails
+// cleanly: null when none is named, false when it cannot be read.
+bool openScript(const rt::ProgramOptions& opts, std::ifstream& file, std::istream*& script,
+                const std::string& program) {
+  script = nullptr;
+  if (!opts.script) return true;
+  if (*opts.script == "-") {
+    script = &std::cin;
+    return true;
+  }
+  file.open(*opts.script);
+  if (!file) {
+    std::cerr << program << ": cannot read script '" << *opts.script << "'\n";
+    return false;
+  }
+  script = &file;
+  return true;
+}
+
+// The SDL window; false (said on stderr) when none can be opened.
+bool openWindow(const rt::RuntimeConfig& cfg, bool mute, std::unique_ptr<rt::Backend>& backend,
+                const std::string& program) {
+  try {
+    backend = std::make_unique<rt::SdlWindowBackend>(static_cast<int>(cfg.contentWidth),
+                                                     static_cast<int>(cfg.contentHeight), mute);
+    return true;
+  } catch (const std::exception& e) {
+    std::cerr << program << ": " << e.what() << " (try --headless)\n";
+    return false;
+  }
+}
+
+// The connection check: always up for the desktop's own stand-ins, else the
+// settings' target.
+void pointProbe(rt::Runtime& rt, const tz::Settings& settings) {
+  if (tz::ProbeTarget probe = tz::probeTargetFor(settings); probe.always) {
+    rt.probeOverride = [] { return true; };
+  } else {
+    rt.probeHost = probe.host;
+    rt.probePort = probe.port;
+  }
+}
+
+// The game network as a client of the hub on 127.0.0.1; the first program
+// that finds none starts it as a program of its own.
+std::shared_ptr<rt::NetClient> attachHub(rt::Runtime& rt, const rt::ProgramOptions& opts,
+                                         const std::string& documentsDir) {
+  const int port = opts.hubPort ? opts.hubPort : rt::kDefaultHubPort;
+  const std::string hubFile = opts.hubFile;  // "": the hub's default
+  const std::string exe = selfExe();
+  std::function<void()> startHub;
+  if (!exe.empty()) startHub = [exe, port, hubFile] { rt::startHubProcess(exe, port, hubFile); };
+  auto hubLink = std::make_shared<rt::TcpLink>(port, startHub);
+  auto net = std::make_shared<rt::NetClient>(
+      rt, hubLink, opts.playerId.empty() ? defaultPlayerId(documentsDir) : opts.playerId,
+      opts.playerAlias.empty() ? std::string("Player") : opts.playerAlias,
+      playerSecret(rt.storage(), rt.log()));
+  rt.gameNetwork().attach(net);
+  // The hub's own refusal (this player is signed in in another window)
+  // is said in the window, not left as a sign-in that never comes.
+  rt::Runtime* r = &rt;
+  net->setRefusedListener([r](const std::string& why) {
+    if (r->native().openAlerts().empty()) r->native().showAlert("Game Network", why, {"OK"}, nullptr);
+  });
+  return net;
+}
+
+// The window, or headless in real time, until the app asks to exit or the
+// process is told to stop.
+void runLoop(rt::Runtime& rt) {
+  rt::MainLoop loop(rt);
+  std::thread stopper;
+  if (::pipe(g_stopPipe) == 0) {
+    stopper = std::thread([&loop] {
+      char c = 0;
+      while (::read(g_stopPipe[0], &c, 1) < 0 && errno == EINTR) {
+      }
+      if (c == 's') loop.stop();
+    });
+  }
+  std::signal(SIGINT, onSignal);
+  std::signal(SIGTERM, onSignal);
+  loop.run();
+  std::signal(SIGINT, SIG_DFL);
+  std::signal(SIGTERM, SIG_DFL);
+  if (stopper.joinable()) {
+    const char done = 'd';
+    (void)!::write(g_stopPipe[1], &done, 1);
+    stopper.join();
+    ::close(g_stopPipe[0]);
+    ::close(g_stopPipe[1]);
+    g_stopPipe[0] = g_stopPipe[1] = -1;
+  }
+}
+
+// One run of the game on its runtime: the app started, the script or the
+// loop, and the exit. Returns the program's status.
+int runGame(const rt::ProgramOptions& opts, const rt::RuntimeConfig& cfg,
+            std::unique_ptr<rt::Backend> backend, std::istream* script) {
+  const bool headless = headlessRun(opts);
+  rt::Runtime rt(cfg, std::move(backend));
+  tz::mapGameFonts(rt.fonts(), cfg.resourceDir);
+  rt::installTextMeasurer(rt);
+  tz::Settings settings = opts.settingsFile.empty()
+                              ? tz::Settings{}
+                              : tz::Settings::load(opts.settingsFile, &rt.log());
+  pointProbe(rt, settings);
+  // Headless runs keep the scripted stand-in unless a hub port is named.
+  std::shared_ptr<rt::NetClient> net;
+  if (!headless || opts.hubPort != 0) net = attachHub(rt, opts, cfg.documentsDir);
+
+  tz::App app(rt, tz::buildFlagsFrom(opts), settings);
+  // The desktop store sells the game's products at its own prices.
+  rt.store().catalogue = tz::desktopCatalogue();
+  tz::registerScenes(app);
+  tz::runMain(app);
+  rt.runPosted();
+  rt.systemEvent("applicationStart");
+  rt.runPosted();
+
+  int status = 0;
+  if (script) {
+    rt::ScriptDriver driver(rt, std::cout, std::cerr);
+    status = driver.run(*script);
+  } else {
+    runLoop(rt);
+  }
+  rt.systemEvent("applicationExit");
+  rt.runPosted();
+  if (net) net->logout();
+  rt.gameNetwork().attach(nullptr);
+  return status;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -139,22 +298,10 @@ int main(int argc, char** argv) {
     return 2;
   }
   const rt::ProgramOptions& opts = parsed.options;
-  if (opts.help) {
-    std::cout << rt::usageText(program);
-    return 0;
-  }
-  if (opts.version) {
-    std::cout << program << " " << TZ_VERSION << "\n";
-    return 0;
-  }
+  if (auto done = answerInfo(opts, program)) return *done;
   if (opts.hub) return runHub(opts, program);
 
-  rt::RuntimeConfig cfg;
-  cfg.resourceDir = opts.resourceDir.empty() ? std::string(TZ_RESOURCE_DIR) : opts.resourceDir;
-  cfg.documentsDir = opts.documentsDir.empty() ? rt::defaultDocumentsDir() : opts.documentsDir;
-  cfg.seed = opts.seed.value_or(0);
-  const bool headless = opts.headless || opts.script.has_value();
-
+  const rt::RuntimeConfig cfg = runtimeConfigFor(opts);
   if (std::string why = rt::programPathProblem(opts, cfg.resourceDir, cfg.documentsDir); !why.empty()) {
     std::cerr << program << ": " << why << "\n";
     return 2;
@@ -166,119 +313,10 @@ int main(int argc, char** argv) {
     std::cerr << program << ": " << lockProblem << "\n";
     return 2;
   }
-
-  // Open the script before anything starts, so a bad path fails cleanly.
   std::ifstream scriptFile;
   std::istream* script = nullptr;
-  if (opts.script) {
-    if (*opts.script == "-") {
-      script = &std::cin;
-    } else {
-      scriptFile.open(*opts.script);
-      if (!scriptFile) {
-        std::cerr << program << ": cannot read script '" << *opts.script << "'\n";
-        return 2;
-      }
-      script = &scriptFile;
-    }
-  }
-
+  if (!openScript(opts, scriptFile, script, program)) return 2;
   std::unique_ptr<rt::Backend> backend;
-  if (!headless) {
-    try {
-      auto w = std::make_unique<rt::SdlWindowBackend>(static_cast<int>(cfg.contentWidth),
-                                                      static_cast<int>(cfg.contentHeight), opts.mute);
-      backend = std::move(w);
-    } catch (const std::exception& e) {
-      std::cerr << program << ": " << e.what() << " (try --headless)\n";
-      return 1;
-    }
-  }
-
-  int status = 0;
-  {
-    rt::Runtime rt(cfg, std::move(backend));
-    tz::mapGameFonts(rt.fonts(), cfg.resourceDir);
-    rt::installTextMeasurer(rt);
-    tz::Settings settings = opts.settingsFile.empty()
-                                ? tz::Settings{}
-                                : tz::Settings::load(opts.settingsFile, &rt.log());
-    const bool hubUsed = !headless || opts.hubPort != 0;
-    const int hubPort = opts.hubPort ? opts.hubPort : rt::kDefaultHubPort;
-    if (tz::ProbeTarget probe = tz::probeTargetFor(settings); probe.always) {
-      rt.probeOverride = [] { return true; };
-    } else {
-      rt.probeHost = probe.host;
-      rt.probePort = probe.port;
-    }
-
-    // The game network: in the window a client of the hub on 127.0.0.1; the
-    // first program that finds none starts it as a program of its own.
-    // Headless runs keep the scripted stand-in unless a hub port is named.
-    std::shared_ptr<rt::NetClient> net;
-    if (hubUsed) {
-      const int port = hubPort;
-      const std::string hubFile = opts.hubFile;  // "": the hub's default
-      const std::string exe = selfExe();
-      std::function<void()> startHub;
-      if (!exe.empty()) startHub = [exe, port, hubFile] { rt::startHubProcess(exe, port, hubFile); };
-      auto hubLink = std::make_shared<rt::TcpLink>(port, startHub);
-      net = std::make_shared<rt::NetClient>(
-          rt, hubLink, opts.playerId.empty() ? defaultPlayerId(cfg.documentsDir) : opts.playerId,
-          opts.playerAlias.empty() ? std::string("Player") : opts.playerAlias,
-          playerSecret(rt.storage(), rt.log()));
-      rt.gameNetwork().attach(net);
-      // The hub's own refusal (this player is signed in in another window)
-      // is said in the window, not left as a sign-in that never comes.
-      rt::Runtime* r = &rt;
-      net->setRefusedListener([r](const std::string& why) {
-        if (r->native().openAlerts().empty()) r->native().showAlert("Game Network", why, {"OK"}, nullptr);
-      });
-    }
-
-    tz::App app(rt, tz::buildFlagsFrom(opts), settings);
-    // The desktop store sells the game's products at its own prices.
-    rt.store().catalogue = tz::desktopCatalogue();
-    tz::registerScenes(app);
-    tz::runMain(app);
-    rt.runPosted();
-    rt.systemEvent("applicationStart");
-    rt.runPosted();
-
-    if (script) {
-      rt::ScriptDriver driver(rt, std::cout, std::cerr);
-      status = driver.run(*script);
-    } else {
-      // The window, or headless in real time until the app asks to exit or
-      // the process is told to stop.
-      rt::MainLoop loop(rt);
-      std::thread stopper;
-      if (::pipe(g_stopPipe) == 0) {
-        stopper = std::thread([&loop] {
-          char c = 0;
-          while (::read(g_stopPipe[0], &c, 1) < 0 && errno == EINTR) {
-          }
-          if (c == 's') loop.stop();
-        });
-      }
-      std::signal(SIGINT, onSignal);
-      std::signal(SIGTERM, onSignal);
-      loop.run();
-      std::signal(SIGINT, SIG_DFL);
-      std::signal(SIGTERM, SIG_DFL);
-      if (stopper.joinable()) {
-        const char done = 'd';
-        (void)!::write(g_stopPipe[1], &done, 1);
-        stopper.join();
-        ::close(g_stopPipe[0]);
-        ::close(g_stopPipe[1]);
-        g_stopPipe[0] = g_stopPipe[1] = -1;
-      }
-    }
-    rt.systemEvent("applicationExit");
-    rt.runPosted();
-    if (net) net->logout();
-    rt.gameNetwork().attach(nullptr);
-  }
-  return status;
+  if (!headlessRun(opts) && !openWindow(cfg, opts.mute, backend, program)) return 1;
+  return runGame(opts, cfg, std::move(backend), script);
 }
