@@ -57,7 +57,7 @@ void UserStats::show() {
   g.touchGroup.hideTimer();
   g.touchGroup.hideAll();
   app.stats().show(g.coins.currentPayout, g.hold([this] { close(); }));
-  if (!g.txt.isGoogle) g.changeScene.GCPost();
+  if (!app.storeBuild.postsScoresLive()) g.changeScene.GCPost();
   if (g.matchGame.isOn) {
     g.matchGame.timerOn = false;
   } else {

@@ -471,8 +471,7 @@ void PowerUp::tileS() {
     return;
   }
   if (!g.userStats.tileReady) return;
-  app.rt.native().setActivityIndicator(false);
-  g.matchGame.indicatorOn = false;
+  g.matchGame.dropIndicator();
   if (g.gfx.blockTouch) g.gfx.blockTouch->toBack();
   armPick(Pick::S);
 }

@@ -56,10 +56,11 @@ void MatchGame::enterMatch() {
   opName = "-";
   userScore = opScore = userIndex = opIndex = 0;
   isHost = indicatorOn = checkStatusOn = false;
+  syncCheckingEntry();
   ended = false;
   userID = app.myMatch.userID;
   userAlias = app.myMatch.userAlias;
-  if (g.txt.isGoogle)
+  if (realtime())
     gpgs.enter();
   else
     gc.enter();
@@ -75,6 +76,7 @@ void MatchGame::leaveScene() {
   dropScreen(waitGroup);
   playersShowing = resultGroupShowing = waitGroupShowing = false;
   if (indicatorOn) setIndicator(false);
+  setCheckStatus(false);
 }
 
 // A new match board, or a finished match: its powerup uses start again. A
@@ -139,8 +141,12 @@ void MatchGame::showTime() {
   t->x = g.screen.W / 2 + 229;
 }
 
+bool MatchGame::realtime() const { return app.storeBuild.matches() == StorePolicy::Matches::Realtime; }
+
+bool MatchGame::turnBased() const { return app.storeBuild.matches() == StorePolicy::Matches::TurnBased; }
+
 void MatchGame::endLocal() {
-  if (g.txt.isGoogle)
+  if (realtime())
     gpgs.showOver();
   else
     gc.gameOver();
@@ -151,6 +157,40 @@ void MatchGame::endLocal() {
 void MatchGame::setIndicator(bool on) {
   indicatorOn = on;
   app.rt.native().setActivityIndicator(on);
+  syncCheckingEntry();
+}
+
+void MatchGame::setCheckStatus(bool on) {
+  checkStatusOn = on;
+  syncCheckingEntry();
+}
+
+void MatchGame::syncCheckingEntry() {
+  rt::OverlayStack& stack = app.rt.stage().overlayStack();
+  const bool due = indicatorOn || checkStatusOn;
+  if (due == stack.contains(checkingEntry_)) return;
+  stack.pop(checkingEntry_);
+  checkingEntry_ = 0;
+  if (!due) return;
+  rt::OverlayEntry e;
+  e.name = "match:checking";
+  e.back = g.hold([this] { checkingBack(); });
+  e.blocksInput = false;  // the indicator's own cover keeps taps off
+  e.owner = g.owner;
+  checkingEntry_ = stack.pushBelow(std::move(e));
+}
+
+// A spin that runs stops first and leaves; before play starts the key does
+// nothing; then the wait ends in the lobby.
+void MatchGame::checkingBack() {
+  if (g.spinGroup.spinOn) {
+    g.txt.backKeyTapped = true;
+    return;
+  }
+  if (g.txt.noBackKey) return;
+  const bool handshake = !indicatorOn;
+  toLobby();
+  if (handshake) app.rt.native().setActivityIndicator(false);
 }
 
 rt::OverlayStack::Id& MatchGame::entryOf(rt::GroupPtr& grp) {
@@ -328,7 +368,7 @@ void MatchGame::putBoard(bool special) {
     g.run.special = special;
     g.spinGroup.spinBoard();
   }
-  g.soloGame.clockIntro(g.txt.isGoogle ? IntroClock::Realtime : IntroClock::TurnBased);
+  g.soloGame.clockIntro(realtime() ? IntroClock::Realtime : IntroClock::TurnBased);
 }
 
 // ---------------------------------------------------------------- real-time
@@ -369,7 +409,7 @@ void MatchGpgs::sendNames() {
   auto s = std::make_shared<RealtimeSession>(m.app, std::move(h), timing, myNumForTests);
   session_ = s.get();
   m.g.run.realtimeLink = std::move(s);
-  m.checkStatusOn = true;
+  m.setCheckStatus(true);
   session_->start();
 }
 
@@ -379,7 +419,7 @@ void MatchGpgs::dropSession() {
 }
 
 void MatchGpgs::timedOut() {
-  m_.checkStatusOn = false;
+  m_.setCheckStatus(false);
   m_.setIndicator(false);
   m_.refuse();
 }
@@ -388,7 +428,7 @@ void MatchGpgs::showplayers(bool host) {
   MatchGame& m = m_;
   GameVisit& g = m.g;
   App& app = m.app;
-  m.checkStatusOn = false;
+  m.setCheckStatus(false);
   m.isHost = host;
   app.myMatch.extra["isHost"] = false;
   m.opName = session_->protocol().opName();
@@ -875,7 +915,7 @@ void MatchGc::saveNow() {
   MatchGame& m = m_;
   GameVisit& g = m.g;
   // Once the game has ended here nothing may write the file back.
-  if (!m.isOn || m.ended || !g.txt.isApple || !m.time || *m.time <= 0) return;
+  if (!m.isOn || m.ended || !m.turnBased() || !m.time || *m.time <= 0) return;
   MatchSetRecord& r = g.matchSet;
   r.CPO = g.coins.currentPayout;
   r.CMSG = g.txt.newWord && g.txt.newWord->alpha >= 0.999f ? g.txt.newWord->text() : " ";

@@ -366,7 +366,7 @@ void GPGSScene::enter() {
     leaveCurrentRoom();
     hideWaitPanel();
   };
-  if (app_.flags.isAndroid)
+  if (app_.storeBuild.hasBackKey())
     keyListener_ = app_.rt.addKeyListener([this](const rt::KeyEvent& e) { return onKeyEvent(e); });
   popupOn = false;
   refreshSignIn();

@@ -157,7 +157,7 @@ void StatsPanel::fillStats(int64_t currentPayout) {
   const float left = cx - 150;
   const std::string averageText =
       "Average Payout:  " + (best == 0 ? std::string("0") : formatCommas(average));
-  const bool google = app_.flags.isGoogle;
+  const bool google = app_.storeBuild.network() == StorePolicy::Network::GooglePlay;
 
   // Page 1.
   rt::Group* p1 = statsPage[1].get();

@@ -133,9 +133,10 @@ void changeHour(App& app, double seconds) {
       return;
     }
     if (r.status != rt::LoadStatus::Missing) {
-      // Kept aside rather than overwritten.
-      st.rename("tileSet.json", "tileSet.unreadable.json");
-      app.log("tileSet.json: unreadable (" + r.error + "); kept aside as tileSet.unreadable.json");
+      // Kept aside, and an earlier one kept too.
+      const bool moved = QEX_init::keepAside(app, "tileSet.json");
+      app.log("tileSet.json: unreadable (" + r.error + ")" +
+              (moved ? "; kept as tileSet.json.corrupt" : "; could not move it aside"));
     }
     // Keep what was bought even without a saved board.
     t = QEX_init::soloTilesRecord();
@@ -435,17 +436,24 @@ void transactionCallback(App& app, const rt::ServiceEvent& event) {
   } else {
     // cancelled, failed, or a state we do not know: no purchase.
     const bool restoreFailed = textField(t, "errorType") == "restoredFailed";
+    // The request's wait ends with its alert, not at the view's next look
+    // (unless another request is in flight by then).
+    Step waitEnds = [&app] {
+      if (!app.purchases().busy()) app.rt.native().setActivityIndicator(false);
+    };
     if (state == "cancelled") {
-      if (p.showsAlerts()) alertOK(app, "Cancelled", "Transaction has been cancelled.");
+      if (p.showsAlerts()) alertOK(app, "Cancelled", "Transaction has been cancelled.", waitEnds);
     } else if (state == "failed") {
       if (p.reportsFailedRestore() && restoreFailed)
         alertOK(app, "Transaction Failed", "Your request to restore purchased items failed");
       else if (p.explainsFailedPurchase())
         alertOK(app, "Transaction Failed",
                 "Your purchase did not go through for the following reason:  " +
-                    textField(t, "errorString"));
+                    textField(t, "errorString"),
+                waitEnds);
     } else if (p.showsAlerts()) {
-      alertOK(app, "Transaction Failed", "Your purchase did not go through for unknown reason.");
+      alertOK(app, "Transaction Failed", "Your purchase did not go through for unknown reason.",
+              waitEnds);
     }
     // It answers the request of its product (an event naming none answers
     // the one in flight); a failed restore is not a purchase's answer.

@@ -31,6 +31,9 @@ class OverlayStack {
   using Id = uint64_t;  // 0: no entry
 
   Id push(OverlayEntry e);
+  // Under every open entry: it answers the back key only once nothing else
+  // covers the screen (a wait the scene itself shows, not a screen over it).
+  Id pushBelow(OverlayEntry e);
   // Takes the entry off wherever it stands; a gone id is ignored, so a close
   // step may pop whatever the back key already popped.
   void pop(Id id);
