@@ -157,19 +157,36 @@ void Tips::createTips() {
   root_->name = "tips";
   root_->x = st.contentWidth() / 2;
   root_->y = st.contentHeight() / 2;
-  rt::Group* g = root_.get();
 
-  auto panel = rt::newImageRect(g, "PNG/darkblue400x290.png", 400, 290);
+  auto panel = rt::newImageRect(root_.get(), "PNG/darkblue400x290.png", 400, 290);
   panel->alpha = 0.55f;
   panel_ = panel;
-  welcome_ = rt::newImageRect(g, "PNG/welcome.png", 280, 100);
+  welcome_ = rt::newImageRect(root_.get(), "PNG/welcome.png", 280, 100);
   welcome_->y = -75;
   welcome_->name = "tips:welcome";
 
-  board_ = rt::newGroup(g);
+  board_ = rt::newGroup(root_.get());
   board_->name = "tips:board";
   board_->x = kBoardX;
   board_->y = kBoardY;
+  createTiles();
+  createBumpers();
+  lastTile_ = 0;
+  tipSpelled_.clear();
+
+  createControls();
+  createBubble();
+  createChest();
+  createEffects();
+
+  auto finger = rt::newImageRect(board_.get(), "PNG/finger.png", 80, 100);
+  finger->alpha = 0;
+  finger->name = "tips:finger";
+  finger_ = finger;
+}
+
+// The six tiles of the tutorial board: tile, gem, letter and touch target.
+void Tips::createTiles() {
   for (int n = 1; n <= 6; ++n) {
     Tile& t = tiles_[n];
     t = Tile{};
@@ -187,6 +204,11 @@ void Tips::createTips() {
     t.diamond = rt::newHitRect(board_.get(), tileX(n), tileY(n), 50, 50, true);
     t.diamond->name = "tips:tile" + std::to_string(n);
   }
+}
+
+// The targets between and around the tiles that end a trace: diamonds in the
+// gaps, then four wide strips outside the board.
+void Tips::createBumpers() {
   bumpers_.clear();
   for (float by : {-30.f, 30.f, 92.f})
     for (float bx : {-40.f, 40.f, 122.f, 204.f}) {
@@ -207,9 +229,11 @@ void Tips::createTips() {
     b->name = "tips:bumper";
     b->setTouchListener([this](rt::TouchEvent& e) { return onOuterTouch(e); });
   }
-  lastTile_ = 0;
-  tipSpelled_.clear();
+}
 
+// The X with its glyph, and the two arrows.
+void Tips::createControls() {
+  rt::Group* g = root_.get();
   auto control = [&](Control& c, int up, int down, float x, float y,
                      std::function<void()> action, const char* name) {
     rt::ButtonLook look = rt::sheetLook(btnSheet_, 50, 50, up, down);
@@ -228,7 +252,11 @@ void Tips::createTips() {
   control(nextTip_, 2, 5, 170, -10, [this] { onNextTip(); }, "tips:next");
   control(backTip_, 2, 5, -170, -10, [this] { onBackTip(); }, "tips:back");
   backTip_.button->rotation = 180;
+}
 
+// The speech bubble with its two lines, and the fairy who speaks.
+void Tips::createBubble() {
+  rt::Group* g = root_.get();
   bubble_ = rt::newSprite(g, bubbleSheet_);
   bubble_->setSize(270, 96);
   bubble_->setFrame(2);
@@ -246,7 +274,12 @@ void Tips::createTips() {
   fairy_ = rt::newImageRect(g, "PNG/fairy124x194.png", 124, 194);
   fairy_->y = 65;
   fairy_->name = "tips:fairy";
-  chest_ = rt::newGroup(g);
+}
+
+// The last page's coin pile and open chest, and the group the coin effects
+// fly in, over everything of the overlay.
+void Tips::createChest() {
+  chest_ = rt::newGroup(root_.get());
   chest_->name = "tips:chest";
   auto pile = rt::newImageRect(chest_.get(), "PNG/coins3.png", 112, 120);
   pile->x = -65;
@@ -255,10 +288,12 @@ void Tips::createTips() {
   chest->x = 65;
   chest->y = -50;
   chest_->isVisible = false;
-  // The coin effects fly over everything of the overlay.
-  fx_ = rt::newGroup(g);
+  fx_ = rt::newGroup(root_.get());
   fx_->name = "tips:fx";
+}
 
+// The twinkle over each tile and the coin bursts of a finished word.
+void Tips::createEffects() {
   rt::Particles& p = app_.rt.particles();
   rt::ParticleProps twinkle;
   twinkle.image = "PNG/p_star.png";
@@ -318,11 +353,6 @@ void Tips::createTips() {
   p.createEmitter("COINS_T", 0, -70, 90, false, fx_.get());
   p.attach("COINS_T", "CoinSprayT", 16, 2000);
   p.startUpdate();
-
-  auto finger = rt::newImageRect(board_.get(), "PNG/finger.png", 80, 100);
-  finger->alpha = 0;
-  finger->name = "tips:finger";
-  finger_ = finger;
 }
 
 // ------------------------------------------------------------ pages
