@@ -6,6 +6,7 @@
 #include "board/records.h"
 #include "shell/app.h"
 #include "match/match_net.h"
+#include "match/panel_buttons.h"
 
 namespace tz {
 
@@ -142,16 +143,8 @@ void NetworkView::drawRows() {
   rowsGroup->name = "viewRows";
   auto button = [&](rt::Group* parent, float x, float y, float w, const std::function<void()>& act,
                     const std::string& label, const std::string& name) {
-    rt::ButtonLook look;
-    look.sheet = sheet_;
-    look.width = w;
-    look.height = 30;
-    look.label = label;
-    look.font = app_.myFont.name[3];
-    look.fontSize = float(app_.myFont.size + 4);
-    auto b = rt::newButton(parent, look, x, y, [act](rt::Button&) {
-      if (act) act();
-    });
+    const LabelLook look{sheet_, w, 30, app_.myFont.name[3], float(app_.myFont.size + 4), false};
+    auto b = labelButton(*parent, look, label, x, y, act);
     b->name = name;
     return b;
   };
