@@ -196,10 +196,7 @@ void StatsPanel::fillStats(int64_t currentPayout) {
     auto friends = rt::newButton(p1, l, cx, cy + 95);  // no action of its own
     friends->alpha = 0.45f;
     // The label keeps inside its button.
-    if (auto label = friends->labelText()) {
-      float fs = l.fontSize;
-      while (label->width() > l.width - 14 && fs > 8) label->setFont(l.font, --fs);
-    }
+    if (auto label = friends->labelText()) rt::shrinkToSize(*label, l.width - 14, 8);
     friends->name = "statsFriends";
   }
 
