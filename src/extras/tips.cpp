@@ -83,6 +83,62 @@ float fingerY(int n) { return tileY(n) - 30; }
 
 std::string starName(int n) { return "star_" + std::to_string(n); }
 
+// The twinkle over a tile of the word being shown.
+rt::ParticleProps twinkleLook() {
+  rt::ParticleProps twinkle;
+  twinkle.image = "PNG/p_star.png";
+  twinkle.w = twinkle.h = 30;
+  twinkle.emitRadius = 35;
+  twinkle.directionSpread = 50;
+  twinkle.speed = 10;
+  twinkle.speedVariation = 50;
+  twinkle.weight = 0.1f;
+  twinkle.alphaStart = 0.75f;
+  twinkle.alphaVariation = 0.25f;
+  twinkle.fadeInSpeed = 1;
+  twinkle.scaleStart = 0.1f;
+  twinkle.scaleVariation = 0.25f;
+  twinkle.scaleInSpeed = 0.25f;
+  twinkle.scaleMax = 1;
+  twinkle.rotationStart = 360;
+  twinkle.randomRotation = true;
+  twinkle.rotationSpeed = 360;
+  twinkle.lifeMs = 500;
+  return twinkle;
+}
+
+// Coins thrown up from a finished word.
+rt::ParticleProps coinScatterLook() {
+  rt::ParticleProps scatter;
+  scatter.image = "PNG/coin.png";
+  scatter.w = 40;
+  scatter.h = 36;
+  scatter.directionSpread = 60;
+  scatter.speed = 200;
+  scatter.speedVariation = 50;
+  scatter.speedChange = -0.5f;
+  scatter.weight = 0.5f;
+  scatter.alphaStart = 1;
+  scatter.fadeOutSpeed = 2;
+  scatter.fadeOutDelayMs = 500;
+  scatter.rotationSpeed = 90;
+  scatter.lifeMs = 1000;
+  return scatter;
+}
+
+// The last page's spray of coins over the chest.
+rt::ParticleProps coinSprayLook() {
+  rt::ParticleProps spray = coinScatterLook();
+  spray.directionSpread = 80;
+  spray.weight = 0.75f;
+  spray.fadeOutSpeed = 0;
+  spray.fadeOutDelayMs = 0;
+  spray.rotationSpeed = 180;
+  spray.lifeMs = 500;
+  return spray;
+}
+
+
 rt::Tween scaleTo(int64_t ms, float s, std::optional<float> alpha = std::nullopt) {
   rt::Tween t;
   t.time = ms;
@@ -295,51 +351,9 @@ void Tips::createChest() {
 // The twinkle over each tile and the coin bursts of a finished word.
 void Tips::createEffects() {
   rt::Particles& p = app_.rt.particles();
-  rt::ParticleProps twinkle;
-  twinkle.image = "PNG/p_star.png";
-  twinkle.w = twinkle.h = 30;
-  twinkle.emitRadius = 35;
-  twinkle.directionSpread = 50;
-  twinkle.speed = 10;
-  twinkle.speedVariation = 50;
-  twinkle.weight = 0.1f;
-  twinkle.alphaStart = 0.75f;
-  twinkle.alphaVariation = 0.25f;
-  twinkle.fadeInSpeed = 1;
-  twinkle.scaleStart = 0.1f;
-  twinkle.scaleVariation = 0.25f;
-  twinkle.scaleInSpeed = 0.25f;
-  twinkle.scaleMax = 1;
-  twinkle.rotationStart = 360;
-  twinkle.randomRotation = true;
-  twinkle.rotationSpeed = 360;
-  twinkle.lifeMs = 500;
-  p.createType("TwinkleT", twinkle);
-
-  rt::ParticleProps scatter;
-  scatter.image = "PNG/coin.png";
-  scatter.w = 40;
-  scatter.h = 36;
-  scatter.directionSpread = 60;
-  scatter.speed = 200;
-  scatter.speedVariation = 50;
-  scatter.speedChange = -0.5f;
-  scatter.weight = 0.5f;
-  scatter.alphaStart = 1;
-  scatter.fadeOutSpeed = 2;
-  scatter.fadeOutDelayMs = 500;
-  scatter.rotationSpeed = 90;
-  scatter.lifeMs = 1000;
-  p.createType("CoinScatterT", scatter);
-
-  rt::ParticleProps spray = scatter;
-  spray.directionSpread = 80;
-  spray.weight = 0.75f;
-  spray.fadeOutSpeed = 0;
-  spray.fadeOutDelayMs = 0;
-  spray.rotationSpeed = 180;
-  spray.lifeMs = 500;
-  p.createType("CoinSprayT", spray);
+  p.createType("TwinkleT", twinkleLook());
+  p.createType("CoinScatterT", coinScatterLook());
+  p.createType("CoinSprayT", coinSprayLook());
 
   for (int n = 1; n <= 6; ++n) {
     p.createEmitter(starName(n), tileX(n), tileY(n), 0, true, board_.get());
