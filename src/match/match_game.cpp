@@ -780,11 +780,8 @@ void MatchGc::onSavedChecked(const LoadAnswerView& a) {
 }
 
 void MatchGc::matchDataListener(const LoadAnswerView& a) {
-  using matchnet::MatchStatus;
-  using matchnet::SeatStatus;
   MatchGame& m = m_;
   GameVisit& g = m.g;
-  App& app = m.app;
   if (!a.ok) {
     // Not read, so not removed: the match may be fine on the network.
     statusUpdate(StatusScreen::Unknown, false);
@@ -797,42 +794,12 @@ void MatchGc::matchDataListener(const LoadAnswerView& a) {
     case turnbased::GameData::Kind::Bad:
       statusUpdate(StatusScreen::Unknown);
       return;
-    case turnbased::GameData::Kind::FirstTurn: {
-      r = g.getTiles.newAppleMatch();
-      if (d.first.opID == m.userID) {
-        r.OPID = r.OPA = "TBD";
-        r.OPS = 0;
-        m.userScore = d.first.opScore;
-        m.newGame = false;
-      } else {
-        r.OPID = d.first.opID;
-        r.OPA = d.first.opAlias;
-        r.OPS = d.first.opScore;
-        m.newGame = true;
-      }
-      r.ID = m.matchID;
-      r.CLTT = r.CLTTN = d.first.CLTTN;
-      r.CCB = r.CCBN = d.first.CCBN;
-      g.scoreFx.pcCreate();
-      m.isOn = m.newGame;
-      m.opID = r.OPID;
-      m.opAlias = r.OPA;
-      m.opScore = r.OPS;
+    case turnbased::GameData::Kind::FirstTurn:
+      readFirstTurn(d.first);
       break;
-    }
-    case turnbased::GameData::Kind::Finished: {
-      m.newGame = false;
-      const auto v = turnbased::readAndCount(app, m.matchID, d.finished, m.userID, m.userAlias);
-      userWon = v.won;
-      tied = v.tied;
-      m.userScore = v.userScore;
-      m.opAlias = v.opAlias;
-      m.opScore = v.opScore;
-      m.status = MatchStatus::Ended;
-      showOver();
-      m.resetPowerupCounts();
+    case turnbased::GameData::Kind::Finished:
+      readFinished(d.finished);
       return;
-    }
     case turnbased::GameData::Kind::Empty:
       r = g.getTiles.newAppleMatch();
       r.ID = m.matchID;
@@ -847,24 +814,84 @@ void MatchGc::matchDataListener(const LoadAnswerView& a) {
   // A match nobody has played belongs to its creator's first turn; anyone
   // else waits for it.
   if (d.kind == turnbased::GameData::Kind::Empty && (r.ME != 0 || !p.meFound)) m.newGame = false;
-  if (m.newGame) {
-    if (d.kind == turnbased::GameData::Kind::Empty) {
-      g.scoreFx.pcCreate();
-      m.isOn = true;
-    }
-    saveMatchSet(app, r);
-    m.resetPowerupCounts();
-    m.userScore = r.CPO;
-    m.opID = r.OPID;
-    m.opAlias = r.OPA;
-    m.opScore = r.OPS;
-    app.data.SP = app.data.SP + 1;
-    if (r.OPA == "TBD" || m.opAlias == "TBD")
-      loadNow();
-    else
-      showPlayer(m.userAlias, m.opAlias);
-    return;
+  if (m.newGame)
+    startTurn(d.kind == turnbased::GameData::Kind::Empty);
+  else
+    showMatchStatus();
+}
+
+// The first turn's board, and the opponent it names (none yet when the first
+// turn is the player's own: the match waits for one).
+void MatchGc::readFirstTurn(const turnbased::FirstTurn& first) {
+  MatchGame& m = m_;
+  GameVisit& g = m.g;
+  MatchSetRecord& r = g.matchSet;
+  r = g.getTiles.newAppleMatch();
+  if (first.opID == m.userID) {
+    r.OPID = r.OPA = "TBD";
+    r.OPS = 0;
+    m.userScore = first.opScore;
+    m.newGame = false;
+  } else {
+    r.OPID = first.opID;
+    r.OPA = first.opAlias;
+    r.OPS = first.opScore;
+    m.newGame = true;
   }
+  r.ID = m.matchID;
+  r.CLTT = r.CLTTN = first.CLTTN;
+  r.CCB = r.CCBN = first.CCBN;
+  g.scoreFx.pcCreate();
+  m.isOn = m.newGame;
+  m.opID = r.OPID;
+  m.opAlias = r.OPA;
+  m.opScore = r.OPS;
+}
+
+// A match that is over: its result counted once, and the end screen.
+void MatchGc::readFinished(const turnbased::Finished& finished) {
+  MatchGame& m = m_;
+  m.newGame = false;
+  const auto v = turnbased::readAndCount(m.app, m.matchID, finished, m.userID, m.userAlias);
+  userWon = v.won;
+  tied = v.tied;
+  m.userScore = v.userScore;
+  m.opAlias = v.opAlias;
+  m.opScore = v.opScore;
+  m.status = matchnet::MatchStatus::Ended;
+  showOver();
+  m.resetPowerupCounts();
+}
+
+// The player's turn: the match saved, a spin counted, and the players
+// screen (or the load again while the opponent is still to come).
+void MatchGc::startTurn(bool emptyMatch) {
+  MatchGame& m = m_;
+  GameVisit& g = m.g;
+  App& app = m.app;
+  MatchSetRecord& r = g.matchSet;
+  if (emptyMatch) {
+    g.scoreFx.pcCreate();
+    m.isOn = true;
+  }
+  saveMatchSet(app, r);
+  m.resetPowerupCounts();
+  m.userScore = r.CPO;
+  m.opID = r.OPID;
+  m.opAlias = r.OPA;
+  m.opScore = r.OPS;
+  app.data.SP = app.data.SP + 1;
+  if (r.OPA == "TBD" || m.opAlias == "TBD")
+    loadNow();
+  else
+    showPlayer(m.userAlias, m.opAlias);
+}
+
+// Not the player's turn: the screen that says why.
+void MatchGc::showMatchStatus() {
+  using matchnet::MatchStatus;
+  using matchnet::SeatStatus;
+  MatchGame& m = m_;
   m.isOn = false;
   switch (m.status) {
     case MatchStatus::Ended:

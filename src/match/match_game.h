@@ -77,6 +77,10 @@ class MatchGc {
   void resume(const MatchSetRecord& saved);
   void checkSaved();
   void onSavedChecked(const struct LoadAnswerView& a);
+  void readFirstTurn(const turnbased::FirstTurn& first);
+  void readFinished(const turnbased::Finished& finished);
+  void startTurn(bool emptyMatch);
+  void showMatchStatus();
   MatchGame& m_;
   std::unique_ptr<turnbased::LocalEnd> end_;
   bool passedTurn_ = false;

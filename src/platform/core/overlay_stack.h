@@ -18,12 +18,14 @@ namespace rt {
 class DisplayObject;
 
 struct OverlayEntry {
-  std::string name;            // what it is, for tests and the debug log
-  std::function<void()> back;  // the back key over it; empty: the key is swallowed
-  bool blocksInput = true;     // taps outside its view go nowhere
-  std::weak_ptr<DisplayObject> view;                      // taps inside it reach it
-  std::vector<std::weak_ptr<DisplayObject>> letThrough;  // more objects a tap may reach
-  OwnerId owner = 0;           // a scene's entries go when the scene is left
+  // Every member has its default here, so an entry written with designated
+  // initializers may leave out any of them without a warning.
+  std::string name{};                                      // what it is, for tests and the debug log
+  std::function<void()> back{};                            // the back key over it; empty: the key is swallowed
+  bool blocksInput = true;                                 // taps outside its view go nowhere
+  std::weak_ptr<DisplayObject> view{};                     // taps inside it reach it
+  std::vector<std::weak_ptr<DisplayObject>> letThrough{};  // more objects a tap may reach
+  OwnerId owner = 0;                                       // a scene's entries go when the scene is left
 };
 
 class OverlayStack {
