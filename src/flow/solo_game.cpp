@@ -21,7 +21,7 @@ namespace tz {
 
 namespace {
 
-const char* kStoreUnavailable = "Store is not available\nat this time_. Please\ntry again later.";
+const char* kStoreUnavailable = "Store is not available\nat this time. Please\ntry again later.";
 
 }  // namespace
 
@@ -89,7 +89,7 @@ void SoloGame::resumeAfterQuestion() {
   // A clock that still ticks is replaced, not doubled.
   cancelTimer();
   startTimer();
-  showTime();  // the new time_ at once, not a second later
+  showTime();  // the new time at once, not a second later
 }
 
 // The file may hold seconds that the store's hour added; a record whose
@@ -183,7 +183,7 @@ void SoloGame::removeExtend() {
   extendOn = false;
 }
 
-// Every way to more time_ ends the same: clock on, board back, parked steps run.
+// Every way to more time ends the same: clock on, board back, parked steps run.
 void SoloGame::extend(int64_t seconds, bool saveData) {
   time_ += seconds;
   g.tileSet.MT = time_;

@@ -55,6 +55,12 @@ class NetworkView {
   void drawRows();
   void answerNow(rt::ServiceEvent e);
   void fill(const rt::ServiceEvent& reply);
+  void fillPlayers(const json& data);
+  void fillInvitations(const json& data);
+  void fillMatches(const json& data);
+  void fillPosted(const json& data);
+  void createMatch(const std::string& view, const json& params);
+  void decline(const std::string& matchID);
   void backKey();
   App& app_;
   std::string view_;
