@@ -149,10 +149,12 @@ void BM_WordListLoad_Baseline(benchmark::State& state) {
 }
 BENCHMARK(BM_WordListLoad_Baseline)->Unit(benchmark::kMillisecond);
 
-void BM_WordLookup_WordSet(benchmark::State& state) {
+// Lookups in a word set loaded from `path`: the built list kept as read, or
+// the same words in the table a list without its index gets.
+void wordSetLookups(benchmark::State& state, const std::string& path) {
   if (!std::filesystem::exists(kWordList)) return state.SkipWithError("no wordlist.txt built");
   rt::WordSet set;
-  set.loadFile(kWordList);
+  set.loadFile(path);
   std::vector<std::string> mix = lookupMix();
   std::vector<std::string_view> views(mix.begin(), mix.end());
   size_t found = 0;
@@ -162,21 +164,11 @@ void BM_WordLookup_WordSet(benchmark::State& state) {
   }
   state.SetItemsProcessed(int64_t(state.iterations()) * int64_t(views.size()));
 }
+
+void BM_WordLookup_WordSet(benchmark::State& state) { wordSetLookups(state, kWordList); }
 BENCHMARK(BM_WordLookup_WordSet);
 
-void BM_WordLookup_WordSetTable(benchmark::State& state) {
-  if (!std::filesystem::exists(kWordList)) return state.SkipWithError("no wordlist.txt built");
-  rt::WordSet set;
-  set.loadFile(tableCopy());
-  std::vector<std::string> mix = lookupMix();
-  std::vector<std::string_view> views(mix.begin(), mix.end());
-  size_t found = 0;
-  for (auto _ : state) {
-    for (std::string_view w : views) found += set.contains(w);
-    benchmark::DoNotOptimize(found);
-  }
-  state.SetItemsProcessed(int64_t(state.iterations()) * int64_t(views.size()));
-}
+void BM_WordLookup_WordSetTable(benchmark::State& state) { wordSetLookups(state, tableCopy()); }
 BENCHMARK(BM_WordLookup_WordSetTable);
 
 void BM_WordLookup_Baseline(benchmark::State& state) {
