@@ -28,7 +28,7 @@ class NetworkView {
   // inbox {roomID}; waiting room type "start" with {roomID, playerIDs};
   // matchmaker and match list {matchID, status}, or no data when closed
   // without a match; a cancel has type "cancelled"; a failed request isError.
-  // In the match list a match this player is invited to can be declined.
+  // In the inbox and the match list an invitation can be declined.
   void show(const std::string& view, const nlohmann::json& params, Answer answer);
   // Removes the view without answering.
   void close();
@@ -55,6 +55,8 @@ class NetworkView {
   void drawRows();
   void answerNow(rt::ServiceEvent e);
   void fill(const rt::ServiceEvent& reply);
+  // Turns an invitation down, then shows the list as the network holds it.
+  void declineThenList(const std::string& op, const nlohmann::json& params, const std::string& listOp);
   void backKey();
   App& app_;
   std::string view_;
@@ -65,6 +67,7 @@ class NetworkView {
   std::vector<Row> rows_, footer_;
   size_t first_ = 0;
   rt::OverlayStack::Id entry_ = 0;
+  int keyListener_ = 0;  // Escape while the view is up
   std::shared_ptr<bool> token_;  // replies for an earlier view are ignored
   std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };
