@@ -262,8 +262,9 @@ bool HubCore::saveMatches() {
   return true;
 }
 
-void HubCore::loadMatches() {
-  if (matchFile_.empty()) return;
+// The file's JSON, or discarded when there is none to read (a new hub, a
+// path that is not a regular file, or a file kept aside as unreadable).
+json HubCore::readMatchFile() {
   const std::string dir = std::filesystem::path(matchFile_).parent_path().string();
   std::error_code ec;
   if (!dir.empty()) {
@@ -271,11 +272,11 @@ void HubCore::loadMatches() {
     sweepTempFiles(dir, std::filesystem::path(matchFile_).filename().string());
   }
   struct stat st {};
-  if (::stat(matchFile_.c_str(), &st) != 0) return;  // a new hub
+  if (::stat(matchFile_.c_str(), &st) != 0) return json::value_t::discarded;  // a new hub
   if (!S_ISREG(st.st_mode)) {
     note("hub file: not a regular file; matches are kept in memory only");
     matchFile_.clear();
-    return;
+    return json::value_t::discarded;
   }
   std::string textIn;
   {
@@ -291,63 +292,41 @@ void HubCore::loadMatches() {
     const std::string aside = setAsideFile(matchFile_);
     note("hub file: unreadable (" + (why.empty() ? std::string("not an object") : why) + "); kept aside as " +
          (aside.empty() ? std::string("(not renamed)") : aside));
-    return;
+    return json::value_t::discarded;
   }
-  if (isText(j, "hub", 64) && !j["hub"].get_ref<const std::string&>().empty()) hubID_ = j["hub"];
-  int64_t highest = 0;
-  size_t dropped = 0;
-  if (j.contains("matches") && j["matches"].is_object()) {
-    for (const auto& [id, mj] : j["matches"].items()) {
-      const int64_t n = matchNumber(id);
-      auto bad = [&] { ++dropped; };
-      if (n < 0 || !mj.is_object() || !mj.contains("seats") || !mj["seats"].is_array() || mj["seats"].size() != 2 ||
-          !isWhole(mj, "current") || !isText(mj, "status", 32) || !isText(mj, "data", kMaxMessageText) ||
-          !knownMatchStatus(mj["status"])) {
-        bad();
-        continue;
-      }
-      Match m;
-      bool ok = true;
-      for (const auto& sj : mj["seats"]) {
-        if (!sj.is_object() || !isText(sj, "playerID", 64) || !isText(sj, "status", 32) ||
-            !knownSeatStatus(sj["status"]) || (sj.contains("outcome") && !isText(sj, "outcome", 32)) ||
-            (sj.contains("played") && !sj["played"].is_boolean())) {
-          ok = false;
-          break;
-        }
-        m.seats.push_back({sj["playerID"], sj["status"], text(sj, "outcome"),
-                           sj.contains("played") && sj["played"].get<bool>()});
-      }
-      const json& cur = mj["current"];
-      if (!ok || !(cur == 0 || cur == 1) || m.seats[0].playerID.empty()) {
-        bad();
-        continue;
-      }
-      m.current = cur.get<int>();
-      m.status = mj["status"];
-      m.data = mj["data"];
-      m.autoMatch = mj.contains("auto") && mj["auto"].is_boolean() && mj["auto"].get<bool>();
-      // A file from before seats kept "played": the first seat has played
-      // once the turn moved on.
-      if (!mj["seats"][0].contains("played") && (m.current == 1 || m.status == "ended")) m.seats[0].played = true;
-      if (mj.contains("removedBy") && mj["removedBy"].is_array())
-        for (const auto& r : mj["removedBy"])
-          if (r.is_string() && r.get_ref<const std::string&>().size() <= 64) m.removedBy.insert(r.get<std::string>());
-      if (matches_.size() >= kMaxMatches) {
-        bad();
-        continue;
-      }
-      highest = std::max(highest, n);
-      matches_[id] = std::move(m);
-    }
+  return j;
+}
+
+// One match of the file, every field checked; false drops it.
+bool HubCore::readMatch(const json& mj, Match& m) {
+  if (!mj.is_object() || !mj.contains("seats") || !mj["seats"].is_array() || mj["seats"].size() != 2 ||
+      !isWhole(mj, "current") || !isText(mj, "status", 32) || !isText(mj, "data", kMaxMessageText) ||
+      !knownMatchStatus(mj["status"]))
+    return false;
+  for (const auto& sj : mj["seats"]) {
+    if (!sj.is_object() || !isText(sj, "playerID", 64) || !isText(sj, "status", 32) ||
+        !knownSeatStatus(sj["status"]) || (sj.contains("outcome") && !isText(sj, "outcome", 32)) ||
+        (sj.contains("played") && !sj["played"].is_boolean()))
+      return false;
+    m.seats.push_back({sj["playerID"], sj["status"], text(sj, "outcome"),
+                       sj.contains("played") && sj["played"].get<bool>()});
   }
-  // The next id lies above every id in the file, whatever "nextMatch" says.
-  int64_t next = highest == std::numeric_limits<int64_t>::max() ? highest : highest + 1;
-  if (isWhole(j, "nextMatch") && j["nextMatch"].is_number_integer()) {
-    const int64_t said = j["nextMatch"].get<int64_t>();
-    if (said > next) next = said;
-  }
-  nextMatch_ = std::max<int64_t>(1, next);
+  const json& cur = mj["current"];
+  if (!(cur == 0 || cur == 1) || m.seats[0].playerID.empty()) return false;
+  m.current = cur.get<int>();
+  m.status = mj["status"];
+  m.data = mj["data"];
+  m.autoMatch = mj.contains("auto") && mj["auto"].is_boolean() && mj["auto"].get<bool>();
+  // A file from before seats kept "played": the first seat has played
+  // once the turn moved on.
+  if (!mj["seats"][0].contains("played") && (m.current == 1 || m.status == "ended")) m.seats[0].played = true;
+  if (mj.contains("removedBy") && mj["removedBy"].is_array())
+    for (const auto& r : mj["removedBy"])
+      if (r.is_string() && r.get_ref<const std::string&>().size() <= 64) m.removedBy.insert(r.get<std::string>());
+  return true;
+}
+
+void HubCore::loadPlayers(const json& j, size_t& dropped) {
   auto addPlayer = [&](const std::string& id, const std::string& a, std::string salt, std::string hash) {
     if (id.empty() || id.size() > 64 || a.size() > 64 || players_.size() >= kMaxHubPlayers) {
       ++dropped;
@@ -378,6 +357,35 @@ void HubCore::loadMatches() {
   if (j.contains("aliases") && j["aliases"].is_object())
     for (const auto& [id, a] : j["aliases"].items())
       if (a.is_string() && !players_.count(id)) addPlayer(id, a.get<std::string>(), "", "");
+}
+
+void HubCore::loadMatches() {
+  if (matchFile_.empty()) return;
+  const json j = readMatchFile();
+  if (j.is_discarded()) return;
+  if (isText(j, "hub", 64) && !j["hub"].get_ref<const std::string&>().empty()) hubID_ = j["hub"];
+  int64_t highest = 0;
+  size_t dropped = 0;
+  if (j.contains("matches") && j["matches"].is_object()) {
+    for (const auto& [id, mj] : j["matches"].items()) {
+      const int64_t n = matchNumber(id);
+      Match m;
+      if (n < 0 || !readMatch(mj, m) || matches_.size() >= kMaxMatches) {
+        ++dropped;
+        continue;
+      }
+      highest = std::max(highest, n);
+      matches_[id] = std::move(m);
+    }
+  }
+  // The next id lies above every id in the file, whatever "nextMatch" says.
+  int64_t next = highest == std::numeric_limits<int64_t>::max() ? highest : highest + 1;
+  if (isWhole(j, "nextMatch") && j["nextMatch"].is_number_integer()) {
+    const int64_t said = j["nextMatch"].get<int64_t>();
+    if (said > next) next = said;
+  }
+  nextMatch_ = std::max<int64_t>(1, next);
+  loadPlayers(j, dropped);
   if (dropped > 0) note("hub file: " + std::to_string(dropped) + " bad entries dropped, the rest kept");
 }
 

@@ -156,6 +156,9 @@ class HubCore {
   // Writes the file; false (logged) when the write failed.
   bool saveMatches();
   void loadMatches();
+  nlohmann::json readMatchFile();
+  static bool readMatch(const nlohmann::json& mj, Match& m);
+  void loadPlayers(const nlohmann::json& j, size_t& dropped);
   void note(const std::string& line) const;
 
   std::string matchFile_;
