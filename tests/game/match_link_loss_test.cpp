@@ -160,4 +160,29 @@ TEST_F(LinkLossTest, AHubKilledMidTurnEndsOnTheTurnPassedScreenAndTheTurnReaches
   EXPECT_FALSE(rt->storage().exists("matchSet.json"));
 }
 
+// The lobby on show when the hub goes: signed out at once (SIGN IN back on
+// the screen), and signed in again by itself when the hub returns.
+TEST_F(LinkLossTest, TheLobbyOnShowFollowsTheLinkOutAndBackIn) {
+  startHub(0);
+  startAnn();
+  ASSERT_TRUE(tap("menu:PLAY MATCH"));
+  run(600);
+  ASSERT_TRUE(tap("lobby:signIn"));
+  ASSERT_TRUE(until([&] { return app->GNInit && net->connected(); }));
+  auto signIn = tztest::findOnStage(*rt, "lobby:signIn");
+  ASSERT_TRUE(signIn);
+  EXPECT_EQ(signIn->alpha, 0.f) << "signed in: no SIGN IN button";
+  server.reset();
+  ASSERT_TRUE(until([&] { return !app->GNInit; }));
+  EXPECT_GT(signIn->alpha, 0.f);
+  ASSERT_TRUE(tap("lobby:START MATCH"));
+  run(60);
+  EXPECT_TRUE(shows("You are not signed\nin to Game Center.\nPlease sign in first."));
+  app->popup().closeOK();
+  startHub(port);
+  ASSERT_TRUE(until([&] { return app->GNInit && net->connected(); }, 4000));
+  EXPECT_EQ(signIn->alpha, 0.f);
+  EXPECT_EQ(rt->scenes().current(), "matchGC");
+}
+
 }  // namespace
