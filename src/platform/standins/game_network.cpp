@@ -665,7 +665,9 @@ void HubCore::tbCreate(const Req& q) {
     return openNewMatch(q, {{who, "active", "", false}, {to, "invited", "", false}}, "open", false);
   }
   // Auto-match: a seat left open by another player who has played a turn.
-  for (auto& [id, m] : matches_) {
+  for (auto& entry : matches_) {
+    const std::string& id = entry.first;
+    Match& m = entry.second;  // named, not bound: the undo step captures it
     if (!m.autoMatch || m.status == "ended" || m.current != 1 || !m.seats[1].playerID.empty() ||
         m.seats[0].playerID == who)
       continue;
