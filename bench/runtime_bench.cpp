@@ -1,5 +1,5 @@
-// Word list load beside a plain read of the same file, lookups beside a
-// plain set, and one frame of update plus software render of a busy screen
+// Word list load (kept as read, and as the table a list without its index
+// gets) beside a plain read of the same file, lookups beside a plain set, and one frame of update plus software render of a busy screen
 // beside a bare SDL replay of that frame's draws.
 #include <SDL.h>
 #include <benchmark/benchmark.h>
@@ -60,6 +60,7 @@ std::vector<std::string> lookupMix() {
   return mix;
 }
 
+// The built list beside its index: kept as read.
 void BM_WordListLoad_WordSet(benchmark::State& state) {
   if (!std::filesystem::exists(kWordList)) return state.SkipWithError("no wordlist.txt built");
   rt::WordSet set;
@@ -67,9 +68,38 @@ void BM_WordListLoad_WordSet(benchmark::State& state) {
     set.loadFile(kWordList);
     benchmark::DoNotOptimize(set.size());
   }
+  if (!set.sortedLayout()) state.SkipWithError("the built list was not kept as read (no index?)");
   state.counters["words"] = double(set.size());
 }
 BENCHMARK(BM_WordListLoad_WordSet)->Unit(benchmark::kMillisecond);
+
+// The same bytes with no index beside them (a list of the player's own):
+// the hash table.
+std::string tableCopy() {
+  static const std::string path = [] {
+    const auto dir = std::filesystem::temp_directory_path() / ("tz_bench_words_" + std::to_string(::getpid()));
+    std::filesystem::create_directories(dir);
+    std::filesystem::copy_file(kWordList, dir / "wordlist.txt", std::filesystem::copy_options::overwrite_existing);
+    std::atexit([] {
+      std::error_code ec;
+      std::filesystem::remove_all(std::filesystem::path(path).parent_path(), ec);
+    });
+    return (dir / "wordlist.txt").string();
+  }();
+  return path;
+}
+
+void BM_WordListLoad_WordSetTable(benchmark::State& state) {
+  if (!std::filesystem::exists(kWordList)) return state.SkipWithError("no wordlist.txt built");
+  const std::string path = tableCopy();
+  rt::WordSet set;
+  for (auto _ : state) {
+    set.loadFile(path);
+    benchmark::DoNotOptimize(set.size());
+  }
+  state.counters["words"] = double(set.size());
+}
+BENCHMARK(BM_WordListLoad_WordSetTable)->Unit(benchmark::kMillisecond);
 
 // The floor a load is held to: the file read into memory, nothing else.
 void BM_WordListPlainRead(benchmark::State& state) {
@@ -133,6 +163,21 @@ void BM_WordLookup_WordSet(benchmark::State& state) {
   state.SetItemsProcessed(int64_t(state.iterations()) * int64_t(views.size()));
 }
 BENCHMARK(BM_WordLookup_WordSet);
+
+void BM_WordLookup_WordSetTable(benchmark::State& state) {
+  if (!std::filesystem::exists(kWordList)) return state.SkipWithError("no wordlist.txt built");
+  rt::WordSet set;
+  set.loadFile(tableCopy());
+  std::vector<std::string> mix = lookupMix();
+  std::vector<std::string_view> views(mix.begin(), mix.end());
+  size_t found = 0;
+  for (auto _ : state) {
+    for (std::string_view w : views) found += set.contains(w);
+    benchmark::DoNotOptimize(found);
+  }
+  state.SetItemsProcessed(int64_t(state.iterations()) * int64_t(views.size()));
+}
+BENCHMARK(BM_WordLookup_WordSetTable);
 
 void BM_WordLookup_Baseline(benchmark::State& state) {
   if (!std::filesystem::exists(kWordList)) return state.SkipWithError("no wordlist.txt built");

@@ -29,6 +29,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/core/wordset.h"
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -1838,7 +1840,21 @@ bool copyFile(const fs::path& from, const fs::path& to) {
   return !ec;
 }
 
-// Lines of a-z only, in capitals, unique, sorted, LF endings.
+bool writeAtomically(const fs::path& to, const std::string& text) {
+  fs::path tmp = to;
+  tmp += ".tmp";
+  {
+    std::ofstream o(tmp, std::ios::binary);
+    o << text;
+    if (!o) return false;
+  }
+  std::error_code ec;
+  fs::rename(tmp, to, ec);
+  return !ec;
+}
+
+// Lines of a-z only, in capitals, unique, sorted in byte order, LF endings,
+// and beside them the index that lets the game keep the file as read.
 bool makeWordList(const fs::path& dict, const fs::path& copyright, const fs::path& out, size_t& words) {
   std::ifstream in(dict, std::ios::binary);
   if (!in) {
@@ -1855,13 +1871,20 @@ bool makeWordList(const fs::path& dict, const fs::path& copyright, const fs::pat
   }
   std::sort(list.begin(), list.end());
   list.erase(std::unique(list.begin(), list.end()), list.end());
-  fs::path tmp = out / "wordlist.txt.tmp";
-  {
-    std::ofstream o(tmp, std::ios::binary);
-    for (const auto& w : list) o << w << '\n';
-    if (!o) return false;
+  std::string text;
+  for (const auto& w : list) text += w + '\n';
+  const std::string index = rt::WordSet::indexFor(text);
+  if (index.empty()) {
+    std::cerr << "gen_assets: the word list is not in the sorted layout\n";
+    return false;
   }
-  fs::rename(tmp, out / "wordlist.txt");
+  // The old index goes first: a list left without one only loads slower.
+  std::error_code ec;
+  fs::remove(out / "wordlist.txt.idx", ec);
+  if (!writeAtomically(out / "wordlist.txt", text) || !writeAtomically(out / "wordlist.txt.idx", index)) {
+    std::cerr << "gen_assets: cannot write the word list in " << out << "\n";
+    return false;
+  }
   words = list.size();
   return copyFile(copyright, out / "wordlist.COPYRIGHT");
 }

@@ -955,7 +955,7 @@ void MatchGc::showOver() {
   m.tapAnywhere(grp, [this] {
     m_.removeResultGroup();
     m_.toLobby();
-  }, g.screen.W / 2 + 160, cy - 105);
+  }, g.screen.W / 2, cy);
   m.setIndicator(false);
   if (!endPending_) m.removeJson();
 }
@@ -1008,7 +1008,7 @@ void MatchGc::statusUpdate(StatusScreen status, bool removable) {
     mm.removeResultGroup();
     mm.toLobby();
     if (remove) matchnet::removeMatch(app, id);
-  }, g.screen.W / 2 + 160, cy - 105);
+  }, g.screen.W / 2, cy);
   m.setIndicator(false);
   m.removeJson();
 }

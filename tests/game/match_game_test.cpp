@@ -264,7 +264,8 @@ TEST_F(MatchGameTest, TurnBasedFromTheFirstTurnThroughCheckMatch) {
   EXPECT_TRUE(ann.shows("Check Match to find out the\noutcome of the game."));
   EXPECT_FALSE(ann.rt->storage().exists("matchSet.json"));
   EXPECT_EQ(hub.countOp("tb.endTurn"), 1u);
-  ann.tapAt(400, 60);
+  // A tap anywhere closes it: a far corner too, not only the upper right.
+  ann.tapAt(20, 300);
   both(600);
   EXPECT_EQ(ann.scene(), "matchGC");
 
@@ -277,8 +278,9 @@ TEST_F(MatchGameTest, TurnBasedFromTheFirstTurnThroughCheckMatch) {
   EXPECT_TRUE(ann.shows("You Scored:  3,000\nWe're still waiting for your\nfriend to join this match."));
   EXPECT_FALSE(ann.rt->storage().exists("matchSet.json"));
   EXPECT_EQ(ann.app->data.SP, 4);
-  ann.tapAt(400, 60);
+  ann.tapAt(20, 300);
   both(600);
+  EXPECT_EQ(ann.scene(), "matchGC");
 
   // Bob: the vs screen, then Ann's board as dealt.
   bobOpens();

@@ -354,6 +354,60 @@ TEST(MainLoop, MovingTreeDrawsAtMostSixtyFramesASecond) {
   for (int64_t w : b.movingWaits) EXPECT_LE(w, 17) << "frames are due while the tween runs";
 }
 
+// A backend whose waits sleep as long as asked, plus a stall of its own
+// (a debugger, a dragged window), and that records the clock at each wake.
+class SleepingBackend : public rt::Backend {
+ public:
+  explicit SleepingBackend(int64_t stallMs) : stall(stallMs) {}
+  rt::AudioSink& audioSink() override { return sink; }
+  bool isHeadless() const override { return true; }
+  void waitInput(int64_t ms) override {
+    waits.push_back(ms);
+    if (stall > 0) std::this_thread::sleep_for(std::chrono::milliseconds(stall));
+    rt::Backend::waitInput(ms);  // a wake() or stop() ends it, as in the window
+  }
+  rt::NullAudioSink sink;
+  int64_t stall;
+  std::vector<int64_t> waits;
+};
+
+// The clock follows the time slept for the next timer: an idle wait of
+// 700 ms used to move it on by a stall's 250 ms only, so a lone timer in a
+// quiet window fired seconds late.
+TEST(MainLoop, AnIdleWaitMovesTheClockOnByTheTimeSlept) {
+  auto owned = std::make_unique<SleepingBackend>(0);
+  SleepingBackend& b = *owned;
+  rt::Runtime r(testConfig(), std::move(owned));
+  rt::MainLoop loop(r);
+  bool fired = false;
+  r.after(700, [&] {
+    fired = true;
+    loop.stop();
+  });
+  r.after(60000, [&] { loop.stop(); });  // never reached when it works
+  loop.run();
+  EXPECT_TRUE(fired);
+  EXPECT_LT(r.now(), 2000);
+  // One wait for the timer, at most one more for a rounding remainder.
+  EXPECT_LE(b.waits.size(), 2u);
+}
+
+// A stall beyond the planned wait still does not fast-forward the game.
+TEST(MainLoop, AStallBeyondTheWaitIsNotGameTime) {
+  auto owned = std::make_unique<SleepingBackend>(800);
+  rt::Runtime r(testConfig(), std::move(owned));
+  rt::MainLoop loop(r);
+  bool fired = false;
+  r.after(100, [&] {
+    fired = true;
+    loop.stop();
+  });
+  loop.run();
+  EXPECT_TRUE(fired);
+  // The 100 ms asked for and a stall's 250 ms at most; not the 0.9 s slept.
+  EXPECT_LT(r.now(), 100 + 250 + 50);
+}
+
 TEST(MainLoop, WithoutADrawingBackendNothingIsPresented) {
   auto owned = std::make_unique<CountingBackend>(4);
   CountingBackend& b = *owned;

@@ -36,6 +36,10 @@ void MainLoop::run() {
   Clock::time_point last = Clock::now();
   Clock::time_point nextPresent = last;
   double carryMs = 0;
+  // How long the last wait was meant to last: time slept on purpose is
+  // game time, only what lies beyond it counts as a stall.
+  double plannedWaitMs = 0;
+  constexpr double kStallMs = 250;
 
   while (!stop_.load() && !rt_.quitRequested()) {
     if (!backend.pollInput(rt_)) break;
@@ -44,8 +48,10 @@ void MainLoop::run() {
     rt_.runPosted();
 
     Clock::time_point now = Clock::now();
-    // A stall (window dragged, debugger) must not fast-forward the game.
-    carryMs += std::min(250.0, Ms(now - last).count());
+    // A stall (window dragged, debugger) must not fast-forward the game, but
+    // a wait for the next timer must not slow its clock down either.
+    carryMs += std::min(Ms(now - last).count(), plannedWaitMs + kStallMs);
+    plannedWaitMs = 0;
     last = now;
     auto whole = static_cast<int64_t>(carryMs);
     if (whole > 0) {
@@ -68,7 +74,11 @@ void MainLoop::run() {
     if (backend.draws() && rt_.stage().dirty())
       waitMs = std::min(waitMs, Ms(nextPresent - Clock::now()).count());
     // Round up: waking a fraction of a millisecond late beats spinning.
-    if (waitMs > 0) backend.waitInput(static_cast<int64_t>(std::ceil(waitMs)));
+    if (waitMs > 0) {
+      const auto ms = static_cast<int64_t>(std::ceil(waitMs));
+      plannedWaitMs = double(ms);
+      backend.waitInput(ms);
+    }
   }
 }
 

@@ -2,7 +2,10 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstddef>
 #include <cstring>
+
+#include <xxh_x86dispatch.h>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -106,6 +109,21 @@ size_t markNewlines(const char* base, size_t size, std::vector<uint64_t>& marks)
   return n;
 }
 
+// A line's first 8 bytes as a big-endian number, zero after its end: keys
+// in the order of the lines they start (p readable for 8 bytes).
+inline uint64_t keyOf(const char* p, size_t len) {
+  // Shifted in two halves so 8 bytes (a shift of 64) needs no branch:
+  // lengths around 8 come in no order a branch could learn.
+  const unsigned half = 4 * unsigned(std::min<size_t>(len, 8));
+  return __builtin_bswap64(ld64(p)) & ~((~0ull >> half) >> half);
+}
+
+inline uint64_t keyOfWord(std::string_view w) {
+  char b[8] = {};
+  std::memcpy(b, w.data(), std::min<size_t>(w.size(), 8));
+  return keyOf(b, w.size());
+}
+
 size_t tableFor(size_t words) {
   size_t buckets = 16;
   while (buckets < words * 2) buckets <<= 1;  // at most half full
@@ -115,6 +133,7 @@ size_t tableFor(size_t words) {
 }  // namespace
 
 void WordSet::clear() {
+  sorted_.reset();
   buf_.clear();
   slots_.clear();
   count_ = 0;
@@ -139,23 +158,256 @@ size_t WordSet::find(std::string_view word, uint64_t h, bool& found) const {
   }
 }
 
+
+// The index file: this header, then `samples` keys (u64) and `samples`
+// offsets (u32), all in the machine's byte order. The digest covers everything after itself and
+// then the word file.
+struct WordSet::IndexHeader {
+  char magic[8];
+  uint64_t digest;
+  uint64_t lines;
+  uint64_t size;
+  uint64_t samples;
+};
+static constexpr char kIndexMagic[8] = {'T', 'Z', 'W', 'I', 'D', 'X', '1', '\n'};
+
+// XXH3 through the library's CPU dispatch (AVX2 where there is one).
+class WordSet::Digest {
+ public:
+  Digest() : state_(XXH3_createState()) { ok_ = state_ && XXH3_64bits_reset(state_) == XXH_OK; }
+  ~Digest() { XXH3_freeState(state_); }
+  Digest(const Digest&) = delete;
+  Digest& operator=(const Digest&) = delete;
+  void add(const void* p, size_t n) {
+    ok_ = ok_ && XXH3_64bits_update_dispatch(state_, p, n) == XXH_OK;
+  }
+  // No value when the library failed (no memory): then nothing matches.
+  bool value(uint64_t& out) const {
+    if (ok_) out = XXH3_64bits_digest(state_);
+    return ok_;
+  }
+
+ private:
+  XXH3_state_t* state_;
+  bool ok_ = false;
+};
+
+void WordSet::digestIndex(Digest& d, const IndexHeader& h, const uint64_t* keys, const uint32_t* offsets) {
+  d.add(&h.lines, sizeof h - offsetof(IndexHeader, lines));
+  d.add(keys, h.samples * 8);
+  d.add(offsets, h.samples * 4);
+}
+
+
+std::string WordSet::indexFor(std::string_view bytes) {
+  std::vector<uint64_t> keys;
+  std::vector<uint32_t> offsets;
+  size_t lines = 0;
+  std::string_view prev;
+  if (bytes.size() >= 0xffffffffull - kPad) return {};
+  for (size_t at = 0; at < bytes.size();) {
+    const size_t nl = bytes.find('\n', at);
+    if (nl == std::string_view::npos) return {};
+    const std::string_view line = bytes.substr(at, nl - at);
+    if (line.empty() || line.size() > kMaxWordLength || isBlank(line.back())) return {};
+    if (lines > 0 && !(prev < line)) return {};
+    // The first line that starts in each stretch is a sample.
+    if (keys.empty() || at / Sorted::kSampleBytes != offsets.back() / Sorted::kSampleBytes) {
+      keys.push_back(keyOfWord(line));
+      offsets.push_back(uint32_t(at));
+    }
+    prev = line;
+    ++lines;
+    at = nl + 1;
+  }
+  if (lines == 0) return {};
+  IndexHeader h{};
+  std::memcpy(h.magic, kIndexMagic, 8);
+  h.lines = lines;
+  h.size = bytes.size();
+  h.samples = keys.size();
+  Digest d;
+  digestIndex(d, h, keys.data(), offsets.data());
+  d.add(bytes.data(), bytes.size());
+  if (!d.value(h.digest)) return {};
+  std::string out(reinterpret_cast<const char*>(&h), sizeof h);
+  out.append(reinterpret_cast<const char*>(keys.data()), keys.size() * 8);
+  out.append(reinterpret_cast<const char*>(offsets.data()), offsets.size() * 4);
+  return out;
+}
+
 bool WordSet::loadFile(const std::string& path) {
   std::FILE* f = std::fopen(path.c_str(), "rb");
   if (!f) return false;
-  std::string data;
   bool ok = std::fseek(f, 0, SEEK_END) == 0;
   long size = ok ? std::ftell(f) : -1;
   ok = ok && size >= 0 && std::fseek(f, 0, SEEK_SET) == 0;
   // Offsets are 32-bit: a word list stays far below 4 GiB.
-  ok = ok && static_cast<unsigned long>(size) < 0xffffffffull;
+  ok = ok && static_cast<unsigned long>(size) < 0xffffffffull - kPad;
+  const size_t n = ok ? static_cast<size_t>(size) : 0;
+  auto sorted = std::make_unique<Sorted>();
+  uint64_t digest = 0, lines = 0;
+  Digest d;
+  const bool indexed = ok && n > 0 && readIndex(path, n, *sorted, d, digest, lines);
+  if (ok && !indexed) {
+    // No index to check: straight into the table's buffer.
+    std::string data(n, '\0');
+    ok = n == 0 || std::fread(data.data(), 1, n, f) == n;
+    std::fclose(f);
+    if (!ok) return false;
+    clear();
+    buildTable(std::move(data));
+    return true;
+  }
+  std::unique_ptr<char[]> bytes;
   if (ok) {
-    data.resize(static_cast<size_t>(size));
-    ok = size == 0 || std::fread(data.data(), 1, data.size(), f) == data.size();
+    // Not zeroed: the read fills it, and only the padding needs a value.
+    bytes.reset(new char[n + kPad]);
+    // In pieces that the digest reads while they are still in cache.
+    constexpr size_t kPiece = 256 * 1024;
+    for (size_t at = 0; ok && at < n; at += kPiece) {
+      const size_t piece = std::min(kPiece, n - at);
+      ok = std::fread(bytes.get() + at, 1, piece, f) == piece;
+      if (indexed) d.add(bytes.get() + at, piece);
+    }
   }
   std::fclose(f);
   if (!ok) return false;
 
   clear();
+  // Newlines in the room after the bytes end every line scan, whatever the
+  // file holds.
+  std::memset(bytes.get() + n, '\n', kPad);
+  uint64_t got = 0;
+  if (indexed && bytes[n - 1] == '\n' && d.value(got) && got == digest) {
+    sorted->bytes = std::move(bytes);
+    sorted->size = n;
+    sorted_ = std::move(sorted);
+    count_ = size_t(lines);
+    return true;
+  }
+  buildTable(std::string(bytes.get(), n));
+  return true;
+}
+
+bool WordSet::readIndex(const std::string& path, size_t size, Sorted& out, Digest& d, uint64_t& digest,
+                        uint64_t& lines) {
+  std::FILE* f = std::fopen((path + ".idx").c_str(), "rb");
+  if (!f) return false;
+  IndexHeader h{};
+  // Lines are 2 bytes or more and no stretch has two samples: counts past
+  // that are wrong before anything else is read.
+  bool ok = std::fread(&h, sizeof h, 1, f) == 1 && std::memcmp(h.magic, kIndexMagic, 8) == 0 && h.size == size &&
+            h.lines >= 1 && h.lines <= size / 2 && h.samples >= 1 && h.samples <= size / Sorted::kSampleBytes + 1;
+  if (ok) {
+    out.keys.reset(new uint64_t[h.samples]);
+    out.offsets.reset(new uint32_t[h.samples]);
+    ok = std::fread(out.keys.get(), 8, h.samples, f) == h.samples &&
+         std::fread(out.offsets.get(), 4, h.samples, f) == h.samples && std::fgetc(f) == EOF;
+  }
+  std::fclose(f);
+  if (!ok) return false;
+  digestIndex(d, h, out.keys.get(), out.offsets.get());
+  out.samples = h.samples;
+  out.buildTop();
+  digest = h.digest;
+  lines = h.lines;
+  return true;
+}
+
+// Every kFanout-th key in the order of a binary tree laid out level by
+// level (node t's children at 2t and 2t+1), with each node's place among
+// the groups: the first steps of a lookup stay in a few cache lines.
+void WordSet::Sorted::buildTop() {
+  const size_t groups = (samples + kFanout - 1) / kFanout;
+  top.reset(new uint64_t[groups + 1]);
+  topRank.reset(new uint32_t[groups + 1]);
+  size_t next = 0;
+  auto fill = [&](auto& self, size_t t) -> void {
+    if (t > groups) return;
+    self(self, 2 * t);
+    top[t] = keys[next * kFanout];
+    topRank[t] = uint32_t(next++);
+    self(self, 2 * t + 1);
+  };
+  fill(fill, 1);
+}
+
+bool WordSet::Sorted::contains(std::string_view word) const {
+  const uint64_t key = keyOfWord(word);
+  // The first sample at or after the word: the word is in the stretch of
+  // the sample before it, or further on only past samples that share its
+  // first 8 bytes. Found in two steps: the last group of kFanout samples
+  // whose first key is below the word's (a search over a small array), then
+  // the samples below it in that group.
+  // Down the tree: each step's choice is a number added, never a branch.
+  const size_t groups = (samples + kFanout - 1) / kFanout;
+  size_t t = 1;
+  while (t <= groups) t = 2 * t + size_t(top[t] < key);
+  t >>= __builtin_ffsll(static_cast<long long>(~t));  // the first group key not below, or 0
+  size_t j = t == 0 ? groups : topRank[t];  // groups whose first key is below
+  if (j > 0) {
+    const size_t from = (j - 1) * kFanout, to = std::min(samples, from + kFanout);
+    j = from;
+    for (size_t i = from; i < to; ++i) j += keys[i] < key;
+  }
+  const char* base = bytes.get();
+  const char* end = base + size;
+  // Offsets past the end (only in an index made by hand) are clamped: a
+  // lookup stays inside the bytes whatever the index holds.
+  const size_t from = j > 0 ? std::min<size_t>(offsets[j - 1], size) : 0;
+  const size_t len = word.size();
+  // Past the next sample every line is above the word, unless that sample
+  // shares the word's first 8 bytes; short of such a tie, and for words
+  // that fit a block, the word is a line between the two samples that has
+  // its length and its bytes: lines of its length are found from the
+  // newlines 64 bytes at a time, no comparisons in order needed.
+  if (len < 64 && (j == samples || keys[j] != key)) {
+    const size_t to = j < samples ? std::min<size_t>(offsets[j], size) : size;
+    uint64_t m = newlineMask(base + from);
+    uint64_t carry = 1;  // `from` starts a line
+    for (size_t at = from; at < to; at += 64) {
+      const uint64_t next = newlineMask(base + at + 64);
+      const uint64_t starts = carry | (m << 1);
+      const uint64_t ends = (m >> len) | (next << (64 - len));
+      // Only lines that start before the next sample.
+      const uint64_t limit = to - at >= 64 ? ~0ull : (1ull << (to - at)) - 1;
+      for (uint64_t hits = starts & ends & limit; hits; hits &= hits - 1) {
+        const char* line = base + at + __builtin_ctzll(hits);
+        if (keyOf(line, len) == key && (len <= 8 || std::memcmp(line + 8, word.data() + 8, len - 8) == 0)) {
+          // The same bytes, a newline after them and none among them: that
+          // line (a "word" with a newline in it is never a line).
+          for (char c : word)
+            if (c == '\n') return false;
+          return true;
+        }
+      }
+      carry = m >> 63;
+      m = next;
+    }
+    return false;
+  }
+  // Lines in order, their ends found 64 bytes at a time; the first 8 bytes
+  // decide all but the lines that share them with the word.
+  const char* line = base + from;
+  for (const char* at = line; line < end; at += 64) {
+    for (uint64_t m = newlineMask(at); m; m &= m - 1) {
+      const char* nl = at + __builtin_ctzll(m);
+      const size_t n = size_t(nl - line);
+      const uint64_t lk = keyOf(line, n);
+      if (lk > key) return false;
+      if (lk == key) {
+        const int c = std::string_view(line, n).compare(word);
+        if (c >= 0) return c == 0;
+      }
+      line = nl + 1;
+      if (line >= end) return false;
+    }
+  }
+  return false;
+}
+
+void WordSet::buildTable(std::string data) {
   buf_ = std::move(data);
   const char* base = buf_.data();
   const char* end = base + buf_.size();
@@ -212,7 +464,6 @@ bool WordSet::loadFile(const std::string& path) {
     }
   if (from < end) line(from, end);  // no newline after the last line
   flush();
-  return true;
 }
 
 void WordSet::place(uint32_t off, uint32_t len, uint64_t h) {
@@ -232,7 +483,14 @@ void WordSet::rehash(size_t buckets) {
   }
 }
 
+void WordSet::toTable() {
+  std::unique_ptr<Sorted> sorted = std::move(sorted_);
+  count_ = 0;
+  buildTable(std::string(sorted->bytes.get(), sorted->size));
+}
+
 void WordSet::insert(std::string_view word) {
+  if (sorted_) toTable();
   while (!word.empty() && isBlank(word.back())) word.remove_suffix(1);
   if (word.empty() || word.size() > kMaxWordLength) return;
   if (buf_.size() + word.size() >= 0xffffffffull) return;
@@ -250,7 +508,9 @@ void WordSet::insert(std::string_view word) {
 }
 
 bool WordSet::contains(std::string_view word) const {
-  if (slots_.empty() || word.empty() || word.size() > kMaxWordLength) return false;
+  if (word.empty() || word.size() > kMaxWordLength) return false;
+  if (sorted_) return sorted_->contains(word);
+  if (slots_.empty()) return false;
   bool found = false;
   find(word, hashWord(word.data(), word.size()), found);
   return found;
