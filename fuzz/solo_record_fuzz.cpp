@@ -1,5 +1,5 @@
 // "tileSet.json", the saved solo game: read leniently, then its boards checked.
-#include "board/records.h"
+#include "shell/records.h"
 #include "shell/app.h"
 #include "fuzz_support.h"
 #include "platform/core/storage.h"

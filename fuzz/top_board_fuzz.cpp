@@ -1,5 +1,5 @@
 // "newSet.json", the downloaded top board: used only when it passes the check.
-#include "board/records.h"
+#include "shell/records.h"
 #include "shell/app.h"
 #include "board/board_rules.h"
 #include "fuzz_support.h"

@@ -9,7 +9,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "board/records.h"
+#include "shell/records.h"
 #include "board/tile_board.h"
 #include "platform/core/util.h"
 

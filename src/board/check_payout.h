@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <string>
 
-#include "board/records.h"
+#include "shell/records.h"
 
 namespace tz::checkPayout {
 

@@ -5,7 +5,7 @@
 #include <cstdint>
 
 #include "board/coin_sum.h"
-#include "board/records.h"
+#include "shell/records.h"
 #include "scene/game_part.h"
 
 namespace tz {

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "board/format_commas.h"
+#include "shell/format_commas.h"
 #include "scene/game_visit.h"
 #include "match/match_net.h"
 #include "match/match_record.h"

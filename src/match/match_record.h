@@ -6,7 +6,7 @@
 #include <optional>
 #include <string>
 
-#include "board/records.h"
+#include "shell/records.h"
 #include "shell/app.h"
 
 namespace tz {

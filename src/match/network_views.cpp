@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
-#include "board/format_commas.h"
-#include "board/records.h"
+#include "shell/format_commas.h"
+#include "shell/records.h"
 #include "shell/app.h"
 #include "match/match_net.h"
 

@@ -3,8 +3,8 @@
 #include <cmath>
 
 #include "board/check_level.h"
-#include "board/format_commas.h"
-#include "board/records.h"
+#include "shell/format_commas.h"
+#include "shell/records.h"
 #include "shell/app.h"
 #include "match/stats_panel.h"
 

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "board/records.h"
+#include "shell/records.h"
 #include "shell/app.h"
 
 namespace tz::turnbased {

@@ -6,7 +6,7 @@
 
 #include <memory>
 
-#include "board/records.h"
+#include "shell/records.h"
 
 namespace tz {
 

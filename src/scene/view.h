@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "board/format_commas.h"
+#include "shell/format_commas.h"
 #include "board/tile_board.h"
 #include "platform/core/runtime.h"
 

@@ -4,19 +4,7 @@
 #include <fstream>
 #include <iterator>
 
-#include "extras/tips.h"
 #include "platform/core/storage.h"
-#include "match/stats.h"
-#include "shell/menu.h"
-#include "shell/popup.h"
-#include "store/purchase.h"
-#include "store/shop.h"
-#include "store/show_ads.h"
-#include "store/top_spin.h"
-#include "scene/run_state.h"
-
-namespace tz {
-}  // namespace tz
 
 namespace tz {
 
@@ -175,21 +163,6 @@ Boost boostFromWord(const std::string& w) {
   return Boost::None;
 }
 
-App::App(rt::Runtime& r, BuildFlags f, Settings s)
-    : rt(r), flags(f), settings(std::move(s)), storeBuild(flags.store()) {
-  isAdsOn = flags.hasAdverts;
-  // Unset, the program has pointed the runtime at its stand-ins already.
-  if (!settings.probeHost.empty()) rt.probeHost = settings.probeHost;
-  if (settings.probePort != 0) rt.probePort = settings.probePort;
-  myDevice.isSimulator = rt.isSimulator();
-  myDevice.model = rt.config().model;
-  myDevice.networkConnection = [this] { return rt.networkConnection(); };
-  // A link or mail that nothing opened says so, with the address to copy.
-  rt.native().openFailed = [this](const std::string& url, const std::string&) {
-    popup().OK.show(260, 190, openFailedText(url));
-  };
-}
-
 std::string openFailedText(const std::string& url) {
   constexpr size_t kLine = 26;  // characters of an address line in the box
   auto cut = [](std::string s) {
@@ -213,8 +186,6 @@ std::string openFailedText(const std::string& url) {
   return "No program could open\nthis address:\n" + cut(shown);
 }
 
-App::~App() = default;
-
 bool App::saveData() {
   // A copy of the record is cheap; its JSON is made behind the loop.
   if (rt.storage().saveMade("data.json", [record = data] { return record.toJson(); })) return true;
@@ -229,43 +200,6 @@ void App::saveDataLater(int64_t ms) {
 void App::log(const std::string& s) {
   if (flags.isReleaseBuild) return;
   rt.log().line(s);
-}
-
-Popup& App::popup() {
-  if (!popup_) popup_ = std::make_unique<Popup>(*this);
-  return *popup_;
-}
-Menu& App::menu() {
-  if (!menu_) menu_ = std::make_unique<Menu>(*this);
-  return *menu_;
-}
-GameRunState& App::game() {
-  if (!game_) game_ = std::make_unique<GameRunState>();
-  return *game_;
-}
-Shop& App::shop() {
-  if (!shop_) shop_ = std::make_unique<Shop>(*this);
-  return *shop_;
-}
-Purchases& App::purchases() {
-  if (!purchases_) purchases_ = std::make_unique<Purchases>(*this);
-  return *purchases_;
-}
-ShowAds& App::showAds() {
-  if (!showAds_) showAds_ = std::make_unique<ShowAds>(*this);
-  return *showAds_;
-}
-TopSpin& App::topSpin() {
-  if (!topSpin_) topSpin_ = std::make_unique<TopSpin>(*this);
-  return *topSpin_;
-}
-Stats& App::stats() {
-  if (!stats_) stats_ = std::make_unique<Stats>(*this);
-  return *stats_;
-}
-Tips& App::tips() {
-  if (!tips_) tips_ = std::make_unique<Tips>(*this);
-  return *tips_;
 }
 
 }  // namespace tz

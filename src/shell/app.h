@@ -15,6 +15,7 @@
 #include <nlohmann/json.hpp>
 
 #include "platform/core/runtime.h"
+#include "platform/standins/phone_services.h"
 #include "platform/core/wordset.h"
 #include "shell/player_record.h"
 #include "shell/store_policy.h"
@@ -118,9 +119,11 @@ struct IAPRecord {
 };
 
 // Module instances are owned by the App; each module file defines its class.
+// The App is below every module: its construction and the modules are made
+// above them all (shell/startup/app_modules.cpp), so this folder names none.
 class Popup;
 class Menu;
-struct GameRunState;  // what the game scene keeps between visits (board/)
+struct GameRunState;  // what the game scene keeps between visits (scene/)
 class Shop;
 class Purchases;
 class ShowAds;
@@ -184,11 +187,12 @@ class App {
   std::unique_ptr<Tips> tips_;
 };
 
-// Start-up: runs once per launch, in its fixed order, and opens the menu.
+// Start-up (shell/startup/main.cpp): runs once per launch, in its fixed order,
+// and opens the menu.
 void runMain(App& app);
 // Registers every scene of the game with the scene manager.
 void registerScenes(App& app);
-// The game scene "game" (board/).
+// The game scene "game" (scene/game_scene.cpp).
 void registerGameScene(App& app);
 // Does nothing and returns true (a tap catcher's action; defined with the game tables).
 bool doNothing();

@@ -1,6 +1,6 @@
 #include "shell/qex_init.h"
 
-#include "board/records.h"
+#include "shell/records.h"
 #include "shell/app.h"
 
 namespace tz {

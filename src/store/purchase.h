@@ -12,7 +12,7 @@
 #include <unordered_set>
 #include <vector>
 
-#include "board/format_commas.h"
+#include "shell/format_commas.h"
 #include "store/shop.h"
 
 namespace tz {

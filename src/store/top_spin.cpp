@@ -2,8 +2,8 @@
 
 #include <cmath>
 
-#include "board/format_commas.h"
-#include "board/records.h"
+#include "shell/format_commas.h"
+#include "shell/records.h"
 #include "shell/app.h"
 #include "shell/popup.h"
 #include "store/high_score_notice.h"

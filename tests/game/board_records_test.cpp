@@ -4,7 +4,7 @@
 
 #include <limits>
 
-#include "board/records.h"
+#include "shell/records.h"
 #include "board_fixture.h"
 
 namespace tz {

@@ -16,7 +16,7 @@
 #include <random>
 #include <thread>
 
-#include "board/records.h"
+#include "shell/records.h"
 #include "shell/app.h"
 #include "platform/core/storage.h"
 #include "support/program_run.h"

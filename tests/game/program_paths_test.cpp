@@ -92,6 +92,33 @@ TEST_F(ProgramPathsTest, PathsThatCannotBeUsedExitWithStatusTwoAndSayWhy) {
   EXPECT_EQ(ok.exitCode, 0) << ok.err;
 }
 
+// Help, version and a bad option answer before anything starts: no
+// documents folder is made or locked, no script is opened.
+TEST_F(ProgramPathsTest, AnswersBeforeStartTouchNoFolder) {
+  struct Case {
+    const char* what;
+    std::vector<std::string> args;
+    int exitCode;
+    std::string out, err;
+  } cases[] = {
+      {"version", {"--version"}, 0, std::string("tazzerin ") + TZ_VERSION + "\n", ""},
+      {"help", {"--help"}, 0, "Usage: tazzerin [options]", ""},
+      {"unknown option", {"--no-such-flag"}, 2, "", "Try 'tazzerin --help'."},
+  };
+  for (const auto& c : cases) {
+    const std::string docs = at("unmade");
+    std::vector<std::string> args = {"--documents", docs, "--script", at("missing.txt")};
+    args.insert(args.end(), c.args.begin(), c.args.end());
+    tztest::ProgramResult r = tztest::runProgram(program_, args, root_.string(), 10000);
+    EXPECT_EQ(r.exitCode, c.exitCode) << c.what << ": " << r.err;
+    const std::string out = tztest::readText(at("program.out"));
+    if (!c.out.empty()) EXPECT_NE(out.find(c.out), std::string::npos) << c.what << ": " << out;
+    if (!c.err.empty()) EXPECT_NE(r.err.find(c.err), std::string::npos) << c.what << ": " << r.err;
+    EXPECT_EQ(r.err.find("cannot read script"), std::string::npos) << c.what << ": " << r.err;
+    EXPECT_FALSE(fs::exists(docs)) << c.what;
+  }
+}
+
 // A valid record holding a value nested 100,000 deep: 200 KB.
 std::string deepJson() {
   return "{\"CLTT\": " + std::string(100000, '[') + std::string(100000, ']') + "}";

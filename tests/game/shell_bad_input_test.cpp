@@ -9,7 +9,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "shell/main.h"
+#include "shell/startup/main.h"
 #include "shell/qex_init.h"
 #include "support/app_fixture.h"
 #include "support/local_server.h"

@@ -4,7 +4,7 @@
 
 #include "platform/core/cli.h"
 #include "platform/core/fonts.h"
-#include "shell/build_options.h"
+#include "shell/startup/build_options.h"
 #include "shell/game_fonts.h"
 #include "support/app_fixture.h"
 

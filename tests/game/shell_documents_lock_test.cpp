@@ -8,7 +8,7 @@
 #include <filesystem>
 #include <fstream>
 
-#include "shell/main.h"
+#include "shell/startup/main.h"
 #include "support/program_run.h"
 #include "support/temp_dir.h"
 

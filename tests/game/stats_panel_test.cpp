@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "match/stats.h"
-#include "shell/menu.h"
+#include "shell/startup/menu.h"
 #include "support/app_fixture.h"
 
 namespace {

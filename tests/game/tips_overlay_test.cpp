@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "extras/tips.h"
-#include "shell/menu.h"
+#include "shell/startup/menu.h"
 #include "tips_fixture.h"
 
 namespace {

@@ -7,6 +7,7 @@
 
 #include "platform/backends/render.h"
 #include "platform/core/runtime.h"
+#include "platform/standins/phone_services.h"
 #include "support/temp_dir.h"
 
 namespace fs = std::filesystem;

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/core/runtime.h"
+#include "platform/standins/phone_services.h"
 #include "support/temp_dir.h"
 
 namespace {

@@ -6,6 +6,7 @@
 
 #include "platform/backends/headless.h"
 #include "platform/core/runtime.h"
+#include "platform/standins/phone_services.h"
 #include "platform/backends/script.h"
 #include "support/temp_dir.h"
 

@@ -17,6 +17,7 @@
 #include "platform/backends/headless.h"
 #include "platform/backends/render.h"
 #include "platform/core/runtime.h"
+#include "platform/standins/phone_services.h"
 
 namespace rt {
 

@@ -61,19 +61,16 @@ Runtime::Runtime(RuntimeConfig cfg, std::unique_ptr<Backend> backend)
   };
   particles_ = std::make_unique<Particles>(stage_.effects(), cfg_.contentWidth,
                                            cfg_.contentHeight);
-  push_ = std::make_unique<Push>(*this);
-  gameNetwork_ = std::make_unique<GameNetwork>(*this);
-  store_ = std::make_unique<Store>(*this);
-  ads_ = std::make_unique<Ads>(*this);
+  services_ = makePhoneServices(*this);
 }
 
 Runtime::~Runtime() {
   // Services may hold callbacks into objects that go first.
   timers_.cancelAll();
   transitions_.cancelAll();
-  // A game-network client unhooks its frame listener as it goes: before the
-  // listeners themselves.
-  gameNetwork_.reset();
+  // A game-network client unhooks its frame listener as it goes: the
+  // services go before the listeners themselves.
+  services_.reset();
 }
 
 void Runtime::setRandom(std::unique_ptr<Random> r) {

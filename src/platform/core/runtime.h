@@ -13,7 +13,6 @@
 #include <string>
 #include <vector>
 
-#include "platform/standins/ads_service.h"
 #include "platform/core/audio.h"
 #include "platform/core/backend.h"
 #include "platform/core/button.h"
@@ -24,15 +23,21 @@
 #include "platform/core/native.h"
 #include "platform/core/particles.h"
 #include "platform/core/scenes.h"
-#include "platform/standins/services.h"
 #include "platform/core/stage.h"
 #include "platform/core/storage.h"
-#include "platform/standins/store_service.h"
 #include "platform/core/timers.h"
 #include "platform/core/transitions.h"
 #include "platform/core/util.h"
 
 namespace rt {
+
+// The phone services (push, the game network, the store, the adverts): a set
+// the core holds but does not know. Its library defines it and makes it
+// (the desktop's stand-ins, platform/standins/phone_services.h), as the
+// backends' library makes the default backend.
+class Runtime;
+struct PhoneServices;
+std::shared_ptr<PhoneServices> makePhoneServices(Runtime& rt);
 
 struct KeyEvent {
   KeyName keyName = KeyName::Other;
@@ -130,10 +135,12 @@ class Runtime {
   Random& random() { return *random_; }
   void setRandom(std::unique_ptr<Random> r);
   Log& log() { return log_; }
-  Push& push() { return *push_; }
-  GameNetwork& gameNetwork() { return *gameNetwork_; }
-  Store& store() { return *store_; }
-  Ads& ads() { return *ads_; }
+  // The phone services, members of PhoneServices: a caller includes the
+  // header that defines the set (the template only defers the lookup to it).
+  template <class S = PhoneServices> auto& push() { return *services<S>().push; }
+  template <class S = PhoneServices> auto& gameNetwork() { return *services<S>().gameNetwork; }
+  template <class S = PhoneServices> auto& store() { return *services<S>().store; }
+  template <class S = PhoneServices> auto& ads() { return *services<S>().ads; }
   Backend& backend() { return *backend_; }
   OwnerId newOwner() { return nextOwner_++; }
   // Cancels every timer and transition of an owner.
@@ -157,6 +164,7 @@ class Runtime {
   bool isSimulator() const { return cfg_.environment == "simulator"; }
 
  private:
+  template <class S> S& services() { return static_cast<S&>(*services_); }
   void stepTo(int64_t t);
   RuntimeConfig cfg_;
   std::unique_ptr<Backend> backend_;
@@ -177,10 +185,7 @@ class Runtime {
   std::unique_ptr<Http> http_;
   std::unique_ptr<Native> native_;
   std::unique_ptr<Particles> particles_;
-  std::unique_ptr<Push> push_;
-  std::unique_ptr<GameNetwork> gameNetwork_;
-  std::unique_ptr<Store> store_;
-  std::unique_ptr<Ads> ads_;
+  std::shared_ptr<PhoneServices> services_;
   ConnectionProbe probe_;
   std::vector<std::function<void()>> posted_;
   std::mutex threadPostedMutex_;

@@ -1,4 +1,4 @@
-#include "board/format_commas.h"
+#include "shell/format_commas.h"
 
 namespace tz {
 

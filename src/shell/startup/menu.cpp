@@ -1,10 +1,10 @@
-#include "shell/menu.h"
+#include "shell/startup/menu.h"
 
 #include <cmath>
 
 #include "extras/tips.h"
 #include "match/stats.h"
-#include "shell/main.h"
+#include "shell/startup/main.h"
 #include "shell/popup.h"
 #include "store/show_ads.h"
 

@@ -1,4 +1,4 @@
-#include "shell/main.h"
+#include "shell/startup/main.h"
 
 #include <fcntl.h>
 #include <sys/file.h>
@@ -11,7 +11,7 @@
 #include "extras/tips.h"
 #include "match/match_scenes.h"
 #include "match/stats.h"
-#include "shell/menu.h"
+#include "shell/startup/menu.h"
 #include "shell/qex_init.h"
 #include "store/store.h"
 #include "store/store_scenes.h"

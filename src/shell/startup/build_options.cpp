@@ -1,4 +1,4 @@
-#include "shell/build_options.h"
+#include "shell/startup/build_options.h"
 
 namespace tz {
 

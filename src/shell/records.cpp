@@ -1,4 +1,4 @@
-#include "board/records.h"
+#include "shell/records.h"
 
 #include <cmath>
 #include <limits>

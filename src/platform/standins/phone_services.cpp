@@ -1,0 +1,17 @@
+#include "platform/standins/phone_services.h"
+
+#include "platform/core/runtime.h"
+
+namespace rt {
+
+PhoneServices::PhoneServices(Runtime& rt)
+    : push(std::make_unique<Push>(rt)),
+      gameNetwork(std::make_unique<GameNetwork>(rt)),
+      store(std::make_unique<Store>(rt)),
+      ads(std::make_unique<Ads>(rt)) {}
+
+std::shared_ptr<PhoneServices> makePhoneServices(Runtime& rt) {
+  return std::make_shared<PhoneServices>(rt);
+}
+
+}  // namespace rt

@@ -1,0 +1,3 @@
+#include "top/inner/deep.h"
+#include "low/base.h"
+#include "tool.h"
