@@ -2,41 +2,13 @@
 // scene's tiles (setupTiles without the spin and clock intro).
 #include <benchmark/benchmark.h>
 
-#include <unistd.h>
-
-#include <filesystem>
-
-#include "scene/game_visit.h"
+#include "bench_app.h"
 #include "board/get_tiles.h"
 
 namespace {
 
-// A headless Google app on a documents folder of its own, removed afterwards.
-struct BenchApp {
-  explicit BenchApp(const char* folder)
-      : dir(std::filesystem::temp_directory_path() / (folder + std::string("_") + std::to_string(::getpid()))),
-        runtime(config(dir)),
-        app(runtime, tz::BuildFlags::make(tz::StoreBuild::Google, tz::Edition::Standard, true, false),
-            tz::Settings{}) {
-    app.myDevice.networkConnection = [] { return false; };
-  }
-  ~BenchApp() {
-    std::error_code ec;
-    std::filesystem::remove_all(dir, ec);
-  }
-  static rt::RuntimeConfig config(const std::filesystem::path& d) {
-    std::filesystem::create_directories(d);
-    rt::RuntimeConfig cfg;
-    cfg.documentsDir = d.string();
-    cfg.resourceDir = TZ_BENCH_RESOURCES;
-    cfg.seed = 42;
-    cfg.logEcho = false;
-    return cfg;
-  }
-  std::filesystem::path dir;
-  rt::Runtime runtime;
-  tz::App app;
-};
+using tzbench::BenchApp;
+using tzbench::CatBoard;
 
 void BM_DealTiles(benchmark::State& state) {
   rt::Random rnd;
@@ -84,21 +56,13 @@ namespace {
 // C-A-T on tiles 1-2-3, judges it on the full word list and pays it.
 void BM_WordEnd(benchmark::State& state) {
   BenchApp b("tz_word_bench");
-  rt::Runtime& r = b.runtime;
   tz::App& app = b.app;
   app.data.raw() = tz::QEX_init::userData();
   app.data.SP = 20;
   app.myDict.loadFile(std::string(TZ_BENCH_RESOURCES) + "/wordlist.txt");
   app.myDict.insert("CAT");
-  auto view = rt::newGroup(&r.stage().scenes());
-  tz::GameVisit g(app, app.game(), r.newOwner());
-  g.board.createGameBoard(*view);
-  g.scoreFx.pcCreate();
-  const char* letters = "CAT";
-  for (int i = 1; i <= 3; ++i) {
-    g.board.tile(i).setLetter(int(std::string("AEIOUBCDFGHJKLMNPQRSTVWXYZ").find(letters[i - 1])) + 1);
-    g.board.tile(i).setCombo(i);
-  }
+  CatBoard board(b);
+  tz::GameVisit& g = board.g;
   const bool valid = state.range(0) == 1;
   if (!valid) g.word.usedWords = {"DOG", "TEN", "CAT"};
   rt::TouchEvent began, moved;
@@ -146,16 +110,9 @@ void BM_WordEndOnTheLoop(benchmark::State& state) {
   app.data.raw() = tz::QEX_init::userData();
   app.data.SP = 20;
   app.myDict.insert("CAT");
-  auto view = rt::newGroup(&r.stage().scenes());
-  tz::GameVisit g(app, app.game(), r.newOwner());
-  g.board.createGameBoard(*view);
-  g.scoreFx.pcCreate();
+  CatBoard board(b);
+  tz::GameVisit& g = board.g;
   g.word.initTiles = true;  // a dealt board: its saves are due
-  const char* letters = "CAT";
-  for (int i = 1; i <= 3; ++i) {
-    g.board.tile(i).setLetter(int(std::string("AEIOUBCDFGHJKLMNPQRSTVWXYZ").find(letters[i - 1])) + 1);
-    g.board.tile(i).setCombo(i);
-  }
   rt::TouchEvent began, moved, ended;
   began.phase = rt::TouchPhase::Began;
   moved.phase = rt::TouchPhase::Moved;

@@ -3,40 +3,20 @@
 // written) and a later one, with 200, 10,000 and 100,000 ids kept.
 #include <benchmark/benchmark.h>
 
-#include <unistd.h>
-
-#include <filesystem>
 #include <memory>
 
-#include "shell/app.h"
+#include "bench_app.h"
 #include "store/purchase.h"
 #include "store/store.h"
 
 namespace {
 
-struct BenchApp {
-  explicit BenchApp(int64_t kept)
-      : dir(std::filesystem::temp_directory_path() /
-            ("tz_store_bench_" + std::to_string(::getpid()))),
-        runtime(config(dir)),
-        app(runtime, tz::BuildFlags::make(tz::StoreBuild::Google, tz::Edition::Standard, true, false),
-            tz::Settings{}) {
+// The app with `kept` ids in the record's "TXID".
+struct BenchApp : tzbench::BenchApp {
+  explicit BenchApp(int64_t kept) : tzbench::BenchApp("tz_store_bench") {
     nlohmann::json ids = nlohmann::json::array();
     for (int64_t i = 0; i < kept; ++i) ids.push_back("GPA.0000-" + std::to_string(i));
     app.data.extra["TXID"] = std::move(ids);
-  }
-  ~BenchApp() {
-    std::error_code ec;
-    std::filesystem::remove_all(dir, ec);
-  }
-  static rt::RuntimeConfig config(const std::filesystem::path& d) {
-    std::filesystem::create_directories(d);
-    rt::RuntimeConfig cfg;
-    cfg.documentsDir = d.string();
-    cfg.resourceDir = TZ_BENCH_RESOURCES;
-    cfg.seed = 42;
-    cfg.logEcho = false;
-    return cfg;
   }
   void buy(const std::string& id) {
     rt::ServiceEvent e;
@@ -45,9 +25,6 @@ struct BenchApp {
                {{"state", "purchased"}, {"productIdentifier", tz::productId(4)}, {"identifier", id}}}};
     tz::transactionCallback(app, e);
   }
-  std::filesystem::path dir;
-  rt::Runtime runtime;
-  tz::App app;
 };
 
 void BM_FirstPurchase(benchmark::State& state) {

@@ -81,12 +81,7 @@ bool ShowAward::matchRunningOut() {
   return g.matchGame.isOn && g.matchGame.time && *g.matchGame.time <= 2;
 }
 
-void ShowAward::endMatchGame() {
-  if (app.flags.isGoogle)
-    g.matchGame.showOver();
-  else
-    g.matchGame.gameOver();
-}
+void ShowAward::endMatchGame() { g.matchGame.endLocal(); }
 
 // The board and HUD shown again without resuming the clock or input, for a
 // close while another award or overlay is still counted.
@@ -182,7 +177,7 @@ void ShowAward::closeChest() {
         g.matchGame.resumeTimer();
         g.touchGroup.resumeTouchNow();
         g.touchGroup.showTimer();
-        if (app.flags.isGoogle) g.matchGame.sendScore();
+        if (app.storeBuild.postsScoresLive()) g.matchGame.sendScore();
       } else {
         endMatchGame();
       }
@@ -429,7 +424,7 @@ void ShowAward::letterbonus() {
                                                 .owner = g.owner});
   g.touchGroup.hideAll();
   overlayToFront();
-  if (g.matchGame.isOn && app.flags.isGoogle) g.matchGame.sendScore();
+  if (g.matchGame.isOn && app.storeBuild.postsScoresLive()) g.matchGame.sendScore();
 }
 
 void ShowAward::removeOverlay() {

@@ -77,7 +77,7 @@ void AcOption::create(rt::Group& view) {
 
 void AcOption::enter() {
   hasChanged = false;
-  if (app_.flags.isAndroid && !keyListener_)
+  if (app_.storeBuild.hasBackKey() && !keyListener_)
     keyListener_ = app_.rt.addKeyListener([this](const rt::KeyEvent& e) { return onKeyEvent(e); });
 }
 

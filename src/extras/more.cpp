@@ -40,7 +40,7 @@ void More::create(rt::Group& view) {
 }
 
 void More::enter() {
-  if (app_.flags.isAndroid && !keyListener_)
+  if (app_.storeBuild.hasBackKey() && !keyListener_)
     keyListener_ = app_.rt.addKeyListener([this](const rt::KeyEvent& e) { return onKeyEvent(e); });
 }
 

@@ -53,23 +53,13 @@ SisterApp sisterApp(const Settings& s, int index) {
   return out;
 }
 
-std::string storePageUrl(const BuildFlags& f, const SisterApp& a) {
-  if (f.isApple) return a.appleId.empty() ? "" : "itms-apps://itunes.apple.com/app/id" + a.appleId;
-  if (a.package.empty()) return "";
-  if (f.isGoogle) return "market://details?id=" + a.package;
-  if (f.isKindle) return "amzn://apps/android?p=" + a.package;
-  return "";
+std::string storePageUrl(const StorePolicy& p, const SisterApp& a) {
+  return p.storePage(a.appleId, a.package);
 }
 
-std::string ratePageUrl(const BuildFlags& f, const Settings& s) {
-  if (f.isApple)
-    return allDigits(s.appStoreId) ? "itms-apps://itunes.apple.com/app/id" + s.appStoreId +
-                                         "?action=write-review"
-                                   : "";
-  if (!validPackage(s.googlePackage)) return "";
-  if (f.isGoogle) return "market://details?id=" + s.googlePackage;
-  if (f.isKindle) return "amzn://apps/android?p=" + s.googlePackage + "&showAll=1";
-  return "";
+std::string ratePageUrl(const StorePolicy& p, const Settings& s) {
+  return p.ratePage(allDigits(s.appStoreId) ? s.appStoreId : "",
+                    validPackage(s.googlePackage) ? s.googlePackage : "");
 }
 
 MoreGames::~MoreGames() {
@@ -147,7 +137,7 @@ void MoreGames::showPage(int p) {
 
 void MoreGames::openStorePage() {
   if (!isOpen || page_ < 1) return;
-  const std::string url = storePageUrl(app_.flags, sisterApp(app_.settings, page_ - 1));
+  const std::string url = storePageUrl(app_.storeBuild, sisterApp(app_.settings, page_ - 1));
   if (!url.empty()) app_.rt.native().openURL(url);
 }
 

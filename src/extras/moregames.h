@@ -16,9 +16,9 @@ struct SisterApp {
 };
 SisterApp sisterApp(const Settings& s, int index);  // index 0..2
 // The store page of a product on this build; empty when there is none.
-std::string storePageUrl(const BuildFlags& f, const SisterApp& app);
+std::string storePageUrl(const StorePolicy& store, const SisterApp& app);
 // This product's rate-this-app page on this build; empty when there is none.
-std::string ratePageUrl(const BuildFlags& f, const Settings& s);
+std::string ratePageUrl(const StorePolicy& store, const Settings& s);
 
 class MoreGames {
  public:

@@ -83,6 +83,62 @@ float fingerY(int n) { return tileY(n) - 30; }
 
 std::string starName(int n) { return "star_" + std::to_string(n); }
 
+// The twinkle over a tile of the word being shown.
+rt::ParticleProps twinkleLook() {
+  rt::ParticleProps twinkle;
+  twinkle.image = "PNG/p_star.png";
+  twinkle.w = twinkle.h = 30;
+  twinkle.emitRadius = 35;
+  twinkle.directionSpread = 50;
+  twinkle.speed = 10;
+  twinkle.speedVariation = 50;
+  twinkle.weight = 0.1f;
+  twinkle.alphaStart = 0.75f;
+  twinkle.alphaVariation = 0.25f;
+  twinkle.fadeInSpeed = 1;
+  twinkle.scaleStart = 0.1f;
+  twinkle.scaleVariation = 0.25f;
+  twinkle.scaleInSpeed = 0.25f;
+  twinkle.scaleMax = 1;
+  twinkle.rotationStart = 360;
+  twinkle.randomRotation = true;
+  twinkle.rotationSpeed = 360;
+  twinkle.lifeMs = 500;
+  return twinkle;
+}
+
+// Coins thrown up from a finished word.
+rt::ParticleProps coinScatterLook() {
+  rt::ParticleProps scatter;
+  scatter.image = "PNG/coin.png";
+  scatter.w = 40;
+  scatter.h = 36;
+  scatter.directionSpread = 60;
+  scatter.speed = 200;
+  scatter.speedVariation = 50;
+  scatter.speedChange = -0.5f;
+  scatter.weight = 0.5f;
+  scatter.alphaStart = 1;
+  scatter.fadeOutSpeed = 2;
+  scatter.fadeOutDelayMs = 500;
+  scatter.rotationSpeed = 90;
+  scatter.lifeMs = 1000;
+  return scatter;
+}
+
+// The last page's spray of coins over the chest.
+rt::ParticleProps coinSprayLook() {
+  rt::ParticleProps spray = coinScatterLook();
+  spray.directionSpread = 80;
+  spray.weight = 0.75f;
+  spray.fadeOutSpeed = 0;
+  spray.fadeOutDelayMs = 0;
+  spray.rotationSpeed = 180;
+  spray.lifeMs = 500;
+  return spray;
+}
+
+
 rt::Tween scaleTo(int64_t ms, float s, std::optional<float> alpha = std::nullopt) {
   rt::Tween t;
   t.time = ms;
@@ -157,19 +213,36 @@ void Tips::createTips() {
   root_->name = "tips";
   root_->x = st.contentWidth() / 2;
   root_->y = st.contentHeight() / 2;
-  rt::Group* g = root_.get();
 
-  auto panel = rt::newImageRect(g, "PNG/darkblue400x290.png", 400, 290);
+  auto panel = rt::newImageRect(root_.get(), "PNG/darkblue400x290.png", 400, 290);
   panel->alpha = 0.55f;
   panel_ = panel;
-  welcome_ = rt::newImageRect(g, "PNG/welcome.png", 280, 100);
+  welcome_ = rt::newImageRect(root_.get(), "PNG/welcome.png", 280, 100);
   welcome_->y = -75;
   welcome_->name = "tips:welcome";
 
-  board_ = rt::newGroup(g);
+  board_ = rt::newGroup(root_.get());
   board_->name = "tips:board";
   board_->x = kBoardX;
   board_->y = kBoardY;
+  createTiles();
+  createBumpers();
+  lastTile_ = 0;
+  tipSpelled_.clear();
+
+  createControls();
+  createBubble();
+  createChest();
+  createEffects();
+
+  auto finger = rt::newImageRect(board_.get(), "PNG/finger.png", 80, 100);
+  finger->alpha = 0;
+  finger->name = "tips:finger";
+  finger_ = finger;
+}
+
+// The six tiles of the tutorial board: tile, gem, letter and touch target.
+void Tips::createTiles() {
   for (int n = 1; n <= 6; ++n) {
     Tile& t = tiles_[n];
     t = Tile{};
@@ -187,6 +260,11 @@ void Tips::createTips() {
     t.diamond = rt::newHitRect(board_.get(), tileX(n), tileY(n), 50, 50, true);
     t.diamond->name = "tips:tile" + std::to_string(n);
   }
+}
+
+// The targets between and around the tiles that end a trace: diamonds in the
+// gaps, then four wide strips outside the board.
+void Tips::createBumpers() {
   bumpers_.clear();
   for (float by : {-30.f, 30.f, 92.f})
     for (float bx : {-40.f, 40.f, 122.f, 204.f}) {
@@ -207,9 +285,11 @@ void Tips::createTips() {
     b->name = "tips:bumper";
     b->setTouchListener([this](rt::TouchEvent& e) { return onOuterTouch(e); });
   }
-  lastTile_ = 0;
-  tipSpelled_.clear();
+}
 
+// The X with its glyph, and the two arrows.
+void Tips::createControls() {
+  rt::Group* g = root_.get();
   auto control = [&](Control& c, int up, int down, float x, float y,
                      std::function<void()> action, const char* name) {
     rt::ButtonLook look = rt::sheetLook(btnSheet_, 50, 50, up, down);
@@ -228,7 +308,11 @@ void Tips::createTips() {
   control(nextTip_, 2, 5, 170, -10, [this] { onNextTip(); }, "tips:next");
   control(backTip_, 2, 5, -170, -10, [this] { onBackTip(); }, "tips:back");
   backTip_.button->rotation = 180;
+}
 
+// The speech bubble with its two lines, and the fairy who speaks.
+void Tips::createBubble() {
+  rt::Group* g = root_.get();
   bubble_ = rt::newSprite(g, bubbleSheet_);
   bubble_->setSize(270, 96);
   bubble_->setFrame(2);
@@ -246,7 +330,12 @@ void Tips::createTips() {
   fairy_ = rt::newImageRect(g, "PNG/fairy124x194.png", 124, 194);
   fairy_->y = 65;
   fairy_->name = "tips:fairy";
-  chest_ = rt::newGroup(g);
+}
+
+// The last page's coin pile and open chest, and the group the coin effects
+// fly in, over everything of the overlay.
+void Tips::createChest() {
+  chest_ = rt::newGroup(root_.get());
   chest_->name = "tips:chest";
   auto pile = rt::newImageRect(chest_.get(), "PNG/coins3.png", 112, 120);
   pile->x = -65;
@@ -255,56 +344,16 @@ void Tips::createTips() {
   chest->x = 65;
   chest->y = -50;
   chest_->isVisible = false;
-  // The coin effects fly over everything of the overlay.
-  fx_ = rt::newGroup(g);
+  fx_ = rt::newGroup(root_.get());
   fx_->name = "tips:fx";
+}
 
+// The twinkle over each tile and the coin bursts of a finished word.
+void Tips::createEffects() {
   rt::Particles& p = app_.rt.particles();
-  rt::ParticleProps twinkle;
-  twinkle.image = "PNG/p_star.png";
-  twinkle.w = twinkle.h = 30;
-  twinkle.emitRadius = 35;
-  twinkle.directionSpread = 50;
-  twinkle.speed = 10;
-  twinkle.speedVariation = 50;
-  twinkle.weight = 0.1f;
-  twinkle.alphaStart = 0.75f;
-  twinkle.alphaVariation = 0.25f;
-  twinkle.fadeInSpeed = 1;
-  twinkle.scaleStart = 0.1f;
-  twinkle.scaleVariation = 0.25f;
-  twinkle.scaleInSpeed = 0.25f;
-  twinkle.scaleMax = 1;
-  twinkle.rotationStart = 360;
-  twinkle.randomRotation = true;
-  twinkle.rotationSpeed = 360;
-  twinkle.lifeMs = 500;
-  p.createType("TwinkleT", twinkle);
-
-  rt::ParticleProps scatter;
-  scatter.image = "PNG/coin.png";
-  scatter.w = 40;
-  scatter.h = 36;
-  scatter.directionSpread = 60;
-  scatter.speed = 200;
-  scatter.speedVariation = 50;
-  scatter.speedChange = -0.5f;
-  scatter.weight = 0.5f;
-  scatter.alphaStart = 1;
-  scatter.fadeOutSpeed = 2;
-  scatter.fadeOutDelayMs = 500;
-  scatter.rotationSpeed = 90;
-  scatter.lifeMs = 1000;
-  p.createType("CoinScatterT", scatter);
-
-  rt::ParticleProps spray = scatter;
-  spray.directionSpread = 80;
-  spray.weight = 0.75f;
-  spray.fadeOutSpeed = 0;
-  spray.fadeOutDelayMs = 0;
-  spray.rotationSpeed = 180;
-  spray.lifeMs = 500;
-  p.createType("CoinSprayT", spray);
+  p.createType("TwinkleT", twinkleLook());
+  p.createType("CoinScatterT", coinScatterLook());
+  p.createType("CoinSprayT", coinSprayLook());
 
   for (int n = 1; n <= 6; ++n) {
     p.createEmitter(starName(n), tileX(n), tileY(n), 0, true, board_.get());
@@ -318,11 +367,6 @@ void Tips::createTips() {
   p.createEmitter("COINS_T", 0, -70, 90, false, fx_.get());
   p.attach("COINS_T", "CoinSprayT", 16, 2000);
   p.startUpdate();
-
-  auto finger = rt::newImageRect(board_.get(), "PNG/finger.png", 80, 100);
-  finger->alpha = 0;
-  finger->name = "tips:finger";
-  finger_ = finger;
 }
 
 // ------------------------------------------------------------ pages

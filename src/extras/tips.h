@@ -75,6 +75,12 @@ class Tips {
 
  private:
   void createTips();
+  void createTiles();
+  void createBumpers();
+  void createControls();
+  void createBubble();
+  void createChest();
+  void createEffects();
   void setupPage(int p);
   void setBubble(int p);
   void popTiles();

@@ -136,7 +136,7 @@ void Vornwick::backPage() {
 
 void Vornwick::openLink(int p) {
   if (!vornwickOpen || p < 1 || p > 4 || !pages_[static_cast<size_t>(p - 1)].linkActive) return;
-  const std::string url = p == 1 ? ratePageUrl(app_.flags, app_.settings)
+  const std::string url = p == 1 ? ratePageUrl(app_.storeBuild, app_.settings)
                                  : sisterSite(app_.settings, p - 2).address;
   if (!url.empty()) app_.rt.native().openURL(url);
 }

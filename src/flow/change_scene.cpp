@@ -21,13 +21,18 @@ void ChangeScene::clearExitFlags() {
 }
 
 void ChangeScene::GCPost() {
-  if (g.txt.isApple) {
-    app.stats().appleLeaderUpdate();
-    app.stats().appleAchieveUpdate();
-    app.stats().appleWinsUpdate();
-  } else if (g.txt.isGoogle) {
-    app.stats().gpgsAchieveUpdate();
-    app.stats().gpgsLeaderUpdate();
+  switch (app.storeBuild.network()) {
+    case StorePolicy::Network::GameCenter:
+      app.stats().appleLeaderUpdate();
+      app.stats().appleAchieveUpdate();
+      app.stats().appleWinsUpdate();
+      break;
+    case StorePolicy::Network::GooglePlay:
+      app.stats().gpgsAchieveUpdate();
+      app.stats().gpgsLeaderUpdate();
+      break;
+    case StorePolicy::Network::None:
+      break;
   }
 }
 
@@ -37,12 +42,7 @@ void ChangeScene::endGameQuestion() {
     g.matchGame.pauseTimer();
     app.popup().YesNo.show(
         260, 200, "Are you sure you want to end this game and submit your score now?", 1,
-        g.hold([this] {
-          if (g.txt.isGoogle)
-            g.matchGame.showOver();
-          else
-            g.matchGame.gameOver();
-        }),
+        g.hold([this] { g.matchGame.endLocal(); }),
         g.hold([this] {
           g.matchGame.resumeTimer();
           app.popup().closeYesNo();
@@ -81,7 +81,9 @@ void ChangeScene::onGameButton(GameButton& b) {
     case ButtonAction::Menu:
       if (match && g.btn.spin.isActive) {
         g.matchGame.pauseTimer();
-        if (g.txt.isGoogle) {
+        // A room is left only through the end question; a turn-based
+        // match is saved and goes on later.
+        if (app.storeBuild.matches() == StorePolicy::Matches::Realtime) {
           endGameQuestion();
         } else {
           menu();
@@ -126,7 +128,7 @@ void ChangeScene::menu() {
   if (app.flags.isIAP) app.shop().dropHour();
   if (!g.matchGame.isOn) {
     saveBeforeLeaving();
-  } else if (g.txt.isApple && !g.matchGame.ended) {
+  } else if (app.storeBuild.matches() == StorePolicy::Matches::TurnBased && !g.matchGame.ended) {
     // An ended match is off the disk for good: nothing writes it back.
     matchSaved = true;
     g.matchGame.cancelTimer();
@@ -164,32 +166,34 @@ void ChangeScene::menu() {
 void ChangeScene::matchmenu() {
   g.txt.sceneChange = true;
   app.popup().closeYesNo();
-  if (g.txt.isGoogle) g.matchGame.leaveRoom();
+  const StorePolicy::Matches kind = app.storeBuild.matches();
+  if (kind == StorePolicy::Matches::Realtime) g.matchGame.leaveRoom();
   if (app.flags.isIAP) app.shop().dropHour();
   app.myMatch.isMatch = true;
   GCPost();
   app.saveData();
   App* a = &app;
-  const bool apple = g.txt.isApple;
-  auto continueNext = [a, apple] {
+  const bool turnBased = kind == StorePolicy::Matches::TurnBased;
+  auto continueNext = [a, turnBased] {
     ShowAds& ads = a->showAds();
     if (!ads.element.empty()) ads.clearVornAds();
     ads.closeLoad();
     ads.resetVungleView();
     if (a->shop().shopOpen) a->shop().closeGems();
     if (a->tips().isOpen) a->tips().removeTips();
-    if (apple) {
-      a->rt.scenes().gotoScene("matchGC", rt::SceneEffect::CrossFade, 400);
+    const std::string lobby = a->storeBuild.matchLobby();
+    if (turnBased) {
+      a->rt.scenes().gotoScene(lobby, rt::SceneEffect::CrossFade, 400);
       a->myMatch.extra.erase("matchID");
       a->myMatch.extra.erase("status");
-    } else if (a->rt.scenes().current() != "matchGPGS") {
-      a->rt.scenes().gotoScene("matchGPGS", rt::SceneEffect::CrossFade, 400);
+    } else if (a->rt.scenes().current() != lobby) {
+      a->rt.scenes().gotoScene(lobby, rt::SceneEffect::CrossFade, 400);
     }
   };
   g.txt.backKeyTapped = false;
   const int64_t SP = int64_t(app.data.SP);
   const bool due = app.isAdsOn && app.data.SP > 0 && SP % 4 == 0 &&
-                   ((apple && g.matchGame.newGame) || g.txt.isGoogle);
+                   ((turnBased && g.matchGame.newGame) || kind == StorePolicy::Matches::Realtime);
   if (due) {
     app.showAds().nextActionNone();
     app.showAds().show(continueNext, "full");

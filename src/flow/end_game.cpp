@@ -57,7 +57,7 @@ void UserStats::show() {
   g.touchGroup.hideTimer();
   g.touchGroup.hideAll();
   app.stats().show(g.coins.currentPayout, g.hold([this] { close(); }));
-  if (!g.txt.isGoogle) g.changeScene.GCPost();
+  if (!app.storeBuild.postsScoresLive()) g.changeScene.GCPost();
   if (g.matchGame.isOn) {
     g.matchGame.timerOn = false;
   } else {
@@ -109,12 +109,7 @@ void UserStats::fitPhrase(const TextPtr& t) {
 
 // A line that would run past its room is drawn smaller.
 void UserStats::fitLine(const TextPtr& t, float maxWidth) {
-  if (!t) return;
-  float size = t->fontSize();
-  while (t->width() > maxWidth && size > 8) {
-    size -= 1;
-    t->setFont(t->font(), size);
-  }
+  if (t) rt::shrinkToSize(*t, maxWidth, 8);
 }
 
 void UserStats::buildScreen() {

@@ -18,7 +18,7 @@ float volumeStep(float v, int dir) {
 
 // Builds with a back key only.
 void KeyHandler::enter() {
-  if (app.flags.isAndroid) attach();
+  if (app.storeBuild.hasBackKey()) attach();
 }
 
 void KeyHandler::attach() {
@@ -67,26 +67,8 @@ void KeyHandler::sceneBack() {
     g.changeScene.onBack();  // deals the first board
   } else if (g.spinGroup.spinOn) {
     txt.backKeyTapped = true;  // the spin stops and leaves the game
-  } else if (tips.isOpen) {
-    txt.backKeyTapped = false;
-    tips.removeTips();
-    g.showMessage.closeTipsNow();
   } else if (txt.noBackKey) {
     // Play has not started yet.
-  } else if (match.waitGroupShowing) {
-    match.removeWaitGroup();
-    g.changeScene.matchmenu();
-  } else if (match.resultGroupShowing) {
-    match.removeResultGroup();
-    g.changeScene.matchmenu();
-  } else if (match.playersShowing) {
-    match.removePlayers();
-    g.changeScene.matchmenu();
-  } else if (match.indicatorOn) {
-    g.changeScene.matchmenu();  // the waiting screen goes with the scene
-  } else if (match.checkStatusOn) {
-    g.changeScene.matchmenu();
-    app.rt.native().setActivityIndicator(false);
   } else if (match.gpgs.gameOn && match.isOn) {
     matchEndQuestion();
   } else if (!match.isOn && !g.userStats.tileReady) {

@@ -29,6 +29,24 @@ bool owned(const PlayerRecord& d, PowerId id) {
          (id == PowerId::Gemstone && d.SMP);
 }
 
+// The round button of the circle sheet (the close and "?" buttons).
+rt::ButtonLook circleLook(const GameVisit& g) {
+  rt::ButtonLook look;
+  look.sheet = g.gfx.circleSheet;
+  look.upFrame = 1;
+  look.overFrame = 4;
+  look.width = look.height = 50;
+  return look;
+}
+
+void currencyIcon(const GameVisit& g, rt::Group* grp, int frame, float x, float y) {
+  if (!g.gfx.coinGemSheet) return;
+  auto s = rt::newSprite(grp, g.gfx.coinGemSheet, g.gfx.coinGemData);
+  s->setFrame(frame);
+  s->x = x;
+  s->y = y;
+}
+
 }  // namespace
 
 // ---------------------------------------------------------------- power
@@ -151,17 +169,23 @@ void PowerUp::setPanelView() {
 void PowerUp::createNow() {
   if (g.hasLeft()) return;
   removeCreated();
-  const float W = g.screen.W, H = g.screen.H;
-  const float cx = W / 2, cy = H / 2;
   rt::Group* parent = g.localGroup.group ? g.localGroup.group.get() : &app.rt.stage().overlays();
-  const std::string f3 = app.myFont.name[3];
-  const float base = float(app.myFont.size);
-  const PlayerRecord& d = app.data;
-
   group = rt::newGroup(parent);
   group->name = "powerUp panel";
   coins = rt::newGroup(parent);
   gems = rt::newGroup(parent);
+  createFrame();
+  createBalances();
+  // The cards and what each does, from the balances of this moment.
+  for (int k = 0; k < 5; ++k) createCard(k);
+  for (auto& grp : {group, coins, gems}) grp->toFront();
+  setPanelView();
+}
+
+// The touch catcher, the panel's back, its title and the close button.
+void PowerUp::createFrame() {
+  const float W = g.screen.W, H = g.screen.H;
+  const float cx = W / 2, cy = H / 2;
   // The panel takes every touch, so nothing beneath it reacts.
   auto catcher = rt::newHitRect(group.get(), cx, cy, W, H);
   catcher->setTouchListener([](rt::TouchEvent&) { return true; });
@@ -173,12 +197,7 @@ void PowerUp::createNow() {
   title->x = cx - 225 + 95;
   title->y = cy - 145 + 28;
   if (g.gfx.circleSheet) {
-    rt::ButtonLook look;
-    look.sheet = g.gfx.circleSheet;
-    look.upFrame = 1;
-    look.overFrame = 4;
-    look.width = look.height = 50;
-    auto closeB = rt::newButton(group.get(), look, cx + 225 - 32, cy - 145 + 30,
+    auto closeB = rt::newButton(group.get(), circleLook(g), cx + 225 - 32, cy - 145 + 30,
                                 [this](rt::Button&) { close(); });
     closeB->name = "powerUp close";
     closeB->alpha = 0.85f;
@@ -188,23 +207,21 @@ void PowerUp::createNow() {
     icon->x = closeB->x;
     icon->y = closeB->y;
   }
+}
 
-  // The balances and "Add Gems".
-  const float lineY = cy + 115;
-  auto currencyIcon = [&](rt::Group* grp, int frame, float x, float y) {
-    if (!g.gfx.coinGemSheet) return;
-    auto s = rt::newSprite(grp, g.gfx.coinGemSheet, g.gfx.coinGemData);
-    s->setFrame(frame);
-    s->x = x;
-    s->y = y;
-  };
-  currencyIcon(coins.get(), 1, cx - 200, lineY);
-  auto coinText = rt::newText(coins.get(), formatCommas(d.CN), cx - 182, lineY, f3, base + 6);
+// The balances and "Add Gems".
+void PowerUp::createBalances() {
+  const float cx = g.screen.W / 2, lineY = g.screen.H / 2 + 115;
+  const std::string f3 = app.myFont.name[3];
+  const float base = float(app.myFont.size);
+  currencyIcon(g, coins.get(), 1, cx - 200, lineY);
+  auto coinText =
+      rt::newText(coins.get(), formatCommas(app.data.CN), cx - 182, lineY, f3, base + 6);
   coinText->anchorX = 0;
   coinText->color = gold();
   coinText->name = "powerUp coins";
-  currencyIcon(gems.get(), 2, cx - 40, lineY);
-  auto gemText = rt::newText(gems.get(), formatCommas(d.GLD), cx - 22, lineY, f3, base + 6);
+  currencyIcon(g, gems.get(), 2, cx - 40, lineY);
+  auto gemText = rt::newText(gems.get(), formatCommas(app.data.GLD), cx - 22, lineY, f3, base + 6);
   gemText->anchorX = 0;
   gemText->color = green();
   gemText->name = "powerUp gems";
@@ -217,60 +234,59 @@ void PowerUp::createNow() {
   add->alpha = 0.5f;
   add->name = "powerUp add gems";
   rt::newText(gems.get(), "Add Gems", cx + 160, lineY, f3, base + 4);
+}
 
-  // The cards and what each does, from the balances of this moment.
-  const int64_t coinBalance = d.CN;
-  for (int k = 0; k < 5; ++k) {
-    const PowerId id = kCardOrder[k];
-    const float x = cx + float(k - 2) * 85, y = cy - 5;
-    CardAction a = CardAction::Start;
-    if (id == PowerId::Swap && useCounter(PowerId::Swap) >= 3) a = CardAction::Limit;
-    const bool free = owned(d, id);
-    if (Power::paidInGems(id) && !free && d.GLD < Power::cost(id)) a = CardAction::NoGems;
-    if (!Power::paidInGems(id) && coinBalance < Power::cost(id)) a = CardAction::NoCoins;
-    action_[size_t(id)] = a;
+PowerUp::CardAction PowerUp::decideAction(PowerId id) {
+  const PlayerRecord& d = app.data;
+  CardAction a = CardAction::Start;
+  if (id == PowerId::Swap && useCounter(PowerId::Swap) >= 3) a = CardAction::Limit;
+  if (Power::paidInGems(id) && !owned(d, id) && d.GLD < Power::cost(id)) a = CardAction::NoGems;
+  if (!Power::paidInGems(id) && d.CN < Power::cost(id)) a = CardAction::NoCoins;
+  return a;
+}
 
-    auto card = rt::newImageRect(group.get(), "PNG/blue82x132.png", 82, 132);
-    card->x = x;
-    card->y = y;
-    card->alpha = a == CardAction::Limit ? 0.5f : 0.6f;
-    card->name = std::string("power card ") + Power::label(id);
-    auto label = rt::newText(group.get(), Power::label(id), x, y - 52, f3, base + 1);
-    label->name = std::string("power label ") + Power::label(id);
-    if (g.gfx.powerSheet) {
-      rt::ButtonLook look;
-      look.sheet = g.gfx.powerSheet;
-      look.upFrame = look.overFrame = int(id);
-      look.width = look.height = 60;
-      auto b = rt::newButton(group.get(), look, x, y - 10, [this, id](rt::Button&) { tapCard(id); });
-      b->name = std::string("power ") + Power::label(id);
-    }
-    if (free) {
-      auto t = rt::newText(group.get(), "FREE", x, y + 32, f3, base + 4);
-      t->color = green();
-      t->name = std::string("power cost ") + Power::label(id);
-    } else {
-      currencyIcon(group.get(), Power::paidInGems(id) ? 2 : 1, x - 16, y + 32);
-      auto t = rt::newText(group.get(), std::to_string(Power::cost(id)), x + 2, y + 32, f3,
-                           base + 4);
-      t->anchorX = 0;
-      t->color = Power::paidInGems(id) ? green() : gold();
-      t->name = std::string("power cost ") + Power::label(id);
-    }
-    if (g.gfx.circleSheet) {
-      rt::ButtonLook look;
-      look.sheet = g.gfx.circleSheet;
-      look.upFrame = 1;
-      look.overFrame = 4;
-      look.width = look.height = 50;
-      auto q = rt::newButton(group.get(), look, x, y + 80, [this, id](rt::Button&) { showHelp(id); });
-      q->xScale = q->yScale = 0.6f;
-      q->name = std::string("power help ") + Power::label(id);
-      rt::newText(group.get(), "?", x, y + 80, f3, base + 6);
-    }
+// Card k from the left: its name, icon button, price (or FREE) and "?".
+void PowerUp::createCard(int k) {
+  const PowerId id = kCardOrder[k];
+  const float x = g.screen.W / 2 + float(k - 2) * 85, y = g.screen.H / 2 - 5;
+  const std::string f3 = app.myFont.name[3];
+  const float base = float(app.myFont.size);
+  const CardAction a = action_[size_t(id)] = decideAction(id);
+
+  auto card = rt::newImageRect(group.get(), "PNG/blue82x132.png", 82, 132);
+  card->x = x;
+  card->y = y;
+  card->alpha = a == CardAction::Limit ? 0.5f : 0.6f;
+  card->name = std::string("power card ") + Power::label(id);
+  auto label = rt::newText(group.get(), Power::label(id), x, y - 52, f3, base + 1);
+  label->name = std::string("power label ") + Power::label(id);
+  if (g.gfx.powerSheet) {
+    rt::ButtonLook look;
+    look.sheet = g.gfx.powerSheet;
+    look.upFrame = look.overFrame = int(id);
+    look.width = look.height = 60;
+    auto b = rt::newButton(group.get(), look, x, y - 10, [this, id](rt::Button&) { tapCard(id); });
+    b->name = std::string("power ") + Power::label(id);
   }
-  for (auto& grp : {group, coins, gems}) grp->toFront();
-  setPanelView();
+  if (owned(app.data, id)) {
+    auto t = rt::newText(group.get(), "FREE", x, y + 32, f3, base + 4);
+    t->color = green();
+    t->name = std::string("power cost ") + Power::label(id);
+  } else {
+    currencyIcon(g, group.get(), Power::paidInGems(id) ? 2 : 1, x - 16, y + 32);
+    auto t =
+        rt::newText(group.get(), std::to_string(Power::cost(id)), x + 2, y + 32, f3, base + 4);
+    t->anchorX = 0;
+    t->color = Power::paidInGems(id) ? green() : gold();
+    t->name = std::string("power cost ") + Power::label(id);
+  }
+  if (g.gfx.circleSheet) {
+    auto q = rt::newButton(group.get(), circleLook(g), x, y + 80,
+                           [this, id](rt::Button&) { showHelp(id); });
+    q->xScale = q->yScale = 0.6f;
+    q->name = std::string("power help ") + Power::label(id);
+    rt::newText(group.get(), "?", x, y + 80, f3, base + 6);
+  }
 }
 
 void PowerUp::removeCreated() {
@@ -471,8 +487,7 @@ void PowerUp::tileS() {
     return;
   }
   if (!g.userStats.tileReady) return;
-  app.rt.native().setActivityIndicator(false);
-  g.matchGame.indicatorOn = false;
+  g.matchGame.dropIndicator();
   if (g.gfx.blockTouch) g.gfx.blockTouch->toBack();
   armPick(Pick::S);
 }

@@ -96,6 +96,10 @@ class PowerUp : public GamePart {
   void notEnoughCoins();
   int64_t& useCounter(PowerId id);
   void setPanelView();
+  void createFrame();
+  void createBalances();
+  void createCard(int k);
+  CardAction decideAction(PowerId id);
   uint64_t panelEntry_ = 0, flipEntry_ = 0;
 
   // The pick family.

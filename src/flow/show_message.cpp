@@ -410,7 +410,7 @@ void ShowMessage::reviewRequest(Step next) {
     for (auto& o : reviewObjects_)
       if (o && o->kind() == rt::ObjectKind::Button)
         static_cast<rt::Button&>(*o).onRelease = nullptr;
-    const std::string url = ratePageUrl(app.flags, app.settings);
+    const std::string url = ratePageUrl(app.storeBuild, app.settings);
     if (!url.empty()) app.rt.native().openURL(url);
     app.data.GF2 = -1;
     after(500, [this] { removeReviewNow(); });

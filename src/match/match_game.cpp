@@ -56,10 +56,11 @@ void MatchGame::enterMatch() {
   opName = "-";
   userScore = opScore = userIndex = opIndex = 0;
   isHost = indicatorOn = checkStatusOn = false;
+  syncCheckingEntry();
   ended = false;
   userID = app.myMatch.userID;
   userAlias = app.myMatch.userAlias;
-  if (g.txt.isGoogle)
+  if (realtime())
     gpgs.enter();
   else
     gc.enter();
@@ -75,6 +76,7 @@ void MatchGame::leaveScene() {
   dropScreen(waitGroup);
   playersShowing = resultGroupShowing = waitGroupShowing = false;
   if (indicatorOn) setIndicator(false);
+  setCheckStatus(false);
 }
 
 // A new match board, or a finished match: its powerup uses start again. A
@@ -139,8 +141,12 @@ void MatchGame::showTime() {
   t->x = g.screen.W / 2 + 229;
 }
 
+bool MatchGame::realtime() const { return app.storeBuild.matches() == StorePolicy::Matches::Realtime; }
+
+bool MatchGame::turnBased() const { return app.storeBuild.matches() == StorePolicy::Matches::TurnBased; }
+
 void MatchGame::endLocal() {
-  if (g.txt.isGoogle)
+  if (realtime())
     gpgs.showOver();
   else
     gc.gameOver();
@@ -151,6 +157,40 @@ void MatchGame::endLocal() {
 void MatchGame::setIndicator(bool on) {
   indicatorOn = on;
   app.rt.native().setActivityIndicator(on);
+  syncCheckingEntry();
+}
+
+void MatchGame::setCheckStatus(bool on) {
+  checkStatusOn = on;
+  syncCheckingEntry();
+}
+
+void MatchGame::syncCheckingEntry() {
+  rt::OverlayStack& stack = app.rt.stage().overlayStack();
+  const bool due = indicatorOn || checkStatusOn;
+  if (due == stack.contains(checkingEntry_)) return;
+  stack.pop(checkingEntry_);
+  checkingEntry_ = 0;
+  if (!due) return;
+  rt::OverlayEntry e;
+  e.name = "match:checking";
+  e.back = g.hold([this] { checkingBack(); });
+  e.blocksInput = false;  // the indicator's own cover keeps taps off
+  e.owner = g.owner;
+  checkingEntry_ = stack.pushBelow(std::move(e));
+}
+
+// A spin that runs stops first and leaves; before play starts the key does
+// nothing; then the wait ends in the lobby.
+void MatchGame::checkingBack() {
+  if (g.spinGroup.spinOn) {
+    g.txt.backKeyTapped = true;
+    return;
+  }
+  if (g.txt.noBackKey) return;
+  const bool handshake = !indicatorOn;
+  toLobby();
+  if (handshake) app.rt.native().setActivityIndicator(false);
 }
 
 rt::OverlayStack::Id& MatchGame::entryOf(rt::GroupPtr& grp) {
@@ -328,7 +368,7 @@ void MatchGame::putBoard(bool special) {
     g.run.special = special;
     g.spinGroup.spinBoard();
   }
-  g.soloGame.clockIntro(g.txt.isGoogle ? IntroClock::Realtime : IntroClock::TurnBased);
+  g.soloGame.clockIntro(realtime() ? IntroClock::Realtime : IntroClock::TurnBased);
 }
 
 // ---------------------------------------------------------------- real-time
@@ -369,7 +409,7 @@ void MatchGpgs::sendNames() {
   auto s = std::make_shared<RealtimeSession>(m.app, std::move(h), timing, myNumForTests);
   session_ = s.get();
   m.g.run.realtimeLink = std::move(s);
-  m.checkStatusOn = true;
+  m.setCheckStatus(true);
   session_->start();
 }
 
@@ -379,7 +419,7 @@ void MatchGpgs::dropSession() {
 }
 
 void MatchGpgs::timedOut() {
-  m_.checkStatusOn = false;
+  m_.setCheckStatus(false);
   m_.setIndicator(false);
   m_.refuse();
 }
@@ -388,7 +428,7 @@ void MatchGpgs::showplayers(bool host) {
   MatchGame& m = m_;
   GameVisit& g = m.g;
   App& app = m.app;
-  m.checkStatusOn = false;
+  m.setCheckStatus(false);
   m.isHost = host;
   app.myMatch.extra["isHost"] = false;
   m.opName = session_->protocol().opName();
@@ -740,11 +780,8 @@ void MatchGc::onSavedChecked(const LoadAnswerView& a) {
 }
 
 void MatchGc::matchDataListener(const LoadAnswerView& a) {
-  using matchnet::MatchStatus;
-  using matchnet::SeatStatus;
   MatchGame& m = m_;
   GameVisit& g = m.g;
-  App& app = m.app;
   if (!a.ok) {
     // Not read, so not removed: the match may be fine on the network.
     statusUpdate(StatusScreen::Unknown, false);
@@ -757,42 +794,12 @@ void MatchGc::matchDataListener(const LoadAnswerView& a) {
     case turnbased::GameData::Kind::Bad:
       statusUpdate(StatusScreen::Unknown);
       return;
-    case turnbased::GameData::Kind::FirstTurn: {
-      r = g.getTiles.newAppleMatch();
-      if (d.first.opID == m.userID) {
-        r.OPID = r.OPA = "TBD";
-        r.OPS = 0;
-        m.userScore = d.first.opScore;
-        m.newGame = false;
-      } else {
-        r.OPID = d.first.opID;
-        r.OPA = d.first.opAlias;
-        r.OPS = d.first.opScore;
-        m.newGame = true;
-      }
-      r.ID = m.matchID;
-      r.CLTT = r.CLTTN = d.first.CLTTN;
-      r.CCB = r.CCBN = d.first.CCBN;
-      g.scoreFx.pcCreate();
-      m.isOn = m.newGame;
-      m.opID = r.OPID;
-      m.opAlias = r.OPA;
-      m.opScore = r.OPS;
+    case turnbased::GameData::Kind::FirstTurn:
+      readFirstTurn(d.first);
       break;
-    }
-    case turnbased::GameData::Kind::Finished: {
-      m.newGame = false;
-      const auto v = turnbased::readAndCount(app, m.matchID, d.finished, m.userID, m.userAlias);
-      userWon = v.won;
-      tied = v.tied;
-      m.userScore = v.userScore;
-      m.opAlias = v.opAlias;
-      m.opScore = v.opScore;
-      m.status = MatchStatus::Ended;
-      showOver();
-      m.resetPowerupCounts();
+    case turnbased::GameData::Kind::Finished:
+      readFinished(d.finished);
       return;
-    }
     case turnbased::GameData::Kind::Empty:
       r = g.getTiles.newAppleMatch();
       r.ID = m.matchID;
@@ -807,24 +814,84 @@ void MatchGc::matchDataListener(const LoadAnswerView& a) {
   // A match nobody has played belongs to its creator's first turn; anyone
   // else waits for it.
   if (d.kind == turnbased::GameData::Kind::Empty && (r.ME != 0 || !p.meFound)) m.newGame = false;
-  if (m.newGame) {
-    if (d.kind == turnbased::GameData::Kind::Empty) {
-      g.scoreFx.pcCreate();
-      m.isOn = true;
-    }
-    saveMatchSet(app, r);
-    m.resetPowerupCounts();
-    m.userScore = r.CPO;
-    m.opID = r.OPID;
-    m.opAlias = r.OPA;
-    m.opScore = r.OPS;
-    app.data.SP = app.data.SP + 1;
-    if (r.OPA == "TBD" || m.opAlias == "TBD")
-      loadNow();
-    else
-      showPlayer(m.userAlias, m.opAlias);
-    return;
+  if (m.newGame)
+    startTurn(d.kind == turnbased::GameData::Kind::Empty);
+  else
+    showMatchStatus();
+}
+
+// The first turn's board, and the opponent it names (none yet when the first
+// turn is the player's own: the match waits for one).
+void MatchGc::readFirstTurn(const turnbased::FirstTurn& first) {
+  MatchGame& m = m_;
+  GameVisit& g = m.g;
+  MatchSetRecord& r = g.matchSet;
+  r = g.getTiles.newAppleMatch();
+  if (first.opID == m.userID) {
+    r.OPID = r.OPA = "TBD";
+    r.OPS = 0;
+    m.userScore = first.opScore;
+    m.newGame = false;
+  } else {
+    r.OPID = first.opID;
+    r.OPA = first.opAlias;
+    r.OPS = first.opScore;
+    m.newGame = true;
   }
+  r.ID = m.matchID;
+  r.CLTT = r.CLTTN = first.CLTTN;
+  r.CCB = r.CCBN = first.CCBN;
+  g.scoreFx.pcCreate();
+  m.isOn = m.newGame;
+  m.opID = r.OPID;
+  m.opAlias = r.OPA;
+  m.opScore = r.OPS;
+}
+
+// A match that is over: its result counted once, and the end screen.
+void MatchGc::readFinished(const turnbased::Finished& finished) {
+  MatchGame& m = m_;
+  m.newGame = false;
+  const auto v = turnbased::readAndCount(m.app, m.matchID, finished, m.userID, m.userAlias);
+  userWon = v.won;
+  tied = v.tied;
+  m.userScore = v.userScore;
+  m.opAlias = v.opAlias;
+  m.opScore = v.opScore;
+  m.status = matchnet::MatchStatus::Ended;
+  showOver();
+  m.resetPowerupCounts();
+}
+
+// The player's turn: the match saved, a spin counted, and the players
+// screen (or the load again while the opponent is still to come).
+void MatchGc::startTurn(bool emptyMatch) {
+  MatchGame& m = m_;
+  GameVisit& g = m.g;
+  App& app = m.app;
+  MatchSetRecord& r = g.matchSet;
+  if (emptyMatch) {
+    g.scoreFx.pcCreate();
+    m.isOn = true;
+  }
+  saveMatchSet(app, r);
+  m.resetPowerupCounts();
+  m.userScore = r.CPO;
+  m.opID = r.OPID;
+  m.opAlias = r.OPA;
+  m.opScore = r.OPS;
+  app.data.SP = app.data.SP + 1;
+  if (r.OPA == "TBD" || m.opAlias == "TBD")
+    loadNow();
+  else
+    showPlayer(m.userAlias, m.opAlias);
+}
+
+// Not the player's turn: the screen that says why.
+void MatchGc::showMatchStatus() {
+  using matchnet::MatchStatus;
+  using matchnet::SeatStatus;
+  MatchGame& m = m_;
   m.isOn = false;
   switch (m.status) {
     case MatchStatus::Ended:
@@ -875,7 +942,7 @@ void MatchGc::saveNow() {
   MatchGame& m = m_;
   GameVisit& g = m.g;
   // Once the game has ended here nothing may write the file back.
-  if (!m.isOn || m.ended || !g.txt.isApple || !m.time || *m.time <= 0) return;
+  if (!m.isOn || m.ended || !m.turnBased() || !m.time || *m.time <= 0) return;
   MatchSetRecord& r = g.matchSet;
   r.CPO = g.coins.currentPayout;
   r.CMSG = g.txt.newWord && g.txt.newWord->alpha >= 0.999f ? g.txt.newWord->text() : " ";

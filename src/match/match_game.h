@@ -77,6 +77,10 @@ class MatchGc {
   void resume(const MatchSetRecord& saved);
   void checkSaved();
   void onSavedChecked(const struct LoadAnswerView& a);
+  void readFirstTurn(const turnbased::FirstTurn& first);
+  void readFinished(const turnbased::Finished& finished);
+  void startTurn(bool emptyMatch);
+  void showMatchStatus();
   MatchGame& m_;
   std::unique_ptr<turnbased::LocalEnd> end_;
   bool passedTurn_ = false;
@@ -125,6 +129,11 @@ class MatchGame : public GamePart {
   void leaveRoom() { gpgs.leaveRoom(); }
   // The local end of the game of this build.
   void endLocal();
+  // The indicator goes (a bought S was placed).
+  void dropIndicator() { setIndicator(false); }
+  // The build's kind of match: a room (real time) or turns saved between runs.
+  bool realtime() const;
+  bool turnBased() const;
 
   MatchGpgs gpgs;
   MatchGc gc;
@@ -142,6 +151,8 @@ class MatchGame : public GamePart {
   std::string roomID;
   int64_t userScore = 0, opScore = 0, userIndex = 0, opIndex = 0;
   bool isHost = false;
+  // The activity indicator is up; the real-time handshake runs. Either puts
+  // the "match:checking" entry under the stack (setIndicator, setCheckStatus).
   bool indicatorOn = false, checkStatusOn = false;
   bool playersShowing = false, resultGroupShowing = false;
   // True while the real-time wait screen is up.
@@ -159,6 +170,11 @@ class MatchGame : public GamePart {
   friend class MatchGpgs;
   friend class MatchGc;
   void setIndicator(bool on);
+  void setCheckStatus(bool on);
+  // The back key while the match checks or waits with no screen over it.
+  void syncCheckingEntry();
+  void checkingBack();
+  rt::OverlayStack::Id checkingEntry_ = 0;
   void dropScreen(rt::GroupPtr& grp);
   rt::GroupPtr newScreen(const std::string& name, bool dim = true);
   // Puts a screen on the overlay stack; `back` is the back key over it.

@@ -4,6 +4,7 @@
 
 #include "match/match_net.h"
 #include "match/match_record.h"
+#include "match/panel_buttons.h"
 #include "match/stats.h"
 #include "platform/standins/game_network.h"
 #include "shell/popup.h"
@@ -15,19 +16,14 @@ namespace {
 constexpr const char* kNotSignedInGC = "You are not signed\nin to Game Center.\nPlease sign in first.";
 const std::string kProduct = "Tazzerin";
 
+// The lobbies' big blue buttons.
+LabelLook lobbyLook(App& app, const rt::SheetPtr& sheet) {
+  return {sheet, 200, 60, app.myFont.name[1], float(app.myFont.size + 8), true};
+}
+
 rt::ButtonPtr rectButton(App& app, rt::Group& g, const rt::SheetPtr& sheet, const std::string& label, float x,
                          float y, std::function<void()> action) {
-  rt::ButtonLook look;
-  look.sheet = sheet;
-  look.width = 200;
-  look.height = 60;
-  look.label = label;
-  look.font = app.myFont.name[1];
-  look.fontSize = float(app.myFont.size + 8);
-  look.emboss = true;
-  auto b = rt::newButton(&g, look, x, y, [action](rt::Button&) {
-    if (action) action();
-  });
+  auto b = labelButton(g, lobbyLook(app, sheet), label, x, y, std::move(action));
   b->name = "lobby:" + label;
   b->alpha = 0.85f;
   return b;
@@ -64,21 +60,13 @@ void GCScene::create(rt::Group& view) {
   dim->alpha = 0.45f;
   circleSheet_ = rt::newImageSheet("PNG/btnCircle.png", 50, 50, 8, 150, 150);
   rectSheet_ = rt::newImageSheet("PNG/btnBlueRect.png", 200, 60, 2, 200, 120);
-  rt::ButtonLook cl;
-  cl.sheet = circleSheet_;
-  cl.upFrame = 1;
-  cl.overFrame = 4;
-  cl.width = cl.height = 50;
   const float clx = cx + (lobby_ ? 165 : 150), cly = cy + (lobby_ ? -123 : -107);
-  close_ = rt::newButton(&view, cl, clx, cly, [this](rt::Button&) {
+  CloseButton cb = closeButton(view, circleSheet_, 1, 4, 3, 50, clx, cly, [this](rt::Button&) {
     if (closeActive_) close();
   });
+  close_ = cb.button;
   close_->name = "lobby:close";
-  closeIcon_ = rt::newSprite(&view, circleSheet_);
-  closeIcon_->setSize(50, 50);
-  closeIcon_->setFrame(3);
-  closeIcon_->x = clx;
-  closeIcon_->y = cly;
+  closeIcon_ = cb.glyph;
   if (lobby_) {
     auto t = rt::newImageRect(&view, "PNG/match_game.png", 300, 72);
     t->x = cx;
@@ -342,28 +330,15 @@ void GPGSScene::create(rt::Group& view) {
   back->alpha = 0.45f;
   rectSheet_ = rt::newImageSheet("PNG/btnBlueRect.png", 200, 60, 2, 200, 120);
   googleSheet_ = rt::newImageSheet("PNG/btnGoogle.png", 60, 60, 9, 180, 180);
-  rt::ButtonLook cl;
-  cl.sheet = googleSheet_;
-  cl.upFrame = 1;
-  cl.overFrame = 2;
-  cl.width = cl.height = 60;
-  close_ = rt::newButton(content_.get(), cl, cx + 170, cy - 100, [this](rt::Button&) { menu(); });
+  close_ = closeButton(*content_, googleSheet_, 1, 2, 3, 60, cx + 170, cy - 100,
+                       [this](rt::Button&) { menu(); })
+               .button;
   close_->name = "lobby:close";
-  auto x = rt::newSprite(content_.get(), googleSheet_);
-  x->setSize(60, 60);
-  x->setFrame(3);
-  x->x = cx + 170;
-  x->y = cy - 100;
   auto withIcon = [&](const std::string& label, float y, std::function<void()> action) {
-    auto b = rectButton(app_, *content_, rectSheet_, label, cx, y, std::move(action));
-    // The label moves right to leave the icon its place.
-    if (auto l = b->labelText()) l->x += 14;
-    auto icon = rt::newSprite(content_.get(), googleSheet_);
-    icon->setSize(28, 28);
-    icon->setFrame(5);
-    icon->x = cx - 84;
-    icon->y = y;
-    icon->alpha = 0.85f;
+    auto b = iconButton(*content_, lobbyLook(app_, rectSheet_), label, cx, y, googleSheet_, 5,
+                        0.85f, std::move(action));
+    b->name = "lobby:" + label;
+    b->alpha = 0.85f;
     return b;
   };
   start_ = withIcon("START MATCH", cy - 70, [this] { startMatch(); });
@@ -383,7 +358,7 @@ void GPGSScene::enter() {
     leaveCurrentRoom();
     hideWaitPanel();
   };
-  if (app_.flags.isAndroid)
+  if (app_.storeBuild.hasBackKey())
     keyListener_ = app_.rt.addKeyListener([this](const rt::KeyEvent& e) { return onKeyEvent(e); });
   popupOn = false;
   refreshSignIn();

@@ -6,6 +6,7 @@
 #include "shell/records.h"
 #include "shell/app.h"
 #include "match/match_net.h"
+#include "match/panel_buttons.h"
 
 namespace tz {
 
@@ -153,16 +154,8 @@ void NetworkView::drawRows() {
   rowsGroup->name = "viewRows";
   auto button = [&](rt::Group* parent, float x, float y, float w, const std::function<void()>& act,
                     const std::string& label, const std::string& name) {
-    rt::ButtonLook look;
-    look.sheet = sheet_;
-    look.width = w;
-    look.height = 30;
-    look.label = label;
-    look.font = app_.myFont.name[3];
-    look.fontSize = float(app_.myFont.size + 4);
-    auto b = rt::newButton(parent, look, x, y, [act](rt::Button&) {
-      if (act) act();
-    });
+    const LabelLook look{sheet_, w, 30, app_.myFont.name[3], float(app_.myFont.size + 4), false};
+    auto b = labelButton(*parent, look, label, x, y, act);
     b->name = name;
     return b;
   };
@@ -258,7 +251,6 @@ void NetworkView::declineThenList(const std::string& op, const json& params, con
 
 void NetworkView::fill(const rt::ServiceEvent& reply) {
   const std::string view = view_;
-  auto cancelRow = Row{"CANCEL", [this, view] { answerNow(event(view, "cancelled")); }, nullptr};
   if (reply.isError) {
     rt::ServiceEvent e = event(view);
     e.isError = true;
@@ -266,80 +258,98 @@ void NetworkView::fill(const rt::ServiceEvent& reply) {
     answerNow(std::move(e));
     return;
   }
-  std::vector<Row> rows;
-  if (view == "playerPicker" || view == "matchmaker") {
-    const bool gc = view == "matchmaker";
-    for (const auto& p : reply.data.value("players", json::array())) {
-      const std::string id = p.value("playerID", std::string()), alias = p.value("alias", std::string());
-      rows.push_back({alias + (p.value("online", false) ? "" : " (away)"),
-                      [this, id, gc, view] {
-                        if (!gc) return answerNow(event(view, "", {{"playerIDs", json::array({id})}}));
-                        // Game Center's matchmaker makes the match itself.
-                        std::weak_ptr<bool> tok = token_;
-                        matchnet::client(app_)->request("tb.create", {{"invite", id}},
-                                                        [this, tok, view](const rt::ServiceEvent& r) {
-                                                          if (tok.expired()) return;
-                                                          answerNow(r.isError ? event(view) : event(view, "", r.data));
-                                                        });
-                      },
-                      nullptr});
-    }
-    Row autoRow{gc ? "AUTO-MATCH" : "AUTO PICK",
-                [this, gc, view] {
-                  if (!gc) return answerNow(event(view, "", {{"playerIDs", json::array()}}));
-                  std::weak_ptr<bool> tok = token_;
-                  matchnet::client(app_)->request("tb.create", json::object(),
-                                                  [this, tok, view](const rt::ServiceEvent& r) {
-                                                    if (tok.expired()) return;
-                                                    answerNow(r.isError ? event(view) : event(view, "", r.data));
-                                                  });
-                },
-                nullptr};
-    Row close{"CANCEL", [this, view, gc] { answerNow(gc ? event(view) : event(view, "cancelled")); }, nullptr};
-    build(gc ? "New Match" : "Choose a Player", std::move(rows), {autoRow, close}, "No other players yet.");
-    return;
-  }
-  if (view == "invitations") {
-    for (const auto& i : reply.data.value("invitations", json::array())) {
-      const std::string room = i.value("roomID", std::string());
-      // Turned down, the invitation goes; the inviter's waiting room ends
-      // without an opponent.
-      rows.push_back({"From " + i.value("alias", std::string()),
-                      [this, room, view] { answerNow(event(view, "", {{"roomID", room}})); },
-                      [this, room] { declineThenList("declineRoom", {{"roomID", room}}, "invitations"); }});
-    }
-    build("Invitations", std::move(rows), {cancelRow}, "No invitations.");
-    return;
-  }
-  if (view == "waitingRoom") {
+  if (view == "playerPicker" || view == "matchmaker")
+    fillPlayers(reply.data);
+  else if (view == "invitations")
+    fillInvitations(reply.data);
+  else if (view == "waitingRoom")
     answerNow(event(view, reply.data.value("phase", std::string()), reply.data));
-    return;
+  else if (view == "matchList")
+    fillMatches(reply.data);
+  else
+    fillPosted(reply.data);
+}
+
+// Game Center's matchmaker makes the match itself; its answer is the view's.
+void NetworkView::createMatch(const std::string& view, const json& params) {
+  std::weak_ptr<bool> tok = token_;
+  matchnet::client(app_)->request("tb.create", params, [this, tok, view](const rt::ServiceEvent& r) {
+    if (tok.expired()) return;
+    answerNow(r.isError ? event(view) : event(view, "", r.data));
+  });
+}
+
+// A row a player; the picker answers with the player, the matchmaker makes
+// a match with them.
+void NetworkView::fillPlayers(const json& data) {
+  const std::string view = view_;
+  const bool gc = view == "matchmaker";
+  std::vector<Row> rows;
+  for (const auto& p : data.value("players", json::array())) {
+    const std::string id = p.value("playerID", std::string()), alias = p.value("alias", std::string());
+    rows.push_back({alias + (p.value("online", false) ? "" : " (away)"),
+                    [this, id, gc, view] {
+                      if (!gc) return answerNow(event(view, "", {{"playerIDs", json::array({id})}}));
+                      createMatch(view, {{"invite", id}});
+                    },
+                    nullptr});
   }
-  if (view == "matchList") {
-    for (const auto& m : reply.data.value("matches", json::array())) {
-      const std::string id = m.value("matchID", std::string()), status = m.value("status", std::string());
-      const std::string op = m.value("opponent", std::string());
-      const std::string state = status == "ended" ? "Ended" : m.value("myTurn", false) ? "Your turn" : "Their turn";
-      Row r{(op.empty() ? std::string("Auto-match") : "vs " + op) + " - " + state,
-            [this, id, status, view] { answerNow(event(view, "", {{"matchID", id}, {"status", status}})); }, nullptr};
-      // An invitation comes with the first player's turn; until it is taken
-      // up it can be turned down, and the inviter finds the match declined.
-      if (m.value("invited", false) && m.value("myTurn", false))
-        r.decline = [this, id] { declineThenList("tb.decline", {{"matchID", id}}, "tb.list"); };
-      rows.push_back(std::move(r));
-    }
-    build("Your Matches", std::move(rows), {Row{"CLOSE", [this, view] { answerNow(event(view)); }, nullptr}},
-          "No matches.");
-    return;
+  Row autoRow{gc ? "AUTO-MATCH" : "AUTO PICK",
+              [this, gc, view] {
+                if (!gc) return answerNow(event(view, "", {{"playerIDs", json::array()}}));
+                createMatch(view, json::object());
+              },
+              nullptr};
+  Row close{"CANCEL", [this, view, gc] { answerNow(gc ? event(view) : event(view, "cancelled")); }, nullptr};
+  build(gc ? "New Match" : "Choose a Player", std::move(rows), {autoRow, close}, "No other players yet.");
+}
+
+void NetworkView::fillInvitations(const json& data) {
+  const std::string view = view_;
+  std::vector<Row> rows;
+  for (const auto& i : data.value("invitations", json::array())) {
+    const std::string room = i.value("roomID", std::string());
+    // Turned down, the invitation goes; the inviter's waiting room ends
+    // without an opponent.
+    rows.push_back({"From " + i.value("alias", std::string()),
+                    [this, room, view] { answerNow(event(view, "", {{"roomID", room}})); },
+                    [this, room] { declineThenList("declineRoom", {{"roomID", room}}, "invitations"); }});
   }
+  auto cancelRow = Row{"CANCEL", [this, view] { answerNow(event(view, "cancelled")); }, nullptr};
+  build("Invitations", std::move(rows), {cancelRow}, "No invitations.");
+}
+
+// The player's turn-based matches, each with whose turn it is.
+void NetworkView::fillMatches(const json& data) {
+  const std::string view = view_;
+  std::vector<Row> rows;
+  for (const auto& m : data.value("matches", json::array())) {
+    const std::string id = m.value("matchID", std::string()), status = m.value("status", std::string());
+    const std::string op = m.value("opponent", std::string());
+    const std::string state = status == "ended" ? "Ended" : m.value("myTurn", false) ? "Your turn" : "Their turn";
+    Row r{(op.empty() ? std::string("Auto-match") : "vs " + op) + " - " + state,
+          [this, id, status, view] { answerNow(event(view, "", {{"matchID", id}, {"status", status}})); }, nullptr};
+    // An invitation comes with the first player's turn; until it is taken
+    // up it can be turned down, and the inviter finds the match declined.
+    if (m.value("invited", false) && m.value("myTurn", false))
+      r.decline = [this, id] { declineThenList("tb.decline", {{"matchID", id}}, "tb.list"); };
+    rows.push_back(std::move(r));
+  }
+  build("Your Matches", std::move(rows), {Row{"CLOSE", [this, view] { answerNow(event(view)); }, nullptr}},
+        "No matches.");
+}
+
+// The leaderboards' scores or the achievements, as lines with no action.
+void NetworkView::fillPosted(const json& data) {
+  const std::string view = view_;
   std::vector<Row> lines;
   if (view == "leaderboards") {
-    for (const auto& s : reply.data.value("scores", json::array()))
+    for (const auto& s : data.value("scores", json::array()))
       if (!params_.contains("leaderboard") || s.value("board", std::string()) == params_["leaderboard"])
         lines.push_back(
             {s.value("alias", std::string()) + ":  " + formatCommas(s.value("value", int64_t(0))), nullptr, nullptr});
   } else {
-    for (const auto& id : reply.data.value("ids", json::array())) {
+    for (const auto& id : data.value("ids", json::array())) {
       std::string s = id.get<std::string>();
       const std::string pre = "grp.com.tazzerin.";
       if (s.rfind(pre, 0) == 0) s = s.substr(pre.size());

@@ -55,6 +55,11 @@ class NetworkView {
   void drawRows();
   void answerNow(rt::ServiceEvent e);
   void fill(const rt::ServiceEvent& reply);
+  void fillPlayers(const json& data);
+  void fillInvitations(const json& data);
+  void fillMatches(const json& data);
+  void fillPosted(const json& data);
+  void createMatch(const std::string& view, const json& params);
   // Turns an invitation down, then shows the list as the network holds it.
   void declineThenList(const std::string& op, const nlohmann::json& params, const std::string& listOp);
   void backKey();

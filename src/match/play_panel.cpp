@@ -2,6 +2,7 @@
 // leaderboards views, the sign-in toggle, and a posting when it opens.
 #include "match/match_record.h"
 #include "match/network_views.h"
+#include "match/panel_buttons.h"
 #include "match/play_panel.h"
 #include "match/posting.h"
 #include "shell/popup.h"
@@ -34,36 +35,14 @@ void PlayPanel::buildChoice() {
   back->alpha = 0.45f;
   auto google = rt::newImageSheet("PNG/btnGoogle.png", 60, 60, 9, 180, 180);
   auto rect = rt::newImageSheet("PNG/btnBlueRect.png", 200, 60, 2, 200, 120);
-  rt::ButtonLook cl;
-  cl.sheet = google;
-  cl.upFrame = 1;
-  cl.overFrame = 2;
-  cl.width = cl.height = 60;
-  auto closeB = rt::newButton(choiceGroup_.get(), cl, cx + 140, cy - 100, [this](rt::Button&) { closeChoice(); });
-  closeB->name = "choice:close";
-  auto x = rt::newSprite(choiceGroup_.get(), google);
-  x->setSize(60, 60);
-  x->setFrame(3);
-  x->x = cx + 140;
-  x->y = cy - 100;
+  closeButton(*choiceGroup_, google, 1, 2, 3, 60, cx + 140, cy - 100,
+              [this](rt::Button&) { closeChoice(); })
+      .button->name = "choice:close";
+  const LabelLook look{rect, 200, 60, app_.myFont.name[1], float(app_.myFont.size + 8), true};
   auto button = [&](const std::string& label, int icon, float y, std::function<void()> action) {
-    rt::ButtonLook look;
-    look.sheet = rect;
-    look.width = 200;
-    look.height = 60;
-    look.label = label;
-    look.font = app_.myFont.name[1];
-    look.fontSize = float(app_.myFont.size + 8);
-    look.emboss = true;
-    auto b = rt::newButton(choiceGroup_.get(), look, cx + 10, y, [action](rt::Button&) { action(); });
+    auto b = iconButton(*choiceGroup_, look, label, cx + 10, y, google, icon, 1, std::move(action));
     b->name = "choice:" + label;
     b->alpha = 0.85f;
-    if (auto l = b->labelText()) l->x += 14;
-    auto ic = rt::newSprite(choiceGroup_.get(), google);
-    ic->setSize(28, 28);
-    ic->setFrame(icon);
-    ic->x = cx + 10 - 84;
-    ic->y = y;
     return b;
   };
   button("ACHIEVEMENT", 7, cy - 65, [this] { choiceAchievements(); });

@@ -130,61 +130,79 @@ void StatsPanel::show(int64_t currentPayout, Step onClose) {
   statsEntry_ = st.overlayStack().push(std::move(e));
 }
 
+// The snapshot of the record the panel shows.
+struct StatsPanel::Figures {
+  PayoutTable bpt;
+  double games = 0;
+  int64_t wealth = 0, mostWords = 0, longest = 0, best = 0;
+  int skill = 0;
+  bool rated = false;
+  std::string averageText;
+};
+
+namespace {
+
+// A left-aligned line of the panel's pages.
+std::shared_ptr<rt::Text> statLine(App& app, rt::Group* g, const std::string& s, float y, float x) {
+  auto t = rt::newText(g, s, x, y, app.myFont.name[3], float(app.myFont.size + 10));
+  t->anchorX = 0;
+  return t;
+}
+
+}  // namespace
+
 void StatsPanel::fillStats(int64_t currentPayout) {
-  rt::Stage& st = app_.rt.stage();
-  const float cx = st.contentWidth() / 2, cy = st.contentHeight() / 2;
-  const std::string font = app_.myFont.name[3];
-  const float size = float(app_.myFont.size + 10);
-  // The snapshot the panel shows.
+  Figures f;
   const int64_t coins = app_.data.CN;
-  double games = app_.data.SP;
-  if (games < 1) games = 0;
-  const PayoutTable bpt = payoutTableFrom(app_.data.BPT);
-  const int64_t wealth = app_.data.WL, mostWords = app_.data.WC,
-                longest = app_.data.LW;
+  f.games = app_.data.SP;
+  if (f.games < 1) f.games = 0;
+  f.bpt = payoutTableFrom(app_.data.BPT);
+  f.wealth = app_.data.WL;
+  f.mostWords = app_.data.WC;
+  f.longest = app_.data.LW;
   std::vector<int64_t> payouts;
-  for (int k = 1; k <= 11; ++k) payouts.push_back(bpt[size_t(k)].payout);
-  const int64_t best = bpt[1].payout;
-  const int64_t average = statsRules::averagePayout(payouts, coins, games);
-  const int skill = checkLevel::checkSkill(best, games);
-  const bool rated = games >= 10 && skill > 0 && best >= 100;
+  for (int k = 1; k <= 11; ++k) payouts.push_back(f.bpt[size_t(k)].payout);
+  f.best = f.bpt[1].payout;
+  const int64_t average = statsRules::averagePayout(payouts, coins, f.games);
+  f.skill = checkLevel::checkSkill(f.best, f.games);
+  f.rated = f.games >= 10 && f.skill > 0 && f.best >= 100;
+  f.averageText = "Average Payout:  " + (f.best == 0 ? std::string("0") : formatCommas(average));
+  const bool google = app_.storeBuild.network() == StorePolicy::Network::GooglePlay;
+  fillSkillPage(f, google);
+  fillBestPage(f, currentPayout);
+  fillRecordsPage(f, google);
+}
 
-  auto line = [&](rt::Group* g, const std::string& s, float y, float x) {
-    auto t = rt::newText(g, s, x, y, font, size);
-    t->anchorX = 0;
-    return t;
-  };
-  const float left = cx - 150;
-  const std::string averageText =
-      "Average Payout:  " + (best == 0 ? std::string("0") : formatCommas(average));
-  const bool google = app_.flags.isGoogle;
-
-  // Page 1.
+// Page 1: the medal and skill stars, wealth, best payout, and the average
+// (Google) or the friends' high scores button.
+void StatsPanel::fillSkillPage(const Figures& f, bool google) {
+  rt::Stage& st = app_.rt.stage();
+  const float cx = st.contentWidth() / 2, cy = st.contentHeight() / 2, left = cx - 150;
   rt::Group* p1 = statsPage[1].get();
   auto title1 = rt::newImageRect(p1, "PNG/stats_title1.png", 160, 60);
   title1->x = cx;
-  title1->y = rated ? cy - 95 : cy - 82;
-  medal = rt::newImageRect(p1, statsRules::medalFor(rated ? skill : 0), 60, 60);
+  title1->y = f.rated ? cy - 95 : cy - 82;
+  medal = rt::newImageRect(p1, statsRules::medalFor(f.rated ? f.skill : 0), 60, 60);
   medal->x = cx - 125;
   medal->y = title1->y;
   const float skillY = cy - 45;
-  auto skillText = line(p1, "Skill: ", skillY, left);
-  skillText->isVisible = rated;
+  auto skillText = statLine(app_, p1, "Skill: ", skillY, left);
+  skillText->isVisible = f.rated;
   for (int k = 1; k <= 5; ++k) {
     auto s = rt::newSprite(p1, starSheet_);
     s->setSize(30, 30);
     s->x = cx - 62 + float(k - 1) * 32;
     s->y = skillY;
-    const int f = rated ? statsRules::starFrame(skill, k) : 0;
-    s->isVisible = f != 0;
-    if (f) s->setFrame(f);
+    const int frame = f.rated ? statsRules::starFrame(f.skill, k) : 0;
+    s->isVisible = frame != 0;
+    if (frame) s->setFrame(frame);
     stars[size_t(k)] = s;
   }
-  const float first = rated ? skillY + 35 : skillY + 20, gap = rated ? 35.f : 40.f;
-  line(p1, "Wealth Status:  " + formatCommas(wealth), first, left);
-  line(p1, "Best Payout:  " + formatCommas(best), first + gap, left);
+  const float first = f.rated ? skillY + 35 : skillY + 20, gap = f.rated ? 35.f : 40.f;
+  statLine(app_, p1, "Wealth Status:  " + formatCommas(f.wealth), first, left);
+  statLine(app_, p1, "Best Payout:  " + formatCommas(f.best), first + gap, left);
   if (google) {
-    line(p1, averageText, first + 2 * gap, left);
+    statLine(app_, p1, f.averageText, first + 2 * gap, left);
   } else {
     rt::ButtonLook l;
     l.sheet = blueSheet_;
@@ -196,14 +214,15 @@ void StatsPanel::fillStats(int64_t currentPayout) {
     auto friends = rt::newButton(p1, l, cx, cy + 95);  // no action of its own
     friends->alpha = 0.45f;
     // The label keeps inside its button.
-    if (auto label = friends->labelText()) {
-      float fs = l.fontSize;
-      while (label->width() > l.width - 14 && fs > 8) label->setFont(l.font, --fs);
-    }
+    if (auto label = friends->labelText()) rt::shrinkToSize(*label, l.width - 14, 8);
     friends->name = "statsFriends";
   }
+}
 
-  // Page 2.
+// Page 2: the ten best payouts in two columns, this game's in yellow.
+void StatsPanel::fillBestPage(const Figures& f, int64_t currentPayout) {
+  rt::Stage& st = app_.rt.stage();
+  const float cx = st.contentWidth() / 2, cy = st.contentHeight() / 2, left = cx - 150;
   rt::Group* p2 = statsPage[2].get();
   auto title2 = rt::newImageRect(p2, "PNG/stats_title2.png", 220, 60);
   title2->x = cx;
@@ -211,24 +230,28 @@ void StatsPanel::fillStats(int64_t currentPayout) {
   for (int k = 1; k <= 10; ++k) {
     const int row = (k - 1) % 5;
     const float x = k <= 5 ? left : cx + 5;
-    const int64_t p = bpt[size_t(k)].payout;
+    const int64_t p = f.bpt[size_t(k)].payout;
     const std::string s = std::to_string(k) + (p > 0 ? ")  " + formatCommas(p) : ")     ...");
-    auto t = line(p2, s, cy - 50 + float(row) * 33, x);
+    auto t = statLine(app_, p2, s, cy - 50 + float(row) * 33, x);
     t->color = p > 0 && p == currentPayout ? kYellow : kWhite;
     topRows[size_t(k)] = t;
   }
+}
 
-  // Page 3.
+// Page 3: spins, the average (not Google), most words and the longest word.
+void StatsPanel::fillRecordsPage(const Figures& f, bool google) {
+  rt::Stage& st = app_.rt.stage();
+  const float cx = st.contentWidth() / 2, cy = st.contentHeight() / 2, left = cx - 150;
   rt::Group* p3 = statsPage[3].get();
   auto title3 = rt::newImageRect(p3, "PNG/stats_title3.png", 180, 60);
   title3->x = cx;
   title3->y = cy - 95;
-  std::vector<std::string> lines = {"Total Spins:  " + formatCommas(int64_t(std::floor(games)))};
-  if (!google) lines.push_back(averageText);
-  lines.push_back("Most Words:  " + formatCommas(mostWords) + " (Level " +
-                  std::to_string(mostWords / 10) + ")");
-  lines.push_back("Longest Word:  " + formatCommas(longest) + "  characters");
-  for (size_t i = 0; i < lines.size(); ++i) line(p3, lines[i], cy - 45 + float(i) * 38, left);
+  std::vector<std::string> lines = {"Total Spins:  " + formatCommas(int64_t(std::floor(f.games)))};
+  if (!google) lines.push_back(f.averageText);
+  lines.push_back("Most Words:  " + formatCommas(f.mostWords) + " (Level " +
+                  std::to_string(f.mostWords / 10) + ")");
+  lines.push_back("Longest Word:  " + formatCommas(f.longest) + "  characters");
+  for (size_t i = 0; i < lines.size(); ++i) statLine(app_, p3, lines[i], cy - 45 + float(i) * 38, left);
 }
 
 void StatsPanel::nextStats() {

@@ -39,7 +39,11 @@ class StatsPanel {
   std::array<std::shared_ptr<rt::Text>, 11> topRows;  // 1..10
 
  private:
+  struct Figures;
   void fillStats(int64_t currentPayout);
+  void fillSkillPage(const Figures& f, bool google);
+  void fillBestPage(const Figures& f, int64_t currentPayout);
+  void fillRecordsPage(const Figures& f, bool google);
   App& app_;
   Step statsClose_;
   rt::SoundHandle tapSound_;

@@ -14,13 +14,10 @@ void GameScene::create(rt::Group& view) {
   visit_->board.createGameBoard(view);
 }
 
-// What the app keeps for the scene starts clear; the build's store flags
-// are copied for the scene to branch on.
+// What the app keeps for the scene starts clear.
 void GameScene::enterApp() {
   GameVisit& g = *visit_;
   app_.stats().statsOpen = false;
-  g.txt.isApple = app_.flags.isApple;
-  g.txt.isGoogle = app_.flags.isGoogle;
   app_.rt.particles().startUpdate();
 }
 
@@ -112,7 +109,7 @@ void GameScene::firstSoloGame() {
 
 void GameScene::enterPlay() {
   GameVisit& g = *visit_;
-  if ((g.txt.isApple || g.txt.isGoogle) && app_.myMatch.isMatch) {
+  if (app_.storeBuild.hasMatches() && app_.myMatch.isMatch) {
     g.matchGame.enterMatch();
   } else if (g.tileSet.CGS && validBoard(g.tileSet.CLTT, g.tileSet.CCB)) {
     resumeSolo();

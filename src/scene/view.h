@@ -68,7 +68,6 @@ struct Txt {
 
   bool inProgress = false;
   bool onBackCalled = false, sceneChange = false;
-  bool isApple = false, isGoogle = false;
   bool swapOpen = false, vowelOpen = false, symbolOpen = false;
   // The back key's guards: the first game's help, a match's quit question,
   // a board spin cut short.

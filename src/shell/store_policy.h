@@ -74,6 +74,86 @@ class StorePolicy {
   // alert shows as a banner on Google.
   bool hasPush() const { return s_ != StoreBuild::Kindle; }
   bool bannersPush() const { return s_ == StoreBuild::Google; }
+  // The script the push token is posted to ("" when none).
+  std::string pushTokenScript(bool pro) const {
+    if (s_ == StoreBuild::Apple) return pro ? "saveAppleDevicePro.php" : "saveAppleDevice.php";
+    return s_ == StoreBuild::Google ? "saveAndroidDevice.php" : "";
+  }
+  // The first menu holds the Play sign-in panel until the player signs in
+  // or skips it (Google).
+  bool signInPanel() const { return network() == Network::GooglePlay; }
+  // The stats icon opens a menu of the Play panels first (Google).
+  bool statsSubMenu() const { return network() == Network::GooglePlay; }
+  // Scores go to the network as the board runs (Google) rather than when the
+  // stats or the menu are opened (Game Center).
+  bool postsScoresLive() const { return network() == Network::GooglePlay; }
+
+  // --- matches
+  enum class Matches {
+    TurnBased,  // Game Center: saved in "matchSet.json", its lobby "matchGC"
+    Realtime,   // Google Play: a room, its lobby "matchGPGS"
+    None,       // the menu's second button names friends' scores and does nothing
+  };
+  Matches matches() const {
+    return s_ == StoreBuild::Apple ? Matches::TurnBased
+           : s_ == StoreBuild::Google ? Matches::Realtime
+                                      : Matches::None;
+  }
+  bool hasMatches() const { return matches() != Matches::None; }
+  // The lobby scene the menu and a match's end lead to ("" when none).
+  std::string matchLobby() const {
+    return s_ == StoreBuild::Apple ? "matchGC" : s_ == StoreBuild::Google ? "matchGPGS" : "";
+  }
+
+  // --- the device and the menu
+  // Android devices have a back key; Apple builds have no listener for it.
+  bool hasBackKey() const { return s_ != StoreBuild::Apple; }
+  // The menu's first icon opens Game Center (Apple) or quits the app.
+  bool quitIcon() const { return network() != Network::GameCenter; }
+  // The menu's SMS icon is hidden and the icon row closes up (Google).
+  bool sharesBySms() const { return s_ != StoreBuild::Google; }
+  // The Pro edition: 1,000 gems and the first gift on a first run (Apple),
+  // a cheaper gem trade elsewhere.
+  bool proStartsWithGems() const { return s_ == StoreBuild::Apple; }
+  bool proTradesCheaper() const { return s_ != StoreBuild::Apple; }
+  // Another app's audio is asked about at the start (Apple).
+  bool asksOtherAudio() const { return s_ == StoreBuild::Apple; }
+  // Fonts are named by their full names (Apple; also any simulator).
+  bool fullFontNames() const { return s_ == StoreBuild::Apple; }
+  // Sounds are AAC (Apple) or Ogg files.
+  std::string soundFile(const std::string& stem) const {
+    return s_ == StoreBuild::Apple ? "SND/aac" + stem + ".aac" : "SND/ogg" + stem + ".ogg";
+  }
+  // The device kind the ad-removal request names.
+  std::string deviceKind(const std::string& model) const {
+    if (s_ == StoreBuild::Apple) return model.rfind("iPad", 0) == 0 ? "iPad" : "iPhone";
+    return s_ == StoreBuild::Kindle ? "kindle" : "android";
+  }
+
+  // --- adverts
+  // The video network's app-id key in the settings; "" when the build shows
+  // house adverts only (Kindle).
+  std::string videoAdvertKey() const {
+    return s_ == StoreBuild::Apple ? "apple" : s_ == StoreBuild::Google ? "google" : "";
+  }
+  bool videoAdverts() const { return !videoAdvertKey().empty(); }
+  // A video ends at its "adEnd" (Apple) or at the "adView" after it (Google).
+  bool videoEndsAtView() const { return s_ == StoreBuild::Google; }
+
+  // --- store links
+  // A product's page in this build's store: by its Apple id, or by its
+  // package; "" when the build's store has no id for it.
+  std::string storePage(const std::string& appleId, const std::string& package) const {
+    if (s_ == StoreBuild::Apple) return appleId.empty() ? "" : "itms-apps://itunes.apple.com/app/id" + appleId;
+    if (package.empty()) return "";
+    return s_ == StoreBuild::Google ? "market://details?id=" + package : "amzn://apps/android?p=" + package;
+  }
+  // Where the player rates this game.
+  std::string ratePage(const std::string& appleId, const std::string& package) const {
+    if (s_ == StoreBuild::Apple) return appleId.empty() ? "" : storePage(appleId, "") + "?action=write-review";
+    if (package.empty()) return "";
+    return s_ == StoreBuild::Google ? storePage("", package) : storePage("", package) + "&showAll=1";
+  }
 
  private:
   StoreBuild s_;

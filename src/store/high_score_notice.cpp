@@ -84,35 +84,63 @@ void HighScoreNotice::show(int64_t score, Step onOK, Step onBack) {
   n->scene = app.rt.scenes().currentScene();
 
   rt::Stage& st = app.rt.stage();
-  const float cx = st.contentWidth() / 2, cy = st.contentHeight() / 2;
-  const std::string f3 = app.myFont.name[3];
-  const int base = app.myFont.size;
   n->sheet = rt::newImageSheet("PNG/btnBlue120x40.png", 120, 40, 2, 120, 80);
   n->group = rt::newGroup(&st.overlays());
   n->group->name = "high score notice";
   n->group->toFront();
+  buildMessage(*n, score);
+  addOK(n);
+  if (app.data.SFX) {
+    auto it = app.sceneState.sounds.find("fireworksAudio");
+    if (it != app.sceneState.sounds.end()) n->sound = it->second;
+  }
+  placeFireworks(*n);
+
+  n->entry = app.rt.stage().overlayStack().push({.name = "high score notice",
+                                                 .back =
+                                                     [this, onBack = std::move(onBack)] {
+                                                       close();
+                                                       runStep(onBack);
+                                                     },
+                                                 .view = n->group});
+  std::weak_ptr<Shown> weak = n;
+  burst(weak, 1);
+  for (int k = 2; k <= 5; ++k) app.rt.after(kBurstAt[k], [this, weak, k] { burst(weak, k); }, n->owner);
+}
+
+// The touch catcher, the box with its ribbon, the title and the score.
+void HighScoreNotice::buildMessage(Shown& n, int64_t score) {
+  rt::Stage& st = app_.rt.stage();
+  const float cx = st.contentWidth() / 2, cy = st.contentHeight() / 2;
+  const std::string f3 = app_.myFont.name[3];
+  const int base = app_.myFont.size;
   // Nothing beneath takes a touch while the notice is up.
-  auto catcher = rt::newHitRect(n->group.get(), cx, cy, std::max(480.f, st.contentWidth()),
+  auto catcher = rt::newHitRect(n.group.get(), cx, cy, std::max(480.f, st.contentWidth()),
                                 std::max(360.f, st.contentHeight()));
   catcher->setTouchListener([](rt::TouchEvent&) { return true; });
 
-  auto box = rt::newImageRect(n->group.get(), "PNG/darkblue400x290.png", 360, 260);
+  auto box = rt::newImageRect(n.group.get(), "PNG/darkblue400x290.png", 360, 260);
   box->x = cx;
   box->y = cy;
   box->alpha = 0.5f;
-  auto ribbon = rt::newImageRect(n->group.get(), "PNG/ribbon.png", 110, 160);
+  auto ribbon = rt::newImageRect(n.group.get(), "PNG/ribbon.png", 110, 160);
   ribbon->x = cx - 115;
   ribbon->y = cy - 15;
-  auto title = rt::newText(n->group.get(), "Congratulations!", cx + 50, cy - 90, f3, float(base + 14));
+  auto title = rt::newText(n.group.get(), "Congratulations!", cx + 50, cy - 90, f3, float(base + 14));
   title->name = "notice title";
-  auto message = rt::newText(n->group.get(),
+  auto message = rt::newText(n.group.get(),
                              "You made a new high\nscore of " + formatCommas(score) + "!", cx - 50,
                              cy - 62, f3, float(base + 10));
   message->anchorX = 0;
   message->anchorY = 0;
   message->setWrapBox(280, 200);
   message->name = "notice message";
+}
 
+// OK answers only once the last burst has fired.
+void HighScoreNotice::addOK(const std::shared_ptr<Shown>& n) {
+  rt::Stage& st = app_.rt.stage();
+  const float cx = st.contentWidth() / 2, cy = st.contentHeight() / 2;
   rt::ButtonLook look = rt::sheetLook(n->sheet, 120, 40);
   std::weak_ptr<Shown> weak = n;
   n->ok = rt::newButton(n->group.get(), look, cx, cy + 75, [this, weak](rt::Button&) {
@@ -124,53 +152,44 @@ void HighScoreNotice::show(int64_t score, Step onOK, Step onBack) {
   });
   n->ok->alpha = 0.6f;
   n->ok->name = "notice ok";
-  n->okLabel = rt::newText(n->group.get(), "OK", cx, cy + 75, f3, float(base + 6));
+  n->okLabel = rt::newText(n->group.get(), "OK", cx, cy + 75, app_.myFont.name[3],
+                           float(app_.myFont.size + 6));
+}
 
-  if (app.data.SFX) {
-    auto it = app.sceneState.sounds.find("fireworksAudio");
-    if (it != app.sceneState.sounds.end()) n->sound = it->second;
-  }
-
-  rt::Particles& parts = app.rt.particles();
+// Five emitters around the centre, over the notice in its own group.
+void HighScoreNotice::placeFireworks(Shown& n) {
+  rt::Stage& st = app_.rt.stage();
+  const float cx = st.contentWidth() / 2, cy = st.contentHeight() / 2;
+  rt::Particles& parts = app_.rt.particles();
   if (!parts.hasType("StarsAndSmoke")) parts.createType("StarsAndSmoke", starsAndSmoke());
   if (!parts.hasType("Explosion")) parts.createType("Explosion", explosion());
   for (int k = 1; k <= 5; ++k) {
     const std::string name = emitterName(k);
-    // Over the notice: the particles live in the notice's group, on top.
-    parts.createEmitter(name, cx + kBursts[k].dx, cy + kBursts[k].dy, 0, false, n->group.get(), true);
+    parts.createEmitter(name, cx + kBursts[k].dx, cy + kBursts[k].dy, 0, false, n.group.get(), true);
     parts.attach(name, "StarsAndSmoke", 3, 0);
     parts.attach(name, "Explosion", 25, 0);
   }
   parts.startUpdate();
+}
 
-  auto burst = [this, weak](int k) {
-    auto notice = weak.lock();
-    if (!notice || notice != notice_) return;
-    App& a = app_;
-    // A scene change took the notice's screen away: nothing more to fire into.
-    if (a.rt.scenes().currentScene() != notice->scene) {
-      close();
-      return;
-    }
-    if (notice->sound) a.rt.audio().play(notice->sound);
-    static std::minstd_rand eng{std::random_device{}()};
-    rt::Particles& p = a.rt.particles();
-    p.setTypeStartColor("StarsAndSmoke", brightColor(eng));
-    p.setTypeStartColor("Explosion", brightColor(eng));
-    const std::string name = emitterName(k);
-    if (p.hasEmitter(name)) p.startOnce(name);
-    notice->burstsFired = k;
-    if (k == 5) notice->okActive = true;
-  };
-  n->entry = app.rt.stage().overlayStack().push({.name = "high score notice",
-                                                 .back =
-                                                     [this, onBack = std::move(onBack)] {
-                                                       close();
-                                                       runStep(onBack);
-                                                     },
-                                                 .view = n->group});
-  burst(1);
-  for (int k = 2; k <= 5; ++k) app.rt.after(kBurstAt[k], [burst, k] { burst(k); }, n->owner);
+void HighScoreNotice::burst(const std::weak_ptr<Shown>& weak, int k) {
+  auto notice = weak.lock();
+  if (!notice || notice != notice_) return;
+  App& a = app_;
+  // A scene change took the notice's screen away: nothing more to fire into.
+  if (a.rt.scenes().currentScene() != notice->scene) {
+    close();
+    return;
+  }
+  if (notice->sound) a.rt.audio().play(notice->sound);
+  static std::minstd_rand eng{std::random_device{}()};
+  rt::Particles& p = a.rt.particles();
+  p.setTypeStartColor("StarsAndSmoke", brightColor(eng));
+  p.setTypeStartColor("Explosion", brightColor(eng));
+  const std::string name = emitterName(k);
+  if (p.hasEmitter(name)) p.startOnce(name);
+  notice->burstsFired = k;
+  if (k == 5) notice->okActive = true;
 }
 
 void HighScoreNotice::close() {

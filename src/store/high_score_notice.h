@@ -36,6 +36,10 @@ class HighScoreNotice {
     int burstsFired = 0;
     uint64_t entry = 0;  // its entry on the overlay stack
   };
+  void buildMessage(Shown& n, int64_t score);
+  void addOK(const std::shared_ptr<Shown>& n);
+  void placeFireworks(Shown& n);
+  void burst(const std::weak_ptr<Shown>& weak, int k);
   App& app_;
   TopSpin& top_;
   std::shared_ptr<Shown> notice_;

@@ -15,7 +15,7 @@ void MenuStore::create(rt::Group& /*view*/) {
 }
 
 void MenuStore::enter() {
-  if (!app_.flags.isAndroid) return;
+  if (!app_.storeBuild.hasBackKey()) return;
   keyListener_ = app_.rt.addKeyListener([this](const rt::KeyEvent& e) {
     if (e.keyName != rt::KeyName::Back || e.phase != rt::KeyPhase::Down || leaving_)
       return true;

@@ -5,6 +5,7 @@
 // period after the request, then once a period), as the panels show it.
 #pragma once
 
+#include <cmath>
 #include <cstdint>
 #include <deque>
 #include <memory>
@@ -26,10 +27,10 @@ inline void runStep(const Step& s) {
 }
 
 // Our fonts run wider than the ones the panels were laid out for: a text
-// wider than its room is drawn smaller (down to 70%) rather than spilling.
+// wider than its room is drawn smaller (down to 70%, rounded down) rather
+// than spilling.
 inline void fitWidth(rt::Text& t, float room) {
-  const float size = t.fontSize();
-  for (float s = size; s > size * 0.7f && t.width() > room; s -= 1) t.setFont(t.font(), s - 1);
+  rt::shrinkToSize(t, room, std::floor(t.fontSize() * 0.7f));
 }
 
 enum class PurchaseOutcome { Bought, Cancelled, Failed };

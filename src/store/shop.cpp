@@ -63,7 +63,7 @@ Shop::~Shop() = default;
 
 int64_t Shop::tradeRate() const {
   const BuildFlags& f = app_.flags;
-  if (f.isPro && !f.isApple) return 50000;
+  if (f.isPro && app_.storeBuild.proTradesCheaper()) return 50000;
   if (f.isDeluxe) return 12500;
   return 250000;
 }
@@ -611,6 +611,11 @@ void Shop::removeAds(const std::string& /*deviceKind*/, bool notifyCancel, Step 
   adsOwner_ = app_.rt.newOwner();
   takeBuySound();
   removeAdsFor(adsOwner_, notifyCancel, std::move(onDone));
+}
+
+void Shop::dropAds() {
+  if (adsOwner_) app_.rt.cancelOwner(adsOwner_);
+  adsOwner_ = 0;
 }
 
 namespace {

@@ -82,6 +82,9 @@ class Shop {
   void dropHour();
   // Ad removal (product 1); deviceKind "iPad", "iPhone", "android", "kindle".
   void removeAds(const std::string& deviceKind, bool notifyCancel, Step onDone);
+  // The house advert that asked went: its request no longer waits and its
+  // steps never run; a late answer is still granted.
+  void dropAds();
 
   // --- the game scene
   void linkGame(GameLink link);

@@ -26,6 +26,113 @@ const rt::Color kTitle = rt::Color::rgb(0.35f, 0.f, 0.35f);
 int yesIndex(int which) { return which == kSpecial ? 9 : 7; }
 int noIndex(int which) { return which == kSpecial ? 10 : 8; }
 
+// The pieces an offer panel is made of, all in the offer's group around the
+// screen's centre.
+struct OfferLayout {
+  rt::Group* g;
+  rt::SheetPtr sheet;  // YES / NO
+  std::string font;
+  int base;
+  float cx, cy, screenW, screenH;
+
+  std::shared_ptr<rt::Text> text(const std::string& s, float x, float y, int offset, rt::Color c,
+                                 float room = 280) const {
+    auto t = rt::newText(g, s, x, y, font, float(base + offset));
+    t->color = c;
+    t->align = rt::TextAlign::Center;
+    fitWidth(*t, room);
+    return t;
+  }
+  rt::ButtonPtr button(const std::string& label, int offset, float x, float y,
+                       std::function<void(rt::Button&)> onRelease) const {
+    rt::ButtonLook l = rt::sheetLook(sheet, 80, 30);
+    l.label = label;
+    l.font = font;
+    l.fontSize = float(base + offset);
+    l.emboss = true;
+    return rt::newButton(g, l, x, y, std::move(onRelease));
+  }
+  // Touches anywhere else stop here.
+  rt::ButtonPtr catcher() const {
+    rt::ButtonLook l;
+    l.upFile = l.overFile = "PNG/transparent.png";
+    l.width = std::max(480.f, screenW);
+    l.height = std::max(360.f, screenH);
+    auto b = rt::newButton(g, l, cx, cy, [](rt::Button&) {});
+    b->name = "offer catcher";
+    return b;
+  }
+  rt::ObjectPtr box() const {
+    auto b = rt::newImageRect(g, "PNG/helpBox310x230.png", 310, 260);
+    b->x = cx;
+    b->y = cy;
+    b->alpha = 0.85f;
+    return b;
+  }
+  rt::ObjectPtr image(const std::string& file, float w, float h, float x, float y) const {
+    auto i = rt::newImageRect(g, file, w, h);
+    i->x = x;
+    i->y = y;
+    return i;
+  }
+};
+
+// What each panel says; an empty price is a build with no price list.
+struct OfferTexts {
+  std::string price;
+  int priceOffset;
+  std::function<void(rt::Button&)> yes, no;
+};
+
+void layoutSpecial(const OfferLayout& L, const OfferTexts& t, std::vector<rt::ObjectPtr>& e) {
+  const float cx = L.cx, cy = L.cy;
+  e[1] = L.catcher();
+  e[2] = L.box();
+  e[3] = L.text("SPECIAL SALE", cx + 20, cy - 106, 10, kTitle);
+  e[4] = L.image("PNG/sales.png", 120, 120, cx - 150, cy - 120);
+  e[5] = L.text("Get 50,000 gems!", cx + 15, cy - 70, 16, kDarkBlue);
+  e[6] = L.image("PNG/gem.png", 110, 80, cx - 70, cy);
+  e[7] = L.text("50% OFF", cx + 70, cy - 15, 22, kGreen, 150);
+  e[8] = L.text(t.price.empty() ? "Great Deal" : "Only " + t.price, cx + 70, cy + 25,
+                t.price.empty() ? 6 : t.priceOffset, kRed, 150);
+  e[9] = L.button("YES", 6, cx + 70, cy + 90, t.yes);
+  e[10] = L.button("NO THANKS", 2, cx - 70, cy + 90, t.no);
+}
+
+void layoutTile(const OfferLayout& L, const OfferTexts& t, std::vector<rt::ObjectPtr>& e) {
+  const float cx = L.cx, cy = L.cy;
+  e[1] = L.catcher();
+  e[2] = L.box();
+  e[3] = L.text("Change any letter to an \"S\"", cx, cy - 65, 12, kDarkBlue);
+  e[4] = L.image("PNG/tileS.png", 80, 60, cx - 85, cy + 5);
+  e[5] = L.text("Place \"S\" now!", cx + 50, cy - 10, 14, kGreen, 160);
+  e[6] = L.text(t.price.empty() ? " " : "Only " + t.price + "!", cx + 50, cy + 25,
+                t.price.empty() ? 6 : t.priceOffset, kRed, 160);
+  e[7] = L.button("YES", 6, cx + 70, cy + 90, t.yes);
+  e[8] = L.button("NO THANKS", 2, cx - 70, cy + 90, t.no);
+  e[9] = L.text("SPECIAL OFFER", cx, cy - 106, 10, kTitle);
+}
+
+// Swap, Gemstone or Vowel for good.
+void layoutPower(const OfferLayout& L, int which, const OfferTexts& t,
+                 std::vector<rt::ObjectPtr>& e) {
+  const float cx = L.cx, cy = L.cy;
+  e[1] = L.catcher();
+  e[2] = L.box();
+  e[3] = L.text("BUY POWERUP", cx + 20, cy - 106, 10, kTitle);
+  e[4] = L.text(std::string("Use ") + kPowerName[which] + " Powerup Forever", cx + 10, cy - 68,
+                11, kDarkBlue, 270);
+  auto second = L.text("Permanent\n Powerup!", cx + 60, cy - 5, 12, kGreen);
+  second->setWrapBox(200, 100);
+  e[5] = second;
+  e[6] = L.text(t.price.empty() ? " " : "Only " + t.price, cx + 60, cy + 40,
+                t.price.empty() ? 6 : t.priceOffset, kRed, 160);
+  e[7] = L.button("YES", 6, cx + 70, cy + 90, t.yes);
+  e[8] = L.button("NO THANKS", 2, cx - 70, cy + 90, t.no);
+  e[9] = L.image(kPowerImage[which], 80, 80, cx - 75, cy + 5);
+  e[10] = L.image("PNG/sales.png", 120, 120, cx - 150, cy - 120);
+}
+
 }  // namespace
 
 bool& ShopOffers::openFlag(int which) {
@@ -52,7 +159,6 @@ void ShopOffers::open(int which, Step resumeTimer, Step tileS) {
   o.owner = app.rt.newOwner();
   o.sheet = rt::newImageSheet("PNG/btnYesNo.png", 80, 45, 2, 80, 90);
   rt::Stage& st = app.rt.stage();
-  const float cx = st.contentWidth() / 2, cy = st.contentHeight() / 2;
   o.group = rt::newGroup(&st.overlays());
   o.group->name = "offer";
   o.group->toFront();
@@ -60,98 +166,24 @@ void ShopOffers::open(int which, Step resumeTimer, Step tileS) {
   o.entry = st.overlayStack().push({.name = "offer", .back = [this, which] { close(which); }, .view = o.group});
   const int count = which == kTile ? 9 : 10;
   o.element.assign(static_cast<size_t>(count + 1), nullptr);
-  const std::string f3 = app.myFont.name[3];
-  const int base = app.myFont.size;
-  rt::Group* g = o.group.get();
-
-  auto text = [&](const std::string& s, float x, float y, int offset, rt::Color c,
-                  float room = 280) {
-    auto t = rt::newText(g, s, x, y, f3, float(base + offset));
-    t->color = c;
-    t->align = rt::TextAlign::Center;
-    fitWidth(*t, room);
-    return t;
-  };
-  auto button = [&](const std::string& label, int offset, float x, float y,
-                    std::function<void(rt::Button&)> onRelease) {
-    rt::ButtonLook l = rt::sheetLook(o.sheet, 80, 30);
-    l.label = label;
-    l.font = f3;
-    l.fontSize = float(base + offset);
-    l.emboss = true;
-    return rt::newButton(g, l, x, y, std::move(onRelease));
-  };
-  // Touches anywhere else stop here.
-  auto catcher = [&] {
-    rt::ButtonLook l;
-    l.upFile = l.overFile = "PNG/transparent.png";
-    l.width = std::max(480.f, st.contentWidth());
-    l.height = std::max(360.f, st.contentHeight());
-    auto b = rt::newButton(g, l, cx, cy, [](rt::Button&) {});
-    b->name = "offer catcher";
-    return b;
-  };
-  auto box = [&] {
-    auto b = rt::newImageRect(g, "PNG/helpBox310x230.png", 310, 260);
-    b->x = cx;
-    b->y = cy;
-    b->alpha = 0.85f;
-    return b;
-  };
-  auto image = [&](const std::string& file, float w, float h, float x, float y) {
-    auto i = rt::newImageRect(g, file, w, h);
-    i->x = x;
-    i->y = y;
-    return i;
-  };
+  const OfferLayout layout{o.group.get(),         o.sheet,
+                           app.myFont.name[3],    app.myFont.size,
+                           st.contentWidth() / 2, st.contentHeight() / 2,
+                           st.contentWidth(),     st.contentHeight()};
 
   // The price only where the loaded list gives one (Apple builds).
   std::string price;
   if (app.storeBuild.prices() == StorePolicy::Prices::List && listedProduct(app, kProduct[which])) price = listedPrice(app, kProduct[which]);
-  const int priceOffset = price.rfind("$", 0) == 0 ? 10 : 6;
-  auto yes = [this, which](rt::Button&) { buyNow(which); };
-  auto no = [this, which](rt::Button&) { close(which); };
+  const OfferTexts texts{price, price.rfind("$", 0) == 0 ? 10 : 6,
+                         [this, which](rt::Button&) { buyNow(which); },
+                         [this, which](rt::Button&) { close(which); }};
   auto& e = o.element;
-
-  if (which == kSpecial) {
-    e[1] = catcher();
-    e[2] = box();
-    e[3] = text("SPECIAL SALE", cx + 20, cy - 106, 10, kTitle);
-    e[4] = image("PNG/sales.png", 120, 120, cx - 150, cy - 120);
-    e[5] = text("Get 50,000 gems!", cx + 15, cy - 70, 16, kDarkBlue);
-    e[6] = image("PNG/gem.png", 110, 80, cx - 70, cy);
-    e[7] = text("50% OFF", cx + 70, cy - 15, 22, kGreen, 150);
-    e[8] = text(price.empty() ? "Great Deal" : "Only " + price, cx + 70, cy + 25,
-                price.empty() ? 6 : priceOffset, kRed, 150);
-    e[9] = button("YES", 6, cx + 70, cy + 90, yes);
-    e[10] = button("NO THANKS", 2, cx - 70, cy + 90, no);
-  } else if (which == kTile) {
-    e[1] = catcher();
-    e[2] = box();
-    e[3] = text("Change any letter to an \"S\"", cx, cy - 65, 12, kDarkBlue);
-    e[4] = image("PNG/tileS.png", 80, 60, cx - 85, cy + 5);
-    e[5] = text("Place \"S\" now!", cx + 50, cy - 10, 14, kGreen, 160);
-    e[6] = text(price.empty() ? " " : "Only " + price + "!", cx + 50, cy + 25,
-                price.empty() ? 6 : priceOffset, kRed, 160);
-    e[7] = button("YES", 6, cx + 70, cy + 90, yes);
-    e[8] = button("NO THANKS", 2, cx - 70, cy + 90, no);
-    e[9] = text("SPECIAL OFFER", cx, cy - 106, 10, kTitle);
-  } else {
-    e[1] = catcher();
-    e[2] = box();
-    e[3] = text("BUY POWERUP", cx + 20, cy - 106, 10, kTitle);
-    e[4] = text(std::string("Use ") + kPowerName[which] + " Powerup Forever", cx + 10, cy - 68, 11,
-                kDarkBlue, 270);
-    auto second = text("Permanent\n Powerup!", cx + 60, cy - 5, 12, kGreen);
-    second->setWrapBox(200, 100);
-    e[5] = second;
-    e[6] = text(price.empty() ? " " : "Only " + price, cx + 60, cy + 40,
-                price.empty() ? 6 : priceOffset, kRed, 160);
-    e[7] = button("YES", 6, cx + 70, cy + 90, yes);
-    e[8] = button("NO THANKS", 2, cx - 70, cy + 90, no);
-    e[9] = image(kPowerImage[which], 80, 80, cx - 75, cy + 5);
-    e[10] = image("PNG/sales.png", 120, 120, cx - 150, cy - 120);
-  }
+  if (which == kSpecial)
+    layoutSpecial(layout, texts, e);
+  else if (which == kTile)
+    layoutTile(layout, texts, e);
+  else
+    layoutPower(layout, which, texts, e);
   e[static_cast<size_t>(yesIndex(which))]->name = "offer yes";
   e[static_cast<size_t>(noIndex(which))]->name = "offer no";
 

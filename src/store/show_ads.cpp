@@ -78,9 +78,7 @@ std::string advertAddress(const App& app, const HouseAdvert& ad) {
     if (allDigits(w)) appleId = w;
     else if (w.find('.') != std::string::npos) package = w;
   }
-  if (app.flags.isApple) return "itms-apps://itunes.apple.com/app/id" + appleId;
-  if (app.flags.isKindle) return "amzn://apps/android?p=" + package;
-  return "market://details?id=" + package;
+  return app.storeBuild.storePage(appleId, package);
 }
 
 bool isActive(const rt::ObjectPtr& o) {
@@ -97,8 +95,8 @@ ShowAds::ShowAds(App& app) : app_(app) {
 void ShowAds::startAds() {
   app_.initAds = true;
   adsOn = false;
-  if (app_.flags.isApple || app_.flags.isGoogle) {
-    const char* key = app_.flags.isApple ? "apple" : "google";
+  if (app_.storeBuild.videoAdverts()) {
+    const std::string key = app_.storeBuild.videoAdvertKey();
     auto it = app_.settings.advertAppIds.find(key);
     const std::string appId = it == app_.settings.advertAppIds.end() ? "" : it->second;
     app_.rt.ads().init("vungle", appId, [this](const rt::ServiceEvent& e) { adListener(e); });
@@ -156,7 +154,7 @@ void ShowAds::chooseNetwork() {
   if (adht == 5) {
     house = true;
     adht = 0;
-  } else if (app_.flags.isKindle) {
+  } else if (!app_.storeBuild.videoAdverts()) {
     house = true;
   } else {
     adNetwork = "vungle";
@@ -218,18 +216,19 @@ void ShowAds::adListener(const rt::ServiceEvent& event) {
     }
     return;
   }
-  if (adNetwork == "vungle" && (app_.flags.isGoogle || app_.flags.isApple)) {
+  const StorePolicy& p = app_.storeBuild;
+  if (adNetwork == "vungle" && p.videoAdverts()) {
     if (event.type == "adStart") {
       vungleView = "video";
       setNextAction();
-    } else if (event.type == "adEnd" && app_.flags.isGoogle) {
+    } else if (event.type == "adEnd" && p.videoEndsAtView()) {
       vungleView = "completed";
-    } else if (event.type == "adView" && app_.flags.isGoogle && vungleView == "completed") {
+    } else if (event.type == "adView" && p.videoEndsAtView() && vungleView == "completed") {
       vungleView = "VideoEnd";
       setGoFirst();
       setNextAction();
       goFirst();
-    } else if (event.type == "adEnd" && app_.flags.isApple) {
+    } else if (event.type == "adEnd" && !p.videoEndsAtView()) {
       vungleView = "videoEnd";
       setGoFirst();
       setNextAction();
@@ -346,8 +345,7 @@ void ShowAds::activateBtn() {
 
 // The device kind the store's ad-removal request names.
 std::string ShowAds::deviceKind() const {
-  if (app_.flags.isApple) return app_.myDevice.model.rfind("iPad", 0) == 0 ? "iPad" : "iPhone";
-  return app_.flags.isKindle ? "kindle" : "android";
+  return app_.storeBuild.deviceKind(app_.myDevice.model);
 }
 
 // Every outcome of the request ends the advert the same way.
@@ -445,6 +443,8 @@ void ShowAds::syncEntry() {
 }
 
 void ShowAds::clearVornAds() {
+  // A removal asked for from the advert waits no more once the advert goes.
+  if (!element.empty()) app_.shop().dropAds();
   // The advert may be cleared from its own button: keep it until that returns.
   app_.rt.post([keep = element] {});
   for (auto& o : element)

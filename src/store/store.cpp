@@ -133,9 +133,10 @@ void changeHour(App& app, double seconds) {
       return;
     }
     if (r.status != rt::LoadStatus::Missing) {
-      // Kept aside rather than overwritten.
-      st.rename("tileSet.json", "tileSet.unreadable.json");
-      app.log("tileSet.json: unreadable (" + r.error + "); kept aside as tileSet.unreadable.json");
+      // Kept aside, and an earlier one kept too.
+      const bool moved = QEX_init::keepAside(app, "tileSet.json");
+      app.log("tileSet.json: unreadable (" + r.error + ")" +
+              (moved ? "; kept as tileSet.json.corrupt" : "; could not move it aside"));
     }
     // Keep what was bought even without a saved board.
     t = QEX_init::soloTilesRecord();
@@ -370,6 +371,96 @@ void consumeAgain(App& app, int n) {
 
 }  // namespace
 
+namespace {
+
+// A purchase: granted once, to the request that waits for it or by its own
+// product.
+void onPurchased(App& app, int n, const std::string& key) {
+  const StorePolicy& p = app.storeBuild;
+  Purchases& book = app.purchases();
+  KeptTransactions& kept = book.kept();
+  // The request this event answers, matched by its product.
+  const auto request = n != 0 ? book.answering(n) : nullptr;
+  if (n == 0) {
+    // none of ours
+  } else if (request && kept.has(key)) {
+    // A re-delivery of an earlier purchase: the request still waits for
+    // its own answer.
+    app.log("store: transaction " + key + " was granted before; not granted again");
+    consumeAgain(app, n);
+  } else if (request) {
+    purchaseAlert(app, n, request->member.placeS);
+    grantOnce(app, n, key);
+    book.complete(request, PurchaseOutcome::Bought);
+  } else if (!p.restoresAsRestored() && isPermanentProduct(n)) {
+    // A restore gives back what was bought (once; it says so every time).
+    grantOnce(app, n, key);
+    if (p.showsRestoreAlert()) restoreAlert(app, n);
+  } else if (kept.has(key)) {
+    app.log("store: transaction " + key + " was granted before; not granted again");
+    consumeAgain(app, n);
+  } else {
+    // Bought with no request waiting (the app was killed before the
+    // answer, or a restore re-delivers it): granted by its own product.
+    app.log("store: a purchase of " + productId(n) + " no request waits for is granted");
+    purchaseAlert(app, n, nullptr);
+    grantOnce(app, n, key);
+  }
+}
+
+// A refund or revoke: only what was granted is taken back, once per grant.
+void onTakeBack(App& app, const std::string& state, int n, const std::string& key) {
+  KeptTransactions& kept = app.purchases().kept();
+  if (n != 0 && kept.has(key) && !kept.has("R:" + key)) {
+    kept.keep("R:" + key);
+    revokePurchase(app, n);
+    if (state == "revoked")
+      alertOK(app, "Purchase Revoked", std::string("You have revoked your ") + kRefundPhrase[n]);
+    else
+      alertOK(app, "Refund Made",
+              std::string("As you requested, we refunded your money and cancelled your ") +
+                  kRefundPhrase[n]);
+  } else if (n != 0) {
+    app.log("store: a take-back of " + (key.empty() ? std::string("a transaction") : key) +
+            " that was not granted, or was taken back before; nothing is taken");
+  }
+}
+
+// Cancelled, failed, or a state we do not know: no purchase.
+void onNoPurchase(App& app, const json& t, const std::string& state, int n) {
+  const StorePolicy& p = app.storeBuild;
+  Purchases& book = app.purchases();
+  const bool restoreFailed = textField(t, "errorType") == "restoredFailed";
+  // The request's wait ends with its alert, not at the view's next look
+  // (unless another request is in flight by then).
+  Step waitEnds = [&app] {
+    if (!app.purchases().busy()) app.rt.native().setActivityIndicator(false);
+  };
+  if (state == "cancelled") {
+    if (p.showsAlerts()) alertOK(app, "Cancelled", "Transaction has been cancelled.", waitEnds);
+  } else if (state == "failed") {
+    if (p.reportsFailedRestore() && restoreFailed)
+      alertOK(app, "Transaction Failed", "Your request to restore purchased items failed");
+    else if (p.explainsFailedPurchase())
+      alertOK(app, "Transaction Failed",
+              "Your purchase did not go through for the following reason:  " +
+                  textField(t, "errorString"),
+              waitEnds);
+  } else if (p.showsAlerts()) {
+    alertOK(app, "Transaction Failed", "Your purchase did not go through for unknown reason.",
+            waitEnds);
+  }
+  // It answers the request of its product (an event naming none answers
+  // the one in flight); a failed restore is not a purchase's answer.
+  if (!restoreFailed) {
+    const auto request = n != 0 ? book.answering(n) : book.newestWaiting();
+    book.complete(request, state == "cancelled" ? PurchaseOutcome::Cancelled
+                                                : PurchaseOutcome::Failed);
+  }
+}
+
+}  // namespace
+
 void transactionCallback(App& app, const rt::ServiceEvent& event) {
   const json& d = event.data;
   const json t = d.is_object() && d.contains("transaction") ? d["transaction"] : d;
@@ -379,81 +470,18 @@ void transactionCallback(App& app, const rt::ServiceEvent& event) {
   std::string key = textField(t, "originalIdentifier");
   if (key.empty()) key = textField(t, "identifier");
   const StorePolicy& p = app.storeBuild;
-  Purchases& book = app.purchases();
-  KeptTransactions& kept = book.kept();
 
   if (state == "purchased") {
-    // The request this event answers, matched by its product.
-    const auto request = n != 0 ? book.answering(n) : nullptr;
-    if (n == 0) {
-      // none of ours
-    } else if (request && kept.has(key)) {
-      // A re-delivery of an earlier purchase: the request still waits for
-      // its own answer.
-      app.log("store: transaction " + key + " was granted before; not granted again");
-      consumeAgain(app, n);
-    } else if (request) {
-      purchaseAlert(app, n, request->member.placeS);
-      grantOnce(app, n, key);
-      book.complete(request, PurchaseOutcome::Bought);
-    } else if (!p.restoresAsRestored() && isPermanentProduct(n)) {
-      // A restore gives back what was bought (once; it says so every time).
-      grantOnce(app, n, key);
-      if (p.showsRestoreAlert()) restoreAlert(app, n);
-    } else if (kept.has(key)) {
-      app.log("store: transaction " + key + " was granted before; not granted again");
-      consumeAgain(app, n);
-    } else {
-      // Bought with no request waiting (the app was killed before the
-      // answer, or a restore re-delivers it): granted by its own product.
-      app.log("store: a purchase of " + productId(n) + " no request waits for is granted");
-      purchaseAlert(app, n, nullptr);
-      grantOnce(app, n, key);
-    }
+    onPurchased(app, n, key);
   } else if (state == "restored") {
     if (p.restoresAsRestored() && isPermanentProduct(n)) {
       grantOnce(app, n, key);
       restoreAlert(app, n);
     }
   } else if (state == "revoked" || state == "refunded") {
-    // Only what was granted is taken back, once per grant.
-    if (n != 0 && kept.has(key) && !kept.has("R:" + key)) {
-      kept.keep("R:" + key);
-      revokePurchase(app, n);
-      if (state == "revoked")
-        alertOK(app, "Purchase Revoked", std::string("You have revoked your ") + kRefundPhrase[n]);
-      else
-        alertOK(app, "Refund Made",
-                std::string("As you requested, we refunded your money and cancelled your ") +
-                    kRefundPhrase[n]);
-    } else if (n != 0) {
-      app.log("store: a take-back of " + (key.empty() ? std::string("a transaction") : key) +
-              " that was not granted, or was taken back before; nothing is taken");
-    }
-  } else if (state == "consumed") {
-    // nothing
-  } else {
-    // cancelled, failed, or a state we do not know: no purchase.
-    const bool restoreFailed = textField(t, "errorType") == "restoredFailed";
-    if (state == "cancelled") {
-      if (p.showsAlerts()) alertOK(app, "Cancelled", "Transaction has been cancelled.");
-    } else if (state == "failed") {
-      if (p.reportsFailedRestore() && restoreFailed)
-        alertOK(app, "Transaction Failed", "Your request to restore purchased items failed");
-      else if (p.explainsFailedPurchase())
-        alertOK(app, "Transaction Failed",
-                "Your purchase did not go through for the following reason:  " +
-                    textField(t, "errorString"));
-    } else if (p.showsAlerts()) {
-      alertOK(app, "Transaction Failed", "Your purchase did not go through for unknown reason.");
-    }
-    // It answers the request of its product (an event naming none answers
-    // the one in flight); a failed restore is not a purchase's answer.
-    if (!restoreFailed) {
-      const auto request = n != 0 ? book.answering(n) : book.newestWaiting();
-      book.complete(request, state == "cancelled" ? PurchaseOutcome::Cancelled
-                                                  : PurchaseOutcome::Failed);
-    }
+    onTakeBack(app, state, n, key);
+  } else if (state != "consumed") {
+    onNoPurchase(app, t, state, n);
   }
 
   // What the transaction granted or took back is on disk before the store

@@ -319,8 +319,6 @@ void TopSpin::buildScreen() {
   choiceOn = true;
   rt::Stage& st = app_.rt.stage();
   const float cx = st.contentWidth() / 2, cy = st.contentHeight() / 2;
-  const std::string font = app_.myFont.name[3];
-  const float size = float(app_.myFont.size);
   gemSheet_ = rt::newImageSheet("PNG/coin_gem.png", 30, 24, 2, 60, 24);
   blueSheet_ = rt::newImageSheet("PNG/btnBlue120x40.png", 120, 40, 2, 120, 80);
   boostSheet_ = rt::newImageSheet("PNG/boost.png", 62, 62, 5, 186, 124);
@@ -330,6 +328,19 @@ void TopSpin::buildScreen() {
 
   chooseGroup = rt::newGroup(&layer);
   chooseGroup->name = "boostChoice";
+  buildFrame(cx, cy);
+  buildArrows(cx, cy);
+  buildPlayButtons(cx, cy);
+  gemGroup = rt::newGroup(&layer);
+  gemGroup->name = "boostGems";
+  buildGemBar(cx, cy);
+  boxGroup = rt::newGroup(&layer);
+  boxGroup->name = "boostBox";
+  buildBoostBox(cx, cy);
+  setControlsActive(true);
+}
+
+void TopSpin::buildFrame(float cx, float cy) {
   rt::Group* g = chooseGroup.get();
   auto frame = rt::newImageRect(g, "PNG/darkblue400x290.png", 440, 280);
   frame->x = cx;
@@ -341,10 +352,12 @@ void TopSpin::buildScreen() {
   auto title = rt::newImageRect(g, "PNG/boost_title.png", 120, 40);
   title->x = cx - 150;
   title->y = cy - 112;
+}
 
+void TopSpin::buildArrows(float cx, float cy) {
   auto arrow = [&](float x, bool back) {
     rt::ButtonLook l = rt::sheetLook(circleSheet_, 50, 50, 2, 5);
-    auto b = rt::newButton(g, l, x, cy + 5);
+    auto b = rt::newButton(chooseGroup.get(), l, x, cy + 5);
     b->alpha = 0.6f;
     if (back) b->rotation = 180;
     return b;
@@ -359,15 +372,19 @@ void TopSpin::buildScreen() {
   prevBtn->onRelease = [this](rt::Button&) {
     if (controlActive(prevBtn)) prevBoost();
   };
+}
 
+// PLAY with the boost shown (its small icon in the label's gap) and PLAY.
+void TopSpin::buildPlayButtons(float cx, float cy) {
+  rt::Group* g = chooseGroup.get();
   auto bigButton = [&](const std::string& label, float x) {
     rt::ButtonLook l;
     l.sheet = blueSheet_;
     l.width = 166;
     l.height = 46;
     l.label = label;
-    l.font = font;
-    l.fontSize = size + 10;
+    l.font = app_.myFont.name[3];
+    l.fontSize = float(app_.myFont.size) + 10;
     l.emboss = true;
     auto b = rt::newButton(g, l, x, cy + 112);
     seeThroughFace(*b, 0.6f);
@@ -387,21 +404,23 @@ void TopSpin::buildScreen() {
   smallIcon->setSize(31, 31);
   smallIcon->x = cx - 100 + 55;
   smallIcon->y = cy + 112;
+}
 
-  // Gem bar.
-  gemGroup = rt::newGroup(&layer);
-  gemGroup->name = "boostGems";
-  auto plate = rt::newImageRect(gemGroup.get(), "PNG/blue225x36.png", 225, 36);
+// The balance and its Add Gems button, top right.
+void TopSpin::buildGemBar(float cx, float cy) {
+  rt::Group* g = gemGroup.get();
+  const std::string font = app_.myFont.name[3];
+  const float size = float(app_.myFont.size);
+  auto plate = rt::newImageRect(g, "PNG/blue225x36.png", 225, 36);
   plate->x = cx + 105;
   plate->y = cy - 112;
   plate->alpha = 0.5f;
-  auto gem = rt::newSprite(gemGroup.get(), gemSheet_);
+  auto gem = rt::newSprite(g, gemSheet_);
   gem->setSize(30, 24);
   gem->setFrame(2);
   gem->x = cx + 13;
   gem->y = cy - 112;
-  gemText = rt::newText(gemGroup.get(), formatCommas(app_.data.GLD), cx + 30, cy - 112,
-                        font, size + 6);
+  gemText = rt::newText(g, formatCommas(app_.data.GLD), cx + 30, cy - 112, font, size + 6);
   gemText->anchorX = 0;
   gemText->color = rt::Color::rgb(0.3f, 1, 0.3f);
   rt::ButtonLook addLook;
@@ -411,16 +430,18 @@ void TopSpin::buildScreen() {
   addLook.label = "Add Gems";
   addLook.font = font;
   addLook.fontSize = size + 4;
-  addGemsBtn = rt::newButton(gemGroup.get(), addLook, cx + 165, cy - 112, [this](rt::Button&) {
+  addGemsBtn = rt::newButton(g, addLook, cx + 165, cy - 112, [this](rt::Button&) {
     if (controlActive(addGemsBtn)) getGems();
   });
   seeThroughFace(*addGemsBtn, 0.5f);
   addGemsBtn->name = "boostAddGems";
+}
 
-  // Boost box.
-  boxGroup = rt::newGroup(&layer);
-  boxGroup->name = "boostBox";
+// The boost shown: its name, description, price and big icon.
+void TopSpin::buildBoostBox(float cx, float cy) {
   rt::Group* b = boxGroup.get();
+  const std::string font = app_.myFont.name[3];
+  const float size = float(app_.myFont.size);
   auto box = rt::newImageRect(b, "PNG/bluebox360x160.png", 340, 146);
   box->x = cx;
   box->y = cy + 5;
@@ -445,8 +466,6 @@ void TopSpin::buildScreen() {
   bigIcon->setSize(62, 62);
   bigIcon->x = cx + 125;
   bigIcon->y = cy + 12;
-
-  setControlsActive(true);
 }
 
 void TopSpin::setControlsActive(bool on) {

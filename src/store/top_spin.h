@@ -81,6 +81,11 @@ class TopSpin {
   void notEnoughGems();
   void giveUp();
   void buildScreen();
+  void buildFrame(float cx, float cy);
+  void buildArrows(float cx, float cy);
+  void buildPlayButtons(float cx, float cy);
+  void buildGemBar(float cx, float cy);
+  void buildBoostBox(float cx, float cy);
   void setControlsActive(bool on);
   void setGroupsVisible(bool on);
   bool controlActive(const rt::ButtonPtr& b) const;

@@ -130,9 +130,9 @@ TEST_F(Panels, MalformedStoreSettingsOpenNothing) {
     EXPECT_TRUE(rt->native().urls().empty());
   }
   // Page 2's entry has an Apple id and no package: only Apple builds open it.
-  EXPECT_EQ(tz::storePageUrl(flagsFor(StoreBuild::Apple), tz::sisterApp(s, 1)),
+  EXPECT_EQ(tz::storePageUrl(tz::StorePolicy(StoreBuild::Apple), tz::sisterApp(s, 1)),
             "itms-apps://itunes.apple.com/app/id999");
-  EXPECT_EQ(tz::storePageUrl(flagsFor(StoreBuild::Google), tz::sisterApp(s, 1)), "");
+  EXPECT_EQ(tz::storePageUrl(tz::StorePolicy(StoreBuild::Google), tz::sisterApp(s, 1)), "");
 }
 
 TEST_F(Panels, SoundsOffMeansSilentPanels) {

@@ -745,6 +745,26 @@ TEST_F(MatchGameTest, MatchScreensAreOnTheOverlayStackAndBackLeadsToTheLobby) {
   EXPECT_TRUE(bob.rt->stage().overlayStack().empty());
 }
 
+// The real back key: during the handshake the match's wait answers and keeps
+// the game (play has not started); over the players screen it leads to the
+// lobby, the room left.
+TEST_F(MatchGameTest, TheBackKeyWaitsThroughTheHandshakeAndLeavesFromThePlayers) {
+  enterRoom();
+  ASSERT_TRUE(visit(ann).matchGame.checkStatusOn || visit(ann).matchGame.indicatorOn);
+  EXPECT_EQ(ann.rt->stage().overlayStack().names(), std::vector<std::string>{"match:checking"});
+  ann.rt->key("back", "down");
+  both(600);
+  EXPECT_EQ(ann.scene(), "game");
+  EXPECT_TRUE(visit(ann).matchGame.isOn);
+  both(6000);
+  ASSERT_TRUE(ann.find("match:vs"));
+  EXPECT_EQ(ann.rt->stage().overlayStack().names(), std::vector<std::string>{"match:vs"});
+  ann.rt->key("back", "down");
+  both(600);
+  EXPECT_EQ(ann.scene(), "matchGPGS");
+  EXPECT_TRUE(ann.rt->stage().overlayStack().empty());
+}
+
 TEST_F(MatchGameTest, TurnBasedStatusAndResultScreensAreOnTheOverlayStack) {
   applePlayers();
   annsTurn(500);

@@ -58,7 +58,7 @@ TEST_F(MenuTest, AppleSoundsAndKindleStartsNoAdverts) {
   startMenu(flagsFor(StoreBuild::Apple));
   // Apple builds ask for the "aac" files (not shipped here: empty handles).
   EXPECT_EQ(app->sceneState.sounds.size(), 19u);
-  EXPECT_EQ(tz::soundPath(app->flags, "Prip"), "SND/aacPrip.aac");
+  EXPECT_EQ(app->storeBuild.soundFile("Prip"), "SND/aacPrip.aac");
   TearDown();
   dir.clear();
   startMenu(flagsFor(StoreBuild::Kindle));

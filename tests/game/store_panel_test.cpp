@@ -321,4 +321,17 @@ TEST_F(PanelTest, EditionsPageWithoutPurchases) {
   }
 }
 
+// The panels' texts shrink to 70% of their size rounded down (a 21-point
+// text may reach 14), where the screens' shrinkToWidth stops at 15.
+TEST(PanelTextFit, ShrinksToSeventyPercentRoundedDown) {
+  struct Case {
+    float size, room, want;
+  };
+  for (const Case c : {Case{21, 10, 14}, Case{20, 10, 14}, Case{20, 100, 16}, Case{20, 130, 20}}) {
+    rt::Text t("ABCDEFGHIJ", "font", c.size);
+    tz::fitWidth(t, c.room);
+    EXPECT_FLOAT_EQ(t.fontSize(), c.want) << c.size << " points in " << c.room;
+  }
+}
+
 }  // namespace

@@ -159,6 +159,42 @@ TEST_F(PurchaseTest, HourOutcomes) {
   }
 }
 
+// A refused purchase's alert closes before the view's first look: the
+// activity indicator goes with the alert, and the step still comes at the
+// look. A request started meanwhile keeps its own indicator past the alert.
+TEST_F(PurchaseTest, TheIndicatorGoesWithTheRefusalsAlert) {
+  struct Case {
+    Outcome outcome;
+    const char* title;
+    bool another;  // an ad removal is asked for before the alert closes
+  } cases[] = {{Outcome::Cancel, "Cancelled", false},
+               {Outcome::Fail, "Transaction Failed", false},
+               {Outcome::Cancel, "Cancelled", true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.title) + (c.another ? ", another request" : ""));
+    TearDown();
+    hourSteps = 0;
+    startStore(StoreBuild::Google);
+    rt->store().scriptOutcome(tz::productId(11), c.outcome, 300);
+    buyHour();
+    advance(400);
+    ASSERT_EQ(alerts().size(), 1u);
+    EXPECT_EQ(alerts()[0].title, c.title);
+    EXPECT_TRUE(rt->native().activityIndicator());
+    if (c.another) {
+      rt->store().scriptOutcome(tz::productId(1), Outcome::None);
+      shop().removeAds("android", false, nullptr);
+      ASSERT_EQ(purchases(), 2);
+    }
+    dismissAlerts();
+    EXPECT_EQ(rt->native().activityIndicator(), c.another);
+    EXPECT_EQ(hourSteps, 0);
+    advance(1700);  // the first look, 2000 ms after the request
+    EXPECT_EQ(hourSteps, 1);
+    if (!c.another) EXPECT_FALSE(rt->native().activityIndicator());
+  }
+}
+
 TEST_F(PurchaseTest, HourRefusedAsBusyGoesStraightBack) {
   startStore(StoreBuild::Google);
   inFlight(4);

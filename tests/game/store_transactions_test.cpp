@@ -1,5 +1,8 @@
 // The store's transaction listener: grants, alerts, restores, take-backs and
 // the guards against granting twice.
+#include <filesystem>
+#include <fstream>
+
 #include "store_fixture.h"
 
 namespace {
@@ -255,7 +258,19 @@ TEST_F(StoreTest, HourWithoutABoardFileIsKept) {
   inFlight(11);
   transaction("purchased", 11);
   EXPECT_GE(readDoc("tileSet.json")["MT"].get<int64_t>(), 3600);
-  EXPECT_TRUE(docExists("tileSet.unreadable.json")) << "the damaged file is kept aside";
+  EXPECT_TRUE(docExists("tileSet.json.corrupt")) << "the damaged file is kept aside";
+
+  // A second damaged file goes aside too; the first one set aside stays.
+  writeDoc("tileSet.json", "{second");
+  inFlight(11);
+  transaction("purchased", 11);
+  EXPECT_GE(readDoc("tileSet.json")["MT"].get<int64_t>(), 3600);
+  auto text = [this](const std::string& name) {
+    std::ifstream f(std::filesystem::path(dir) / name);
+    return std::string(std::istreambuf_iterator<char>(f), {});
+  };
+  EXPECT_EQ(text("tileSet.json.corrupt.1"), "{not json");
+  EXPECT_EQ(text("tileSet.json.corrupt"), "{second");
 }
 
 TEST_F(StoreTest, HourGoesIntoTheGameScenesLiveRecord) {

@@ -462,6 +462,37 @@ TEST_F(Core, KeyWordsBecomeEnumsOnce) {
                       {rt::KeyName::VolumeDown, rt::KeyPhase::Up}, {rt::KeyName::Other, rt::KeyPhase::Down}}));
 }
 
+// ---------------------------------------------------------------- texts
+
+// A text off the stage measures 0.6 of its size a character: ten characters
+// at 20 points are 120 wide. Shrinking goes a point at a time and stops at
+// the first size that fits, never below the floor, never growing.
+TEST(TextShrink, StopsAtTheFirstSizeThatFitsAndNeverBelowTheFloor) {
+  struct Case {
+    float size, room, smallest, want;
+    const char* what;
+  };
+  const Case cases[] = {
+      {20, 125, 8, 20, "fits already"},
+      {20, 100, 8, 16, "16 points are 96 wide"},
+      {20, 10, 8, 8, "never below the floor"},
+      {20, 10, 14.7f, 15, "a floor between sizes keeps the size above it"},
+      {6, 10, 8, 6, "below the floor already: left alone"},
+  };
+  for (const Case& c : cases) {
+    rt::Text t("ABCDEFGHIJ", "font", c.size);
+    rt::shrinkToSize(t, c.room, c.smallest);
+    EXPECT_FLOAT_EQ(t.fontSize(), c.want) << c.what;
+  }
+  // shrinkToWidth's floor is a share of the text's own size.
+  rt::Text t21("ABCDEFGHIJ", "font", 21);
+  rt::shrinkToWidth(t21, 10);
+  EXPECT_FLOAT_EQ(t21.fontSize(), 15) << "70% of 21 is 14.7";
+  rt::Text t20("ABCDEFGHIJ", "font", 20);
+  rt::shrinkToWidth(t20, 10, 0.5f);
+  EXPECT_FLOAT_EQ(t20.fontSize(), 10);
+}
+
 // ---------------------------------------------------------------- scenes
 
 struct Recorder : rt::Scene {

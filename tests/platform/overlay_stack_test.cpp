@@ -69,6 +69,25 @@ TEST_F(Overlays, AnEntryChangedInPlaceKeepsItsPlace) {
   EXPECT_EQ(stack.find(panel), nullptr) << "a gone id finds nothing";
 }
 
+// An entry pushed below answers only when nothing else is open, whenever the
+// others came; it lets taps through to the scene.
+TEST_F(Overlays, AnEntryPushedBelowAnswersOnlyWhenNothingElseIsOpen) {
+  auto board = target(rt.stage().scenes(), "board");
+  rt::OverlayStack::Id box = 0;
+  box = stack.push({.name = "box", .back = [&] { log.push_back("box"); stack.pop(box); }});
+  const rt::OverlayStack::Id wait =
+      stack.pushBelow({.name = "wait", .back = [&] { log.push_back("wait"); }, .blocksInput = false});
+  EXPECT_EQ(stack.names(), (std::vector<std::string>{"wait", "box"}));
+  EXPECT_TRUE(stack.back());
+  EXPECT_TRUE(stack.back());
+  EXPECT_EQ(log, (std::vector<std::string>{"box", "wait"}));
+  log.clear();
+  rt.touch("began", 100, 100);
+  EXPECT_EQ(log, std::vector<std::string>{"board"});
+  stack.pop(wait);
+  EXPECT_TRUE(stack.empty());
+}
+
 TEST_F(Overlays, ABackActionMayOpenAnotherOverlay) {
   rt::OverlayStack::Id first = 0;
   first = stack.push({.name = "store", .back = [&] {

@@ -295,7 +295,48 @@ int ScriptDriver::run(std::istream& in) {
   return status_;
 }
 
+namespace {
+
+// A finger along the points, one move a frame, dragStep pixels at the most.
+void dragCommand(ScriptDriver& d, const ScriptLine& l) {
+  if (l.args.size() < 4 || l.args.size() % 2 != 0)
+    throw ScriptError("usage: drag X1 Y1 X2 Y2 ... (two or more points)");
+  std::vector<Point> pts;
+  for (size_t i = 0; i < l.args.size(); i += 2)
+    pts.push_back({ScriptDriver::coordinate(l, i, "X"), ScriptDriver::coordinate(l, i + 1, "Y")});
+  double length = 0;
+  for (size_t s = 1; s < pts.size(); ++s)
+    length += std::hypot(double(pts[s].x) - pts[s - 1].x, double(pts[s].y) - pts[s - 1].y);
+  if (length > ScriptDriver::kMaxDragLength)
+    throw ScriptError("the path is " + std::to_string(std::lround(length)) + " pixels long, more than " +
+                      std::to_string(int(ScriptDriver::kMaxDragLength)));
+  Runtime& rt = d.runtime();
+  rt.touch(TouchPhase::Began, pts[0].x, pts[0].y);
+  for (size_t s = 1; s < pts.size(); ++s) {
+    Point a = pts[s - 1], b = pts[s];
+    float len = std::hypot(b.x - a.x, b.y - a.y);
+    int steps = std::max(1, int(std::ceil(len / std::max(0.5f, d.dragStep))));
+    for (int k = 1; k <= steps; ++k) {
+      float t = float(k) / float(steps);
+      rt.advance(d.dragFrameMs);
+      rt.touch(TouchPhase::Moved, a.x + (b.x - a.x) * t, a.y + (b.y - a.y) * t);
+    }
+  }
+  rt.advance(d.dragFrameMs);
+  rt.touch(TouchPhase::Ended, pts.back().x, pts.back().y);
+}
+
+}  // namespace
+
 void ScriptDriver::addBuiltins() {
+  addInputCommands();
+  addOutputCommands();
+  addServiceCommands();
+  addAdvertCommands();
+}
+
+// The player's hands: time, touches, keys and the alerts' buttons.
+void ScriptDriver::addInputCommands() {
   addCommand("advance", [](ScriptDriver& d, const ScriptLine& l) {
     expectArgs(l, 1, "advance MS");
     d.runtime().advance(delay(l, 0, "MS"));
@@ -316,33 +357,7 @@ void ScriptDriver::addBuiltins() {
     d.runtime().runPosted();
     d.runtime().touch(TouchPhase::Ended, x, y);
   });
-  addCommand("drag", [](ScriptDriver& d, const ScriptLine& l) {
-    if (l.args.size() < 4 || l.args.size() % 2 != 0)
-      throw ScriptError("usage: drag X1 Y1 X2 Y2 ... (two or more points)");
-    std::vector<Point> pts;
-    for (size_t i = 0; i < l.args.size(); i += 2)
-      pts.push_back({coordinate(l, i, "X"), coordinate(l, i + 1, "Y")});
-    double length = 0;
-    for (size_t s = 1; s < pts.size(); ++s)
-      length += std::hypot(double(pts[s].x) - pts[s - 1].x, double(pts[s].y) - pts[s - 1].y);
-    if (length > kMaxDragLength)
-      throw ScriptError("the path is " + std::to_string(std::lround(length)) + " pixels long, more than " +
-                        std::to_string(int(kMaxDragLength)));
-    Runtime& rt = d.runtime();
-    rt.touch(TouchPhase::Began, pts[0].x, pts[0].y);
-    for (size_t s = 1; s < pts.size(); ++s) {
-      Point a = pts[s - 1], b = pts[s];
-      float len = std::hypot(b.x - a.x, b.y - a.y);
-      int steps = std::max(1, int(std::ceil(len / std::max(0.5f, d.dragStep))));
-      for (int k = 1; k <= steps; ++k) {
-        float t = float(k) / float(steps);
-        rt.advance(d.dragFrameMs);
-        rt.touch(TouchPhase::Moved, a.x + (b.x - a.x) * t, a.y + (b.y - a.y) * t);
-      }
-    }
-    rt.advance(d.dragFrameMs);
-    rt.touch(TouchPhase::Ended, pts.back().x, pts.back().y);
-  });
+  addCommand("drag", [](ScriptDriver& d, const ScriptLine& l) { dragCommand(d, l); });
   addCommand("key", [](ScriptDriver& d, const ScriptLine& l) {
     expectArgs(l, 2, "key NAME PHASE");
     auto phase = keyPhaseFromWord(l.args[1]);
@@ -361,6 +376,10 @@ void ScriptDriver::addBuiltins() {
     if (!d.runtime().native().pressAlert(static_cast<int>(n)))
       throw ScriptError("could not press button " + l.args[0]);
   });
+}
+
+// What the script reads back: texts, screenshots, its own lines; and its end.
+void ScriptDriver::addOutputCommands() {
   addCommand("texts", [](ScriptDriver& d, const ScriptLine& l) {
     expectArgs(l, 0, "texts");
     for (const VisibleText& t : visibleTexts(d.runtime().stage()))
@@ -382,6 +401,10 @@ void ScriptDriver::addBuiltins() {
     expectArgs(l, 0, "quit");
     d.quit_ = true;
   });
+}
+
+// The phone services: push, the store and the game network's sign-in.
+void ScriptDriver::addServiceCommands() {
   addCommand("push-token", [](ScriptDriver& d, const ScriptLine& l) {
     expectArgs(l, 1, "push-token TOKEN");
     d.runtime().push().injectToken(l.args[0]);
@@ -398,6 +421,9 @@ void ScriptDriver::addBuiltins() {
       throw ScriptError("'" + o + "' is not one of signedIn, signedOut, error");
     d.runtime().gameNetwork().injectSignIn(o);
   });
+}
+
+void ScriptDriver::addAdvertCommands() {
   // The advert stand-in: answers to the coming availability questions, the
   // events of the next show, and an event now.
   addCommand("ad-available", [](ScriptDriver& d, const ScriptLine& l) {

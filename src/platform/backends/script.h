@@ -85,6 +85,10 @@ class ScriptDriver {
  private:
   void settle();
   void addBuiltins();
+  void addInputCommands();
+  void addOutputCommands();
+  void addServiceCommands();
+  void addAdvertCommands();
   Runtime& rt_;
   std::ostream& out_;
   std::ostream& err_;

@@ -11,6 +11,7 @@
 #include <charconv>
 #include <cstring>
 #include <filesystem>
+#include <utility>
 
 namespace rt {
 
@@ -47,6 +48,65 @@ bool oneOf(const std::string& v, std::initializer_list<const char*> allowed) {
   return false;
 }
 
+
+// The flags that take no value, each the switch it turns on.
+bool* switchOf(ProgramOptions& o, const std::string& flag) {
+  static const std::pair<const char*, bool ProgramOptions::*> switches[] = {
+      {"--help", &ProgramOptions::help},          {"-h", &ProgramOptions::help},
+      {"--version", &ProgramOptions::version},    {"--no-purchases", &ProgramOptions::noPurchases},
+      {"--no-adverts", &ProgramOptions::noAdverts}, {"--debug-log", &ProgramOptions::debugLog},
+      {"--mute", &ProgramOptions::mute},          {"--headless", &ProgramOptions::headless},
+      {"--hub", &ProgramOptions::hub}};
+  for (const auto& [name, member] : switches)
+    if (flag == name) return &(o.*member);
+  return nullptr;
+}
+
+bool takesAValue(const std::string& flag) {
+  return oneOf(flag, {"--documents", "--resources", "--settings", "--script", "--player-id",
+                      "--player-alias", "--hub-port", "--hub-file", "--seed", "--store", "--edition"});
+}
+
+// Sets a flag's value; the message when the value is refused.
+std::optional<std::string> setValue(ProgramOptions& o, const std::string& flag, const std::string& v) {
+  if (flag == "--documents" || flag == "--resources" || flag == "--settings" || flag == "--script") {
+    if (v.empty()) return flag + " needs a non-empty value";
+    if (flag == "--documents") o.documentsDir = v;
+    if (flag == "--resources") o.resourceDir = v;
+    if (flag == "--settings") o.settingsFile = v;
+    if (flag == "--script") o.script = v;
+  } else if (flag == "--player-id") {
+    if (!validPlayerId(v)) return "--player-id: '" + v + "' must be 1 to 64 letters, digits, '-', '_' or '.'";
+    o.playerId = v;
+  } else if (flag == "--player-alias") {
+    if (!validAlias(v)) return "--player-alias: must be 1 to 64 bytes of UTF-8 text without control characters";
+    o.playerAlias = v;
+  } else if (flag == "--hub-port") {
+    int port = 0;
+    auto [end, ec] = std::from_chars(v.data(), v.data() + v.size(), port);
+    if (ec != std::errc() || end != v.data() + v.size() || port < 1 || port > 65535)
+      return "--hub-port: '" + v + "' is not a port from 1 to 65535";
+    o.hubPort = port;
+  } else if (flag == "--hub-file") {
+    if (v.empty()) return "--hub-file needs a value";
+    o.hubFile = v;
+  } else if (flag == "--seed") {
+    uint64_t n = 0;
+    auto [p, ec] = std::from_chars(v.data(), v.data() + v.size(), n);
+    if (v.empty() || ec != std::errc() || p != v.data() + v.size())
+      return "--seed: '" + v + "' is not a whole number from 0 to 18446744073709551615";
+    o.seed = n;
+  } else if (flag == "--store") {
+    if (!oneOf(v, {"apple", "google", "kindle"})) return "--store: '" + v + "' is not one of apple, google, kindle";
+    o.store = v;
+  } else if (flag == "--edition") {
+    if (!oneOf(v, {"standard", "pro", "deluxe"}))
+      return "--edition: '" + v + "' is not one of standard, pro, deluxe";
+    o.edition = v;
+  }
+  return std::nullopt;
+}
+
 }  // namespace
 
 ParsedOptions parseOptions(const std::vector<std::string>& args) {
@@ -67,88 +127,21 @@ ParsedOptions parseOptions(const std::vector<std::string>& args) {
         flag = flag.substr(0, eq);
       }
     }
-    auto takesValue = [&](std::string& out) -> bool {
-      if (inlineValue) {
-        out = *inlineValue;
-      } else {
-        if (i + 1 >= args.size()) return false;
-        out = args[++i];
-      }
-      return true;
-    };
-    auto noValue = [&]() { return !inlineValue.has_value(); };
-
-    std::string v;
-    if (flag == "--help" || flag == "-h") {
-      if (!noValue()) return fail(flag + " takes no value");
-      o.help = true;
-    } else if (flag == "--version") {
-      if (!noValue()) return fail(flag + " takes no value");
-      o.version = true;
-    } else if (flag == "--no-purchases") {
-      if (!noValue()) return fail(flag + " takes no value");
-      o.noPurchases = true;
-    } else if (flag == "--no-adverts") {
-      if (!noValue()) return fail(flag + " takes no value");
-      o.noAdverts = true;
-    } else if (flag == "--debug-log") {
-      if (!noValue()) return fail(flag + " takes no value");
-      o.debugLog = true;
-    } else if (flag == "--mute") {
-      if (!noValue()) return fail(flag + " takes no value");
-      o.mute = true;
-    } else if (flag == "--headless") {
-      if (!noValue()) return fail(flag + " takes no value");
-      o.headless = true;
-    } else if (flag == "--hub") {
-      if (!noValue()) return fail(flag + " takes no value");
-      o.hub = true;
-    } else if (flag == "--documents" || flag == "--resources" || flag == "--settings" ||
-               flag == "--script") {
-      if (!takesValue(v)) return fail(flag + " needs a value");
-      if (v.empty()) return fail(flag + " needs a non-empty value");
-      if (flag == "--documents") o.documentsDir = v;
-      if (flag == "--resources") o.resourceDir = v;
-      if (flag == "--settings") o.settingsFile = v;
-      if (flag == "--script") o.script = v;
-    } else if (flag == "--player-id") {
-      if (!takesValue(v)) return fail("--player-id needs a value");
-      if (!validPlayerId(v)) return fail("--player-id: '" + v + "' must be 1 to 64 letters, digits, '-', '_' or '.'");
-      o.playerId = v;
-    } else if (flag == "--player-alias") {
-      if (!takesValue(v)) return fail("--player-alias needs a value");
-      if (!validAlias(v)) return fail("--player-alias: must be 1 to 64 bytes of UTF-8 text without control characters");
-      o.playerAlias = v;
-    } else if (flag == "--hub-port") {
-      if (!takesValue(v)) return fail("--hub-port needs a value");
-      int port = 0;
-      auto [end, ec] = std::from_chars(v.data(), v.data() + v.size(), port);
-      if (ec != std::errc() || end != v.data() + v.size() || port < 1 || port > 65535)
-        return fail("--hub-port: '" + v + "' is not a port from 1 to 65535");
-      o.hubPort = port;
-    } else if (flag == "--hub-file") {
-      if (!takesValue(v) || v.empty()) return fail("--hub-file needs a value");
-      o.hubFile = v;
-    } else if (flag == "--seed") {
-      if (!takesValue(v)) return fail("--seed needs a value");
-      uint64_t n = 0;
-      auto [p, ec] = std::from_chars(v.data(), v.data() + v.size(), n);
-      if (v.empty() || ec != std::errc() || p != v.data() + v.size())
-        return fail("--seed: '" + v + "' is not a whole number from 0 to 18446744073709551615");
-      o.seed = n;
-    } else if (flag == "--store") {
-      if (!takesValue(v)) return fail("--store needs a value");
-      if (!oneOf(v, {"apple", "google", "kindle"}))
-        return fail("--store: '" + v + "' is not one of apple, google, kindle");
-      o.store = v;
-    } else if (flag == "--edition") {
-      if (!takesValue(v)) return fail("--edition needs a value");
-      if (!oneOf(v, {"standard", "pro", "deluxe"}))
-        return fail("--edition: '" + v + "' is not one of standard, pro, deluxe");
-      o.edition = v;
-    } else {
-      return fail("unknown option '" + args[i] + "' (see --help)");
+    if (bool* on = switchOf(o, flag)) {
+      if (inlineValue) return fail(flag + " takes no value");
+      *on = true;
+      continue;
     }
+    if (!takesAValue(flag)) return fail("unknown option '" + args[i] + "' (see --help)");
+    // "--flag=value", else the next argument.
+    std::string v;
+    if (inlineValue)
+      v = *inlineValue;
+    else if (i + 1 < args.size())
+      v = args[++i];
+    else
+      return fail(flag + " needs a value");
+    if (auto why = setValue(o, flag, v)) return fail(*why);
   }
   return r;
 }

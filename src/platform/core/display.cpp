@@ -375,9 +375,10 @@ float Text::height() const {
   return metrics_.h;
 }
 
-void shrinkToWidth(Text& t, float room, float least) {
-  const float size = t.fontSize();
-  for (float s = size; s - 1 >= size * least && t.width() > room; s -= 1) t.setFont(t.font(), s - 1);
+void shrinkToWidth(Text& t, float room, float least) { shrinkToSize(t, room, t.fontSize() * least); }
+
+void shrinkToSize(Text& t, float room, float smallest) {
+  for (float s = t.fontSize(); s - 1 >= smallest && t.width() > room; s -= 1) t.setFont(t.font(), s - 1);
 }
 
 // ---------------------------------------------------------------- builders

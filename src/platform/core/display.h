@@ -322,8 +322,10 @@ class Text : public DisplayObject {
 };
 
 // Our fonts run wider than the ones the screens were laid out for: a text
-// wider than its room is drawn smaller, down to `least` of its size.
+// wider than its room is drawn smaller, a point at a time, down to `least`
+// of its size (shrinkToWidth) or to `smallest` points (shrinkToSize).
 void shrinkToWidth(Text& t, float room, float least = 0.7f);
+void shrinkToSize(Text& t, float room, float smallest);
 
 // A filled (or, with isVisible false and isHitTestable true, invisible) rectangle.
 // Rotated by 45 degrees it is the diamond hit shape the board uses.

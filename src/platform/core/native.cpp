@@ -25,6 +25,23 @@ const Color kButton = {0.85f, 0.87f, 0.92f, 1};
 const Color kInk = {0.05f, 0.05f, 0.1f, 1};
 const Color kButtonInk = {0.1f, 0.35f, 0.85f, 1};
 
+// A centred text of the alert, wrapped to the panel.
+std::shared_ptr<Text> alertText(const std::string& s, float size) {
+  auto t = std::make_shared<Text>(s, "", size);
+  t->color = kInk;
+  t->align = TextAlign::Center;
+  t->setWrapBox(kPanelW - 2 * kPad, 0);
+  return t;
+}
+
+// A line of the alert hangs from y, centred on x, over the panel.
+void placeLine(Text& t, float x, float y) {
+  t.anchorY = 0;
+  t.x = x;
+  t.y = y;
+  t.toFront();
+}
+
 // A full-screen rect that keeps touches from the screen beneath.
 void addCover(Group& g, float w, float h, Color c) {
   auto cover = newRect(&g, w / 2, h / 2, w, h);
@@ -72,23 +89,15 @@ int Native::showAlert(const std::string& title, const std::string& message,
   view->name = "alert";
   addCover(*view, sw, sh, kCover);
 
-  auto titleText = std::make_shared<Text>(title, "", 16);
-  titleText->color = kInk;
-  titleText->align = TextAlign::Center;
-  titleText->setWrapBox(kPanelW - 2 * kPad, 0);
-  auto messageText = std::make_shared<Text>(message, "", 13);
-  messageText->color = kInk;
-  messageText->align = TextAlign::Center;
-  messageText->setWrapBox(kPanelW - 2 * kPad, 0);
-
+  auto titleText = alertText(title, 16);
+  auto messageText = alertText(message, 13);
   // On the stage before measuring: off it a text only has a rough size, and
   // the panel came out too short for the message.
   view->insert(titleText);
   view->insert(messageText);
 
-  size_t n = a.info.buttons.size();
-  bool row = n <= 2;  // side by side; more are stacked
-  float buttonsH = row ? kButtonH : float(n) * kButtonH + float(n - 1) * 6;
+  const size_t n = a.info.buttons.size();
+  float buttonsH = n <= 2 ? kButtonH : float(n) * kButtonH + float(n - 1) * 6;
   float titleH = title.empty() ? 0 : titleText->height();
   float messageH = message.empty() ? 0 : messageText->height();
   float panelH = kPad + titleH + (titleH > 0 && messageH > 0 ? 8 : 0) + messageH + kPad + buttonsH + kPad;
@@ -101,47 +110,18 @@ int Native::showAlert(const std::string& title, const std::string& message,
   panel->strokeWidth = 1;
   float y = top + kPad;
   if (!title.empty()) {
-    titleText->anchorY = 0;
-    titleText->x = sw / 2;
-    titleText->y = y;
-    titleText->toFront();
+    placeLine(*titleText, sw / 2, y);
     y += titleH + (messageH > 0 ? 8 : 0);
   } else {
     titleText->removeSelf();
   }
-  if (!message.empty()) {
-    messageText->anchorY = 0;
-    messageText->x = sw / 2;
-    messageText->y = y;
-    messageText->toFront();
-  } else {
+  if (!message.empty())
+    placeLine(*messageText, sw / 2, y);
+  else
     messageText->removeSelf();
-  }
 
-  float by = top + panelH - kPad - buttonsH;
-  float bw = row ? (kPanelW - 2 * kPad - float(n - 1) * 8) / float(n) : kPanelW - 2 * kPad;
-  int id = a.info.id;
-  for (size_t i = 0; i < n; ++i) {
-    float cx = row ? sw / 2 - kPanelW / 2 + kPad + bw / 2 + float(i) * (bw + 8) : sw / 2;
-    float cy = row ? by + kButtonH / 2 : by + kButtonH / 2 + float(i) * (kButtonH + 6);
-    auto back = newRect(view.get(), cx, cy, bw, kButtonH);
-    back->fill = kButton;
-    ButtonLook look;
-    look.width = bw;
-    look.height = kButtonH;
-    look.label = a.info.buttons[i];
-    look.fontSize = 14;
-    look.labelColor = kButtonInk;
-    look.labelOverColor = kInk;
-    int index = int(i) + 1;
-    auto b = newButton(view.get(), look, cx, cy, [this, id, index](Button&) {
-      closeAlert(id, index, true);
-    });
-    // The rect behind draws the face; the button's own image faces stay unseen.
-    b->upFace()->alpha = 0;
-    b->overFace()->alpha = 0;
-    b->name = "alert button " + std::to_string(index);
-  }
+  const int id = a.info.id;
+  addAlertButtons(*view, id, a.info.buttons, top + panelH - kPad - buttonsH);
 
   a.view = view;
   // An alert is the top of what covers the screen: the back key answers it
@@ -151,6 +131,36 @@ int Native::showAlert(const std::string& title, const std::string& message,
       {.name = "alert", .back = [this, id, last] { closeAlert(id, last, true); }, .view = view});
   alerts_.push_back(std::move(a));
   return id;
+}
+
+// Up to two buttons side by side, more stacked, from `by` down; button i
+// (from 1) closes alert id with i.
+void Native::addAlertButtons(Group& view, int id, const std::vector<std::string>& labels, float by) {
+  const float sw = rt_.stage().contentWidth();
+  const size_t n = labels.size();
+  const bool row = n <= 2;
+  float bw = row ? (kPanelW - 2 * kPad - float(n - 1) * 8) / float(n) : kPanelW - 2 * kPad;
+  for (size_t i = 0; i < n; ++i) {
+    float cx = row ? sw / 2 - kPanelW / 2 + kPad + bw / 2 + float(i) * (bw + 8) : sw / 2;
+    float cy = row ? by + kButtonH / 2 : by + kButtonH / 2 + float(i) * (kButtonH + 6);
+    auto back = newRect(&view, cx, cy, bw, kButtonH);
+    back->fill = kButton;
+    ButtonLook look;
+    look.width = bw;
+    look.height = kButtonH;
+    look.label = labels[i];
+    look.fontSize = 14;
+    look.labelColor = kButtonInk;
+    look.labelOverColor = kInk;
+    int index = int(i) + 1;
+    auto b = newButton(&view, look, cx, cy, [this, id, index](Button&) {
+      closeAlert(id, index, true);
+    });
+    // The rect behind draws the face; the button's own image faces stay unseen.
+    b->upFace()->alpha = 0;
+    b->overFace()->alpha = 0;
+    b->name = "alert button " + std::to_string(index);
+  }
 }
 
 void Native::closeAlert(int id, int button, bool callListener) {

@@ -86,6 +86,7 @@ class Native {
     uint64_t entry = 0;  // its entry on the overlay stack
   };
   void closeAlert(int id, int button, bool callListener);
+  void addAlertButtons(Group& view, int id, const std::vector<std::string>& labels, float by);
   Runtime& rt_;
   std::vector<OpenAlert> alerts_;
   int nextId_ = 1;

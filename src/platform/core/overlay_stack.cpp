@@ -24,6 +24,12 @@ OverlayStack::Id OverlayStack::push(OverlayEntry e) {
   return id;
 }
 
+OverlayStack::Id OverlayStack::pushBelow(OverlayEntry e) {
+  Id id = next_++;
+  entries_.insert(entries_.begin(), {id, std::move(e)});
+  return id;
+}
+
 void OverlayStack::pop(Id id) {
   if (id == 0) return;
   std::erase_if(entries_, [&](const Item& i) { return i.id == id; });

@@ -18,12 +18,14 @@ namespace rt {
 class DisplayObject;
 
 struct OverlayEntry {
-  std::string name;            // what it is, for tests and the debug log
-  std::function<void()> back;  // the back key over it; empty: the key is swallowed
-  bool blocksInput = true;     // taps outside its view go nowhere
-  std::weak_ptr<DisplayObject> view;                      // taps inside it reach it
-  std::vector<std::weak_ptr<DisplayObject>> letThrough;  // more objects a tap may reach
-  OwnerId owner = 0;           // a scene's entries go when the scene is left
+  // Every member has its default here, so an entry written with designated
+  // initializers may leave out any of them without a warning.
+  std::string name{};                                      // what it is, for tests and the debug log
+  std::function<void()> back{};                            // the back key over it; empty: the key is swallowed
+  bool blocksInput = true;                                 // taps outside its view go nowhere
+  std::weak_ptr<DisplayObject> view{};                     // taps inside it reach it
+  std::vector<std::weak_ptr<DisplayObject>> letThrough{};  // more objects a tap may reach
+  OwnerId owner = 0;                                       // a scene's entries go when the scene is left
 };
 
 class OverlayStack {
@@ -31,6 +33,9 @@ class OverlayStack {
   using Id = uint64_t;  // 0: no entry
 
   Id push(OverlayEntry e);
+  // Under every open entry: it answers the back key only once nothing else
+  // covers the screen (a wait the scene itself shows, not a screen over it).
+  Id pushBelow(OverlayEntry e);
   // Takes the entry off wherever it stands; a gone id is ignored, so a close
   // step may pop whatever the back key already popped.
   void pop(Id id);

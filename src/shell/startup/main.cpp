@@ -158,12 +158,6 @@ void googleLoginListener(App& app, const rt::ServiceEvent& e) {
   loadLocalPlayer(app, false);
 }
 
-std::string pushTokenPath(const BuildFlags& f) {
-  if (f.isApple) return f.isPro ? "saveAppleDevicePro.php" : "saveAppleDevice.php";
-  if (f.isGoogle) return "saveAndroidDevice.php";
-  return "";
-}
-
 // Form decoding turns "+" into a space, so the base64 text is percent-encoded.
 std::string pushTokenBody(const std::string& token) {
   return "&device_token=" + rt::percentEncode(rt::base64Encode(token));
@@ -181,7 +175,7 @@ void onNotification(App& app, const rt::ServiceEvent& e) {
       return;
     }
     if (app.data.DT != "-" && app.data.DT == token) return;
-    const std::string path = pushTokenPath(app.flags);
+    const std::string path = app.storeBuild.pushTokenScript(app.flags.isPro);
     if (path.empty()) return;
     if (app.settings.dataURL.empty()) {
       app.log("push token: no web service address set; not sent");
@@ -210,10 +204,6 @@ void onNotification(App& app, const rt::ServiceEvent& e) {
   }
 }
 
-std::string soundPath(const BuildFlags& f, const std::string& stem) {
-  return f.isApple ? "SND/aac" + stem + ".aac" : "SND/ogg" + stem + ".ogg";
-}
-
 void showFirstScene(App& app) {
   rt::Stage& st = app.rt.stage();
   auto bg = rt::newImageRect(&st.background(), "PNG/bg_mountain.png", 570, 380);
@@ -221,7 +211,7 @@ void showFirstScene(App& app) {
   bg->y = st.contentHeight() / 2;
   bg->name = "background";
   bg->toBack();
-  const bool signInPanel = app.storeBuild.network() == StorePolicy::Network::GooglePlay && app.data.SP == 0 &&
+  const bool signInPanel = app.storeBuild.signInPanel() && app.data.SP == 0 &&
                            !app.rt.gameNetwork().isConnected();
   app.rt.scenes().gotoScene("menu", rt::SceneEffect::Fade, signInPanel ? 5 : 400);
 }
@@ -259,8 +249,8 @@ void runMain(App& app) {
   app.myDevice.isSimulator = rt.isSimulator();
   app.myDevice.model = rt.config().model;
   app.myDevice.networkConnection = [&rt] { return rt.networkConnection(); };
-  // Another app's audio, on Apple builds.
-  if (f.isApple) app.isOtherAudioPlaying = rt.audio().otherAudioIsPlaying();
+  // Another app's audio, where the device tells.
+  if (app.storeBuild.asksOtherAudio()) app.isOtherAudioPlaying = rt.audio().otherAudioIsPlaying();
   // The game network starts in the background.
   if (!app.myDevice.isSimulator) {
     const StorePolicy::Network net = app.storeBuild.network();
@@ -276,7 +266,7 @@ void runMain(App& app) {
   if (!QEX_init::loadData(app)) {
     app.data = PlayerRecord();
     QEX_init::soloTiles(app);
-    if (f.isApple && f.isPro) {
+    if (f.isPro && app.storeBuild.proStartsWithGems()) {
       app.data.GLD = 1000;
       app.data.GF1 = true;
     }
@@ -287,14 +277,14 @@ void runMain(App& app) {
   if (!app.isAdsOn) app.data.ADP = 1;
   if (app.data.ADP == 1) app.isAdsOn = false;
   // Theme music: a record without MFX starts no theme this time.
-  app.themeAudio = rt.audio().loadStream(soundPath(f, "Theme"));
+  app.themeAudio = rt.audio().loadStream(app.storeBuild.soundFile("Theme"));
   const bool music = app.data.present("MFX") && app.data.MFX;
   if (music && !app.isOtherAudioPlaying && app.themeAudio && app.themeAudio->data)
     rt.audio().play(app.themeAudio, 1, -1);
   // The repair pass, which saves the record.
   QEX_init::validate(app);
   // Fonts, the empty word set, the menu's first load due.
-  if (f.isApple || app.myDevice.isSimulator) {
+  if (app.storeBuild.fullFontNames() || app.myDevice.isSimulator) {
     app.myFont.name[1] = "Coaster";
     app.myFont.name[2] = "Fat Freddie Contour";
     app.myFont.name[3] = "Distro-Bold";

@@ -37,15 +37,10 @@ void initCallback(App& app, const rt::ServiceEvent& event);
 void googleInitListener(App& app, const rt::ServiceEvent& event);
 void googleLoginListener(App& app, const rt::ServiceEvent& event);
 
-// The web service's path for push tokens on this build ("" on Kindle).
-std::string pushTokenPath(const BuildFlags& flags);
 // The form body of a push token POST.
 std::string pushTokenBody(const std::string& token);
 
 // A text field of a reply or event; "" when missing or of another type.
 std::string textField(const json& obj, const char* key);
-
-// The sound file of a sound stem for this build ("SND/oggTap.ogg").
-std::string soundPath(const BuildFlags& flags, const std::string& stem);
 
 }  // namespace tz

@@ -62,7 +62,7 @@ void Menu::loadDictionary() {
 
 void Menu::loadSounds() {
   for (const auto& s : kSounds)
-    app_.sceneState.sounds[s.handle] = app_.rt.audio().loadSound(soundPath(app_.flags, s.stem));
+    app_.sceneState.sounds[s.handle] = app_.rt.audio().loadSound(app_.storeBuild.soundFile(s.stem));
 }
 
 void Menu::firstLoad() {
@@ -76,7 +76,7 @@ void Menu::firstLoad() {
 // ------------------------------------------------------------ scene events
 
 bool Menu::signInPanelDue() const {
-  return app_.flags.isGoogle && app_.data.SP == 0 && !app_.rt.gameNetwork().isConnected();
+  return app_.storeBuild.signInPanel() && app_.data.SP == 0 && !app_.rt.gameNetwork().isConnected();
 }
 
 void Menu::create(rt::Scene& scene, rt::Group& sceneView) {
@@ -93,9 +93,9 @@ void Menu::create(rt::Scene& scene, rt::Group& sceneView) {
 }
 
 void Menu::enter() {
-  if (app_.flags.isAndroid && !keyListener_)
+  if (app_.storeBuild.hasBackKey() && !keyListener_)
     keyListener_ = app_.rt.addKeyListener([this](const rt::KeyEvent& e) { return onKeyEvent(e); });
-  if (app_.flags.isApple || app_.flags.isGoogle) {
+  if (app_.storeBuild.hasMatches()) {
     app_.myMatch.isMatch = false;
     app_.myMatch.newGame = false;
   }
@@ -149,7 +149,7 @@ void Menu::exit() {
 void Menu::buildButtons(rt::Group& v) {
   rt::Stage& st = app_.rt.stage();
   const float cx = st.contentWidth() / 2, cy = st.contentHeight() / 2;
-  const BuildFlags& f = app_.flags;
+  const StorePolicy& p = app_.storeBuild;
   rectSheet_ = rt::newImageSheet("PNG/btnBlueRect.png", 200, 60, 2, 200, 120);
   menuSheet_ = rt::newImageSheet("PNG/btnMenu.png", 60, 60, 9, 180, 180);
 
@@ -159,9 +159,9 @@ void Menu::buildButtons(rt::Group& v) {
   };
   const bool tipsLabel = app_.data.SP < 10;
   std::vector<Main> mains = {
-      {f.isKindle ? "PLAY GAME" : "PLAY SOLO", [this] { game(); }},
-      {f.isKindle ? "FRIENDS SCORES" : "PLAY MATCH",
-       f.isKindle ? std::function<void()>() : [this] { matchmenu(); }},
+      {p.hasMatches() ? "PLAY SOLO" : "PLAY GAME", [this] { game(); }},
+      {p.hasMatches() ? "PLAY MATCH" : "FRIENDS SCORES",
+       p.hasMatches() ? [this] { matchmenu(); } : std::function<void()>()},
       {"STORE", [this] { store(); }},
       {tipsLabel ? "TIPS & MORE" : "MORE", [this] { more(); }}};
   mainButtons.clear();
@@ -190,9 +190,9 @@ void Menu::buildButtons(rt::Group& v) {
     float appleX, googleX;
   };
   std::vector<Icon> icons = {
-      {f.isApple ? "gamecenter" : "quit", f.isApple ? 4 : 3,
-       f.isApple ? std::function<void()>([this] { openGameCenter(); })
-                 : std::function<void()>([this] { quitGame(); }),
+      {p.quitIcon() ? "quit" : "gamecenter", p.quitIcon() ? 3 : 4,
+       p.quitIcon() ? std::function<void()>([this] { quitGame(); })
+                    : std::function<void()>([this] { openGameCenter(); }),
        -120, -90},
       {"mail", 7, [this] { shareByMail(); }, -60, -30},
       {"stats", 6, [this] { showStats(); }, 0, 30},
@@ -201,8 +201,8 @@ void Menu::buildButtons(rt::Group& v) {
   iconButtons.clear();
   iconImages.clear();
   for (auto& ic : icons) {
-    const bool smsHidden = f.isGoogle && ic.key == "sms";
-    const float x = cx + (f.isGoogle ? ic.googleX : ic.appleX), y = cy + 125;
+    const bool smsHidden = !p.sharesBySms() && ic.key == "sms";
+    const float x = cx + (p.sharesBySms() ? ic.appleX : ic.googleX), y = cy + 125;
     rt::ButtonLook look;
     look.sheet = menuSheet_;
     look.width = 60;
@@ -230,9 +230,9 @@ void Menu::buildButtons(rt::Group& v) {
 void Menu::showMenuButtons() {
   if (!scene_) return;
   for (auto& b : mainButtons) b->alpha = 1;
-  const bool google = app_.flags.isGoogle;
-  for (auto& [k, b] : iconButtons) b->alpha = google && k == "sms" ? 0 : 1;
-  for (auto& [k, o] : iconImages) o->alpha = google && k == "sms" ? 0 : 1;
+  const bool noSms = !app_.storeBuild.sharesBySms();
+  for (auto& [k, b] : iconButtons) b->alpha = noSms && k == "sms" ? 0 : 1;
+  for (auto& [k, o] : iconImages) o->alpha = noSms && k == "sms" ? 0 : 1;
 }
 
 void Menu::hideMenuButtons() {
@@ -255,10 +255,17 @@ void Menu::game() {
 
 void Menu::matchmenu() {
   app_.myMatch.isMatch = true;
-  if (app_.flags.isApple)
-    changeScene(app_.rt.storage().exists("matchSet.json") ? "game" : "matchGC");
-  else if (app_.flags.isGoogle)
-    changeScene("matchGPGS");
+  switch (app_.storeBuild.matches()) {
+    case StorePolicy::Matches::TurnBased:
+      // A turn-based match saved on leaving goes on at once.
+      changeScene(app_.rt.storage().exists("matchSet.json") ? "game" : app_.storeBuild.matchLobby());
+      break;
+    case StorePolicy::Matches::Realtime:
+      changeScene(app_.storeBuild.matchLobby());
+      break;
+    case StorePolicy::Matches::None:
+      break;
+  }
 }
 
 void Menu::setting() { changeScene("acOption"); }
@@ -332,7 +339,7 @@ void Menu::shareByMail() {
 
 void Menu::showStats() {
   hideMenuButtons();
-  if (app_.flags.isGoogle) {
+  if (app_.storeBuild.statsSubMenu()) {
     statsMenuOpen = true;
     buildStatsSubMenu();
   } else {
