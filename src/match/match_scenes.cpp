@@ -132,9 +132,26 @@ void GCScene::enter() {
     app_.stats().appleLeaderUpdate();
     app_.stats().appleAchieveUpdate();
   }
+  // A hub lost while the lobby shows: signed out until the link returns and
+  // the client signs in again by itself.
+  if (rt::NetClient* net = app_.rt.gameNetwork().client()) {
+    std::weak_ptr<bool> alive = alive_;
+    auto linkLost = [this] {
+      app_.GNInit = false;
+      if (layout_ == Layout::SignedIn) layout(Layout::SignedOut);
+    };
+    net->setStatusListener([this, alive, linkLost](bool on) {
+      if (alive.expired() || !gcMenuOn || leaving_) return;
+      if (!on) return linkLost();
+      if (layout_ != Layout::SignedIn) initGCUser();
+    });
+    // Lost while the player was elsewhere (a match in the game scene).
+    if (app_.GNInit && !net->connected()) linkLost();
+  }
 }
 
 void GCScene::exit() {
+  if (rt::NetClient* net = app_.rt.gameNetwork().client()) net->setStatusListener(nullptr);
   if (keyListener_) app_.rt.removeKeyListener(keyListener_);
   keyListener_ = 0;
   views_.close();

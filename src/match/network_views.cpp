@@ -34,6 +34,8 @@ void NetworkView::close() {
   token_.reset();
   app_.rt.stage().overlayStack().pop(entry_);
   entry_ = 0;
+  if (keyListener_) app_.rt.removeKeyListener(keyListener_);
+  keyListener_ = 0;
   if (group_) {
     app_.rt.post([keep = group_] {});  // may be closed from its own button
     group_->removeSelf();
@@ -101,6 +103,15 @@ void NetworkView::build(const std::string& title, std::vector<Row> rows, std::ve
     };
     e.view = group_;
     entry_ = st.overlayStack().push(std::move(e));
+    // The phone's own views have their Cancel and Done: here Escape is that
+    // way out on every build, also where the screen below has no back key.
+    keyListener_ = app_.rt.addKeyListener([this, alive = alive_](const rt::KeyEvent& k) {
+      if (!*alive || k.keyName != rt::KeyName::Back || !entry_) return false;
+      rt::OverlayStack& stack = app_.rt.stage().overlayStack();
+      if (stack.topId() != entry_) return false;  // a box over the view answers first
+      if (k.phase == rt::KeyPhase::Down) stack.back();
+      return true;
+    });
   }
   if (list_) {
     app_.rt.post([keep = list_] {});  // may be drawn again from its own button
@@ -222,6 +233,22 @@ void NetworkView::show(const std::string& view, const json& params, Answer answe
   if (view == "waitingRoom") build("Waiting Room", {}, {cancelRow}, "Waiting for your opponent...");
 }
 
+void NetworkView::declineThenList(const std::string& op, const json& params, const std::string& listOp) {
+  std::weak_ptr<bool> tok = token_;
+  rt::NetClient* c = matchnet::client(app_);
+  if (!c) return;
+  c->request(op, params, [this, tok, listOp](const rt::ServiceEvent&) {
+    if (tok.expired()) return;
+    // The list again, as the network now holds it.
+    std::weak_ptr<bool> t2 = token_;
+    rt::NetClient* c2 = matchnet::client(app_);
+    if (!c2) return;
+    c2->request(listOp, json::object(), [this, t2](const rt::ServiceEvent& again) {
+      if (!t2.expired()) fill(again);
+    });
+  });
+}
+
 void NetworkView::fill(const rt::ServiceEvent& reply) {
   const std::string view = view_;
   if (reply.isError) {
@@ -282,8 +309,11 @@ void NetworkView::fillInvitations(const json& data) {
   std::vector<Row> rows;
   for (const auto& i : data.value("invitations", json::array())) {
     const std::string room = i.value("roomID", std::string());
+    // Turned down, the invitation goes; the inviter's waiting room ends
+    // without an opponent.
     rows.push_back({"From " + i.value("alias", std::string()),
-                    [this, room, view] { answerNow(event(view, "", {{"roomID", room}})); }, nullptr});
+                    [this, room, view] { answerNow(event(view, "", {{"roomID", room}})); },
+                    [this, room] { declineThenList("declineRoom", {{"roomID", room}}, "invitations"); }});
   }
   auto cancelRow = Row{"CANCEL", [this, view] { answerNow(event(view, "cancelled")); }, nullptr};
   build("Invitations", std::move(rows), {cancelRow}, "No invitations.");
@@ -301,27 +331,12 @@ void NetworkView::fillMatches(const json& data) {
           [this, id, status, view] { answerNow(event(view, "", {{"matchID", id}, {"status", status}})); }, nullptr};
     // An invitation comes with the first player's turn; until it is taken
     // up it can be turned down, and the inviter finds the match declined.
-    if (m.value("invited", false) && m.value("myTurn", false)) r.decline = [this, id] { decline(id); };
+    if (m.value("invited", false) && m.value("myTurn", false))
+      r.decline = [this, id] { declineThenList("tb.decline", {{"matchID", id}}, "tb.list"); };
     rows.push_back(std::move(r));
   }
   build("Your Matches", std::move(rows), {Row{"CLOSE", [this, view] { answerNow(event(view)); }, nullptr}},
         "No matches.");
-}
-
-void NetworkView::decline(const std::string& matchID) {
-  std::weak_ptr<bool> tok = token_;
-  rt::NetClient* c = matchnet::client(app_);
-  if (!c) return;
-  c->request("tb.decline", {{"matchID", matchID}}, [this, tok](const rt::ServiceEvent&) {
-    if (tok.expired()) return;
-    // The list again, as the network now holds it.
-    std::weak_ptr<bool> t2 = token_;
-    rt::NetClient* c2 = matchnet::client(app_);
-    if (!c2) return;
-    c2->request("tb.list", json::object(), [this, t2](const rt::ServiceEvent& again) {
-      if (!t2.expired()) fill(again);
-    });
-  });
 }
 
 // The leaderboards' scores or the achievements, as lines with no action.

@@ -28,7 +28,7 @@ class NetworkView {
   // inbox {roomID}; waiting room type "start" with {roomID, playerIDs};
   // matchmaker and match list {matchID, status}, or no data when closed
   // without a match; a cancel has type "cancelled"; a failed request isError.
-  // In the match list a match this player is invited to can be declined.
+  // In the inbox and the match list an invitation can be declined.
   void show(const std::string& view, const nlohmann::json& params, Answer answer);
   // Removes the view without answering.
   void close();
@@ -60,7 +60,8 @@ class NetworkView {
   void fillMatches(const json& data);
   void fillPosted(const json& data);
   void createMatch(const std::string& view, const json& params);
-  void decline(const std::string& matchID);
+  // Turns an invitation down, then shows the list as the network holds it.
+  void declineThenList(const std::string& op, const nlohmann::json& params, const std::string& listOp);
   void backKey();
   App& app_;
   std::string view_;
@@ -71,6 +72,7 @@ class NetworkView {
   std::vector<Row> rows_, footer_;
   size_t first_ = 0;
   rt::OverlayStack::Id entry_ = 0;
+  int keyListener_ = 0;  // Escape while the view is up
   std::shared_ptr<bool> token_;  // replies for an earlier view are ignored
   std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };

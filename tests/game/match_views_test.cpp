@@ -199,6 +199,71 @@ TEST_F(ViewsTest, AnInvitationIsDeclinedFromTheMatchList) {
   EXPECT_EQ(bob.game.entered, 0);
 }
 
+// Bob turns Ann's real-time invitation down in his inbox: the row goes, and
+// Ann, in her waiting room, is told she cannot start without an opponent,
+// with her room left and the lobby shown again.
+TEST_F(ViewsTest, ARoomInvitationIsDeclinedFromTheInbox) {
+  for (Player* p : {&ann, &bob}) {
+    make(*p, StoreBuild::Google, p == &ann ? "A-1" : "B-2", p == &ann ? "Ann Lee" : "Bob Roy", kRecord);
+    ASSERT_TRUE(p->tap("menu:PLAY MATCH"));
+    both(600);
+  }
+  ASSERT_TRUE(ann.tap("lobby:START MATCH"));
+  both(60);
+  ASSERT_TRUE(ann.tap("view:Bob Roy"));
+  both(60);
+  ASSERT_TRUE(ann.find("networkView:waitingRoom"));
+  ASSERT_TRUE(bob.tap("lobby:INVITATIONS"));
+  both(60);
+  ASSERT_TRUE(bob.shows("From Ann Lee"));
+  ASSERT_TRUE(bob.tap("view:DECLINE"));
+  both(60);
+  EXPECT_EQ(hub.countOp("declineRoom"), 1u);
+  EXPECT_EQ(hub.countOp("joinRoom"), 0u);
+  EXPECT_TRUE(bob.find("networkView:invitations"));  // the inbox stays, now empty
+  EXPECT_TRUE(bob.shows("No invitations."));
+  EXPECT_FALSE(ann.find("networkView:waitingRoom"));
+  EXPECT_TRUE(ann.shows("Sorry, you can't start a game without an opponent."));
+  EXPECT_EQ(ann.app->myMatch.extra.value("lobbyRoomID", std::string("x")), "");
+  EXPECT_FALSE(ann.find("waitPanel"));
+  EXPECT_EQ(ann.scene(), "matchGPGS");
+  EXPECT_EQ(ann.game.entered + bob.game.entered, 0);
+  // Nothing left to join: the room is gone from the hub once Ann left it.
+  EXPECT_EQ(hub.core().roomCount(), 0u);
+}
+
+// Escape closes a network view on every build, also over a screen with no
+// key listener of its own (the Apple menu), and answers as its close does.
+TEST_F(ViewsTest, EscapeClosesAViewWhereTheScreenBelowHasNoBackKey) {
+  make(ann, StoreBuild::Apple, "A-1", "Ann Lee", kRecord);
+  ann.rt->gameNetwork().login(true, nullptr);
+  both(60);
+  ASSERT_EQ(ann.scene(), "menu");
+  for (const char* view : {"matchmaker", "matchList", "leaderboards", "achievements"}) {
+    SCOPED_TRACE(view);
+    tz::NetworkView v(*ann.app);
+    int answers = 0;
+    bool cancelled = false;
+    v.show(view, json::object(), [&](const rt::ServiceEvent& e) {
+      ++answers;
+      cancelled = e.type == "cancelled" || !e.data.is_object() || !e.data.contains("matchID");
+    });
+    both(60);
+    ASSERT_TRUE(ann.find(std::string("networkView:") + view));
+    back(ann);
+    EXPECT_FALSE(v.isOpen());
+    EXPECT_FALSE(ann.find(std::string("networkView:") + view));
+    EXPECT_TRUE(ann.rt->stage().overlayStack().empty());
+    if (std::string(view) == "matchmaker" || std::string(view) == "matchList") {
+      EXPECT_EQ(answers, 1);
+      EXPECT_TRUE(cancelled) << "no match is chosen by Escape";
+    }
+    // Closed, the view no longer takes the key.
+    EXPECT_FALSE(ann.rt->key(rt::KeyName::Back, rt::KeyPhase::Down));
+  }
+  EXPECT_EQ(ann.scene(), "menu");
+}
+
 // The stats panel and the Google Play panel, opened from the menu, are on
 // the overlay stack; back closes the top one as its close button does, the
 // network's view over the Google Play panel first.

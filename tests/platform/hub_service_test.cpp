@@ -414,6 +414,107 @@ TEST_F(HubFileTest, TheHubKeepsItsIdentityInItsFile) {
   EXPECT_EQ(st.st_mode & 0777, 0600u);
 }
 
+// The file keeps a salted hash of each secret, never the secret itself.
+TEST_F(HubFileTest, SecretsAreKeptOnlyAsSaltedHashes) {
+  {
+    Core c(file_);
+    std::string a, b;
+    ASSERT_TRUE(c.hello(a, "A-1", kAnnSecret)["ok"].get<bool>());
+    ASSERT_TRUE(c.hello(b, "B-2", kAnnSecret)["ok"].get<bool>());  // the same secret, by chance
+  }
+  const std::string text = tztest::readText(file_);
+  EXPECT_EQ(text.find(kAnnSecret), std::string::npos);
+  const json players = json::parse(text)["players"];
+  for (const char* id : {"A-1", "B-2"}) {
+    SCOPED_TRACE(id);
+    EXPECT_FALSE(players[id].contains("secret"));
+    EXPECT_EQ(players[id]["hash"].get<std::string>().size(), 64u);
+    EXPECT_EQ(players[id]["salt"].get<std::string>().size(), 32u);
+  }
+  // Salted: one secret, two different hashes.
+  EXPECT_NE(players["A-1"]["hash"], players["B-2"]["hash"]);
+  // After a restart the hash still tells the right secret from a wrong one.
+  Core again(file_);
+  std::string w, r;
+  EXPECT_EQ(again.hello(w, "A-1", kBobSecret)["error"], "This player's secret does not match.");
+  EXPECT_TRUE(again.hello(r, "A-1", kAnnSecret)["ok"].get<bool>());
+}
+
+// A file of an older hub held the secrets in clear: they are hashed as it
+// is read, so each player keeps its id, and the clear text leaves the disk.
+TEST_F(HubFileTest, ClearSecretsOfAnOlderFileAreHashedOnLoad) {
+  write(json{{"hub", "Hold"},
+             {"nextMatch", 2},
+             {"matches", json::object()},
+             {"players",
+              {{"A-1", {{"alias", "Ann"}, {"secret", kAnnSecret}}},
+               {"B-2", {{"alias", "Bob"}, {"secret", kBobSecret}}},
+               // A hash that is no hash: that entry goes, the others stay.
+               {"C-3", {{"alias", "Cy"}, {"salt", "00"}, {"hash", "zz"}}}}}}
+            .dump());
+  Core c(file_);
+  EXPECT_EQ(c.core.hubID(), "Hold");
+  EXPECT_EQ(c.core.playerCount(), 2u);
+  const std::string text = tztest::readText(file_);
+  EXPECT_EQ(text.find(kAnnSecret), std::string::npos) << text;
+  EXPECT_EQ(text.find(kBobSecret), std::string::npos);
+  std::string a, b, wrong;
+  EXPECT_FALSE(c.hello(wrong, "A-1", kBobSecret)["ok"].get<bool>());
+  EXPECT_TRUE(c.hello(a, "A-1", kAnnSecret)["ok"].get<bool>());
+  EXPECT_TRUE(c.hello(b, "B-2", kBobSecret)["ok"].get<bool>());
+}
+
+// A real-time invitation turned down in the inbox: the inviter's waiting
+// room starts without an opponent, whether it was already waiting or asks
+// after the decline; a declined invitation can no longer be joined.
+TEST(HubRequests, ADeclinedRoomInvitationEndsTheInvitersWait) {
+  for (bool waitingFirst : {true, false}) {
+    SCOPED_TRACE(waitingFirst ? "waiting before the decline" : "asking after the decline");
+    Core c;
+    std::string a, b;
+    c.hello(a, "A-1", kAnnSecret);
+    c.hello(b, "B-2", kBobSecret);
+    const std::string room = c.ask(a, {{"op", "createRoom"}, {"invite", {"B-2"}}})["roomID"];
+    ASSERT_FALSE(room.empty());
+    const json wait = {{"op", "waitRoom"}, {"roomID", room}, {"rid", 100}};
+    rt::HubCore::Out started;
+    if (waitingFirst) {
+      EXPECT_TRUE(c.ask(a, wait).is_null()) << "nobody has answered yet";
+    }
+    ASSERT_EQ(c.ask(b, {{"op", "invitations"}})["invitations"].size(), 1u);
+    EXPECT_TRUE(c.ask(b, {{"op", "declineRoom"}, {"roomID", room}})["ok"].get<bool>());
+    started = c.last;
+    if (!waitingFirst) {
+      c.ask(a, wait);
+      started = c.last;
+    }
+    json start;
+    for (auto& [to, f] : started)
+      if (to == "A-1" && f.value("re", int64_t(0)) == 100) start = f;
+    ASSERT_FALSE(start.is_null());
+    EXPECT_EQ(start["phase"], "start");
+    EXPECT_TRUE(start["playerIDs"].empty());
+    EXPECT_TRUE(c.ask(b, {{"op", "invitations"}})["invitations"].empty());
+    EXPECT_EQ(c.ask(b, {{"op", "joinRoom"}, {"roomID", room}})["error"], "no such invitation");
+    EXPECT_EQ(c.ask(b, {{"op", "declineRoom"}, {"roomID", room}})["error"], "no such invitation");
+  }
+  // Only an invited player may turn a room down.
+  Core c;
+  std::string a, b, d;
+  c.hello(a, "A-1", kAnnSecret);
+  c.hello(b, "B-2", kBobSecret);
+  c.hello(d, "D-4", "dee-secret-0123456789");
+  const std::string room = c.ask(a, {{"op", "createRoom"}, {"invite", {"B-2"}}})["roomID"];
+  EXPECT_EQ(c.ask(d, {{"op", "declineRoom"}, {"roomID", room}})["error"], "no such invitation");
+  EXPECT_EQ(c.ask(a, {{"op", "declineRoom"}, {"roomID", room}})["error"], "no such invitation");
+  EXPECT_EQ(c.ask(b, {{"op", "declineRoom"}, {"roomID", 7}})["error"], "bad room");
+  // An auto-match room waiting for anyone is never a dead end.
+  std::string e;
+  c.hello(e, "E-5", "eve-secret-0123456789");
+  const std::string open = c.ask(e, {{"op", "createRoom"}})["roomID"];
+  EXPECT_TRUE(c.ask(e, {{"op", "waitRoom"}, {"roomID", open}}).is_null());
+}
+
 // ------------------------------------------------------------------ TCP
 
 rt::RuntimeConfig quiet(const std::string& dir) {

@@ -11,6 +11,9 @@
 #include <fstream>
 #include <sstream>
 
+#include <openssl/crypto.h>
+#include <openssl/sha.h>
+
 #include "platform/core/runtime.h"
 #include "platform/core/storage.h"
 
@@ -72,6 +75,32 @@ std::string randomHex(size_t bytes) {
   return s;
 }
 
+// The stored form of a secret: SHA-256 over the salt and the secret, in hex.
+std::string secretHash(const std::string& salt, const std::string& secret) {
+  unsigned char md[SHA256_DIGEST_LENGTH];
+  const std::string in = salt + ":" + secret;
+  SHA256(reinterpret_cast<const unsigned char*>(in.data()), in.size(), md);
+  static const char* digits = "0123456789abcdef";
+  std::string s;
+  for (unsigned char b : md) {
+    s += digits[b >> 4];
+    s += digits[b & 15];
+  }
+  return s;
+}
+
+// Compares in time that does not depend on where the texts differ.
+bool sameSecret(const std::string& salt, const std::string& hash, const std::string& secret) {
+  const std::string h = secretHash(salt, secret);
+  return h.size() == hash.size() && CRYPTO_memcmp(h.data(), hash.data(), h.size()) == 0;
+}
+
+bool isHex(const std::string& s, size_t len) {
+  return s.size() == len && std::all_of(s.begin(), s.end(), [](char c) {
+           return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f');
+         });
+}
+
 bool knownSeatStatus(const std::string& s) {
   return s == "active" || s == "invited" || s == "declined" || s == "matching" || s == "done";
 }
@@ -88,6 +117,8 @@ HubCore::HubCore(std::string matchFile, std::function<void(const std::string&)> 
     // are never mistaken for another hub's.
     hubID_ = "H" + randomHex(8);
     if (!matchFile_.empty()) saveMatches();
+  } else if (clearSecretsRead_ && saveMatches()) {
+    note("hub file: players' secrets are now kept hashed");
   }
 }
 
@@ -147,8 +178,12 @@ std::string HubCore::newRoom(const std::string& who, bool autoMatch) {
 
 void HubCore::checkStart(const std::string& roomID, Out& out) {
   auto it = rooms_.find(roomID);
-  if (it == rooms_.end() || it->second.members.size() < 2) return;
+  if (it == rooms_.end()) return;
   Room& r = it->second;
+  // A room whose invitations were all declined, with nobody in it but its
+  // maker, can fill no more: its waiting room starts without an opponent.
+  const bool deadEnd = r.members.size() < 2 && !r.autoMatch && r.invited.empty();
+  if (r.members.size() < 2 && !deadEnd) return;
   for (auto& [who, rid] : r.waiters) {
     json others = json::array();
     for (const auto& m : r.members)
@@ -200,7 +235,14 @@ json HubCore::matchesJson() const {
               {"removedBy", json(std::vector<std::string>(m.removedBy.begin(), m.removedBy.end()))}};
   }
   json players = json::object();
-  for (const auto& [id, p] : players_) players[id] = {{"alias", p.alias}, {"secret", p.secret}};
+  for (const auto& [id, p] : players_) {
+    json pj = {{"alias", p.alias}};
+    if (!p.hash.empty()) {
+      pj["salt"] = p.salt;
+      pj["hash"] = p.hash;
+    }
+    players[id] = std::move(pj);
+  }
   return {{"hub", hubID_}, {"nextMatch", nextMatch_}, {"matches", ms}, {"players", players}};
 }
 
@@ -220,8 +262,9 @@ bool HubCore::saveMatches() {
   return true;
 }
 
-void HubCore::loadMatches() {
-  if (matchFile_.empty()) return;
+// The file's JSON, or discarded when there is none to read (a new hub, a
+// path that is not a regular file, or a file kept aside as unreadable).
+json HubCore::readMatchFile() {
   const std::string dir = std::filesystem::path(matchFile_).parent_path().string();
   std::error_code ec;
   if (!dir.empty()) {
@@ -229,11 +272,11 @@ void HubCore::loadMatches() {
     sweepTempFiles(dir, std::filesystem::path(matchFile_).filename().string());
   }
   struct stat st {};
-  if (::stat(matchFile_.c_str(), &st) != 0) return;  // a new hub
+  if (::stat(matchFile_.c_str(), &st) != 0) return json::value_t::discarded;  // a new hub
   if (!S_ISREG(st.st_mode)) {
     note("hub file: not a regular file; matches are kept in memory only");
     matchFile_.clear();
-    return;
+    return json::value_t::discarded;
   }
   std::string textIn;
   {
@@ -249,50 +292,86 @@ void HubCore::loadMatches() {
     const std::string aside = setAsideFile(matchFile_);
     note("hub file: unreadable (" + (why.empty() ? std::string("not an object") : why) + "); kept aside as " +
          (aside.empty() ? std::string("(not renamed)") : aside));
-    return;
+    return json::value_t::discarded;
   }
+  return j;
+}
+
+// One match of the file, every field checked; false drops it.
+bool HubCore::readMatch(const json& mj, Match& m) {
+  if (!mj.is_object() || !mj.contains("seats") || !mj["seats"].is_array() || mj["seats"].size() != 2 ||
+      !isWhole(mj, "current") || !isText(mj, "status", 32) || !isText(mj, "data", kMaxMessageText) ||
+      !knownMatchStatus(mj["status"]))
+    return false;
+  for (const auto& sj : mj["seats"]) {
+    if (!sj.is_object() || !isText(sj, "playerID", 64) || !isText(sj, "status", 32) ||
+        !knownSeatStatus(sj["status"]) || (sj.contains("outcome") && !isText(sj, "outcome", 32)) ||
+        (sj.contains("played") && !sj["played"].is_boolean()))
+      return false;
+    m.seats.push_back({sj["playerID"], sj["status"], text(sj, "outcome"),
+                       sj.contains("played") && sj["played"].get<bool>()});
+  }
+  const json& cur = mj["current"];
+  if (!(cur == 0 || cur == 1) || m.seats[0].playerID.empty()) return false;
+  m.current = cur.get<int>();
+  m.status = mj["status"];
+  m.data = mj["data"];
+  m.autoMatch = mj.contains("auto") && mj["auto"].is_boolean() && mj["auto"].get<bool>();
+  // A file from before seats kept "played": the first seat has played
+  // once the turn moved on.
+  if (!mj["seats"][0].contains("played") && (m.current == 1 || m.status == "ended")) m.seats[0].played = true;
+  if (mj.contains("removedBy") && mj["removedBy"].is_array())
+    for (const auto& r : mj["removedBy"])
+      if (r.is_string() && r.get_ref<const std::string&>().size() <= 64) m.removedBy.insert(r.get<std::string>());
+  return true;
+}
+
+void HubCore::loadPlayers(const json& j, size_t& dropped) {
+  auto addPlayer = [&](const std::string& id, const std::string& a, std::string salt, std::string hash) {
+    if (id.empty() || id.size() > 64 || a.size() > 64 || players_.size() >= kMaxHubPlayers) {
+      ++dropped;
+      return;
+    }
+    players_[id] = {a, std::move(salt), std::move(hash), false, 0};
+  };
+  if (j.contains("players") && j["players"].is_object()) {
+    for (const auto& [id, pj] : j["players"].items()) {
+      if (!pj.is_object() || !isText(pj, "alias", 64)) {
+        ++dropped;
+        continue;
+      }
+      if (isText(pj, "hash", 64) && isText(pj, "salt", 64) && isHex(pj["hash"], 64) && isHex(pj["salt"], 32)) {
+        addPlayer(id, pj["alias"], pj["salt"], pj["hash"]);
+      } else if (isText(pj, "secret", 128) && !pj.contains("hash")) {
+        // A file of an older hub kept the secret itself: hashed now, so the
+        // player keeps its id, and the clear text goes with the next write.
+        const std::string salt = randomHex(16);
+        addPlayer(id, pj["alias"], salt, secretHash(salt, pj["secret"]));
+        clearSecretsRead_ = true;
+      } else {
+        ++dropped;
+      }
+    }
+  }
+  // Files of an older hub kept aliases only: the first hello binds a secret.
+  if (j.contains("aliases") && j["aliases"].is_object())
+    for (const auto& [id, a] : j["aliases"].items())
+      if (a.is_string() && !players_.count(id)) addPlayer(id, a.get<std::string>(), "", "");
+}
+
+void HubCore::loadMatches() {
+  if (matchFile_.empty()) return;
+  const json j = readMatchFile();
+  if (j.is_discarded()) return;
   if (isText(j, "hub", 64) && !j["hub"].get_ref<const std::string&>().empty()) hubID_ = j["hub"];
   int64_t highest = 0;
   size_t dropped = 0;
   if (j.contains("matches") && j["matches"].is_object()) {
     for (const auto& [id, mj] : j["matches"].items()) {
       const int64_t n = matchNumber(id);
-      auto bad = [&] { ++dropped; };
-      if (n < 0 || !mj.is_object() || !mj.contains("seats") || !mj["seats"].is_array() || mj["seats"].size() != 2 ||
-          !isWhole(mj, "current") || !isText(mj, "status", 32) || !isText(mj, "data", kMaxMessageText) ||
-          !knownMatchStatus(mj["status"])) {
-        bad();
-        continue;
-      }
       Match m;
-      bool ok = true;
-      for (const auto& sj : mj["seats"]) {
-        if (!sj.is_object() || !isText(sj, "playerID", 64) || !isText(sj, "status", 32) ||
-            !knownSeatStatus(sj["status"]) || (sj.contains("outcome") && !isText(sj, "outcome", 32)) ||
-            (sj.contains("played") && !sj["played"].is_boolean())) {
-          ok = false;
-          break;
-        }
-        m.seats.push_back({sj["playerID"], sj["status"], text(sj, "outcome"),
-                           sj.contains("played") && sj["played"].get<bool>()});
-      }
-      const json& cur = mj["current"];
-      if (!ok || !(cur == 0 || cur == 1) || m.seats[0].playerID.empty()) {
-        bad();
-        continue;
-      }
-      m.current = cur.get<int>();
-      m.status = mj["status"];
-      m.data = mj["data"];
-      m.autoMatch = mj.contains("auto") && mj["auto"].is_boolean() && mj["auto"].get<bool>();
-      // A file from before seats kept "played": the first seat has played
-      // once the turn moved on.
-      if (!mj["seats"][0].contains("played") && (m.current == 1 || m.status == "ended")) m.seats[0].played = true;
-      if (mj.contains("removedBy") && mj["removedBy"].is_array())
-        for (const auto& r : mj["removedBy"])
-          if (r.is_string() && r.get_ref<const std::string&>().size() <= 64) m.removedBy.insert(r.get<std::string>());
-      if (matches_.size() >= kMaxMatches) {
-        bad();
+      if (n < 0 || !readMatch(mj, m) || matches_.size() >= kMaxMatches) {
+        ++dropped;
         continue;
       }
       highest = std::max(highest, n);
@@ -306,26 +385,7 @@ void HubCore::loadMatches() {
     if (said > next) next = said;
   }
   nextMatch_ = std::max<int64_t>(1, next);
-  auto addPlayer = [&](const std::string& id, const std::string& a, const std::string& secret) {
-    if (id.empty() || id.size() > 64 || a.size() > 64 || secret.size() > 128 || players_.size() >= kMaxHubPlayers) {
-      ++dropped;
-      return;
-    }
-    players_[id] = {a, secret, false, 0};
-  };
-  if (j.contains("players") && j["players"].is_object()) {
-    for (const auto& [id, pj] : j["players"].items()) {
-      if (!pj.is_object() || !isText(pj, "alias", 64) || !isText(pj, "secret", 128)) {
-        ++dropped;
-        continue;
-      }
-      addPlayer(id, pj["alias"], pj["secret"]);
-    }
-  }
-  // Files of an older hub kept aliases only: the first hello binds a secret.
-  if (j.contains("aliases") && j["aliases"].is_object())
-    for (const auto& [id, a] : j["aliases"].items())
-      if (a.is_string() && !players_.count(id)) addPlayer(id, a.get<std::string>(), "");
+  loadPlayers(j, dropped);
   if (dropped > 0) note("hub file: " + std::to_string(dropped) + " bad entries dropped, the rest kept");
 }
 
@@ -340,17 +400,21 @@ void HubCore::hello(std::string& who, const json& f, int64_t rid, Out& out) {
   const std::string id = f["id"], secret = f["secret"];
   auto it = players_.find(id);
   if (it != players_.end()) {
-    if (!it->second.secret.empty() && it->second.secret != secret)
+    if (!it->second.hash.empty() && !sameSecret(it->second.salt, it->second.hash, secret))
       return fail(out, to, rid, "This player's secret does not match.");
     if (it->second.online) return fail(out, to, rid, "This player is already signed in in another window.");
   } else if (players_.size() >= kMaxHubPlayers) {
     return fail(out, to, rid, "The game network is full.");
   }
   Player& p = players_[id];
-  const bool changed = p.secret != secret || p.alias != f["alias"].get_ref<const std::string&>();
+  const bool bind = p.hash.empty();
+  const bool changed = bind || p.alias != f["alias"].get_ref<const std::string&>();
   const Player before = p;
   p.alias = f["alias"];
-  p.secret = secret;
+  if (bind) {
+    p.salt = randomHex(16);
+    p.hash = secretHash(p.salt, secret);
+  }
   if (changed && !saveMatches()) {
     if (it == players_.end()) players_.erase(id);
     else p = before;
@@ -378,309 +442,366 @@ void HubCore::handle(std::string& who, const json& f, Out& out) {
     reply(out, who, rid, json::object());
     return;
   }
-
-  // ---- players and real-time rooms
-  if (op == "players") {
-    // Players that are here, or share a match with the asker; bounded so
-    // the reply stays far inside a frame.
-    json list = json::array();
-    for (const auto& [id, p] : players_) {
-      if (list.size() >= kMaxPlayerRows) break;
-      if (id != who && (p.online || sharesMatch(who, id)))
-        list.push_back({{"playerID", id}, {"alias", p.alias}, {"online", p.online}});
-    }
-    return reply(out, who, rid, {{"players", list}});
-  }
-  if (op == "createRoom") {
-    if (f.contains("invite") && !isIdList(f, "invite")) return fail(out, who, rid, "bad invite");
-    if (players_[who].rooms >= kMaxRoomsPerPlayer) return fail(out, who, rid, "too many rooms");
-    if (rooms_.size() >= kMaxRooms) return fail(out, who, rid, "The game network is full.");
-    const bool inviting = f.contains("invite") && !f["invite"].empty();
-    if (inviting) {
-      if (f["invite"].size() != 1) return fail(out, who, rid, "bad invite");
-      const std::string to = f["invite"][0];
-      if (!players_.count(to) || to == who) return fail(out, who, rid, "unknown player");
-      const std::string id = newRoom(who, false);
-      rooms_[id].invited = {to};
-      out.emplace_back(to, json{{"ev", "invitation"}, {"roomID", id}, {"from", who}, {"alias", alias(who)}});
-      return reply(out, who, rid, {{"roomID", id}, {"type", "createRoom"}});
-    }
-    // Auto-match: the first room waiting for a player, or a new one in the queue.
-    for (auto q = autoQueue_.begin(); q != autoQueue_.end(); ++q) {
-      auto it = rooms_.find(*q);
-      if (it == rooms_.end() || it->second.members.size() != 1 || it->second.members[0] == who) continue;
-      const std::string id = *q;
-      autoQueue_.erase(q);
-      it->second.members.push_back(who);
-      ++players_[who].rooms;
-      reply(out, who, rid, {{"roomID", id}, {"type", "createRoom"}});
-      checkStart(id, out);
-      return;
-    }
-    const std::string id = newRoom(who, true);
-    return reply(out, who, rid, {{"roomID", id}, {"type", "createRoom"}});
-  }
-  if (op == "invitations") {
-    json list = json::array();
-    for (const auto& [id, r] : rooms_)
-      if (r.invited.count(who) && !r.members.empty() && list.size() < kMaxPlayerRows)
-        list.push_back({{"roomID", id}, {"from", r.members[0]}, {"alias", alias(r.members[0])}});
-    return reply(out, who, rid, {{"invitations", list}});
-  }
-  if (op == "joinRoom") {
-    if (!isText(f, "roomID", 64)) return fail(out, who, rid, "bad room");
-    const std::string id = f["roomID"];
-    auto it = rooms_.find(id);
-    if (it == rooms_.end() || !it->second.invited.count(who)) return fail(out, who, rid, "no such invitation");
-    if (players_[who].rooms >= kMaxRoomsPerPlayer) return fail(out, who, rid, "too many rooms");
-    it->second.invited.erase(who);
-    it->second.members.push_back(who);
-    ++players_[who].rooms;
-    reply(out, who, rid, {{"roomID", id}, {"type", "joinRoom"}});
-    checkStart(id, out);
-    return;
-  }
-  if (op == "waitRoom") {
-    if (!isText(f, "roomID", 64)) return fail(out, who, rid, "bad room");
-    if (rid < 0) return;
-    auto it = rooms_.find(f["roomID"]);
-    if (it == rooms_.end() ||
-        std::find(it->second.members.begin(), it->second.members.end(), who) == it->second.members.end())
-      return fail(out, who, rid, "not in the room");
-    if (it->second.waiters.size() >= 2) return fail(out, who, rid, "already waiting");
-    it->second.waiters.emplace_back(who, rid);
-    checkStart(it->first, out);
-    return;
-  }
-  if (op == "leaveRoom") {
-    if (!isText(f, "roomID", 64)) return fail(out, who, rid, "bad room");
-    leave(who, f["roomID"], out);
-    return reply(out, who, rid, json::object());
-  }
-  if (op == "msg") {
-    if (!isText(f, "roomID", 64) || !isIdList(f, "to") || !isText(f, "text", kMaxMessageText))
-      return fail(out, who, rid, "bad message");
-    auto it = rooms_.find(f["roomID"]);
-    if (it == rooms_.end()) return fail(out, who, rid, "not in the room");
-    const auto& mem = it->second.members;
-    if (std::find(mem.begin(), mem.end(), who) == mem.end()) return fail(out, who, rid, "not in the room");
-    // The sender is the hub's own stamp: the link's player, never a field of the frame.
-    for (const auto& t : f["to"]) {
-      const std::string to = t;
-      if (to != who && std::find(mem.begin(), mem.end(), to) != mem.end())
-        out.emplace_back(to, json{{"ev", "message"}, {"roomID", it->first}, {"from", who}, {"text", f["text"]}});
-    }
-    return reply(out, who, rid, json::object());
-  }
-  if (op.rfind("tb.", 0) == 0) return turnBased(who, op, f, rid, out);
-
-  // ---- scores and achievements
-  if (op == "score") {
-    if (!isText(f, "board", 128) || f["board"].get_ref<const std::string&>().empty() || !isWhole(f, "value") ||
-        !f["value"].is_number_integer())
-      return fail(out, who, rid, "bad score");
-    const int64_t v = f["value"].get<int64_t>();
-    if (v < 0 || v > kMaxScore) return fail(out, who, rid, "score out of range");
-    if (!scores_.count(f["board"]) && scores_.size() >= kMaxBoards) return fail(out, who, rid, "unknown board");
-    int64_t& best = scores_[f["board"]][who];
-    best = std::max(best, v);
-    return reply(out, who, rid, {{"board", f["board"]}, {"value", f["value"]}});
-  }
-  if (op == "achieve") {
-    if (!isText(f, "id", 128) || f["id"].get_ref<const std::string&>().empty())
-      return fail(out, who, rid, "bad achievement");
-    auto& mine = achievements_[who];
-    if (!mine.count(f["id"]) && mine.size() >= kMaxAchievements) return fail(out, who, rid, "too many achievements");
-    mine.insert(f["id"].get<std::string>());
-    return reply(out, who, rid, {{"id", f["id"]}});
-  }
-  if (op == "boards") {
-    // The best of each board first, as many as fit in a frame.
-    json list = json::array();
-    size_t bytes = 0;
-    for (const auto& [b, byPlayer] : scores_) {
-      std::vector<std::pair<int64_t, std::string>> rows;
-      for (const auto& [p, v] : byPlayer) rows.emplace_back(-v, p);
-      std::sort(rows.begin(), rows.end());
-      for (size_t i = 0; i < rows.size() && i < 25; ++i) {
-        json row = {{"board", b}, {"playerID", rows[i].second}, {"alias", alias(rows[i].second)}, {"value", -rows[i].first}};
-        bytes += row.dump().size() + 1;
-        if (bytes > kMaxFrameBytes / 2 || list.size() >= 1000) break;
-        list.push_back(std::move(row));
-      }
-    }
-    return reply(out, who, rid, {{"scores", list}});
-  }
-  if (op == "achievements") {
-    const auto& a = achievements_[who];
-    return reply(out, who, rid, {{"ids", std::vector<std::string>(a.begin(), a.end())}});
-  }
+  using Op = void (HubCore::*)(const Req&);
+  static const std::map<std::string, Op> ops = {
+      {"players", &HubCore::listPlayers},       {"createRoom", &HubCore::createRoom},
+      {"invitations", &HubCore::listInvitations}, {"joinRoom", &HubCore::joinRoom},
+      {"declineRoom", &HubCore::declineRoom},   {"waitRoom", &HubCore::waitRoom},
+      {"leaveRoom", &HubCore::leaveRoomOp},     {"msg", &HubCore::relayMessage},
+      {"score", &HubCore::postScore},           {"achieve", &HubCore::postAchievement},
+      {"boards", &HubCore::listBoards},         {"achievements", &HubCore::listAchievements},
+      {"tb.create", &HubCore::tbCreate},        {"tb.list", &HubCore::tbList},
+  };
+  const Req q{who, f, rid, out};
+  if (auto o = ops.find(op); o != ops.end()) return (this->*(o->second))(q);
+  if (op.rfind("tb.", 0) == 0) return turnBased(q, op);
   fail(out, who, rid, "unknown op");
 }
 
-void HubCore::turnBased(const std::string& who, const std::string& op, const json& f, int64_t rid, Out& out) {
-  if (op == "tb.create") {
-    if (f.contains("invite") && !isText(f, "invite", 64)) return fail(out, who, rid, "bad invite");
-    if (openMatchesOf(who) >= kMaxOpenMatchesPerPlayer) return fail(out, who, rid, "too many matches");
-    const bool inviting = f.contains("invite") && !f["invite"].get_ref<const std::string&>().empty();
-    auto fresh = [&]() -> std::string {
-      if (matches_.size() >= kMaxMatches || nextMatch_ == std::numeric_limits<int64_t>::max()) return "";
-      return "M" + std::to_string(nextMatch_);
-    };
-    if (inviting) {
-      const std::string to = f["invite"];
-      if (!players_.count(to) || to == who) return fail(out, who, rid, "unknown player");
-      const std::string id = fresh();
-      if (id.empty()) return fail(out, who, rid, "The game network is full.");
-      Match& m = matches_[id];
-      m.seats = {{who, "active", "", false}, {to, "invited", "", false}};
-      m.status = "open";
-      ++nextMatch_;
-      if (!saveMatches()) {
+// ---- players and real-time rooms
+
+void HubCore::listPlayers(const Req& q) {
+  // Players that are here, or share a match with the asker; bounded so
+  // the reply stays far inside a frame.
+  json list = json::array();
+  for (const auto& [id, p] : players_) {
+    if (list.size() >= kMaxPlayerRows) break;
+    if (id != q.who && (p.online || sharesMatch(q.who, id)))
+      list.push_back({{"playerID", id}, {"alias", p.alias}, {"online", p.online}});
+  }
+  reply(q.out, q.who, q.rid, {{"players", list}});
+}
+
+void HubCore::createRoom(const Req& q) {
+  const std::string& who = q.who;
+  const json& f = q.f;
+  if (f.contains("invite") && !isIdList(f, "invite")) return fail(q.out, who, q.rid, "bad invite");
+  if (players_[who].rooms >= kMaxRoomsPerPlayer) return fail(q.out, who, q.rid, "too many rooms");
+  if (rooms_.size() >= kMaxRooms) return fail(q.out, who, q.rid, "The game network is full.");
+  const bool inviting = f.contains("invite") && !f["invite"].empty();
+  if (inviting) {
+    if (f["invite"].size() != 1) return fail(q.out, who, q.rid, "bad invite");
+    const std::string to = f["invite"][0];
+    if (!players_.count(to) || to == who) return fail(q.out, who, q.rid, "unknown player");
+    const std::string id = newRoom(who, false);
+    rooms_[id].invited = {to};
+    q.out.emplace_back(to, json{{"ev", "invitation"}, {"roomID", id}, {"from", who}, {"alias", alias(who)}});
+    return reply(q.out, who, q.rid, {{"roomID", id}, {"type", "createRoom"}});
+  }
+  // Auto-match: the first room waiting for a player, or a new one in the queue.
+  for (auto it = autoQueue_.begin(); it != autoQueue_.end(); ++it) {
+    auto r = rooms_.find(*it);
+    if (r == rooms_.end() || r->second.members.size() != 1 || r->second.members[0] == who) continue;
+    const std::string id = *it;
+    autoQueue_.erase(it);
+    r->second.members.push_back(who);
+    ++players_[who].rooms;
+    reply(q.out, who, q.rid, {{"roomID", id}, {"type", "createRoom"}});
+    checkStart(id, q.out);
+    return;
+  }
+  const std::string id = newRoom(who, true);
+  reply(q.out, who, q.rid, {{"roomID", id}, {"type", "createRoom"}});
+}
+
+void HubCore::listInvitations(const Req& q) {
+  json list = json::array();
+  for (const auto& [id, r] : rooms_)
+    if (r.invited.count(q.who) && !r.members.empty() && list.size() < kMaxPlayerRows)
+      list.push_back({{"roomID", id}, {"from", r.members[0]}, {"alias", alias(r.members[0])}});
+  reply(q.out, q.who, q.rid, {{"invitations", list}});
+}
+
+// The room of an invitation to the asker, or rooms_.end().
+std::map<std::string, HubCore::Room>::iterator HubCore::invitedRoom(const Req& q) {
+  if (!isText(q.f, "roomID", 64)) return rooms_.end();
+  auto it = rooms_.find(q.f["roomID"]);
+  return it != rooms_.end() && it->second.invited.count(q.who) ? it : rooms_.end();
+}
+
+void HubCore::joinRoom(const Req& q) {
+  if (!isText(q.f, "roomID", 64)) return fail(q.out, q.who, q.rid, "bad room");
+  auto it = invitedRoom(q);
+  if (it == rooms_.end()) return fail(q.out, q.who, q.rid, "no such invitation");
+  if (players_[q.who].rooms >= kMaxRoomsPerPlayer) return fail(q.out, q.who, q.rid, "too many rooms");
+  it->second.invited.erase(q.who);
+  it->second.members.push_back(q.who);
+  ++players_[q.who].rooms;
+  reply(q.out, q.who, q.rid, {{"roomID", it->first}, {"type", "joinRoom"}});
+  checkStart(it->first, q.out);
+}
+
+void HubCore::declineRoom(const Req& q) {
+  if (!isText(q.f, "roomID", 64)) return fail(q.out, q.who, q.rid, "bad room");
+  auto it = invitedRoom(q);
+  if (it == rooms_.end()) return fail(q.out, q.who, q.rid, "no such invitation");
+  // The inviter hears it through its waiting room.
+  it->second.invited.erase(q.who);
+  reply(q.out, q.who, q.rid, json::object());
+  checkStart(it->first, q.out);
+}
+
+void HubCore::waitRoom(const Req& q) {
+  if (!isText(q.f, "roomID", 64)) return fail(q.out, q.who, q.rid, "bad room");
+  if (q.rid < 0) return;
+  auto it = rooms_.find(q.f["roomID"]);
+  if (it == rooms_.end() ||
+      std::find(it->second.members.begin(), it->second.members.end(), q.who) == it->second.members.end())
+    return fail(q.out, q.who, q.rid, "not in the room");
+  if (it->second.waiters.size() >= 2) return fail(q.out, q.who, q.rid, "already waiting");
+  it->second.waiters.emplace_back(q.who, q.rid);
+  checkStart(it->first, q.out);
+}
+
+void HubCore::leaveRoomOp(const Req& q) {
+  if (!isText(q.f, "roomID", 64)) return fail(q.out, q.who, q.rid, "bad room");
+  leave(q.who, q.f["roomID"], q.out);
+  reply(q.out, q.who, q.rid, json::object());
+}
+
+void HubCore::relayMessage(const Req& q) {
+  const json& f = q.f;
+  if (!isText(f, "roomID", 64) || !isIdList(f, "to") || !isText(f, "text", kMaxMessageText))
+    return fail(q.out, q.who, q.rid, "bad message");
+  auto it = rooms_.find(f["roomID"]);
+  if (it == rooms_.end()) return fail(q.out, q.who, q.rid, "not in the room");
+  const auto& mem = it->second.members;
+  if (std::find(mem.begin(), mem.end(), q.who) == mem.end()) return fail(q.out, q.who, q.rid, "not in the room");
+  // The sender is the hub's own stamp: the link's player, never a field of the frame.
+  for (const auto& t : f["to"]) {
+    const std::string to = t;
+    if (to != q.who && std::find(mem.begin(), mem.end(), to) != mem.end())
+      q.out.emplace_back(to, json{{"ev", "message"}, {"roomID", it->first}, {"from", q.who}, {"text", f["text"]}});
+  }
+  reply(q.out, q.who, q.rid, json::object());
+}
+
+// ---- scores and achievements
+
+void HubCore::postScore(const Req& q) {
+  const json& f = q.f;
+  if (!isText(f, "board", 128) || f["board"].get_ref<const std::string&>().empty() || !isWhole(f, "value") ||
+      !f["value"].is_number_integer())
+    return fail(q.out, q.who, q.rid, "bad score");
+  const int64_t v = f["value"].get<int64_t>();
+  if (v < 0 || v > kMaxScore) return fail(q.out, q.who, q.rid, "score out of range");
+  if (!scores_.count(f["board"]) && scores_.size() >= kMaxBoards) return fail(q.out, q.who, q.rid, "unknown board");
+  int64_t& best = scores_[f["board"]][q.who];
+  best = std::max(best, v);
+  reply(q.out, q.who, q.rid, {{"board", f["board"]}, {"value", f["value"]}});
+}
+
+void HubCore::postAchievement(const Req& q) {
+  const json& f = q.f;
+  if (!isText(f, "id", 128) || f["id"].get_ref<const std::string&>().empty())
+    return fail(q.out, q.who, q.rid, "bad achievement");
+  auto& mine = achievements_[q.who];
+  if (!mine.count(f["id"]) && mine.size() >= kMaxAchievements)
+    return fail(q.out, q.who, q.rid, "too many achievements");
+  mine.insert(f["id"].get<std::string>());
+  reply(q.out, q.who, q.rid, {{"id", f["id"]}});
+}
+
+void HubCore::listBoards(const Req& q) {
+  // The best of each board first, as many as fit in a frame.
+  json list = json::array();
+  size_t bytes = 0;
+  for (const auto& [b, byPlayer] : scores_) {
+    std::vector<std::pair<int64_t, std::string>> rows;
+    for (const auto& [p, v] : byPlayer) rows.emplace_back(-v, p);
+    std::sort(rows.begin(), rows.end());
+    for (size_t i = 0; i < rows.size() && i < 25; ++i) {
+      json row = {{"board", b}, {"playerID", rows[i].second}, {"alias", alias(rows[i].second)}, {"value", -rows[i].first}};
+      bytes += row.dump().size() + 1;
+      if (bytes > kMaxFrameBytes / 2 || list.size() >= 1000) break;
+      list.push_back(std::move(row));
+    }
+  }
+  reply(q.out, q.who, q.rid, {{"scores", list}});
+}
+
+void HubCore::listAchievements(const Req& q) {
+  const auto& a = achievements_[q.who];
+  reply(q.out, q.who, q.rid, {{"ids", std::vector<std::string>(a.begin(), a.end())}});
+}
+
+// ---- turn-based matches
+
+// Every change is written before it is answered: a failed write puts back
+// what the match was (or takes a new one away again).
+bool HubCore::saved(const Req& q, const std::function<void()>& undo) {
+  if (saveMatches()) return true;
+  undo();
+  fail(q.out, q.who, q.rid, "The game network could not save.");
+  return false;
+}
+
+void HubCore::openNewMatch(const Req& q, std::vector<Seat> seats, const std::string& status, bool autoMatch) {
+  if (matches_.size() >= kMaxMatches || nextMatch_ == std::numeric_limits<int64_t>::max())
+    return fail(q.out, q.who, q.rid, "The game network is full.");
+  const std::string id = "M" + std::to_string(nextMatch_);
+  Match& m = matches_[id];
+  m.seats = std::move(seats);
+  m.status = status;
+  m.autoMatch = autoMatch;
+  ++nextMatch_;
+  if (!saved(q, [&] {
         matches_.erase(id);
         --nextMatch_;
-        return fail(out, who, rid, "The game network could not save.");
-      }
-      return reply(out, who, rid, {{"matchID", id}, {"status", m.status}});
-    }
-    // Auto-match: a seat left open by another player who has played a turn.
-    for (auto& [id, m] : matches_) {
-      if (!m.autoMatch || m.status == "ended" || m.current != 1 || !m.seats[1].playerID.empty() ||
-          m.seats[0].playerID == who)
-        continue;
-      const Match before = m;
-      m.seats[1] = {who, "active", "", false};
-      m.status = "open";
-      if (!saveMatches()) {
-        m = before;
-        return fail(out, who, rid, "The game network could not save.");
-      }
-      return reply(out, who, rid, {{"matchID", id}, {"status", m.status}});
-    }
-    const std::string id = fresh();
-    if (id.empty()) return fail(out, who, rid, "The game network is full.");
-    Match& m = matches_[id];
-    m.seats = {{who, "active", "", false}, {"", "matching", "", false}};
-    m.status = "matching";
-    m.autoMatch = true;
-    ++nextMatch_;
-    if (!saveMatches()) {
-      matches_.erase(id);
-      --nextMatch_;
-      return fail(out, who, rid, "The game network could not save.");
-    }
-    return reply(out, who, rid, {{"matchID", id}, {"status", m.status}});
-  }
-  if (op == "tb.list") {
-    // As many as fit far inside a frame.
-    json list = json::array();
-    size_t bytes = 0;
-    for (const auto& [id, m] : matches_) {
-      int me = m.seats[0].playerID == who ? 0 : m.seats[1].playerID == who ? 1 : -1;
-      if (me < 0 || m.removedBy.count(who)) continue;
-      const Seat& op2 = m.seats[size_t(1 - me)];
-      list.push_back({{"matchID", id},
-                      {"status", m.status},
-                      {"opponent", op2.playerID.empty() ? std::string() : alias(op2.playerID)},
-                      {"myTurn", m.status != "ended" && m.current == me},
-                      {"invited", m.seats[size_t(me)].status == "invited"}});
-      bytes += list.back().dump().size() + 1;
-      if (list.size() >= 1000 || bytes > kMaxFrameBytes / 2) break;
-    }
-    return reply(out, who, rid, {{"matches", list}});
-  }
-  if (!isText(f, "matchID", 64)) return fail(out, who, rid, "bad match");
-  auto it = matches_.find(f["matchID"]);
-  if (it == matches_.end()) return fail(out, who, rid, "no such match");
-  Match& m = it->second;
-  const int me = m.seats[0].playerID == who ? 0 : m.seats[1].playerID == who ? 1 : -1;
-  if (me < 0) return fail(out, who, rid, "not a participant");
-  const bool myTurn = m.status != "ended" && m.current == me;
-  const Match before = m;
-  // Every change is written before it is answered: a failed write undoes it.
-  auto commit = [&](json body) {
-    if (!saveMatches()) {
-      m = before;
-      return fail(out, who, rid, "The game network could not save.");
-    }
-    reply(out, who, rid, std::move(body));
-  };
+      }))
+    return;
+  reply(q.out, q.who, q.rid, {{"matchID", id}, {"status", status}});
+}
 
-  if (op == "tb.load") {
-    // An invited player who opens the match takes its seat.
-    const bool seated = m.seats[size_t(me)].status == "invited";
-    if (seated) m.seats[size_t(me)].status = "active";
-    json parts = json::array();
-    for (size_t i = 0; i < m.seats.size(); ++i) {
-      json p = {{"index", int(i)}, {"status", m.seats[i].status}};
-      if (!m.seats[i].playerID.empty()) p["playerID"] = m.seats[i].playerID;
-      parts.push_back(p);
-    }
-    json body = {{"matchID", it->first}, {"status", m.status}, {"data", m.data}, {"participants", parts}};
-    if (seated) return commit(std::move(body));
-    return reply(out, who, rid, std::move(body));
+void HubCore::tbCreate(const Req& q) {
+  const std::string& who = q.who;
+  const json& f = q.f;
+  if (f.contains("invite") && !isText(f, "invite", 64)) return fail(q.out, who, q.rid, "bad invite");
+  if (openMatchesOf(who) >= kMaxOpenMatchesPerPlayer) return fail(q.out, who, q.rid, "too many matches");
+  const bool inviting = f.contains("invite") && !f["invite"].get_ref<const std::string&>().empty();
+  if (inviting) {
+    const std::string to = f["invite"];
+    if (!players_.count(to) || to == who) return fail(q.out, who, q.rid, "unknown player");
+    return openNewMatch(q, {{who, "active", "", false}, {to, "invited", "", false}}, "open", false);
   }
-  if (op == "tb.endTurn") {
-    // Only the participant whose turn it is may pass it on.
-    if (!myTurn) return fail(out, who, rid, "not your turn");
-    if (!isText(f, "data", kMaxMessageText) || !f.contains("next") || !f["next"].is_array() ||
-        f["next"].size() != 1 || !f["next"][0].is_number_integer())
-      return fail(out, who, rid, "bad turn");
-    const int64_t next = f["next"][0].get<int64_t>();
-    if (next != 1 - me) return fail(out, who, rid, "bad participant");
-    m.current = int(next);
-    m.data = f["data"];
-    m.seats[size_t(me)].played = true;
-    return commit(json::object());
+  // Auto-match: a seat left open by another player who has played a turn.
+  for (auto& entry : matches_) {
+    const std::string& id = entry.first;
+    Match& m = entry.second;  // named, not bound: the undo step captures it
+    if (!m.autoMatch || m.status == "ended" || m.current != 1 || !m.seats[1].playerID.empty() ||
+        m.seats[0].playerID == who)
+      continue;
+    const Match before = m;
+    m.seats[1] = {who, "active", "", false};
+    m.status = "open";
+    if (!saved(q, [&] { m = before; })) return;
+    return reply(q.out, who, q.rid, {{"matchID", id}, {"status", m.status}});
   }
-  if (op == "tb.endMatch") {
-    if (!myTurn) return fail(out, who, rid, "not your turn");
-    if (!isText(f, "data", kMaxMessageText)) return fail(out, who, rid, "bad data");
-    // A match ends only when the other seat has taken its turn, and by a
-    // player who has taken its seat.
+  openNewMatch(q, {{who, "active", "", false}, {"", "matching", "", false}}, "matching", true);
+}
+
+void HubCore::tbList(const Req& q) {
+  // As many as fit far inside a frame.
+  json list = json::array();
+  size_t bytes = 0;
+  for (const auto& [id, m] : matches_) {
+    int me = m.seats[0].playerID == q.who ? 0 : m.seats[1].playerID == q.who ? 1 : -1;
+    if (me < 0 || m.removedBy.count(q.who)) continue;
     const Seat& other = m.seats[size_t(1 - me)];
-    if (m.seats[size_t(me)].status != "active" || other.playerID.empty() || !other.played ||
-        other.status != "active")
-      return fail(out, who, rid, "the other player has not played");
-    if (f.contains("outcome")) {
-      if (!f["outcome"].is_object() || f["outcome"].size() > 2) return fail(out, who, rid, "bad outcome");
-      for (const auto& [k, v] : f["outcome"].items())
-        if ((k != "0" && k != "1") || !v.is_string() || v.get_ref<const std::string&>().size() > 32)
-          return fail(out, who, rid, "bad outcome");
-    }
-    m.status = "ended";
-    m.data = f["data"];
-    m.seats[size_t(me)].played = true;
-    if (f.contains("outcome"))
-      for (const auto& [k, v] : f["outcome"].items()) m.seats[k == "0" ? 0 : 1].outcome = v;
-    for (auto& s : m.seats)
-      if (s.status == "active") s.status = "done";
-    return commit(json::object());
+    list.push_back({{"matchID", id},
+                    {"status", m.status},
+                    {"opponent", other.playerID.empty() ? std::string() : alias(other.playerID)},
+                    {"myTurn", m.status != "ended" && m.current == me},
+                    {"invited", m.seats[size_t(me)].status == "invited"}});
+    bytes += list.back().dump().size() + 1;
+    if (list.size() >= 1000 || bytes > kMaxFrameBytes / 2) break;
   }
-  if (op == "tb.decline") {
-    if (m.seats[size_t(me)].status != "invited") return fail(out, who, rid, "not invited");
-    m.seats[size_t(me)].status = "declined";
-    m.status = "ended";
-    return commit(json::object());
+  reply(q.out, q.who, q.rid, {{"matches", list}});
+}
+
+void HubCore::turnBased(const Req& q, const std::string& op) {
+  if (!isText(q.f, "matchID", 64)) return fail(q.out, q.who, q.rid, "bad match");
+  auto it = matches_.find(q.f["matchID"]);
+  if (it == matches_.end()) return fail(q.out, q.who, q.rid, "no such match");
+  Match& m = it->second;
+  const int me = m.seats[0].playerID == q.who ? 0 : m.seats[1].playerID == q.who ? 1 : -1;
+  if (me < 0) return fail(q.out, q.who, q.rid, "not a participant");
+  using Op = void (HubCore::*)(const Req&, const std::string&, Match&, int);
+  static const std::map<std::string, Op> ops = {
+      {"tb.load", &HubCore::tbLoad},       {"tb.endTurn", &HubCore::tbEndTurn},
+      {"tb.endMatch", &HubCore::tbEndMatch}, {"tb.decline", &HubCore::tbDecline},
+      {"tb.remove", &HubCore::tbRemove},
+  };
+  auto o = ops.find(op);
+  if (o == ops.end()) return fail(q.out, q.who, q.rid, "unknown op");
+  const std::string id = it->first;
+  (this->*(o->second))(q, id, m, me);
+}
+
+// The change made to a match is written, or undone, before its answer.
+void HubCore::commitMatch(const Req& q, Match& m, const Match& before, json body) {
+  if (!saved(q, [&] { m = before; })) return;
+  reply(q.out, q.who, q.rid, std::move(body));
+}
+
+void HubCore::tbLoad(const Req& q, const std::string& id, Match& m, int me) {
+  const Match before = m;
+  // An invited player who opens the match takes its seat.
+  const bool seated = m.seats[size_t(me)].status == "invited";
+  if (seated) m.seats[size_t(me)].status = "active";
+  json parts = json::array();
+  for (size_t i = 0; i < m.seats.size(); ++i) {
+    json p = {{"index", int(i)}, {"status", m.seats[i].status}};
+    if (!m.seats[i].playerID.empty()) p["playerID"] = m.seats[i].playerID;
+    parts.push_back(p);
   }
-  if (op == "tb.remove") {
-    if (m.removedBy.count(who)) return fail(out, who, rid, "already removed");
-    // A removal takes the match off this player's list only.
-    m.removedBy.insert(who);
-    bool all = true;
-    for (const auto& s : m.seats)
-      if (!s.playerID.empty() && !m.removedBy.count(s.playerID)) all = false;
-    if (!all) return commit(json::object());
-    const std::string id = it->first;
-    const Match kept = before;
-    matches_.erase(it);
-    if (!saveMatches()) {
-      matches_[id] = kept;
-      return fail(out, who, rid, "The game network could not save.");
-    }
-    return reply(out, who, rid, json::object());
+  json body = {{"matchID", id}, {"status", m.status}, {"data", m.data}, {"participants", parts}};
+  if (seated) return commitMatch(q, m, before, std::move(body));
+  reply(q.out, q.who, q.rid, std::move(body));
+}
+
+void HubCore::tbEndTurn(const Req& q, const std::string&, Match& m, int me) {
+  const json& f = q.f;
+  // Only the participant whose turn it is may pass it on.
+  if (m.status == "ended" || m.current != me) return fail(q.out, q.who, q.rid, "not your turn");
+  if (!isText(f, "data", kMaxMessageText) || !f.contains("next") || !f["next"].is_array() || f["next"].size() != 1 ||
+      !f["next"][0].is_number_integer())
+    return fail(q.out, q.who, q.rid, "bad turn");
+  const int64_t next = f["next"][0].get<int64_t>();
+  if (next != 1 - me) return fail(q.out, q.who, q.rid, "bad participant");
+  const Match before = m;
+  m.current = int(next);
+  m.data = f["data"];
+  m.seats[size_t(me)].played = true;
+  commitMatch(q, m, before, json::object());
+}
+
+void HubCore::tbEndMatch(const Req& q, const std::string&, Match& m, int me) {
+  const json& f = q.f;
+  if (m.status == "ended" || m.current != me) return fail(q.out, q.who, q.rid, "not your turn");
+  if (!isText(f, "data", kMaxMessageText)) return fail(q.out, q.who, q.rid, "bad data");
+  // A match ends only when the other seat has taken its turn, and by a
+  // player who has taken its seat.
+  const Seat& other = m.seats[size_t(1 - me)];
+  if (m.seats[size_t(me)].status != "active" || other.playerID.empty() || !other.played || other.status != "active")
+    return fail(q.out, q.who, q.rid, "the other player has not played");
+  if (f.contains("outcome")) {
+    if (!f["outcome"].is_object() || f["outcome"].size() > 2) return fail(q.out, q.who, q.rid, "bad outcome");
+    for (const auto& [k, v] : f["outcome"].items())
+      if ((k != "0" && k != "1") || !v.is_string() || v.get_ref<const std::string&>().size() > 32)
+        return fail(q.out, q.who, q.rid, "bad outcome");
   }
-  fail(out, who, rid, "unknown op");
+  const Match before = m;
+  m.status = "ended";
+  m.data = f["data"];
+  m.seats[size_t(me)].played = true;
+  if (f.contains("outcome"))
+    for (const auto& [k, v] : f["outcome"].items()) m.seats[k == "0" ? 0 : 1].outcome = v;
+  for (auto& s : m.seats)
+    if (s.status == "active") s.status = "done";
+  commitMatch(q, m, before, json::object());
+}
+
+void HubCore::tbDecline(const Req& q, const std::string&, Match& m, int me) {
+  if (m.seats[size_t(me)].status != "invited") return fail(q.out, q.who, q.rid, "not invited");
+  const Match before = m;
+  m.seats[size_t(me)].status = "declined";
+  m.status = "ended";
+  commitMatch(q, m, before, json::object());
+}
+
+void HubCore::tbRemove(const Req& q, const std::string& id, Match& m, int) {
+  if (m.removedBy.count(q.who)) return fail(q.out, q.who, q.rid, "already removed");
+  const Match before = m;
+  // A removal takes the match off this player's list only.
+  m.removedBy.insert(q.who);
+  bool all = true;
+  for (const auto& s : m.seats)
+    if (!s.playerID.empty() && !m.removedBy.count(s.playerID)) all = false;
+  if (!all) return commitMatch(q, m, before, json::object());
+  matches_.erase(id);
+  if (!saved(q, [&] { matches_[id] = before; })) return;
+  reply(q.out, q.who, q.rid, json::object());
 }
 
 // ========================================================= frame checks

@@ -104,7 +104,10 @@ class HubCore {
     std::set<std::string> removedBy;
   };
   struct Player {
-    std::string alias, secret;
+    std::string alias;
+    // The secret is kept only as a salted SHA-256 (hex); "" while no hello
+    // has bound one.
+    std::string salt, hash;
     bool online = false;
     size_t rooms = 0;  // rooms it is a member of
   };
@@ -112,7 +115,38 @@ class HubCore {
   void reply(Out& out, const std::string& to, int64_t rid, nlohmann::json body);
   void fail(Out& out, const std::string& to, int64_t rid, const std::string& why);
   void hello(std::string& who, const nlohmann::json& f, int64_t rid, Out& out);
-  void turnBased(const std::string& who, const std::string& op, const nlohmann::json& f, int64_t rid, Out& out);
+  // One request: its sender (stamped by the transport), frame, reply id
+  // (-1: none asked) and the frames to send.
+  struct Req {
+    const std::string& who;
+    const nlohmann::json& f;
+    int64_t rid;
+    Out& out;
+  };
+  void listPlayers(const Req& q);
+  void createRoom(const Req& q);
+  void listInvitations(const Req& q);
+  std::map<std::string, Room>::iterator invitedRoom(const Req& q);
+  void joinRoom(const Req& q);
+  void declineRoom(const Req& q);
+  void waitRoom(const Req& q);
+  void leaveRoomOp(const Req& q);
+  void relayMessage(const Req& q);
+  void postScore(const Req& q);
+  void postAchievement(const Req& q);
+  void listBoards(const Req& q);
+  void listAchievements(const Req& q);
+  bool saved(const Req& q, const std::function<void()>& undo);
+  void openNewMatch(const Req& q, std::vector<Seat> seats, const std::string& status, bool autoMatch);
+  void tbCreate(const Req& q);
+  void tbList(const Req& q);
+  void turnBased(const Req& q, const std::string& op);
+  void commitMatch(const Req& q, Match& m, const Match& before, nlohmann::json body);
+  void tbLoad(const Req& q, const std::string& id, Match& m, int me);
+  void tbEndTurn(const Req& q, const std::string& id, Match& m, int me);
+  void tbEndMatch(const Req& q, const std::string& id, Match& m, int me);
+  void tbDecline(const Req& q, const std::string& id, Match& m, int me);
+  void tbRemove(const Req& q, const std::string& id, Match& m, int me);
   void checkStart(const std::string& roomID, Out& out);
   void leave(const std::string& who, const std::string& roomID, Out& out);
   std::string newRoom(const std::string& who, bool autoMatch);
@@ -122,6 +156,9 @@ class HubCore {
   // Writes the file; false (logged) when the write failed.
   bool saveMatches();
   void loadMatches();
+  nlohmann::json readMatchFile();
+  static bool readMatch(const nlohmann::json& mj, Match& m);
+  void loadPlayers(const nlohmann::json& j, size_t& dropped);
   void note(const std::string& line) const;
 
   std::string matchFile_;
@@ -134,6 +171,7 @@ class HubCore {
   std::map<std::string, std::map<std::string, int64_t>> scores_;  // board -> player -> best
   std::map<std::string, std::set<std::string>> achievements_;      // player -> ids
   int64_t nextRoom_ = 1, nextMatch_ = 1;
+  bool clearSecretsRead_ = false;  // the file held secrets in clear text
 };
 
 // ----------------------------------------------------------------- links

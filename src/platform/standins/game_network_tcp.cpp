@@ -75,10 +75,31 @@ struct TcpHubServer::Impl {
   std::vector<std::function<void(HubCore&)>> jobs;
   std::mutex doneMutex;
   std::condition_variable doneCv;
+
+  // The poll thread's own state. One poll over every descriptor, kept
+  // between passes: a connection's entry changes only when it comes, goes,
+  // or its queue fills or drains.
+  std::vector<pollfd> fds;
+  std::unordered_map<int, size_t> slot;  // fd -> its index in fds
+  std::vector<int> gone;                 // connections to close after this pass
+  Clock::time_point lastClient = Clock::now();
+  Clock::time_point acceptPausedUntil = Clock::now();
+
   Impl(const std::string& file, std::function<void(const std::string&)> l) : log(l), core(file, l) {}
   void say(const std::string& s) const {
     if (log) log(s);
   }
+  void runJobs();
+  void wantWrite(int fd, bool on);
+  void flush(int fd, Conn& c);
+  void queue(int fd, Conn& c, const std::string& line);
+  void sendOut(HubCore::Out& out, int asker);
+  void closeConn(int fd);
+  void handleLine(int fd, Conn& c, const std::string& line);
+  void acceptAll();
+  void readFrom(int fd, Conn& c);
+  void serveReady();
+  bool idleTooLong() const { return idleExitMs > 0 && conns.empty() && msSince(lastClient) >= idleExitMs; }
 };
 
 std::unique_ptr<TcpHubServer> TcpHubServer::start(int port, const std::string& matchFile, int64_t idleExitMs,
@@ -158,207 +179,213 @@ void TcpHubServer::withCore(const std::function<void(HubCore&)>& fn) {
   cv.wait_for(lock, std::chrono::seconds(5), [&] { return ran; });
 }
 
+void TcpHubServer::Impl::runJobs() {
+  std::vector<std::function<void(HubCore&)>> todo;
+  {
+    std::lock_guard<std::mutex> lock(jobsMutex);
+    todo.swap(jobs);
+  }
+  for (auto& j : todo) j(core);
+}
+
+void TcpHubServer::Impl::wantWrite(int fd, bool on) {
+  auto s = slot.find(fd);
+  if (s == slot.end()) return;
+  short& ev = fds[s->second].events;
+  ev = short(on ? (ev | POLLOUT) : (ev & ~POLLOUT));
+}
+
+// Writes what a connection has queued, without blocking.
+void TcpHubServer::Impl::flush(int fd, Conn& c) {
+  while (c.outOff < c.out.size()) {
+    ssize_t n = ::send(fd, c.out.data() + c.outOff, c.out.size() - c.outOff, MSG_NOSIGNAL);
+    if (n > 0) {
+      c.outOff += size_t(n);
+      continue;
+    }
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) break;
+    c.closing = true;
+    gone.push_back(fd);
+    return;
+  }
+  if (c.outOff == c.out.size()) {
+    c.out.clear();
+    c.outOff = 0;
+    wantWrite(fd, false);
+    return;
+  }
+  if (c.outOff > 64 * 1024) {
+    c.out.erase(0, c.outOff);
+    c.outOff = 0;
+  }
+  wantWrite(fd, true);
+}
+
+// Queues whole frames: a client that does not read is dropped once its
+// queue is full, so no frame is ever cut and nobody else waits.
+void TcpHubServer::Impl::queue(int fd, Conn& c, const std::string& line) {
+  if (c.closing) return;
+  if (c.out.size() - c.outOff + line.size() > kMaxQueuedBytes) {
+    slowDropped++;
+    say("hub: dropped " + (c.who.empty() ? std::string("a connection") : c.who) + " (not reading)");
+    c.closing = true;
+    gone.push_back(fd);
+    return;
+  }
+  c.out += line;
+  flush(fd, c);
+}
+
+// Each frame to its player's connection; "" is the asking connection.
+void TcpHubServer::Impl::sendOut(HubCore::Out& out, int asker) {
+  for (auto& [to, frame] : out) {
+    int fd = -1;
+    if (to.empty()) {
+      fd = asker;
+    } else if (auto it = byId.find(to); it != byId.end()) {
+      fd = it->second;
+    }
+    auto c = conns.find(fd);
+    if (c == conns.end()) continue;
+    queue(fd, c->second, frame.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace) + "\n");
+  }
+  out.clear();
+}
+
+void TcpHubServer::Impl::closeConn(int fd) {
+  auto it = conns.find(fd);
+  if (it == conns.end()) return;
+  const std::string who = it->second.who;
+  ::close(fd);
+  conns.erase(it);
+  if (auto s = slot.find(fd); s != slot.end()) {
+    const size_t i = s->second;
+    slot.erase(s);
+    if (i + 1 != fds.size()) {
+      fds[i] = fds.back();
+      slot[fds[i].fd] = i;
+    }
+    fds.pop_back();
+  }
+  connCount = conns.size();
+  if (conns.empty()) lastClient = Clock::now();
+  if (who.empty()) return;
+  auto b = byId.find(who);
+  if (b == byId.end() || b->second != fd) return;
+  byId.erase(b);
+  HubCore::Out out;
+  core.disconnected(who, out);
+  sendOut(out, -1);
+}
+
+void TcpHubServer::Impl::handleLine(int fd, Conn& c, const std::string& line) {
+  nlohmann::json f = parseFrame(line);
+  HubCore::Out out;
+  if (f.is_null()) {
+    out.emplace_back("", nlohmann::json{{"ok", false}, {"error", "bad frame"}});
+  } else {
+    std::string who = c.who;
+    core.handle(who, f, out);
+    if (who != c.who) {
+      if (auto b = byId.find(c.who); b != byId.end() && b->second == fd) byId.erase(b);
+      c.who = who;
+      if (!who.empty()) byId[who] = fd;
+    }
+  }
+  sendOut(out, fd);
+}
+
+// Every connect waiting in the backlog, not one per pass.
+void TcpHubServer::Impl::acceptAll() {
+  for (;;) {
+    int c = ::accept4(listenFd, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
+    if (c < 0) {
+      if (errno == EINTR || errno == ECONNABORTED) continue;
+      if (errno == EMFILE || errno == ENFILE || errno == ENOBUFS || errno == ENOMEM) {
+        // Out of descriptors: stop accepting for a moment, keep serving.
+        acceptPausedUntil = Clock::now() + std::chrono::milliseconds(100);
+        say("hub: out of file descriptors; accepting again shortly");
+      }
+      return;
+    }
+    if (conns.size() >= kMaxHubConnections) {
+      ::close(c);
+      continue;
+    }
+    setNoDelay(c);
+    conns[c] = {};
+    slot[c] = fds.size();
+    fds.push_back({c, POLLIN, 0});
+    connCount = conns.size();
+  }
+}
+
+// What a readable connection sent, line by line.
+void TcpHubServer::Impl::readFrom(int fd, Conn& c) {
+  char buf[16384];
+  // A bounded read per pass keeps one busy client from starving the rest.
+  for (int rounds = 0; rounds < 8 && !c.closing; ++rounds) {
+    ssize_t n = ::recv(fd, buf, sizeof buf, 0);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) break;
+    if (n <= 0) {
+      c.closing = true;
+      gone.push_back(fd);
+      break;
+    }
+    c.in.append(buf, size_t(n));
+    size_t start = 0, nl;
+    while (!c.closing && (nl = c.in.find('\n', start)) != std::string::npos) {
+      handleLine(fd, c, c.in.substr(start, nl - start));
+      start = nl + 1;
+    }
+    c.in.erase(0, start);
+    // A line longer than any frame ends that connection.
+    if (c.in.size() > kMaxFrameBytes) {
+      c.closing = true;
+      gone.push_back(fd);
+    }
+    if (size_t(n) < sizeof buf) break;
+  }
+}
+
+// The connections the last poll found ready: writes first, then reads.
+void TcpHubServer::Impl::serveReady() {
+  // Taken out first: handling a frame may add entries or move them.
+  std::vector<pollfd> events;
+  for (size_t i = 2; i < fds.size(); ++i)
+    if (fds[i].revents) events.push_back(fds[i]);
+  for (const pollfd& p : events) {
+    auto it = conns.find(p.fd);
+    if (it == conns.end() || it->second.closing) continue;
+    Conn& c = it->second;
+    if (p.revents & POLLOUT) flush(p.fd, c);
+    if ((p.revents & (POLLIN | POLLHUP | POLLERR)) && !c.closing) readFrom(p.fd, c);
+  }
+}
+
 void TcpHubServer::run() {
   Impl& im = *impl_;
-  Clock::time_point lastClient = Clock::now();
-  Clock::time_point acceptPausedUntil = Clock::now();
-  std::vector<int> gone;
-  // One poll over every descriptor, kept between passes: a connection's
-  // entry changes only when it comes, goes, or its queue fills or drains.
-  std::vector<pollfd> fds = {{im.listenFd, POLLIN, 0}, {im.wakeR, POLLIN, 0}};
-  std::unordered_map<int, size_t> slot;  // fd -> its index in fds
-  auto wantWrite = [&](int fd, bool on) {
-    auto s = slot.find(fd);
-    if (s == slot.end()) return;
-    short& ev = fds[s->second].events;
-    ev = short(on ? (ev | POLLOUT) : (ev & ~POLLOUT));
-  };
-
-  // Writes what a connection has queued, without blocking.
-  auto flush = [&](int fd, Impl::Conn& c) {
-    while (c.outOff < c.out.size()) {
-      ssize_t n = ::send(fd, c.out.data() + c.outOff, c.out.size() - c.outOff, MSG_NOSIGNAL);
-      if (n > 0) {
-        c.outOff += size_t(n);
-        continue;
-      }
-      if (n < 0 && errno == EINTR) continue;
-      if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) break;
-      c.closing = true;
-      gone.push_back(fd);
-      return;
-    }
-    if (c.outOff == c.out.size()) {
-      c.out.clear();
-      c.outOff = 0;
-      wantWrite(fd, false);
-      return;
-    }
-    if (c.outOff > 64 * 1024) {
-      c.out.erase(0, c.outOff);
-      c.outOff = 0;
-    }
-    wantWrite(fd, true);
-  };
-  // Queues whole frames: a client that does not read is dropped once its
-  // queue is full, so no frame is ever cut and nobody else waits.
-  auto queue = [&](int fd, Impl::Conn& c, const std::string& line) {
-    if (c.closing) return;
-    if (c.out.size() - c.outOff + line.size() > kMaxQueuedBytes) {
-      im.slowDropped++;
-      im.say("hub: dropped " + (c.who.empty() ? std::string("a connection") : c.who) + " (not reading)");
-      c.closing = true;
-      gone.push_back(fd);
-      return;
-    }
-    c.out += line;
-    flush(fd, c);
-  };
-  auto sendOut = [&](HubCore::Out& out, int asker) {
-    for (auto& [to, frame] : out) {
-      int fd = -1;
-      if (to.empty()) {
-        fd = asker;
-      } else if (auto it = im.byId.find(to); it != im.byId.end()) {
-        fd = it->second;
-      }
-      auto c = im.conns.find(fd);
-      if (c == im.conns.end()) continue;
-      queue(fd, c->second, frame.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace) + "\n");
-    }
-    out.clear();
-  };
-  auto closeConn = [&](int fd) {
-    auto it = im.conns.find(fd);
-    if (it == im.conns.end()) return;
-    const std::string who = it->second.who;
-    ::close(fd);
-    im.conns.erase(it);
-    if (auto s = slot.find(fd); s != slot.end()) {
-      const size_t i = s->second;
-      slot.erase(s);
-      if (i + 1 != fds.size()) {
-        fds[i] = fds.back();
-        slot[fds[i].fd] = i;
-      }
-      fds.pop_back();
-    }
-    im.connCount = im.conns.size();
-    if (im.conns.empty()) lastClient = Clock::now();
-    if (!who.empty()) {
-      auto b = im.byId.find(who);
-      if (b != im.byId.end() && b->second == fd) {
-        im.byId.erase(b);
-        HubCore::Out out;
-        im.core.disconnected(who, out);
-        sendOut(out, -1);
-      }
-    }
-  };
-  auto handleLine = [&](int fd, Impl::Conn& c, const std::string& line) {
-    nlohmann::json f = parseFrame(line);
-    HubCore::Out out;
-    if (f.is_null()) {
-      out.emplace_back("", nlohmann::json{{"ok", false}, {"error", "bad frame"}});
-    } else {
-      std::string who = c.who;
-      im.core.handle(who, f, out);
-      if (who != c.who) {
-        if (auto b = im.byId.find(c.who); b != im.byId.end() && b->second == fd) im.byId.erase(b);
-        c.who = who;
-        if (!who.empty()) im.byId[who] = fd;
-      }
-    }
-    sendOut(out, fd);
-  };
-
-  std::vector<int> ready;
+  im.fds = {{im.listenFd, POLLIN, 0}, {im.wakeR, POLLIN, 0}};
+  im.lastClient = Clock::now();
   while (!im.stopping) {
-    {
-      std::vector<std::function<void(HubCore&)>> jobs;
-      {
-        std::lock_guard<std::mutex> lock(im.jobsMutex);
-        jobs.swap(im.jobs);
-      }
-      for (auto& j : jobs) j(im.core);
-    }
-    const bool accepting = Clock::now() >= acceptPausedUntil;
-    fds[0].fd = accepting ? im.listenFd : -1;
-    int timeout = 1000;
-    if (!accepting) timeout = 100;
-    if (::poll(fds.data(), fds.size(), timeout) < 0 && errno != EINTR) break;
+    im.runJobs();
+    const bool accepting = Clock::now() >= im.acceptPausedUntil;
+    im.fds[0].fd = accepting ? im.listenFd : -1;
+    if (::poll(im.fds.data(), im.fds.size(), accepting ? 1000 : 100) < 0 && errno != EINTR) break;
     if (im.stopping) break;
-    if (fds[1].revents & POLLIN) {
+    if (im.fds[1].revents & POLLIN) {
       char b[64];
       while (::read(im.wakeR, b, sizeof b) > 0) {
       }
     }
-    if (accepting && (fds[0].revents & POLLIN)) {
-      // Every connect waiting in the backlog, not one per pass.
-      for (;;) {
-        int c = ::accept4(im.listenFd, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
-        if (c < 0) {
-          if (errno == EINTR || errno == ECONNABORTED) continue;
-          if (errno == EMFILE || errno == ENFILE || errno == ENOBUFS || errno == ENOMEM) {
-            // Out of descriptors: stop accepting for a moment, keep serving.
-            acceptPausedUntil = Clock::now() + std::chrono::milliseconds(100);
-            im.say("hub: out of file descriptors; accepting again shortly");
-          }
-          break;
-        }
-        if (im.conns.size() >= kMaxHubConnections) {
-          ::close(c);
-          continue;
-        }
-        setNoDelay(c);
-        im.conns[c] = {};
-        slot[c] = fds.size();
-        fds.push_back({c, POLLIN, 0});
-        im.connCount = im.conns.size();
-      }
-    }
-    gone.clear();
-    ready.clear();
-    for (size_t i = 2; i < fds.size(); ++i)
-      if (fds[i].revents) ready.push_back(i);
-    // Taken out first: handling a frame may add entries or move them.
-    std::vector<pollfd> events;
-    events.reserve(ready.size());
-    for (size_t i : ready) events.push_back(fds[i]);
-    for (const pollfd& p : events) {
-      auto it = im.conns.find(p.fd);
-      if (it == im.conns.end() || it->second.closing) continue;
-      Impl::Conn& c = it->second;
-      if (p.revents & POLLOUT) flush(p.fd, c);
-      if (!(p.revents & (POLLIN | POLLHUP | POLLERR)) || c.closing) continue;
-      char buf[16384];
-      // A bounded read per pass keeps one busy client from starving the rest.
-      for (int rounds = 0; rounds < 8 && !c.closing; ++rounds) {
-        ssize_t n = ::recv(p.fd, buf, sizeof buf, 0);
-        if (n < 0 && errno == EINTR) continue;
-        if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) break;
-        if (n <= 0) {
-          c.closing = true;
-          gone.push_back(p.fd);
-          break;
-        }
-        c.in.append(buf, size_t(n));
-        size_t start = 0, nl;
-        while (!c.closing && (nl = c.in.find('\n', start)) != std::string::npos) {
-          handleLine(p.fd, c, c.in.substr(start, nl - start));
-          start = nl + 1;
-        }
-        c.in.erase(0, start);
-        // A line longer than any frame ends that connection.
-        if (c.in.size() > kMaxFrameBytes) {
-          c.closing = true;
-          gone.push_back(p.fd);
-        }
-        if (size_t(n) < sizeof buf) break;
-      }
-    }
-    for (int fd : gone) closeConn(fd);
-    if (im.idleExitMs > 0 && im.conns.empty() && msSince(lastClient) >= im.idleExitMs) {
+    if (accepting && (im.fds[0].revents & POLLIN)) im.acceptAll();
+    im.gone.clear();
+    im.serveReady();
+    // By index: a close tells the room's others, which may drop another.
+    for (size_t i = 0; i < im.gone.size(); ++i) im.closeConn(im.gone[i]);
+    if (im.idleTooLong()) {
       im.say("hub: no players for a while; ending");
       break;
     }
@@ -427,7 +454,122 @@ struct TcpLink::Shared {
     char c = 1;
     (void)!::write(wakeW, &c, 1);
   }
+  void drainWake() {
+    char b[64];
+    while (::read(wakeR, b, sizeof b) > 0) {
+    }
+  }
+  bool isStopping() {
+    std::lock_guard<std::mutex> lock(m);
+    return stopping;
+  }
+  // Hands a line or a link change to the client's loop.
+  void hand(Kind k, std::string line) {
+    std::lock_guard<std::mutex> lock(m);
+    const bool first = inbox.empty();
+    inboxBytes += line.size();
+    inbox.emplace_back(k, std::move(line));
+    // One wake per batch: the client takes the whole inbox at once.
+    if (first && wake) wake();
+  }
+  // Waits ms or until told to stop.
+  void nap(int64_t ms) {
+    pollfd p{wakeR, POLLIN, 0};
+    ::poll(&p, 1, int(ms));
+    drainWake();
+  }
+  // Writes what send() left; false when the link is lost.
+  bool writePending(int sock) {
+    std::lock_guard<std::mutex> lock(m);
+    while (!outbuf.empty()) {
+      ssize_t n = ::send(sock, outbuf.data(), outbuf.size(), MSG_NOSIGNAL);
+      if (n > 0) {
+        outbuf.erase(0, size_t(n));
+        continue;
+      }
+      if (n < 0 && (errno == EAGAIN || errno == EINTR)) break;
+      return false;
+    }
+    return true;
+  }
+  // Reads what came and hands over each whole line; false when the link is
+  // lost, sent a line longer than any frame, or the client cannot keep up.
+  bool readLines(int sock, std::string& in) {
+    char buf[16384];
+    bool ok = true;
+    for (;;) {
+      ssize_t n = ::recv(sock, buf, sizeof buf, 0);
+      if (n > 0) {
+        in.append(buf, size_t(n));
+        continue;
+      }
+      if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR)) break;
+      ok = false;
+      break;
+    }
+    size_t start = 0, nl;
+    while ((nl = in.find('\n', start)) != std::string::npos) {
+      hand(Kind::Line, in.substr(start, nl - start));
+      start = nl + 1;
+    }
+    in.erase(0, start);
+    size_t waiting;
+    {
+      std::lock_guard<std::mutex> lock(m);
+      waiting = inboxBytes;
+    }
+    return ok && in.size() <= kMaxFrameBytes && waiting <= 16 * kMaxFrameBytes;
+  }
+  // One connected link, until it is lost or the client goes.
+  void serve(int sock) {
+    {
+      std::lock_guard<std::mutex> lock(m);
+      fd = sock;
+      outbuf.clear();
+    }
+    hand(Kind::Up, "");
+    std::string in;
+    bool lost = false;
+    while (!lost && !isStopping()) {
+      short events = POLLIN;
+      {
+        std::lock_guard<std::mutex> lock(m);
+        if (!outbuf.empty()) events |= POLLOUT;
+      }
+      pollfd p[2] = {{sock, events, 0}, {wakeR, POLLIN, 0}};
+      if (::poll(p, 2, -1) < 0 && errno != EINTR) break;
+      if (p[1].revents & POLLIN) drainWake();
+      if ((p[0].revents & POLLOUT) && !writePending(sock)) lost = true;
+      if ((p[0].revents & (POLLIN | POLLHUP | POLLERR)) && !readLines(sock, in)) lost = true;
+    }
+    {
+      std::lock_guard<std::mutex> lock(m);
+      fd = -1;
+      outbuf.clear();
+    }
+    ::close(sock);
+    if (!isStopping()) hand(Kind::Down, "");
+  }
 };
+
+namespace {
+
+// A connected socket to the hub, or -1: loopback answers at once, refused
+// or accepted.
+int dialHub(int port) {
+  int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  if (fd < 0) return -1;
+  sockaddr_in a = loopback(port);
+  if (::connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0) {
+    ::close(fd);
+    return -1;
+  }
+  setNoDelay(fd);
+  setNonBlocking(fd);
+  return fd;
+}
+
+}  // namespace
 
 TcpLink::TcpLink(int port, std::function<void()> startHub)
     : sh_(std::make_shared<Shared>()), port_(port), startHub_(std::move(startHub)) {
@@ -449,124 +591,28 @@ void TcpLink::start() {
     sh_->wake = wakeClient;
   }
   if (thread_.joinable()) return;
-  std::shared_ptr<Shared> sh = sh_;
-  const int port = port_;
-  auto startHub = startHub_;
-  thread_ = std::thread([sh, port, startHub] {
-    using namespace std::chrono;
+  thread_ = std::thread([sh = sh_, port = port_, startHub = startHub_] {
     int64_t backoff = 100;
     bool startedHub = false;
-    auto hand = [&](Shared::Kind k, std::string line) {
-      std::lock_guard<std::mutex> lock(sh->m);
-      const bool first = sh->inbox.empty();
-      sh->inboxBytes += line.size();
-      sh->inbox.emplace_back(k, std::move(line));
-      // One wake per batch: the client takes the whole inbox at once.
-      if (first && sh->wake) sh->wake();
-    };
-    // Waits ms or until told to stop.
-    auto nap = [&](int64_t ms) {
-      pollfd p{sh->wakeR, POLLIN, 0};
-      ::poll(&p, 1, int(ms));
-      char b[64];
-      while (::read(sh->wakeR, b, sizeof b) > 0) {
-      }
-    };
-    auto stopping = [&] {
-      std::lock_guard<std::mutex> lock(sh->m);
-      return sh->stopping;
-    };
-    while (!stopping()) {
-      // Connect: loopback answers at once, refused or accepted.
+    while (!sh->isStopping()) {
       sh->attempts++;
-      int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-      sockaddr_in a = loopback(port);
-      if (fd < 0 || ::connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0) {
-        if (fd >= 0) ::close(fd);
-        // No hub answers: start one (once per loss), then try again soon.
-        if (startHub && !startedHub) {
-          startedHub = true;
-          startHub();
-          nap(50);
-          continue;
-        }
-        nap(backoff);
-        backoff = std::min<int64_t>(backoff * 2, 5000);
+      const int fd = dialHub(port);
+      if (fd >= 0) {
+        backoff = 100;
         startedHub = false;
+        sh->serve(fd);
         continue;
       }
-      setNoDelay(fd);
-      setNonBlocking(fd);
-      {
-        std::lock_guard<std::mutex> lock(sh->m);
-        sh->fd = fd;
-        sh->outbuf.clear();
+      // No hub answers: start one (once per loss), then try again soon.
+      if (startHub && !startedHub) {
+        startedHub = true;
+        startHub();
+        sh->nap(50);
+        continue;
       }
-      backoff = 100;
+      sh->nap(backoff);
+      backoff = std::min<int64_t>(backoff * 2, 5000);
       startedHub = false;
-      hand(Shared::Kind::Up, "");
-      std::string in;
-      bool lost = false;
-      while (!lost && !stopping()) {
-        short events = POLLIN;
-        {
-          std::lock_guard<std::mutex> lock(sh->m);
-          if (!sh->outbuf.empty()) events |= POLLOUT;
-        }
-        pollfd p[2] = {{fd, events, 0}, {sh->wakeR, POLLIN, 0}};
-        if (::poll(p, 2, -1) < 0 && errno != EINTR) break;
-        if (p[1].revents & POLLIN) {
-          char b[64];
-          while (::read(sh->wakeR, b, sizeof b) > 0) {
-          }
-        }
-        if (p[0].revents & POLLOUT) {
-          std::lock_guard<std::mutex> lock(sh->m);
-          while (!sh->outbuf.empty()) {
-            ssize_t n = ::send(fd, sh->outbuf.data(), sh->outbuf.size(), MSG_NOSIGNAL);
-            if (n > 0) {
-              sh->outbuf.erase(0, size_t(n));
-              continue;
-            }
-            if (n < 0 && (errno == EAGAIN || errno == EINTR)) break;
-            lost = true;
-            break;
-          }
-        }
-        if (p[0].revents & (POLLIN | POLLHUP | POLLERR)) {
-          char buf[16384];
-          for (;;) {
-            ssize_t n = ::recv(fd, buf, sizeof buf, 0);
-            if (n > 0) {
-              in.append(buf, size_t(n));
-              continue;
-            }
-            if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR)) break;
-            lost = true;
-            break;
-          }
-          size_t start = 0, nl;
-          while ((nl = in.find('\n', start)) != std::string::npos) {
-            hand(Shared::Kind::Line, in.substr(start, nl - start));
-            start = nl + 1;
-          }
-          in.erase(0, start);
-          // A line longer than any frame, or a client that cannot keep up: the link goes.
-          size_t waiting;
-          {
-            std::lock_guard<std::mutex> lock(sh->m);
-            waiting = sh->inboxBytes;
-          }
-          if (in.size() > kMaxFrameBytes || waiting > 16 * kMaxFrameBytes) lost = true;
-        }
-      }
-      {
-        std::lock_guard<std::mutex> lock(sh->m);
-        sh->fd = -1;
-        sh->outbuf.clear();
-      }
-      ::close(fd);
-      if (!stopping()) hand(Shared::Kind::Down, "");
     }
   });
 }
