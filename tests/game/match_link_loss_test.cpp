@@ -9,6 +9,8 @@
 #include <thread>
 
 #include "game/match_fixture.h"
+#include "board/coins.h"
+#include "match/match_game.h"
 #include "match/match_record.h"
 #include "scene/game_scene.h"
 #include "scene/game_visit.h"
@@ -112,17 +114,17 @@ TEST_F(LinkLossTest, AHubKilledMidTurnEndsOnTheTurnPassedScreenAndTheTurnReaches
   ASSERT_TRUE(until([&] { return tztest::findOnStage(*rt, "view:AUTO-MATCH") != nullptr; }));
   ASSERT_TRUE(tap("view:AUTO-MATCH"));
   ASSERT_TRUE(until([&] { return rt->scenes().current() == "game"; }));
-  ASSERT_TRUE(until([&] { return visit() && visit()->matchGame.timerOn; }));
+  ASSERT_TRUE(until([&] { return visit() && visit()->matchGame.timerOn(); }));
   const std::string id = visit()->matchGame.matchID;
   ASSERT_FALSE(id.empty());
-  visit()->coins.currentPayout = 2500;
+  visit()->coins.setPayout(2500);
 
   // The hub goes away mid-turn: the turn plays on.
   server.reset();
   ASSERT_TRUE(until([&] { return !net->connected(); }));
   run(2000);
   EXPECT_TRUE(visit()->matchGame.isOn);
-  EXPECT_TRUE(visit()->matchGame.timerOn);
+  EXPECT_TRUE(visit()->matchGame.timerOn());
   run(188000);
   // The turn-passed screen, its one tap leading to the lobby; the end waits
   // in the file.
