@@ -101,7 +101,8 @@ void MatchGame::resetPowerupCounts() {
 }
 
 // The match cannot start here: a box, then back to the lobby.
-void MatchGame::refuse() {
+void MatchGame::refuse(const std::string& why) {
+  app.log("match: cannot start: " + why);
   Step close = g.hold([this] {
     app.popup().closeOK();
     toLobby();
@@ -395,7 +396,10 @@ void MatchGpgs::enter() {
   m.isHost = app.myMatch.extra.value("isHost", false);
   m.resetPowerupCounts();
   if (!app.myMatch.newGame || m.roomID.empty() || m.opID.empty() || m.userID.empty()) {
-    m.refuse();
+    m.refuse(!app.myMatch.newGame ? "no new match from the lobby"
+             : m.roomID.empty()   ? "no room"
+             : m.opID.empty()     ? "no opponent"
+                                  : "not signed in");
     return;
   }
   m.setIndicator(true);
@@ -430,7 +434,7 @@ void MatchGpgs::dropSession() {
 void MatchGpgs::timedOut() {
   m_.setCheckStatus(false);
   m_.setIndicator(false);
-  m_.refuse();
+  m_.refuse("no decision with the opponent in time");
 }
 
 void MatchGpgs::showplayers(bool host) {
@@ -672,7 +676,7 @@ void MatchGc::enter() {
   }
   if (m.userID.empty()) {
     // Nobody to play as: the lobby signs in first.
-    m.refuse();
+    m.refuse("not signed in");
     return;
   }
   m.setIndicator(true);

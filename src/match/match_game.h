@@ -195,7 +195,8 @@ class MatchGame : public GamePart {
   void tapAnywhere(rt::Group* grp, std::function<void()> fn, float x, float y);
   void putBoard(bool special);
   void stopTwinkles();
-  void refuse();
+  // `why` goes to the log: the player's box is the same for every cause.
+  void refuse(const std::string& why);
   void resetPowerupCounts();
   // A step for a network answer: nothing once this entry is over.
   std::weak_ptr<int> entryToken() const { return entry_; }

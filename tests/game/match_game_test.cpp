@@ -250,6 +250,8 @@ TEST_F(MatchGameTest, RealtimeEntryWithoutANewMatchGoesBackToTheLobby) {
   ann.rt->scenes().gotoScene("game", rt::SceneEffect::None);
   both(100);
   EXPECT_TRUE(ann.shows("Something went wrong.  Please try again."));
+  // The box is the same for every cause; the log says which it was.
+  EXPECT_TRUE(ann.rt->log().contains("match: cannot start: no new match from the lobby"));
   ann.tapAt(240, 160);
   both(600);
   EXPECT_EQ(ann.scene(), "matchGPGS");
