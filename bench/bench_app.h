@@ -8,9 +8,9 @@
 #include <filesystem>
 #include <string>
 
-#include "board/game_board.h"
-#include "board/score_fx.h"
-#include "scene/game_visit.h"
+#include "game/game_board.h"
+#include "game/score_fx.h"
+#include "game/game_visit.h"
 #include "shell/app.h"
 
 namespace tzbench {

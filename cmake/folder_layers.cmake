@@ -1,15 +1,14 @@
-# Run in script mode: cmake -DSRC=<folder> [-DALLOWED=a<->b,c<->d] -P folder_layers.cmake
+# Run in script mode: cmake -DSRC=<folder> -P folder_layers.cmake
 # Fails when two folders under SRC include each other both ways (a file of
-# one includes a header of the other and back), naming every such pair. A
-# folder is a file's own directory: a subfolder is a folder of its own, so a
-# lower subfolder may be included by its parent but must not include it.
-# ALLOWED names pairs that are known and still being taken apart.
+# one includes a header of the other and back), naming every such pair. It
+# looks twice: by a file's own directory (a subfolder is a folder of its own,
+# so a lower subfolder may be included by its parent but must not include
+# it), and by top folder, as a newcomer reads SRC.
 cmake_minimum_required(VERSION 3.22)
 if(NOT SRC)
   message(FATAL_ERROR "SRC is not set")
 endif()
 get_filename_component(SRC "${SRC}" ABSOLUTE)
-string(REPLACE "," ";" ALLOWED "${ALLOWED}")
 file(GLOB_RECURSE files RELATIVE "${SRC}" "${SRC}/*.h" "${SRC}/*.cpp")
 set(edges "")
 foreach(f IN LISTS files)
@@ -24,6 +23,11 @@ foreach(f IN LISTS files)
     endif()
     if(NOT to STREQUAL from)
       list(APPEND edges "${from}>${to}")
+    endif()
+    string(REGEX REPLACE "/.*" "" top_from "${from}")
+    string(REGEX REPLACE "/.*" "" top_to "${to}")
+    if(NOT top_to STREQUAL top_from)
+      list(APPEND edges "${top_from}>${top_to}")
     endif()
   endforeach()
 endforeach()
@@ -47,22 +51,9 @@ if(pairs)
   list(SORT pairs)
 endif()
 
-set(known "")
-set(wrong "")
-foreach(p IN LISTS pairs)
-  if(p IN_LIST ALLOWED)
-    list(APPEND known "${p}")
-  else()
-    list(APPEND wrong "${p}")
-  endif()
-endforeach()
-if(known)
-  string(REPLACE ";" ", " shown "${known}")
-  message(STATUS "known two-way folder pairs, still to take apart: ${shown}")
-endif()
-if(wrong)
-  string(REPLACE ";" ", " shown "${wrong}")
+if(pairs)
+  string(REPLACE ";" ", " shown "${pairs}")
   message(FATAL_ERROR "folders that include each other both ways: ${shown}")
 endif()
 list(LENGTH files n)
-message(STATUS "no new two-way folder pair among ${n} files")
+message(STATUS "no two-way folder pair among ${n} files")

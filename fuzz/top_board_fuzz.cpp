@@ -1,7 +1,7 @@
 // "newSet.json", the downloaded top board: used only when it passes the check.
 #include "shell/records.h"
 #include "shell/app.h"
-#include "board/board_rules.h"
+#include "rules/board_rules.h"
 #include "fuzz_support.h"
 #include "platform/core/storage.h"
 

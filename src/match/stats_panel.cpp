@@ -2,7 +2,7 @@
 // the player's records. It reads the player record and changes nothing.
 #include <cmath>
 
-#include "board/check_level.h"
+#include "rules/check_level.h"
 #include "shell/format_commas.h"
 #include "shell/records.h"
 #include "shell/app.h"

@@ -2,14 +2,14 @@
 
 #include <fstream>
 
-#include "board/get_tiles.h"
+#include "game/get_tiles.h"
 #include "board_fixture.h"
-#include "board/combo.h"
-#include "board/game_board.h"
-#include "board/help_box.h"
-#include "flow/end_game.h"
-#include "flow/power_up.h"
-#include "flow/solo_game.h"
+#include "game/combo.h"
+#include "game/game_board.h"
+#include "game/help_box.h"
+#include "game/end_game.h"
+#include "game/power_up.h"
+#include "game/solo_game.h"
 #include "shell/app.h"
 
 namespace tz {

@@ -2,16 +2,16 @@
 
 #include <set>
 
-#include "board/get_tiles.h"
+#include "game/get_tiles.h"
 #include "board_fixture.h"
-#include "board/coins.h"
-#include "board/game_board.h"
-#include "board/show_award.h"
-#include "board/spin.h"
-#include "board/word_input.h"
-#include "flow/end_game.h"
-#include "flow/power_up.h"
-#include "flow/solo_game.h"
+#include "game/coins.h"
+#include "game/game_board.h"
+#include "game/show_award.h"
+#include "game/spin.h"
+#include "game/word_input.h"
+#include "game/end_game.h"
+#include "game/power_up.h"
+#include "game/solo_game.h"
 #include "shell/app.h"
 
 namespace tz {

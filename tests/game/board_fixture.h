@@ -6,11 +6,11 @@
 #include <cstdint>
 #include <memory>
 
-#include "scene/game_visit.h"
+#include "game/game_visit.h"
 #include "platform/core/runtime.h"
 #include "shell/app.h"
 #include "support/app_fixture.h"
-#include "board/game_board.h"
+#include "game/game_board.h"
 
 namespace tz::testing {
 

@@ -6,7 +6,7 @@
 
 #include "shell/records.h"
 #include "board_fixture.h"
-#include "board/get_tiles.h"
+#include "game/get_tiles.h"
 #include "shell/app.h"
 
 namespace tz {

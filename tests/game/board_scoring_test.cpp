@@ -1,9 +1,9 @@
 #include <gtest/gtest.h>
 
-#include "board/check_level.h"
-#include "board/check_payout.h"
-#include "scene/game_visit.h"
-#include "board/coins.h"
+#include "rules/check_level.h"
+#include "rules/check_payout.h"
+#include "game/game_visit.h"
+#include "game/coins.h"
 
 namespace tz {
 namespace {

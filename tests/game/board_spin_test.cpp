@@ -1,16 +1,16 @@
 #include <gtest/gtest.h>
 
-#include "board/get_tiles.h"
+#include "game/get_tiles.h"
 #include "board_fixture.h"
 #include "store/shop.h"
-#include "board/combo.h"
-#include "board/game_board.h"
-#include "board/spin.h"
-#include "board/word_input.h"
-#include "flow/end_game.h"
-#include "flow/solo_game.h"
-#include "flow/touch_group.h"
-#include "match/match_game.h"
+#include "game/combo.h"
+#include "game/game_board.h"
+#include "game/spin.h"
+#include "game/word_input.h"
+#include "game/end_game.h"
+#include "game/solo_game.h"
+#include "game/touch_group.h"
+#include "game/match_game.h"
 #include "shell/app.h"
 
 namespace tz {

@@ -7,7 +7,7 @@
 #include "store/show_ads.h"
 #include "store/top_spin.h"
 #include "support/app_fixture.h"
-#include "board/word_input.h"
+#include "game/word_input.h"
 #include "shell/app.h"
 
 namespace {

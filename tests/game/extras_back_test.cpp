@@ -12,7 +12,7 @@
 #include "extras/tips.h"
 #include "extras/vornwick.h"
 #include "flow_fixture.h"
-#include "shell/startup/menu.h"
+#include "main/menu.h"
 #include "shell/popup.h"
 #include "tips_fixture.h"
 

@@ -3,9 +3,9 @@
 #include "flow_fixture.h"
 #include "shell/popup.h"
 #include "store/store.h"
-#include "board/coins.h"
-#include "flow/end_game.h"
-#include "flow/solo_game.h"
+#include "game/coins.h"
+#include "game/end_game.h"
+#include "game/solo_game.h"
 #include "shell/app.h"
 
 namespace tz::testing {

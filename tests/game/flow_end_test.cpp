@@ -3,18 +3,18 @@
 // boost choice, deal); the stats panel around play.
 #include <algorithm>
 
-#include "flow/end_game.h"
+#include "game/end_game.h"
 #include "flow_fixture.h"
 #include "match/stats.h"
 #include "shell/popup.h"
 #include "store/show_ads.h"
 #include "store/top_spin.h"
-#include "board/coins.h"
-#include "board/game_board.h"
-#include "board/get_tiles.h"
-#include "board/word_input.h"
-#include "flow/solo_game.h"
-#include "flow/touch_group.h"
+#include "game/coins.h"
+#include "game/game_board.h"
+#include "game/get_tiles.h"
+#include "game/word_input.h"
+#include "game/solo_game.h"
+#include "game/touch_group.h"
 #include "shell/app.h"
 
 namespace tz::testing {

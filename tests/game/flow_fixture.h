@@ -6,14 +6,14 @@
 
 #include <string>
 
-#include "scene/game_visit.h"
-#include "scene/game_scene.h"
+#include "game/game_visit.h"
+#include "game/game_scene.h"
 #include "shell/app.h"
 #include "shell/qex_init.h"
 #include "store/top_spin.h"
 #include "support/app_fixture.h"
 #include "support/known_board.h"
-#include "flow/end_game.h"
+#include "game/end_game.h"
 
 namespace tz::testing {
 

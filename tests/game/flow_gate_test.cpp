@@ -1,14 +1,14 @@
 // The input gate's timed block and refusals, the counters, dots and the
 // message line.
 #include "flow_fixture.h"
-#include "board/coins.h"
-#include "board/combo.h"
-#include "board/game_board.h"
-#include "board/word_input.h"
-#include "flow/show_message.h"
-#include "flow/solo_game.h"
-#include "flow/touch_group.h"
-#include "match/match_game.h"
+#include "game/coins.h"
+#include "game/combo.h"
+#include "game/game_board.h"
+#include "game/word_input.h"
+#include "game/show_message.h"
+#include "game/solo_game.h"
+#include "game/touch_group.h"
+#include "game/match_game.h"
 #include "shell/app.h"
 
 namespace tz::testing {

@@ -3,8 +3,8 @@
 #include "flow_fixture.h"
 #include "shell/popup.h"
 #include "store/show_ads.h"
-#include "flow/change_scene.h"
-#include "match/match_game.h"
+#include "game/change_scene.h"
+#include "game/match_game.h"
 #include "shell/app.h"
 
 namespace tz::testing {

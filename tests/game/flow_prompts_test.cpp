@@ -1,9 +1,9 @@
 // The in-game prompts: the powerup hint, the gem gift, the rating request
 // and the boost notice.
 #include "flow_fixture.h"
-#include "flow/power_up.h"
-#include "flow/show_message.h"
-#include "flow/solo_game.h"
+#include "game/power_up.h"
+#include "game/show_message.h"
+#include "game/solo_game.h"
 #include "shell/app.h"
 
 namespace tz::testing {

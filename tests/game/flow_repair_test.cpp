@@ -10,11 +10,11 @@
 #include "extras/tips.h"
 #include "shell/popup.h"
 #include "store/shop.h"
-#include "board/coins.h"
-#include "board/combo.h"
-#include "board/game_board.h"
-#include "board/spin.h"
-#include "flow/solo_game.h"
+#include "game/coins.h"
+#include "game/combo.h"
+#include "game/game_board.h"
+#include "game/spin.h"
+#include "game/solo_game.h"
 #include "shell/app.h"
 
 namespace tz::testing {

@@ -3,7 +3,7 @@
 #include "flow_fixture.h"
 #include "shell/popup.h"
 #include "store/shop.h"
-#include "flow/solo_game.h"
+#include "game/solo_game.h"
 #include "shell/app.h"
 
 namespace tz::testing {

@@ -2,8 +2,8 @@
 // to the result screen and back: "Ann Lee" and "Bob Roy" (B-2).
 #include <gtest/gtest.h>
 
-#include "scene/game_visit.h"
-#include "scene/game_scene.h"
+#include "game/game_visit.h"
+#include "game/game_scene.h"
 #include "game/match_fixture.h"
 #include "match/match_net.h"
 #include "match/match_record.h"
@@ -11,11 +11,11 @@
 #include "support/known_board.h"
 #include "support/program_run.h"
 #include "match/turn_based.h"
-#include "board/coins.h"
-#include "board/game_board.h"
-#include "board/word_input.h"
-#include "flow/change_scene.h"
-#include "match/match_game.h"
+#include "game/coins.h"
+#include "game/game_board.h"
+#include "game/word_input.h"
+#include "game/change_scene.h"
+#include "game/match_game.h"
 #include "shell/app.h"
 #include <fstream>
 

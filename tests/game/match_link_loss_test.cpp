@@ -9,11 +9,11 @@
 #include <thread>
 
 #include "game/match_fixture.h"
-#include "board/coins.h"
-#include "match/match_game.h"
+#include "game/coins.h"
+#include "game/match_game.h"
 #include "match/match_record.h"
-#include "scene/game_scene.h"
-#include "scene/game_visit.h"
+#include "game/game_scene.h"
+#include "game/game_visit.h"
 #include "shell/popup.h"
 
 namespace {

@@ -5,7 +5,7 @@
 #include "match/match_net.h"
 #include "match/match_scenes.h"
 #include "match/stats.h"
-#include "shell/startup/menu.h"
+#include "main/menu.h"
 #include "shell/popup.h"
 
 namespace {

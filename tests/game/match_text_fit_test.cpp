@@ -4,7 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "game/match_fixture.h"
-#include "shell/startup/menu.h"
+#include "main/menu.h"
 #include "support/layout_check.h"
 
 namespace {

@@ -8,7 +8,7 @@
 #include "match/match_scenes.h"
 #include "match/network_views.h"
 #include "match/stats.h"
-#include "shell/startup/menu.h"
+#include "main/menu.h"
 
 namespace {
 

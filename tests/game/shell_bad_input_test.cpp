@@ -9,12 +9,12 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "shell/startup/main.h"
+#include "main/main.h"
 #include "shell/qex_init.h"
 #include "support/app_fixture.h"
 #include "support/local_server.h"
 #include "support/temp_dir.h"
-#include "board/word_input.h"
+#include "game/word_input.h"
 #include "shell/app.h"
 
 namespace {

@@ -2,9 +2,9 @@
 // adverts and debug lines; and the game's font names find their files.
 #include <gtest/gtest.h>
 
-#include "platform/core/cli.h"
+#include "main/cli.h"
 #include "platform/core/fonts.h"
-#include "shell/startup/build_options.h"
+#include "main/build_options.h"
 #include "shell/game_fonts.h"
 #include "support/app_fixture.h"
 

@@ -8,7 +8,7 @@
 #include <filesystem>
 #include <fstream>
 
-#include "shell/startup/main.h"
+#include "main/main.h"
 #include "support/program_run.h"
 #include "support/temp_dir.h"
 

@@ -2,8 +2,8 @@
 
 #include "extras/tips.h"
 #include "match/stats.h"
-#include "shell/startup/main.h"
-#include "shell/startup/menu.h"
+#include "main/main.h"
+#include "main/menu.h"
 #include "shell/popup.h"
 #include "support/app_fixture.h"
 

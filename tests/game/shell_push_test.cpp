@@ -2,7 +2,7 @@
 
 #include <mutex>
 
-#include "shell/startup/main.h"
+#include "main/main.h"
 #include "support/app_fixture.h"
 #include "support/local_server.h"
 

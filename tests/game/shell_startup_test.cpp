@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
 #include "shell/config.h"
-#include "shell/startup/main.h"
-#include "shell/startup/menu.h"
+#include "main/main.h"
+#include "main/menu.h"
 #include "store/purchase.h"
 #include "store/store.h"
 #include "support/app_fixture.h"

@@ -8,19 +8,19 @@
 #include <sstream>
 
 #include "platform/backends/render.h"
-#include "scene/game_visit.h"
+#include "game/game_visit.h"
 #include "shell/popup.h"
 #include "store/top_spin.h"
 #include "support/app_fixture.h"
 #include "support/known_board.h"
 #include "support/layout_check.h"
-#include "board/help_box.h"
-#include "board/score_fx.h"
-#include "board/show_award.h"
-#include "board/word_input.h"
-#include "flow/power_up.h"
-#include "flow/show_message.h"
-#include "flow/solo_game.h"
+#include "game/help_box.h"
+#include "game/score_fx.h"
+#include "game/show_award.h"
+#include "game/word_input.h"
+#include "game/power_up.h"
+#include "game/show_message.h"
+#include "game/solo_game.h"
 #include "shell/app.h"
 
 namespace {

@@ -1,9 +1,9 @@
 #include <gtest/gtest.h>
 
 #include "match/stats.h"
-#include "shell/startup/menu.h"
+#include "main/menu.h"
 #include "support/app_fixture.h"
-#include "board/coins.h"
+#include "game/coins.h"
 #include "shell/app.h"
 
 namespace {

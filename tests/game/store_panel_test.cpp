@@ -1,6 +1,6 @@
 // The gem store panel, its scene, the coin trade and the editions page.
 #include "store_fixture.h"
-#include "board/coins.h"
+#include "game/coins.h"
 #include "shell/app.h"
 
 namespace {

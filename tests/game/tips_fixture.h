@@ -10,7 +10,7 @@
 
 #include "extras/tips.h"
 #include "shell/app.h"
-#include "shell/startup/menu.h"
+#include "main/menu.h"
 #include "support/app_fixture.h"
 
 namespace tztest {

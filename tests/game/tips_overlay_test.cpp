@@ -1,10 +1,10 @@
 #include <gtest/gtest.h>
 
 #include "extras/tips.h"
-#include "shell/startup/menu.h"
+#include "main/menu.h"
 #include "tips_fixture.h"
-#include "board/game_board.h"
-#include "board/word_input.h"
+#include "game/game_board.h"
+#include "game/word_input.h"
 #include "shell/app.h"
 
 namespace {

@@ -4,9 +4,9 @@
 #include <gtest/gtest.h>
 
 #include "flow_fixture.h"
-#include "board/game_board.h"
-#include "board/show_award.h"
-#include "board/word_input.h"
+#include "game/game_board.h"
+#include "game/show_award.h"
+#include "game/word_input.h"
 #include "shell/app.h"
 
 namespace tz::testing {

@@ -4,10 +4,10 @@
 
 #include <limits>
 
-#include "board/coin_sum.h"
+#include "rules/coin_sum.h"
 #include "flow_fixture.h"
 #include "words_fixture.h"
-#include "board/coins.h"
+#include "game/coins.h"
 #include "shell/app.h"
 
 namespace tz {

@@ -2,15 +2,15 @@
 // rotation.
 #include <gtest/gtest.h>
 
-#include "board/combo.h"
+#include "game/combo.h"
 #include "words_fixture.h"
-#include "board/coins.h"
-#include "board/game_board.h"
-#include "board/show_award.h"
-#include "board/word_input.h"
-#include "flow/solo_game.h"
-#include "flow/touch_group.h"
-#include "match/match_game.h"
+#include "game/coins.h"
+#include "game/game_board.h"
+#include "game/show_award.h"
+#include "game/word_input.h"
+#include "game/solo_game.h"
+#include "game/touch_group.h"
+#include "game/match_game.h"
 #include "shell/app.h"
 
 namespace tz::wordstest {

@@ -10,14 +10,14 @@
 #include <utility>
 #include <vector>
 
-#include "scene/game_visit.h"
-#include "scene/game_scene.h"
+#include "game/game_visit.h"
+#include "game/game_scene.h"
 #include "shell/app.h"
 #include "shell/qex_init.h"
 #include "support/app_fixture.h"
 #include "support/known_board.h"
-#include "board/game_board.h"
-#include "board/word_input.h"
+#include "game/game_board.h"
+#include "game/word_input.h"
 
 namespace tz::wordstest {
 

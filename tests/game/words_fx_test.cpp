@@ -2,11 +2,11 @@
 #include <gtest/gtest.h>
 
 #include "words_fixture.h"
-#include "board/combo.h"
-#include "board/score_fx.h"
-#include "board/show_award.h"
-#include "board/word_input.h"
-#include "flow/solo_game.h"
+#include "game/combo.h"
+#include "game/score_fx.h"
+#include "game/show_award.h"
+#include "game/word_input.h"
+#include "game/solo_game.h"
 
 namespace tz::wordstest {
 namespace {

@@ -2,10 +2,10 @@
 // and the payment of a plain word.
 #include <gtest/gtest.h>
 
-#include "board/word_input.h"
+#include "game/word_input.h"
 #include "words_fixture.h"
-#include "board/coins.h"
-#include "board/game_board.h"
+#include "game/coins.h"
+#include "game/game_board.h"
 #include "shell/app.h"
 
 namespace tz::wordstest {

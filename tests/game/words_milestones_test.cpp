@@ -1,13 +1,13 @@
 // Letter bonus and treasure chests, reached by real words on the board.
 #include <gtest/gtest.h>
 
-#include "board/show_award.h"
+#include "game/show_award.h"
 #include "words_fixture.h"
-#include "board/coins.h"
-#include "board/game_board.h"
-#include "board/word_input.h"
-#include "flow/solo_game.h"
-#include "flow/touch_group.h"
+#include "game/coins.h"
+#include "game/game_board.h"
+#include "game/word_input.h"
+#include "game/solo_game.h"
+#include "game/touch_group.h"
 
 namespace tz::wordstest {
 namespace {

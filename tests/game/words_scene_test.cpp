@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "flow_fixture.h"
-#include "board/coins.h"
+#include "game/coins.h"
 #include "shell/app.h"
 
 namespace tz::testing {

@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "scene/game_scene.h"
+#include "game/game_scene.h"
 #include "platform/backends/headless.h"
 #include "platform/core/runtime.h"
 #include "shell/app.h"

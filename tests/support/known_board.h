@@ -10,7 +10,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "scene/game_visit.h"
+#include "game/game_visit.h"
 #include "platform/core/runtime.h"
 
 namespace tztest {

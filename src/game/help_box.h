@@ -1,0 +1,29 @@
+// The small help box (one at a time), closed by a tap anywhere.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "game/game_part.h"
+
+namespace tz {
+
+class HelpBox : public GamePart {
+ public:
+  using GamePart::GamePart;
+  // Builds the box and returns its group; a second show replaces the first.
+  rt::GroupPtr show(float width, float height, const std::string& text);
+  void close();
+  void leave() override { close(); }
+
+  bool isShowing = false;
+  rt::GroupPtr group;
+  rt::ButtonPtr button;
+  TextPtr text;
+  ImagePtr image;
+
+ private:
+  uint64_t entry_ = 0;
+};
+
+}  // namespace tz
