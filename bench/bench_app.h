@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <string>
 
+#include "platform/desktop.h"
 #include "game/game_board.h"
 #include "game/score_fx.h"
 #include "game/game_visit.h"
@@ -18,7 +19,7 @@ namespace tzbench {
 struct BenchApp {
   explicit BenchApp(const std::string& folder)
       : dir(std::filesystem::temp_directory_path() / (folder + "_" + std::to_string(::getpid()))),
-        runtime(config(dir)),
+        runtime(config(dir), rt::desktopParts()),
         app(runtime, tz::BuildFlags::make(tz::StoreBuild::Google, tz::Edition::Standard, true, false),
             tz::Settings{}) {
     app.myDevice.networkConnection = [] { return false; };

@@ -32,6 +32,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "platform/desktop.h"
 #include "platform/backends/headless.h"
 #include "platform/core/main_loop.h"
 #include "platform/core/runtime.h"
@@ -517,7 +518,7 @@ void pickup(int messages) {
   cfg.logEcho = false;
   auto backendOwned = std::make_unique<CountingBackend>();
   CountingBackend* backend = backendOwned.get();
-  rt::Runtime r(cfg, std::move(backendOwned));
+  rt::Runtime r(cfg, rt::desktopParts(std::move(backendOwned)));
   auto link = std::make_shared<rt::TcpLink>(hub->port());
   rt::NetClient game(r, link, "G", "Game", secretOf("G"));
   bool in = false;

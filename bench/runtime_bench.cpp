@@ -17,6 +17,7 @@
 #include <unordered_set>
 #include <vector>
 
+#include "platform/desktop.h"
 #include "platform/backends/render.h"
 #include "platform/core/runtime.h"
 #include "platform/core/wordset.h"
@@ -263,7 +264,7 @@ struct BusyFrame {
     cfg.logEcho = false;
     return cfg;
   }
-  BusyFrame() : rt(config()) {
+  BusyFrame() : rt(config(), rt::desktopParts()) {
     const std::string fontDir = std::string(kResources) + "/fonts/";
     rt.fonts().map("Coaster", fontDir + "coaster.ttf");
     rt.fonts().map("Distro-Bold", fontDir + "distrob.ttf");

@@ -2,12 +2,13 @@
 // progress) and "matchWins.json" (the matches whose win was counted). The
 // same bytes go into each. A refused match file must end up kept aside, never
 // left in place nor lost; an accepted one must save and read back the same.
+#include "platform/desktop.h"
 #include "fuzz_support.h"
 #include "match/match_record.h"
 #include "match/turn_based.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  static rt::Runtime rt(tzfuzz::quietConfig());
+  static rt::Runtime rt(tzfuzz::quietConfig(), rt::desktopParts());
   static tz::App app(rt, tz::BuildFlags::defaults(), tz::Settings{});
   rt.log().clear();  // kept lines would grow with every input
   const std::string dir = tzfuzz::scratchDir();

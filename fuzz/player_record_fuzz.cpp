@@ -1,11 +1,12 @@
 // "data.json" as the start-up reads it: load, the first-run fallback and the
 // repair pass with its save. Whatever the bytes, the file left behind must
 // load again.
+#include "platform/desktop.h"
 #include "fuzz_support.h"
 #include "shell/qex_init.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  static rt::Runtime rt(tzfuzz::quietConfig());
+  static rt::Runtime rt(tzfuzz::quietConfig(), rt::desktopParts());
   static tz::App app(rt, tz::BuildFlags::defaults(), tz::Settings{});
   rt.log().clear();  // kept lines would grow with every input
   std::error_code ec;

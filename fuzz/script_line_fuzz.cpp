@@ -4,10 +4,11 @@
 #include <sstream>
 
 #include "fuzz_support.h"
+#include "platform/desktop.h"
 #include "platform/backends/script.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  static rt::Runtime rt(tzfuzz::quietConfig());
+  static rt::Runtime rt(tzfuzz::quietConfig(), rt::desktopParts());
   rt.log().clear();  // kept lines would grow with every input
   std::ostringstream out, err;
   rt::ScriptDriver d(rt, out, err);

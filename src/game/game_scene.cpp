@@ -28,7 +28,6 @@ void GameScene::create(rt::Group& view) {
 
 // What the app keeps for the scene starts clear.
 void GameScene::enterApp() {
-  GameVisit& g = *visit_;
   app_.stats().statsOpen = false;
   app_.rt.particles().startUpdate();
 }

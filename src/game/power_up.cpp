@@ -603,7 +603,6 @@ void PowerUp::openChoice(int tile) {
 void PowerUp::choose(int value) {
   if (!choice_ || first_ < 1 || choice_->alpha == 0) return;
   choice_->alpha = 0;
-  const Tile& t = g.board.tile(first_);
   if (pick_ == Pick::Vowel) {
     g.board.setLetter(first_, value);
   } else {

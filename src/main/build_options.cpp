@@ -2,27 +2,10 @@
 
 namespace tz {
 
-namespace {
-
-StoreBuild storeFrom(const std::string& s) {
-  if (s == "apple") return StoreBuild::Apple;
-  if (s == "kindle") return StoreBuild::Kindle;
-  return StoreBuild::Google;
-}
-
-Edition editionFrom(const std::string& s) {
-  if (s == "pro") return Edition::Pro;
-  if (s == "deluxe") return Edition::Deluxe;
-  return Edition::Standard;
-}
-
-}  // namespace
-
 BuildFlags buildFlagsFrom(const rt::ProgramOptions& o) {
   BuildFlags f = BuildFlags::defaults();
   if (o.store || o.edition || o.noPurchases)
-    f = BuildFlags::make(storeFrom(o.store.value_or(TZ_DEFAULT_STORE)),
-                         editionFrom(o.edition.value_or(TZ_DEFAULT_EDITION)),
+    f = BuildFlags::make(o.store.value_or(f.store()), o.edition.value_or(f.edition()),
                          TZ_DEFAULT_PURCHASES && !o.noPurchases, TZ_DEFAULT_RELEASE);
   if (o.noAdverts) f.hasAdverts = false;
   if (o.debugLog) f.isReleaseBuild = false;

@@ -1,5 +1,6 @@
 #include "main/cli.h"
 
+#include <CLI/CLI.hpp>
 #include <nlohmann/json.hpp>
 
 #include <fcntl.h>
@@ -11,6 +12,7 @@
 #include <charconv>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <utility>
 
 namespace rt {
@@ -42,69 +44,60 @@ bool validAlias(const std::string& v) {
   return true;
 }
 
-bool oneOf(const std::string& v, std::initializer_list<const char*> allowed) {
-  for (const char* a : allowed)
-    if (v == a) return true;
-  return false;
+// Each check gives why a value is refused, "" when it is fine; CLI11 puts
+// the option's name before it.
+using Check = std::function<std::string(const std::string&)>;
+
+std::string nonEmpty(const std::string& v) { return v.empty() ? "needs a non-empty value" : ""; }
+
+template <class N>
+std::optional<N> wholeNumber(const std::string& v) {
+  N n{};
+  auto [end, ec] = std::from_chars(v.data(), v.data() + v.size(), n);
+  if (v.empty() || ec != std::errc() || end != v.data() + v.size()) return std::nullopt;
+  return n;
 }
 
-
-// The flags that take no value, each the switch it turns on.
-bool* switchOf(ProgramOptions& o, const std::string& flag) {
-  static const std::pair<const char*, bool ProgramOptions::*> switches[] = {
-      {"--help", &ProgramOptions::help},          {"-h", &ProgramOptions::help},
-      {"--version", &ProgramOptions::version},    {"--no-purchases", &ProgramOptions::noPurchases},
-      {"--no-adverts", &ProgramOptions::noAdverts}, {"--debug-log", &ProgramOptions::debugLog},
-      {"--mute", &ProgramOptions::mute},          {"--headless", &ProgramOptions::headless},
-      {"--hub", &ProgramOptions::hub}};
-  for (const auto& [name, member] : switches)
-    if (flag == name) return &(o.*member);
-  return nullptr;
+std::string seedCheck(const std::string& v) {
+  return wholeNumber<uint64_t>(v) ? "" : "'" + v + "' is not a whole number from 0 to 18446744073709551615";
 }
 
-bool takesAValue(const std::string& flag) {
-  return oneOf(flag, {"--documents", "--resources", "--settings", "--script", "--player-id",
-                      "--player-alias", "--hub-port", "--hub-file", "--seed", "--store", "--edition"});
+std::string portCheck(const std::string& v) {
+  auto port = wholeNumber<int>(v);
+  return port && *port >= 1 && *port <= 65535 ? "" : "'" + v + "' is not a port from 1 to 65535";
 }
 
-// Sets a flag's value; the message when the value is refused.
-std::optional<std::string> setValue(ProgramOptions& o, const std::string& flag, const std::string& v) {
-  if (flag == "--documents" || flag == "--resources" || flag == "--settings" || flag == "--script") {
-    if (v.empty()) return flag + " needs a non-empty value";
-    if (flag == "--documents") o.documentsDir = v;
-    if (flag == "--resources") o.resourceDir = v;
-    if (flag == "--settings") o.settingsFile = v;
-    if (flag == "--script") o.script = v;
-  } else if (flag == "--player-id") {
-    if (!validPlayerId(v)) return "--player-id: '" + v + "' must be 1 to 64 letters, digits, '-', '_' or '.'";
-    o.playerId = v;
-  } else if (flag == "--player-alias") {
-    if (!validAlias(v)) return "--player-alias: must be 1 to 64 bytes of UTF-8 text without control characters";
-    o.playerAlias = v;
-  } else if (flag == "--hub-port") {
-    int port = 0;
-    auto [end, ec] = std::from_chars(v.data(), v.data() + v.size(), port);
-    if (ec != std::errc() || end != v.data() + v.size() || port < 1 || port > 65535)
-      return "--hub-port: '" + v + "' is not a port from 1 to 65535";
-    o.hubPort = port;
-  } else if (flag == "--hub-file") {
-    if (v.empty()) return "--hub-file needs a value";
-    o.hubFile = v;
-  } else if (flag == "--seed") {
-    uint64_t n = 0;
-    auto [p, ec] = std::from_chars(v.data(), v.data() + v.size(), n);
-    if (v.empty() || ec != std::errc() || p != v.data() + v.size())
-      return "--seed: '" + v + "' is not a whole number from 0 to 18446744073709551615";
-    o.seed = n;
-  } else if (flag == "--store") {
-    if (!oneOf(v, {"apple", "google", "kindle"})) return "--store: '" + v + "' is not one of apple, google, kindle";
-    o.store = v;
-  } else if (flag == "--edition") {
-    if (!oneOf(v, {"standard", "pro", "deluxe"}))
-      return "--edition: '" + v + "' is not one of standard, pro, deluxe";
-    o.edition = v;
+std::string storeCheck(const std::string& v) {
+  return tz::storeBuildNamed(v) ? "" : "'" + v + "' is not one of apple, google, kindle";
+}
+
+std::string editionCheck(const std::string& v) {
+  return tz::editionNamed(v) ? "" : "'" + v + "' is not one of standard, pro, deluxe";
+}
+
+std::string playerIdCheck(const std::string& v) {
+  return validPlayerId(v) ? "" : "'" + v + "' must be 1 to 64 letters, digits, '-', '_' or '.'";
+}
+
+std::string aliasCheck(const std::string& v) {
+  return validAlias(v) ? "" : "must be 1 to 64 bytes of UTF-8 text without control characters";
+}
+
+// The option a CLI11 message names: its text up to the first colon.
+std::string optionNamed(const std::string& what) { return what.substr(0, what.find(':')); }
+
+std::string messageOf(const CLI::ParseError& e, const std::vector<std::string>& args) {
+  const std::string what = e.what();
+  if (dynamic_cast<const CLI::ArgumentMismatch*>(&e)) {
+    // CLI11 names a switch given a value by its bare name: "hub was given...".
+    if (what.find("flag override") != std::string::npos) return "--" + what.substr(0, what.find(' ')) + " takes no value";
+    const std::string name = optionNamed(what);
+    // "--flag=" gives a value, an empty one.
+    for (const std::string& a : args)
+      if (a == name + "=") return name + " needs a non-empty value";
+    return name + " needs a value";
   }
-  return std::nullopt;
+  return what;
 }
 
 }  // namespace
@@ -112,37 +105,52 @@ std::optional<std::string> setValue(ProgramOptions& o, const std::string& flag, 
 ParsedOptions parseOptions(const std::vector<std::string>& args) {
   ParsedOptions r;
   ProgramOptions& o = r.options;
-  auto fail = [&](std::string msg) {
-    r.ok = false;
-    r.error = std::move(msg);
-    return r;
+  CLI::App app;
+  app.set_help_flag();  // --help is a switch of ours: the program prints usageText
+  app.allow_extras();   // named below, with the first one
+  const std::pair<const char*, bool*> switches[] = {
+      {"-h,--help", &o.help},        {"--version", &o.version}, {"--no-purchases", &o.noPurchases},
+      {"--no-adverts", &o.noAdverts}, {"--debug-log", &o.debugLog}, {"--mute", &o.mute},
+      {"--headless", &o.headless},    {"--hub", &o.hub}};
+  for (const auto& [name, on] : switches) app.add_flag(name, *on)->disable_flag_override();
+
+  std::string seed, store, edition, port, script;
+  auto value = [&](const char* name, std::string& into, Check check) {
+    app.add_option(name, into)
+        ->multi_option_policy(CLI::MultiOptionPolicy::TakeLast)
+        ->check(CLI::Validator([check](std::string& v) { return check(v); }, ""));
   };
-  for (size_t i = 0; i < args.size(); ++i) {
-    std::string flag = args[i];
-    std::optional<std::string> inlineValue;
-    if (flag.rfind("--", 0) == 0) {
-      size_t eq = flag.find('=');
-      if (eq != std::string::npos) {
-        inlineValue = flag.substr(eq + 1);
-        flag = flag.substr(0, eq);
-      }
-    }
-    if (bool* on = switchOf(o, flag)) {
-      if (inlineValue) return fail(flag + " takes no value");
-      *on = true;
-      continue;
-    }
-    if (!takesAValue(flag)) return fail("unknown option '" + args[i] + "' (see --help)");
-    // "--flag=value", else the next argument.
-    std::string v;
-    if (inlineValue)
-      v = *inlineValue;
-    else if (i + 1 < args.size())
-      v = args[++i];
-    else
-      return fail(flag + " needs a value");
-    if (auto why = setValue(o, flag, v)) return fail(*why);
+  value("--documents", o.documentsDir, nonEmpty);
+  value("--resources", o.resourceDir, nonEmpty);
+  value("--settings", o.settingsFile, nonEmpty);
+  value("--script", script, nonEmpty);
+  value("--player-id", o.playerId, playerIdCheck);
+  value("--player-alias", o.playerAlias, aliasCheck);
+  value("--hub-port", port, portCheck);
+  value("--hub-file", o.hubFile, nonEmpty);
+  value("--seed", seed, seedCheck);
+  value("--store", store, storeCheck);
+  value("--edition", edition, editionCheck);
+
+  // CLI11 takes its arguments last first.
+  std::vector<std::string> reversed(args.rbegin(), args.rend());
+  try {
+    app.parse(reversed);
+  } catch (const CLI::ParseError& e) {
+    r.ok = false;
+    r.error = messageOf(e, args);
+    return r;
   }
+  if (const std::vector<std::string> extra = app.remaining(); !extra.empty()) {
+    r.ok = false;
+    r.error = "unknown option '" + extra.front() + "' (see --help)";
+    return r;
+  }
+  if (app.count("--script")) o.script = script;
+  if (app.count("--seed")) o.seed = wholeNumber<uint64_t>(seed);
+  if (app.count("--hub-port")) o.hubPort = *wholeNumber<int>(port);
+  if (app.count("--store")) o.store = tz::storeBuildNamed(store);
+  if (app.count("--edition")) o.edition = tz::editionNamed(edition);
   return r;
 }
 

@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "shell/app.h"  // StoreBuild, Edition and their names
+
 namespace rt {
 
 struct ProgramOptions {
@@ -13,8 +15,8 @@ struct ProgramOptions {
   std::string documentsDir;  // empty: the default documents folder
   std::string resourceDir;   // empty: the built resources
   std::optional<uint64_t> seed;
-  std::optional<std::string> store;    // "apple", "google" or "kindle"
-  std::optional<std::string> edition;  // "standard", "pro" or "deluxe"
+  std::optional<tz::StoreBuild> store;  // "apple", "google" or "kindle"
+  std::optional<tz::Edition> edition;   // "standard", "pro" or "deluxe"
   bool noPurchases = false;
   bool noAdverts = false;  // a build without adverts
   bool debugLog = false;   // debug log lines even in a release build
@@ -36,8 +38,8 @@ struct ParsedOptions {
   ProgramOptions options;
 };
 
-// Parses the arguments after the program name. Accepts "--flag value" and
-// "--flag=value".
+// Parses the arguments after the program name (CLI11). Accepts "--flag
+// value" and "--flag=value"; a flag given twice keeps its later value.
 ParsedOptions parseOptions(const std::vector<std::string>& args);
 std::string usageText(const std::string& program);
 

@@ -18,6 +18,7 @@
 #include <sys/stat.h>
 
 #include "main/cli.h"
+#include "platform/desktop.h"
 #include "platform/standins/game_network.h"
 #include "platform/core/main_loop.h"
 #include "platform/backends/render.h"
@@ -253,7 +254,7 @@ void runLoop(rt::Runtime& rt) {
 int runGame(const rt::ProgramOptions& opts, const rt::RuntimeConfig& cfg,
             std::unique_ptr<rt::Backend> backend, std::istream* script) {
   const bool headless = headlessRun(opts);
-  rt::Runtime rt(cfg, std::move(backend));
+  rt::Runtime rt(cfg, rt::desktopParts(std::move(backend)));
   tz::mapGameFonts(rt.fonts(), cfg.resourceDir);
   rt::installTextMeasurer(rt);
   tz::Settings settings = opts.settingsFile.empty()

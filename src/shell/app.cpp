@@ -22,15 +22,24 @@ BuildFlags BuildFlags::make(StoreBuild store, Edition edition, bool purchases, b
   return f;
 }
 
+std::optional<StoreBuild> storeBuildNamed(const std::string& name) {
+  if (name == "apple") return StoreBuild::Apple;
+  if (name == "google") return StoreBuild::Google;
+  if (name == "kindle") return StoreBuild::Kindle;
+  return std::nullopt;
+}
+
+std::optional<Edition> editionNamed(const std::string& name) {
+  if (name == "standard") return Edition::Standard;
+  if (name == "pro") return Edition::Pro;
+  if (name == "deluxe") return Edition::Deluxe;
+  return std::nullopt;
+}
+
 BuildFlags BuildFlags::defaults() {
-  std::string store = TZ_DEFAULT_STORE, edition = TZ_DEFAULT_EDITION;
-  StoreBuild s = store == "apple" ? StoreBuild::Apple
-                 : store == "kindle" ? StoreBuild::Kindle
-                                     : StoreBuild::Google;
-  Edition e = edition == "pro" ? Edition::Pro
-              : edition == "deluxe" ? Edition::Deluxe
-                                    : Edition::Standard;
-  return make(s, e, TZ_DEFAULT_PURCHASES, TZ_DEFAULT_RELEASE);
+  return make(storeBuildNamed(TZ_DEFAULT_STORE).value_or(StoreBuild::Google),
+              editionNamed(TZ_DEFAULT_EDITION).value_or(Edition::Standard), TZ_DEFAULT_PURCHASES,
+              TZ_DEFAULT_RELEASE);
 }
 
 namespace {

@@ -37,7 +37,13 @@ struct BuildFlags {
   StoreBuild store() const {
     return isApple ? StoreBuild::Apple : isKindle ? StoreBuild::Kindle : StoreBuild::Google;
   }
+  Edition edition() const { return isPro ? Edition::Pro : isDeluxe ? Edition::Deluxe : Edition::Standard; }
 };
+
+// The one reading of a store build's and an edition's name: "apple",
+// "google", "kindle"; "standard", "pro", "deluxe". nullopt for any other.
+std::optional<StoreBuild> storeBuildNamed(const std::string& name);
+std::optional<Edition> editionNamed(const std::string& name);
 
 // Build-time settings, read from a JSON settings file with defaults.
 struct Settings {

@@ -10,8 +10,7 @@ namespace tz {
 namespace {
 
 using W = ShopOffers::Which;
-constexpr W kSpecial = W::kSpecial, kSwap = W::kSwap, kSymbol = W::kSymbol, kVowel = W::kVowel,
-            kTile = W::kTile;
+using enum ShopOffers::Which;
 constexpr int kProduct[5] = {6, 8, 9, 10, 7};
 constexpr const char* kPowerName[4] = {"", "Swap", "Gemstone", "Vowel"};
 constexpr const char* kPowerImage[4] = {"", "PNG/po_swap.png", "PNG/po_symbol.png",

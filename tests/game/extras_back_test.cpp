@@ -216,7 +216,9 @@ TEST_F(TipsBackInTheGame, TheHelpClosesIntoTheGameAndTheFirstHelpDealsTheFirstBo
     rt->runPosted();
     EXPECT_FALSE(app->tips().isOpen);
     EXPECT_FALSE(rt->stage().overlayStack().has("tips"));
-    if (first) EXPECT_EQ(app->data.SP, 1) << "the first board is dealt";
+    if (first) {
+      EXPECT_EQ(app->data.SP, 1) << "the first board is dealt";
+    }
     EXPECT_EQ(game().localGroup.alpha(), 1);
     EXPECT_EQ(rt->scenes().current(), "game");
     settleInput();

@@ -142,7 +142,9 @@ TEST_F(FlowKeys, EachPressClosesTheTopOverlayAndTheScreenBelowTakesTapsAgain) {
     EXPECT_FALSE(stack().has(c.entry));
     EXPECT_EQ(stack().names(), c.below);
     EXPECT_TRUE(inGame());
-    if (c.below.empty()) EXPECT_TRUE(boardTakesTaps());
+    if (c.below.empty()) {
+      EXPECT_TRUE(boardTakesTaps());
+    }
     leaveGame();
     EXPECT_TRUE(stack().empty()) << "the scene's entries go with it";
   }

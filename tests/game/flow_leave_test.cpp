@@ -82,7 +82,9 @@ TEST_F(FlowLeave, TheLobbyExitByBuildAndAdvert) {
       closeAdvert();
     }
     EXPECT_EQ(rt->scenes().current(), c.lobby);
-    if (c.store == StoreBuild::Apple) EXPECT_FALSE(app->myMatch.extra.contains("matchID"));
+    if (c.store == StoreBuild::Apple) {
+      EXPECT_FALSE(app->myMatch.extra.contains("matchID"));
+    }
     app->myMatch.isMatch = false;
   }
 }

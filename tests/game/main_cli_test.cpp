@@ -24,8 +24,8 @@ TEST(CliTest, AcceptsEveryOption) {
   EXPECT_EQ(o.documentsDir, "/tmp/d");
   EXPECT_EQ(o.resourceDir, "/tmp/r");
   EXPECT_EQ(o.seed, 42u);
-  EXPECT_EQ(o.store, "kindle");
-  EXPECT_EQ(o.edition, "deluxe");
+  EXPECT_EQ(o.store, tz::StoreBuild::Kindle);
+  EXPECT_EQ(o.edition, tz::Edition::Deluxe);
   EXPECT_TRUE(o.noPurchases);
   EXPECT_TRUE(o.mute);
   EXPECT_EQ(o.settingsFile, "s.json");
@@ -72,7 +72,7 @@ TEST(CliTest, RejectsBadArgumentsWithAClearMessage) {
       {{"--documents"}, "--documents needs a value"},
       {{"--script="}, "non-empty"},
       {{"--mute=yes"}, "takes no value"},
-      {{"--no-adverts=1"}, "takes no value"},
+      {{"--no-adverts=1"}, "--no-adverts takes no value"},
       {{"--store", "apple", "--edition"}, "--edition needs a value"},
   };
   for (const auto& [args, message] : cases) {
@@ -85,7 +85,7 @@ TEST(CliTest, RejectsBadArgumentsWithAClearMessage) {
 TEST(CliTest, LaterValuesWin) {
   auto r = rt::parseOptions({"--store", "apple", "--store", "google"});
   ASSERT_TRUE(r.ok);
-  EXPECT_EQ(r.options.store, "google");
+  EXPECT_EQ(r.options.store, tz::StoreBuild::Google);
 }
 
 }  // namespace

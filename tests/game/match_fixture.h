@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/desktop.h"
 #include "platform/standins/game_network.h"
 #include "platform/backends/headless.h"
 #include "platform/core/runtime.h"
@@ -64,6 +65,7 @@ class TwoPlayers : public ::testing::Test {
  protected:
   void TearDown() override {
     for (Player* p : {&ann, &bob}) {
+      failOnHandlerErrors(*p);
       if (p->rt) p->rt->gameNetwork().attach(nullptr);
       p->app.reset();
       p->net.reset();
@@ -78,6 +80,7 @@ class TwoPlayers : public ::testing::Test {
             const std::string& record = "") {
     // A second make of a player is a restart on the same documents folder.
     if (p.rt) {
+      failOnHandlerErrors(p);
       p.rt->gameNetwork().attach(nullptr);
       p.app.reset();
       p.net.reset();
@@ -94,7 +97,7 @@ class TwoPlayers : public ::testing::Test {
     cfg.resourceDir = TZ_TEST_RESOURCES;
     cfg.seed = id == "A-1" ? 5 : 6;
     cfg.logEcho = false;
-    p.rt = std::make_unique<rt::Runtime>(cfg);
+    p.rt = std::make_unique<rt::Runtime>(cfg, rt::desktopParts());
     p.app = std::make_unique<tz::App>(*p.rt, tz::BuildFlags::make(store, tz::Edition::Standard, true, false),
                                       tz::Settings{});
     p.net = hub.connect(*p.rt, id, alias);
@@ -122,8 +125,16 @@ class TwoPlayers : public ::testing::Test {
         }
   }
 
+  // A handler that threw fails the test, as in the one-app fixture, unless
+  // the test expects it.
+  void failOnHandlerErrors(const Player& p) {
+    if (!p.rt || handlerErrorsExpected) return;
+    for (const auto& e : p.rt->errors()) ADD_FAILURE() << p.dir.filename() << ": a handler threw: " << e;
+  }
+
   rt::LocalHub hub;
   Player ann, bob;
+  bool handlerErrorsExpected = false;
 };
 
 }  // namespace tztest

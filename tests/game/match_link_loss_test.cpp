@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <thread>
 
+#include "platform/desktop.h"
 #include "game/match_fixture.h"
 #include "game/coins.h"
 #include "game/match_game.h"
@@ -46,7 +47,7 @@ class LinkLossTest : public ::testing::Test {
     cfg.logEcho = false;
     std::filesystem::create_directories(cfg.documentsDir);
     std::ofstream(dir / "ann" / "data.json") << R"({"SP": 3})";
-    rt = std::make_unique<rt::Runtime>(cfg);
+    rt = std::make_unique<rt::Runtime>(cfg, rt::desktopParts());
     app = std::make_unique<tz::App>(*rt, tz::BuildFlags::make(tz::StoreBuild::Apple, tz::Edition::Standard, true, false),
                                     tz::Settings{});
     // No hub is started by the link: the test decides when the hub is there.

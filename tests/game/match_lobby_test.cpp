@@ -1,4 +1,5 @@
 // The match lobbies and the boards menu, with two apps through one hub.
+#include <gtest/gtest-spi.h>
 #include <gtest/gtest.h>
 
 #include "game/match_fixture.h"
@@ -273,6 +274,30 @@ TEST(FirstName, BeforeTheFirstBlankOrTheWholeAlias) {
   EXPECT_EQ(tz::firstNameOf("Bob"), "Bob");
   EXPECT_EQ(tz::firstNameOf(" Cy Twombly"), "Cy Twombly");
   EXPECT_EQ(tz::firstNameOf(""), "Player");
+}
+
+}  // namespace
+
+namespace {
+
+// The two-player fixture fails a test whose handler threw, for either player.
+tztest::TwoPlayers* gPair = nullptr;
+Player* gThrower = nullptr;
+
+class PairFixtureTest : public tztest::TwoPlayers {};
+
+TEST_F(PairFixtureTest, AHandlerThatThrowsFailsTheTest) {
+  make(ann, StoreBuild::Google, "A-1", "Ann Lee", kRecord);
+  make(bob, StoreBuild::Google, "B-2", "Bob Roy", kRecord);
+  bob.rt->post([] { throw std::runtime_error("boom in bob"); });
+  bob.rt->runPosted();
+  gPair = this;
+  gThrower = &bob;
+  struct Check : tztest::TwoPlayers {
+    static void run() { static_cast<Check*>(gPair)->failOnHandlerErrors(*gThrower); }
+  };
+  EXPECT_NONFATAL_FAILURE(Check::run(), "a handler threw: boom in bob");
+  handlerErrorsExpected = true;  // seen above; the tear-down would report it again
 }
 
 }  // namespace

@@ -134,7 +134,9 @@ TEST_F(MatchFileTest, SavedRecordComesBackAndABadOneCountsAsMissing) {
     EXPECT_FALSE(tz::loadMatchSet(app));
     EXPECT_FALSE(docExists("matchSet.json"));
     EXPECT_TRUE(docExists("matchSet.json.corrupt"));
-    if (refused > 0) EXPECT_TRUE(docExists("matchSet.json.corrupt." + std::to_string(refused)));
+    if (refused > 0) {
+      EXPECT_TRUE(docExists("matchSet.json.corrupt." + std::to_string(refused)));
+    }
     ++refused;
   }
   tz::removeMatchSet(app);  // nothing there: nothing happens
@@ -147,7 +149,7 @@ TEST_F(MatchFileTest, SavedRecordComesBackAndABadOneCountsAsMissing) {
 struct Device {
   RealtimeProtocol p;
   int64_t offset;  // ms this device started after the first
-  std::vector<std::string> sent;
+  std::vector<std::string> sent = {};
   bool electionRunning = false;
   int decidedCount = 0;
 };
@@ -212,7 +214,9 @@ TEST(RealtimeElection, EndsWithExactlyOneHost) {
     EXPECT_NE(a.p.isHost(), b.p.isHost()) << c.what;
     EXPECT_EQ(a.p.opName(), "Bob") << c.what;
     EXPECT_EQ(b.p.opName(), "Ann") << c.what;
-    if (!c.bCreates) EXPECT_TRUE(a.p.isHost()) << "the inviter hosts: " << c.what;
+    if (!c.bCreates) {
+      EXPECT_TRUE(a.p.isHost()) << "the inviter hosts: " << c.what;
+    }
   }
   // The first words on the wire are the handshake's, with the first name.
   Device a{RealtimeProtocol({}, true, "Ann", "A-1", "B-2", 71), 0};

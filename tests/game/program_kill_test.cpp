@@ -101,7 +101,7 @@ TEST(ProgramKill, SavedFilesSurviveSigkillAtAnyMoment) {
 #else
   const std::string program = TZ_PROGRAM_PATH;
   if (!fs::exists(program)) GTEST_SKIP() << "build the tazzerin target to run this test";
-  const fs::path scripts = fs::path(__FILE__).parent_path() / "scripts";
+  const fs::path scripts = fs::path(TZ_TEST_SCRIPTS);
   const fs::path root = tztest::freshTempDir("tz_kill_");
   const fs::path docs = root / "docs";
   fs::create_directories(docs);

@@ -112,8 +112,12 @@ TEST_F(ProgramPathsTest, AnswersBeforeStartTouchNoFolder) {
     tztest::ProgramResult r = tztest::runProgram(program_, args, root_.string(), 10000);
     EXPECT_EQ(r.exitCode, c.exitCode) << c.what << ": " << r.err;
     const std::string out = tztest::readText(at("program.out"));
-    if (!c.out.empty()) EXPECT_NE(out.find(c.out), std::string::npos) << c.what << ": " << out;
-    if (!c.err.empty()) EXPECT_NE(r.err.find(c.err), std::string::npos) << c.what << ": " << r.err;
+    if (!c.out.empty()) {
+      EXPECT_NE(out.find(c.out), std::string::npos) << c.what << ": " << out;
+    }
+    if (!c.err.empty()) {
+      EXPECT_NE(r.err.find(c.err), std::string::npos) << c.what << ": " << r.err;
+    }
     EXPECT_EQ(r.err.find("cannot read script"), std::string::npos) << c.what << ": " << r.err;
     EXPECT_FALSE(fs::exists(docs)) << c.what;
   }
@@ -125,7 +129,7 @@ std::string deepJson() {
 }
 
 TEST_F(ProgramPathsTest, DeeplyNestedSavedFilesDoNotCrashStartOrPlay) {
-  const fs::path scripts = fs::path(__FILE__).parent_path() / "scripts";
+  const fs::path scripts = fs::path(TZ_TEST_SCRIPTS);
   // Start, open PLAY SOLO (reads the solo board and the downloaded one), leave.
   std::ofstream(root_ / "play.txt") << "advance 3000\ntap 240 45\nadvance 4000\nquit\n";
   for (const char* name : {"data.json", "tileSet.json", "newSet.json"}) {

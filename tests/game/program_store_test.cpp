@@ -32,7 +32,7 @@ Outcome buyAPack(const fs::path& root, bool sheet, const std::vector<std::string
   const fs::path docs = root / "docs";
   fs::remove_all(docs);
   fs::create_directories(docs);
-  fs::copy_file(fs::path(__FILE__).parent_path() / "scripts" / "resume_word.data.json", docs / "data.json");
+  fs::copy_file(fs::path(TZ_TEST_SCRIPTS) / "resume_word.data.json", docs / "data.json");
   std::ofstream(root / "buy.txt") << buyScript(sheet);
   std::vector<std::string> args = {"--headless", "--store", "google", "--documents", docs.string(),
                                    "--script", (root / "buy.txt").string()};

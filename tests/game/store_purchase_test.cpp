@@ -191,7 +191,9 @@ TEST_F(PurchaseTest, TheIndicatorGoesWithTheRefusalsAlert) {
     EXPECT_EQ(hourSteps, 0);
     advance(1700);  // the first look, 2000 ms after the request
     EXPECT_EQ(hourSteps, 1);
-    if (!c.another) EXPECT_FALSE(rt->native().activityIndicator());
+    if (!c.another) {
+      EXPECT_FALSE(rt->native().activityIndicator());
+    }
   }
 }
 

@@ -1,5 +1,6 @@
 // The connection probe answers from its last background result, so a slow
 // network never holds the loop for the connect's time-out.
+#include "platform/desktop.h"
 #include "platform/core/connection_probe.h"
 
 #include <arpa/inet.h>
@@ -121,7 +122,7 @@ TEST(ConnectionProbe, RuntimeUsesTheOverrideOrTheProbe) {
   rt::RuntimeConfig cfg;
   cfg.documentsDir = tztest::scratchTempDir("tz_probe_").string();
   cfg.logEcho = false;
-  rt::Runtime r(cfg);
+  rt::Runtime r(cfg, rt::desktopParts());
   r.probeHost = "127.0.0.1";
   r.probePort = tztest::closedPort();
   r.probeOverride = [] { return true; };

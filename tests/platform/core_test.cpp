@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/desktop.h"
 #include "platform/core/runtime.h"
 #include "support/temp_dir.h"
 
@@ -22,7 +23,7 @@ rt::RuntimeConfig testConfig() {
 }
 
 struct Core : ::testing::Test {
-  rt::Runtime rt{testConfig()};
+  rt::Runtime rt{testConfig(), rt::desktopParts()};
   std::vector<std::string> log;
 
   std::shared_ptr<rt::Rect> target(const std::string& name, float x, float y, float w, float h,
@@ -62,7 +63,7 @@ TEST_F(Core, HitEligibilityByAlphaVisibilityAndHitTestable) {
       {1, true, false, false, "below"},    // hidden parent hides it
   };
   for (const auto& c : cases) {
-    rt::Runtime r(testConfig());
+    rt::Runtime r(testConfig(), rt::desktopParts());
     std::vector<std::string> got;
     auto mk = [&](rt::Group* parent, const std::string& name) {
       auto o = rt::newRect(parent, 60, 60, 40, 40);

@@ -6,6 +6,7 @@
 #include <mutex>
 #include <thread>
 
+#include "platform/desktop.h"
 #include "platform/standins/game_network.h"
 #include "platform/core/runtime.h"
 #include "support/temp_dir.h"
@@ -27,8 +28,8 @@ class HubTest : public ::testing::Test {
  protected:
   HubTest()
       : dir_(tztest::freshTempDir("tz_hub_")),
-        annRt_(quiet((dir_ / "ann").string())),
-        bobRt_(quiet((dir_ / "bob").string())) {
+        annRt_(quiet((dir_ / "ann").string()), rt::desktopParts()),
+        bobRt_(quiet((dir_ / "bob").string()), rt::desktopParts()) {
     ann_ = hub_.connect(annRt_, "A-1", "Ann Lee");
     bob_ = hub_.connect(bobRt_, "B-2", "Bob Roy");
   }
@@ -279,7 +280,7 @@ TEST(TcpHub, TwoClientsMeetAndExchangeMessages) {
   auto dir = tztest::freshTempDir("tz_tcphub_");
   auto server = rt::TcpHubServer::start(0, (dir / "m.json").string());
   ASSERT_TRUE(server);
-  rt::Runtime ra(quiet((dir / "a").string())), rb(quiet((dir / "b").string()));
+  rt::Runtime ra(quiet((dir / "a").string()), rt::desktopParts()), rb(quiet((dir / "b").string()), rt::desktopParts());
   auto la = std::make_shared<rt::TcpLink>(server->port());
   auto lb = std::make_shared<rt::TcpLink>(server->port());
   rt::NetClient ann(ra, la, "A-1", "Ann Lee"), bob(rb, lb, "B-2", "Bob Roy");
@@ -336,7 +337,7 @@ TEST(TcpHub, FirstLinkStartsTheHub) {
   std::mutex m;
   std::unique_ptr<rt::TcpHubServer> started;
   int starts = 0;
-  rt::Runtime ra(quiet((dir / "a").string()));
+  rt::Runtime ra(quiet((dir / "a").string()), rt::desktopParts());
   auto first = std::make_shared<rt::TcpLink>(port, [&] {
     std::lock_guard<std::mutex> lock(m);
     ++starts;

@@ -18,6 +18,7 @@
 #include <set>
 #include <thread>
 
+#include "platform/desktop.h"
 #include "platform/core/runtime.h"
 #include "platform/core/storage.h"
 #include "platform/standins/game_network.h"
@@ -91,7 +92,7 @@ TEST(HubPlayers, ASecondWindowOfAConnectedPlayerIsToldWhy) {
   rt::RuntimeConfig cfg;
   cfg.documentsDir = dir.string();
   cfg.logEcho = false;
-  rt::Runtime r1(cfg), r2(cfg);
+  rt::Runtime r1(cfg, rt::desktopParts()), r2(cfg, rt::desktopParts());
   rt::LocalHub hub;
   auto first = hub.connect(r1, "A-1", "Ann", kAnnSecret);
   auto second = hub.connect(r2, "A-1", "Ann", kAnnSecret);
@@ -539,7 +540,7 @@ TEST(TcpHubService, ALostLinkShowsSignedOutAndSignsBackInWhenTheHubReturns) {
   auto server = rt::TcpHubServer::start(0, file);
   ASSERT_TRUE(server);
   const int port = server->port();
-  rt::Runtime ra(quiet((dir / "a").string()));
+  rt::Runtime ra(quiet((dir / "a").string()), rt::desktopParts());
   auto link = std::make_shared<rt::TcpLink>(port);
   rt::NetClient ann(ra, link, "A-1", "Ann Lee", kAnnSecret);
   std::vector<bool> told;
@@ -573,7 +574,7 @@ TEST(TcpHubService, AClientThatDoesNotReadIsDroppedAndTheOthersAreServed) {
   auto dir = tztest::freshTempDir("tz_tcpslow_");
   auto server = rt::TcpHubServer::start(0, "");
   ASSERT_TRUE(server);
-  rt::Runtime rb(quiet((dir / "b").string()));
+  rt::Runtime rb(quiet((dir / "b").string()), rt::desktopParts());
   // Ann's program hangs: a raw socket that signs in and never reads again.
   int slow = ::socket(AF_INET, SOCK_STREAM, 0);
   sockaddr_in addr{};

@@ -10,6 +10,7 @@
 #include <thread>
 #include <vector>
 
+#include "platform/desktop.h"
 #include "platform/backends/headless.h"
 #include "platform/core/main_loop.h"
 #include "platform/core/runtime.h"
@@ -27,7 +28,7 @@ rt::RuntimeConfig testConfig() {
 }
 
 struct Idle : ::testing::Test {
-  rt::Runtime rt{testConfig()};
+  rt::Runtime rt{testConfig(), rt::desktopParts()};
   rt::Stage& stage = rt.stage();
   rt::Group& scenes = rt.stage().scenes();
 
@@ -275,7 +276,6 @@ class CountingBackend : public rt::Backend {
  public:
   explicit CountingBackend(int polls) : pollsLeft(polls) {}
   rt::AudioSink& audioSink() override { return sink; }
-  bool isHeadless() const override { return true; }
   bool draws() const override { return drawing; }
   void present(rt::Runtime&) override { ++presents; }
   bool pollInput(rt::Runtime& r) override {
@@ -302,7 +302,7 @@ class CountingBackend : public rt::Backend {
 TEST(MainLoop, AnIdleWindowDrawsOnceThenWaitsForTheNextDeadline) {
   auto owned = std::make_unique<CountingBackend>(8);
   CountingBackend& b = *owned;
-  rt::Runtime r(testConfig(), std::move(owned));
+  rt::Runtime r(testConfig(), rt::desktopParts(std::move(owned)));
   rt::newRect(&r.stage().scenes(), 10, 10, 20, 20);
   r.after(60000, [] {});
   rt::MainLoop loop(r);
@@ -321,7 +321,7 @@ TEST(MainLoop, AnIdleWindowDrawsOnceThenWaitsForTheNextDeadline) {
 TEST(MainLoop, WaitsNoLongerThanTheNextTimer) {
   auto owned = std::make_unique<CountingBackend>(3);
   CountingBackend& b = *owned;
-  rt::Runtime r(testConfig(), std::move(owned));
+  rt::Runtime r(testConfig(), rt::desktopParts(std::move(owned)));
   r.after(100, [] {});
   rt::MainLoop(r).run();
   ASSERT_FALSE(b.waits.empty());
@@ -332,7 +332,7 @@ TEST(MainLoop, WaitsNoLongerThanTheNextTimer) {
 TEST(MainLoop, MovingTreeDrawsAtMostSixtyFramesASecond) {
   auto owned = std::make_unique<CountingBackend>(1000000);
   CountingBackend& b = *owned;
-  rt::Runtime r(testConfig(), std::move(owned));
+  rt::Runtime r(testConfig(), rt::desktopParts(std::move(owned)));
   auto rect = rt::newRect(&r.stage().scenes(), 10, 10, 20, 20);
   rt::Tween t;
   t.time = 300;
@@ -360,7 +360,6 @@ class SleepingBackend : public rt::Backend {
  public:
   explicit SleepingBackend(int64_t stallMs) : stall(stallMs) {}
   rt::AudioSink& audioSink() override { return sink; }
-  bool isHeadless() const override { return true; }
   void waitInput(int64_t ms) override {
     waits.push_back(ms);
     if (stall > 0) std::this_thread::sleep_for(std::chrono::milliseconds(stall));
@@ -377,7 +376,7 @@ class SleepingBackend : public rt::Backend {
 TEST(MainLoop, AnIdleWaitMovesTheClockOnByTheTimeSlept) {
   auto owned = std::make_unique<SleepingBackend>(0);
   SleepingBackend& b = *owned;
-  rt::Runtime r(testConfig(), std::move(owned));
+  rt::Runtime r(testConfig(), rt::desktopParts(std::move(owned)));
   rt::MainLoop loop(r);
   bool fired = false;
   r.after(700, [&] {
@@ -395,7 +394,7 @@ TEST(MainLoop, AnIdleWaitMovesTheClockOnByTheTimeSlept) {
 // A stall beyond the planned wait still does not fast-forward the game.
 TEST(MainLoop, AStallBeyondTheWaitIsNotGameTime) {
   auto owned = std::make_unique<SleepingBackend>(800);
-  rt::Runtime r(testConfig(), std::move(owned));
+  rt::Runtime r(testConfig(), rt::desktopParts(std::move(owned)));
   rt::MainLoop loop(r);
   bool fired = false;
   r.after(100, [&] {
@@ -412,7 +411,7 @@ TEST(MainLoop, WithoutADrawingBackendNothingIsPresented) {
   auto owned = std::make_unique<CountingBackend>(4);
   CountingBackend& b = *owned;
   b.drawing = false;
-  rt::Runtime r(testConfig(), std::move(owned));
+  rt::Runtime r(testConfig(), rt::desktopParts(std::move(owned)));
   rt::newRect(&r.stage().scenes(), 10, 10, 20, 20);
   rt::MainLoop(r).run();
   EXPECT_EQ(b.presents, 0);
@@ -420,7 +419,7 @@ TEST(MainLoop, WithoutADrawingBackendNothingIsPresented) {
 
 TEST(MainLoop, EndsOnTheAppsExitRequest) {
   auto owned = std::make_unique<CountingBackend>(1000000);
-  rt::Runtime r(testConfig(), std::move(owned));
+  rt::Runtime r(testConfig(), rt::desktopParts(std::move(owned)));
   r.after(30, [&] { r.native().requestExit(); });
   rt::MainLoop(r).run();
   EXPECT_TRUE(r.quitRequested());

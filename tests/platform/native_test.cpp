@@ -6,6 +6,7 @@
 #include <mutex>
 #include <thread>
 
+#include "platform/desktop.h"
 #include "platform/backends/headless.h"
 #include "platform/core/runtime.h"
 #include "support/temp_dir.h"
@@ -166,7 +167,7 @@ TEST(NativeOpenFailures, ReportsFromAnotherThreadReachTheLoop) {
     rt::RuntimeConfig cfg;
     cfg.documentsDir = docs.string();
     cfg.logEcho = false;
-    rt::Runtime r(cfg);
+    rt::Runtime r(cfg, rt::desktopParts());
     std::vector<std::string> seen;
     r.native().openFailed = [&](const std::string& url, const std::string& why) {
       seen.push_back(url + " | " + why);
@@ -233,7 +234,9 @@ TEST(NativeOpenFailures, TheDesktopOpenerReportsWhatXdgOpenSays) {
     const auto wait = std::chrono::milliseconds(std::string(c.says).empty() ? 300 : 10000);
     const bool reported = heard.wait_for(wait) == std::future_status::ready;
     EXPECT_EQ(reported, std::string(c.says) != "");
-    if (reported) EXPECT_NE(heard.get().find(c.says), std::string::npos);
+    if (reported) {
+      EXPECT_NE(heard.get().find(c.says), std::string::npos);
+    }
   }
   std::filesystem::remove_all(bin);
 }

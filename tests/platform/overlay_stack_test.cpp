@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/desktop.h"
 #include "platform/core/runtime.h"
 #include "support/temp_dir.h"
 
@@ -19,7 +20,7 @@ rt::RuntimeConfig testConfig() {
 }
 
 struct Overlays : ::testing::Test {
-  rt::Runtime rt{testConfig()};
+  rt::Runtime rt{testConfig(), rt::desktopParts()};
   rt::OverlayStack& stack = rt.stage().overlayStack();
   std::vector<std::string> log;
 

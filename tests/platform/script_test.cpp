@@ -1,3 +1,4 @@
+#include "platform/desktop.h"
 #include "platform/backends/script.h"
 
 #include <gtest/gtest.h>
@@ -24,7 +25,7 @@ class ScriptTest : public ::testing::Test {
     cfg.resourceDir = dir_.string();
     cfg.seed = 7;
     cfg.logEcho = false;
-    rt_ = std::make_unique<rt::Runtime>(cfg);
+    rt_ = std::make_unique<rt::Runtime>(cfg, rt::desktopParts());
     rt::installTextMeasurer(*rt_);
   }
   void TearDown() override {

@@ -4,6 +4,7 @@
 
 #include <sstream>
 
+#include "platform/desktop.h"
 #include "platform/backends/headless.h"
 #include "platform/core/runtime.h"
 #include "platform/standins/phone_services.h"
@@ -161,7 +162,7 @@ class StoreScriptTest : public ::testing::Test {
     rt::RuntimeConfig cfg;
     cfg.documentsDir = dir_.string();
     cfg.logEcho = false;
-    rt_ = std::make_unique<rt::Runtime>(cfg);
+    rt_ = std::make_unique<rt::Runtime>(cfg, rt::desktopParts());
     rt_->store().idPrefix = "shop.";
     rt_->store().init("google", [this](const rt::ServiceEvent& e) { events_.push_back(e); });
   }

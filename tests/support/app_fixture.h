@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "game/game_scene.h"
+#include "platform/desktop.h"
 #include "platform/backends/headless.h"
 #include "platform/core/runtime.h"
 #include "shell/app.h"
@@ -65,7 +66,7 @@ class HeadlessAppFixture : public ::testing::Test {
     if (tweak) tweak(cfg);
     failOnHandlerErrors();
     handlerErrorsExpected = false;
-    rt = std::make_unique<rt::Runtime>(cfg);
+    rt = std::make_unique<rt::Runtime>(cfg, rt::desktopParts());
     app = std::make_unique<tz::App>(*rt, flags, std::move(settings));
     return *app;
   }

@@ -11,6 +11,7 @@
 #include <system_error>
 #include <vector>
 
+#include "platform/desktop.h"
 #include "platform/core/runtime.h"
 
 namespace tztest {
@@ -51,7 +52,7 @@ inline std::filesystem::path scratchTempDir(const std::string& prefix) {
 class TempRuntimeTest : public ::testing::Test {
  protected:
   explicit TempRuntimeTest(const std::string& prefix)
-      : dir_(freshTempDir(prefix)), rt_(config(dir_)) {}
+      : dir_(freshTempDir(prefix)), rt_(config(dir_), rt::desktopParts()) {}
   ~TempRuntimeTest() override {
     std::error_code ec;
     std::filesystem::remove_all(dir_, ec);

@@ -15,6 +15,4 @@ std::shared_ptr<SoundData> NullAudioSink::load(const std::string& fullPath, bool
   return d;
 }
 
-std::unique_ptr<Backend> makeDefaultBackend() { return std::make_unique<HeadlessBackend>(); }
-
 }  // namespace rt

@@ -10,12 +10,6 @@
 
 namespace rt {
 
-// What a sink keeps for a loaded sound; each sink derives its own payload.
-struct SoundData {
-  virtual ~SoundData() = default;
-  std::string path;
-};
-
 class NullAudioSink : public AudioSink {
  public:
   std::shared_ptr<SoundData> load(const std::string& fullPath, bool stream) override;
@@ -31,7 +25,6 @@ class HeadlessBackend : public Backend {
     opened.push_back(url);
     if (!openFailure.empty() && failed) failed(openFailure);
   }
-  bool isHeadless() const override { return true; }
   std::vector<std::string> opened;
   std::string openFailure;  // not empty: no address opens, for this reason
 

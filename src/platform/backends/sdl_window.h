@@ -17,7 +17,6 @@ class SdlWindowBackend : public Backend {
   AudioSink& audioSink() override;
   void present(Runtime& rt) override;
   void openExternal(const std::string& url, OpenFailed failed) override;
-  bool isHeadless() const override { return false; }
   bool draws() const override { return true; }
   bool pollInput(Runtime& rt) override;
   void waitInput(int64_t ms) override;

@@ -8,7 +8,11 @@
 
 namespace rt {
 
-struct SoundData;  // backend-specific payload
+// What a sink keeps for a loaded sound; each sink derives its own payload.
+struct SoundData {
+  virtual ~SoundData() = default;
+  std::string path;
+};
 struct Sound {
   std::string path;
   bool stream = false;

@@ -26,7 +26,6 @@ class Backend {
   // Opens a web, mail or SMS address outside the app; `failed` runs when
   // nothing could open it (at once or later).
   virtual void openExternal(const std::string& /*url*/, OpenFailed /*failed*/) {}
-  virtual bool isHeadless() const = 0;
   // True when present shows something, so frames are worth drawing.
   virtual bool draws() const { return false; }
   // Hands pending input to the runtime; false when the user closed the app.
@@ -41,9 +40,5 @@ class Backend {
   std::condition_variable wakeCv_;
   bool woken_ = false;
 };
-
-// The backend a runtime makes when it is given none: the headless one,
-// defined with it (backends/headless.cpp), so the core names no backend.
-std::unique_ptr<Backend> makeDefaultBackend();
 
 }  // namespace rt

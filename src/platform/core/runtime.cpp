@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <exception>
+#include <stdexcept>
 
 
 namespace rt {
@@ -38,9 +39,14 @@ void updateSprites(DisplayObject& o, int64_t now) {
 }
 }  // namespace
 
-Runtime::Runtime(RuntimeConfig cfg, std::unique_ptr<Backend> backend)
+std::unique_ptr<Backend> Runtime::required(std::unique_ptr<Backend> b) {
+  if (!b) throw std::invalid_argument("a runtime needs a backend");
+  return b;
+}
+
+Runtime::Runtime(RuntimeConfig cfg, RuntimeParts parts)
     : cfg_(std::move(cfg)),
-      backend_(backend ? std::move(backend) : makeDefaultBackend()),
+      backend_(required(std::move(parts.backend))),
       stage_(cfg_.contentWidth, cfg_.contentHeight) {
   log_.echo = cfg_.logEcho;
   random_ = std::make_unique<Random>();
@@ -61,7 +67,7 @@ Runtime::Runtime(RuntimeConfig cfg, std::unique_ptr<Backend> backend)
   };
   particles_ = std::make_unique<Particles>(stage_.effects(), cfg_.contentWidth,
                                            cfg_.contentHeight);
-  services_ = makePhoneServices(*this);
+  if (parts.services) services_ = parts.services(*this);
 }
 
 Runtime::~Runtime() {

@@ -32,12 +32,16 @@
 namespace rt {
 
 // The phone services (push, the game network, the store, the adverts): a set
-// the core holds but does not know. Its library defines it and makes it
-// (the desktop's stand-ins, platform/standins/phone_services.h), as the
-// backends' library makes the default backend.
+// the core holds but does not know. The program hands the runtime its parts
+// (platform/desktop.h: the stand-ins and a backend), so the core links
+// neither.
 class Runtime;
 struct PhoneServices;
-std::shared_ptr<PhoneServices> makePhoneServices(Runtime& rt);
+using ServicesMaker = std::function<std::shared_ptr<PhoneServices>(Runtime&)>;
+struct RuntimeParts {
+  std::unique_ptr<Backend> backend;  // what shows the runtime; required
+  ServicesMaker services;            // made once the runtime is built; empty: none
+};
 
 struct KeyEvent {
   KeyName keyName = KeyName::Other;
@@ -63,7 +67,8 @@ struct RuntimeConfig {
 class Runtime {
  public:
   // backend may be null: a headless backend is made.
-  explicit Runtime(RuntimeConfig cfg, std::unique_ptr<Backend> backend = nullptr);
+  // Throws std::invalid_argument without a backend.
+  Runtime(RuntimeConfig cfg, RuntimeParts parts);
   ~Runtime();
   Runtime(const Runtime&) = delete;
   Runtime& operator=(const Runtime&) = delete;
@@ -166,6 +171,7 @@ class Runtime {
  private:
   template <class S> S& services() { return static_cast<S&>(*services_); }
   void stepTo(int64_t t);
+  static std::unique_ptr<Backend> required(std::unique_ptr<Backend> b);
   RuntimeConfig cfg_;
   std::unique_ptr<Backend> backend_;
   int64_t now_ = 0;

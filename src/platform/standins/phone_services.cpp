@@ -10,8 +10,4 @@ PhoneServices::PhoneServices(Runtime& rt)
       store(std::make_unique<Store>(rt)),
       ads(std::make_unique<Ads>(rt)) {}
 
-std::shared_ptr<PhoneServices> makePhoneServices(Runtime& rt) {
-  return std::make_shared<PhoneServices>(rt);
-}
-
 }  // namespace rt
