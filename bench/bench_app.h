@@ -46,7 +46,7 @@ struct BenchApp {
 // and C-A-T on tiles 1-2-3, each with a gem of its own.
 struct CatBoard {
   explicit CatBoard(BenchApp& b)
-      : view(rt::newGroup(&b.runtime.stage().scenes())), g(b.app, b.app.game(), b.runtime.newOwner()) {
+      : view(rt::newGroup(&b.runtime.stage().scenes())), g(b.app, b.app.module<tz::GameRunState>(), b.runtime.newOwner()) {
     g.board.createGameBoard(*view);
     g.scoreFx.pcCreate();
     const std::string order = "AEIOUBCDFGHJKLMNPQRSTVWXYZ";

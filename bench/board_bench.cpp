@@ -37,7 +37,7 @@ void BM_SetupTiles(benchmark::State& state) {
   rt::Runtime& r = b.runtime;
   tz::App& app = b.app;
   auto view = rt::newGroup(&r.stage().scenes());
-  tz::GameVisit g(app, app.game(), r.newOwner());
+  tz::GameVisit g(app, app.module<tz::GameRunState>(), r.newOwner());
   g.board.createGameBoard(*view);
   g.txt.playAnimStopped = true;  // the deal only
   for (auto _ : state) {

@@ -50,7 +50,7 @@ void More::exit() {
   // What this scene opened goes with it: no close step reaches a purged scene.
   if (panels_->vornwick.vornwickOpen) panels_->vornwick.remove();
   if (panels_->moregames.isOpen) panels_->moregames.removeMore();
-  Tips& tips = app_.tips();
+  Tips& tips = app_.module<Tips>();
   if (tipsOpened_ && tips.isOpen) tips.removeTips();
   tipsOpened_ = false;
   for (IconControl* c : {&tips_, &games_, &feedback_, &about_, &close_}) *c = IconControl{};
@@ -71,7 +71,7 @@ void More::showTips() {
   if (!tips_.isActive) return;
   lockScene();
   tipsOpened_ = true;
-  app_.tips().showNow([this] { unlockScene(); }, [this] { backToMenu(); });
+  app_.module<Tips>().showNow([this] { unlockScene(); }, [this] { backToMenu(); });
 }
 
 void More::showMoreGames() {
@@ -105,7 +105,7 @@ void More::backToMenu() {
   app_.popup().closeYesNo();
   if (panels_->vornwick.vornwickOpen) panels_->vornwick.remove();
   if (panels_->moregames.isOpen) panels_->moregames.removeMore();
-  Tips& tips = app_.tips();
+  Tips& tips = app_.module<Tips>();
   if (tips.isOpen) tips.removeTips();
   tipsOpened_ = false;
   menuNow();

@@ -34,13 +34,13 @@ void ChangeScene::clearExitFlags() {
 void ChangeScene::GCPost() {
   switch (app.storeBuild.network()) {
     case StorePolicy::Network::GameCenter:
-      app.stats().appleLeaderUpdate();
-      app.stats().appleAchieveUpdate();
-      app.stats().appleWinsUpdate();
+      app.module<Stats>().appleLeaderUpdate();
+      app.module<Stats>().appleAchieveUpdate();
+      app.module<Stats>().appleWinsUpdate();
       break;
     case StorePolicy::Network::GooglePlay:
-      app.stats().gpgsAchieveUpdate();
-      app.stats().gpgsLeaderUpdate();
+      app.module<Stats>().gpgsAchieveUpdate();
+      app.module<Stats>().gpgsLeaderUpdate();
       break;
     case StorePolicy::Network::None:
       break;
@@ -110,15 +110,15 @@ void ChangeScene::onGameButton(GameButton& b) {
 
 // The tutorial lives above every scene: it goes before the scene does.
 void ChangeScene::dropTips() {
-  if (app.tips().isOpen) app.tips().removeTips();
+  if (app.module<Tips>().isOpen) app.module<Tips>().removeTips();
 }
 
 void ChangeScene::leaveTo(const std::string& to) {
-  ShowAds& ads = app.showAds();
+  ShowAds& ads = app.module<ShowAds>();
   ads.clearVornAds();
   ads.closeLoad();
   ads.resetVungleView();
-  if (app.shop().shopOpen) app.shop().closeGems();
+  if (app.module<Shop>().shopOpen) app.module<Shop>().closeGems();
   dropTips();
   if (app.rt.scenes().current() != to)
     app.rt.scenes().gotoScene(to, rt::SceneEffect::CrossFade, 400);
@@ -136,7 +136,7 @@ void ChangeScene::menu() {
   app.rt.transitions().cancelAll();
   g.txt.sceneChange = true;
   bool matchSaved = false;
-  if (app.flags.isIAP) app.shop().dropHour();
+  if (app.flags.isIAP) app.module<Shop>().dropHour();
   if (!g.matchGame.isOn) {
     saveBeforeLeaving();
   } else if (app.storeBuild.matches() == StorePolicy::Matches::TurnBased && !g.matchGame.ended) {
@@ -155,20 +155,20 @@ void ChangeScene::menu() {
   // Not held by the visit: it may run from the advert after the scene went.
   App* a = &app;
   auto continueNext = [a] {
-    ShowAds& ads = a->showAds();
+    ShowAds& ads = a->module<ShowAds>();
     if (ads.vornOn) ads.clearVornAds();
     ads.closeLoad();
     ads.resetVungleView();
-    if (a->shop().shopOpen) a->shop().closeGems();
-    if (a->tips().isOpen) a->tips().removeTips();
+    if (a->module<Shop>().shopOpen) a->module<Shop>().closeGems();
+    if (a->module<Tips>().isOpen) a->module<Tips>().removeTips();
     if (a->rt.scenes().current() != "menu")
       a->rt.scenes().gotoScene("menu", rt::SceneEffect::CrossFade, 400);
   };
   g.txt.backKeyTapped = false;
   if (app.isAdsOn && !matchSaved && int64_t(app.data.SP) % 4 == 0) {
     g.localGroup.setAlpha(0);
-    app.showAds().nextActionNone();
-    app.showAds().show(continueNext, "full");
+    app.module<ShowAds>().nextActionNone();
+    app.module<ShowAds>().show(continueNext, "full");
   } else {
     continueNext();
   }
@@ -179,19 +179,19 @@ void ChangeScene::matchmenu() {
   app.popup().closeYesNo();
   const StorePolicy::Matches kind = app.storeBuild.matches();
   if (kind == StorePolicy::Matches::Realtime) g.matchGame.leaveRoom();
-  if (app.flags.isIAP) app.shop().dropHour();
+  if (app.flags.isIAP) app.module<Shop>().dropHour();
   app.myMatch.isMatch = true;
   GCPost();
   app.saveData();
   App* a = &app;
   const bool turnBased = kind == StorePolicy::Matches::TurnBased;
   auto continueNext = [a, turnBased] {
-    ShowAds& ads = a->showAds();
+    ShowAds& ads = a->module<ShowAds>();
     if (!ads.element.empty()) ads.clearVornAds();
     ads.closeLoad();
     ads.resetVungleView();
-    if (a->shop().shopOpen) a->shop().closeGems();
-    if (a->tips().isOpen) a->tips().removeTips();
+    if (a->module<Shop>().shopOpen) a->module<Shop>().closeGems();
+    if (a->module<Tips>().isOpen) a->module<Tips>().removeTips();
     const std::string lobby = a->storeBuild.matchLobby();
     if (turnBased) {
       a->rt.scenes().gotoScene(lobby, rt::SceneEffect::CrossFade, 400);
@@ -206,8 +206,8 @@ void ChangeScene::matchmenu() {
   const bool due = app.isAdsOn && app.data.SP > 0 && SP % 4 == 0 &&
                    ((turnBased && g.matchGame.newGame) || kind == StorePolicy::Matches::Realtime);
   if (due) {
-    app.showAds().nextActionNone();
-    app.showAds().show(continueNext, "full");
+    app.module<ShowAds>().nextActionNone();
+    app.module<ShowAds>().show(continueNext, "full");
   } else {
     continueNext();
   }
@@ -232,7 +232,7 @@ void ChangeScene::onBack() {
   setAlpha(g.txt.timeLeft, 0);
   setAlpha(g.soloGame.timeBack, 0);
   setAlpha(g.soloGame.timeLimit, 0);
-  if (app.flags.isIAP) app.shop().dropHour();
+  if (app.flags.isIAP) app.module<Shop>().dropHour();
   if (g.matchGame.isOn) {
     g.matchGame.cancelTimer();
     g.matchGame.leaveRoom();

@@ -69,7 +69,7 @@ void UserStats::show() {
   g.touchGroup.awardStarted();
   g.touchGroup.hideTimer();
   g.touchGroup.hideAll();
-  app.stats().show(g.coins.currentPayout(), g.hold([this] { close(); }));
+  app.module<Stats>().show(g.coins.currentPayout(), g.hold([this] { close(); }));
   if (!app.storeBuild.postsScoresLive()) g.changeScene.GCPost();
   if (g.matchGame.isOn) {
     g.matchGame.pauseTimer();
@@ -345,7 +345,7 @@ void NextBoard::statsButtonRole() {
 
 void NextBoard::boostChoice() {
   // The choice screen leaves the view hidden; the deal shows it again.
-  app.topSpin().choiceScreen(g.hold([this] { g.getTiles.setupTiles(); }), [] {},
+  app.module<TopSpin>().choiceScreen(g.hold([this] { g.getTiles.setupTiles(); }), [] {},
                              g.hold([this] {
                                if (!g.txt.onBackCalled) g.changeScene.onBack();
                              }));
@@ -360,7 +360,7 @@ void NextBoard::chooseTiles() {
     if (g.run.tileSetUnsaved) g.run.saveTileSet(app);
     json ts;
     to_json(ts, g.tileSet);
-    app.topSpin().checkTile(payout, ts);
+    app.module<TopSpin>().checkTile(payout, ts);
   }
   g.touchGroup.endTouchNow();
   g.localGroup.setAlpha(0);
@@ -373,8 +373,8 @@ void NextBoard::chooseTiles() {
   const bool newBest =
       data.SP > 2 && payout > 100 && !data.BPT.empty() && payout == data.BPT[0].payout;
   const bool adsDue = app.isAdsOn && SP % 4 == 0;
-  ShowAds& ads = app.showAds();
-  TopSpin& top = app.topSpin();
+  ShowAds& ads = app.module<ShowAds>();
+  TopSpin& top = app.module<TopSpin>();
   // The back key over the notice leaves the game, as with nothing open.
   Step leave = g.hold([this] { g.keyHandler.leaveGame(); });
   if (data.SP < 6 && newBest && adsDue) {
@@ -392,8 +392,8 @@ void NextBoard::chooseTiles() {
     g.getTiles.setupTiles();
   } else if (newBest) {
     top.showHighScore(payout, g.hold([this] {
-      app.showAds().closeLoad();
-      app.showAds().resetVungleView();
+      app.module<ShowAds>().closeLoad();
+      app.module<ShowAds>().resetVungleView();
       boostChoice();
     }), leave);
   } else {
@@ -405,12 +405,12 @@ void NextBoard::chooseTiles() {
 }
 
 void NextBoard::continueAfterAds() {
-  app.showAds().nextActionNone();
-  app.showAds().show(g.hold([this] { continueNext(); }), "full");
+  app.module<ShowAds>().nextActionNone();
+  app.module<ShowAds>().show(g.hold([this] { continueNext(); }), "full");
 }
 
 void NextBoard::continueNext() {
-  ShowAds& ads = app.showAds();
+  ShowAds& ads = app.module<ShowAds>();
   ads.closeLoad();
   ads.resetVungleView();
   if (ads.vornOn) ads.clearVornAds();

@@ -22,13 +22,13 @@ namespace tz {
 GameScene::~GameScene() = default;
 
 void GameScene::create(rt::Group& view) {
-  visit_ = std::make_unique<GameVisit>(app_, app_.game(), owner());
+  visit_ = std::make_unique<GameVisit>(app_, app_.module<GameRunState>(), owner());
   visit_->board.createGameBoard(view);
 }
 
 // What the app keeps for the scene starts clear.
 void GameScene::enterApp() {
-  app_.stats().statsOpen = false;
+  app_.module<Stats>().statsOpen = false;
   app_.rt.particles().startUpdate();
 }
 
@@ -148,7 +148,7 @@ void GameScene::linkStore() {
   };
   link.boardReady = [&g] { return !g.hasLeft() && g.userStats.tileReady(); };
   link.placeS = PowerUp::tileSStep(app_);
-  app_.shop().linkGame(std::move(link));
+  app_.module<Shop>().linkGame(std::move(link));
 }
 
 void GameScene::enter() {
@@ -168,15 +168,15 @@ void GameScene::exit() {
   g.leaveParts();
   // Nothing of this visit may tick on after it.
   g.leave();
-  app_.shop().unlinkGame();
-  app_.shop().dropHour();  // a late hour is still granted, into the file
-  if (app_.shop().shopOpen) app_.shop().closeGems();
+  app_.module<Shop>().unlinkGame();
+  app_.module<Shop>().dropHour();  // a late hour is still granted, into the file
+  if (app_.module<Shop>().shopOpen) app_.module<Shop>().closeGems();
   app_.rt.cancelOwner(owner());
   // The tutorial sits above every scene; it goes with this one.
-  if (app_.tips().isOpen) app_.tips().removeTips();
+  if (app_.module<Tips>().isOpen) app_.module<Tips>().removeTips();
   app_.rt.particles().cleanUp();
   // Also when nothing is up: a download still waiting is dropped.
-  app_.topSpin().closeChoice();
+  app_.module<TopSpin>().closeChoice();
 }
 
 // The visit and every handle it holds go with the view.

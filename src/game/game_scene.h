@@ -39,5 +39,7 @@ class GameScene : public rt::Scene {
 
 // The visit of the game scene on screen, or null.
 GameVisit* currentGameVisit(App& app);
+// Registers the game scene "game" with the scene manager.
+void registerGameScene(App& app);
 
 }  // namespace tz

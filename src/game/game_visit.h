@@ -122,4 +122,7 @@ class GameVisit {
   std::vector<GamePart*> order_;
 };
 
+// Does nothing and returns true: a tap catcher's action.
+bool doNothing();
+
 }  // namespace tz

@@ -219,7 +219,7 @@ void GetTiles::setupTiles() {
   promptThenStart();
   after(20, [this] { g.soloSave.saveTileSet(); });
   app.saveDataLater(50);
-  app.showAds().nextActionNone();
+  app.module<ShowAds>().nextActionNone();
 }
 
 }  // namespace tz

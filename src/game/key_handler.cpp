@@ -32,13 +32,13 @@ void KeyHandler::enter() {
 void KeyHandler::attach() {
   if (listener_) return;
   listener_ = app.rt.addKeyListener([this](const rt::KeyEvent& e) { return onKeyEvent(e); });
-  app.showAds().backAction = g.hold([this] { advertBack(); });
+  app.module<ShowAds>().backAction = g.hold([this] { advertBack(); });
 }
 
 void KeyHandler::detach() {
   if (listener_) app.rt.removeKeyListener(listener_);
   listener_ = 0;
-  app.showAds().backAction = nullptr;
+  app.module<ShowAds>().backAction = nullptr;
 }
 
 bool KeyHandler::onKeyEvent(const rt::KeyEvent& e) {
@@ -67,7 +67,7 @@ void KeyHandler::backKey() {
 
 // Nothing of the overlays is open: what the scene itself is doing decides.
 void KeyHandler::sceneBack() {
-  Tips& tips = app.tips();
+  Tips& tips = app.module<Tips>();
   Txt& txt = g.txt;
   MatchGame& match = g.matchGame;
   if (txt.helpAtStart) {
@@ -89,7 +89,7 @@ void KeyHandler::sceneBack() {
 
 // An advert is up: it ends and the game is left.
 void KeyHandler::advertBack() {
-  ShowAds& ads = app.showAds();
+  ShowAds& ads = app.module<ShowAds>();
   g.touchGroup.cancelTimer();
   g.soloGame.cancelTimer();
   g.matchGame.cancelTimer();
@@ -119,12 +119,12 @@ void KeyHandler::leaveGame() {
   Popup& p = app.popup();
   p.closeOK();
   p.closeYesNo();
-  ShowAds& ads = app.showAds();
+  ShowAds& ads = app.module<ShowAds>();
   ads.closeLoad();
   ads.clearVornAds();
   ads.resetVungleView();
   if (g.soloGame.extendOn) g.soloGame.removeExtend();
-  if (app.topSpin().highScoreOn) app.topSpin().closeCongrats();
+  if (app.module<TopSpin>().highScoreOn) app.module<TopSpin>().closeCongrats();
   if (!g.txt.onBackCalled) g.changeScene.onBack();
 }
 

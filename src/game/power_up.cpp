@@ -351,10 +351,10 @@ bool PowerUp::getNow() {
   app.sceneState.scene = "game";
   app.sceneState.temp = g.hold([this] { createNow(); });
   if (app.flags.isIAP) {
-    app.shop().create();
+    app.module<Shop>().create();
     app.myIAP.buy = true;
   } else {
-    app.shop().noIAP();
+    app.module<Shop>().noIAP();
   }
   return true;
 }
@@ -506,12 +506,12 @@ Step PowerUp::tileSStep(App& app) {
   return [&app] {
     if (GameVisit* v = currentGameVisit(app); v && !v->hasLeft() && v->userStats.tileReady())
       v->powerUp.tileS();
-    else if (app.rt.scenes().current() != "game" || app.shop().gameLink())
-      app.shop().placeTile(tileSStep(app));  // waits for a ready board
+    else if (app.rt.scenes().current() != "game" || app.module<Shop>().gameLink())
+      app.module<Shop>().placeTile(tileSStep(app));  // waits for a ready board
     else
       // The scene is between visits: the store would run it at once, so
       // look again shortly instead of handing it straight back.
-      app.rt.after(200, [&app] { app.shop().placeTile(tileSStep(app)); });
+      app.rt.after(200, [&app] { app.module<Shop>().placeTile(tileSStep(app)); });
   };
 }
 

@@ -157,7 +157,7 @@ void ShowMessage::help(Step next) {
   g.localGroup.setAlpha(0);
   g.touchGroup.endTouchNow();
   // The back key over the help of the first game deals the first board.
-  app.tips().showNow(g.hold([this] { closeTipsNow(); }), g.hold([this] {
+  app.module<Tips>().showNow(g.hold([this] { closeTipsNow(); }), g.hold([this] {
     if (g.txt.helpAtStart)
       g.changeScene.onBack();
     else

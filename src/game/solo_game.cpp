@@ -128,7 +128,7 @@ void SoloGame::clearTraceEffects() {
 void SoloGame::showOver() {
   const bool iap = app.flags.isIAP;
   cancelTimer();
-  if (iap) app.shop().dropHour();
+  if (iap) app.module<Shop>().dropHour();
   reloadRecord();
   time_ = g.tileSet.MT;
   if (g.showMessage.giftOn) g.showMessage.closeGift();
@@ -215,10 +215,10 @@ void SoloGame::getNow() {
   app.sceneState.scene = "game";
   app.sceneState.temp = g.hold([this] { showOver(); });
   if (app.flags.isIAP) {
-    app.shop().create();
+    app.module<Shop>().create();
     app.myIAP.buy = true;
   } else {
-    app.shop().noIAP();
+    app.module<Shop>().noIAP();
   }
 }
 
@@ -232,7 +232,7 @@ void SoloGame::buyHour() {
   removeExtend();
   app.myIAP.bought60min = false;
   app.myIAP.buy = true;
-  app.shop().buy60Min(g.hold([this] { showOver(); }));
+  app.module<Shop>().buy60Min(g.hold([this] { showOver(); }));
 }
 
 void SoloGame::inviteReward() {
@@ -410,7 +410,7 @@ void SoloGame::addNoThanks(rt::Group* grp, float x, float y) {
     app.sceneState.scene.clear();
     app.sceneState.temp = nullptr;
     if (app.flags.isIAP) {
-      app.shop().dropHour();
+      app.module<Shop>().dropHour();
       app.myIAP.bought60min.reset();
     }
     removeExtend();
@@ -499,7 +499,7 @@ void SoloGame::introDone(bool match, bool turnBased) {
     g.touchGroup.startBlock();
     g.spinGroup.endSpin();
     // A bought "S" that arrived while no board was ready.
-    if (!match) app.shop().placeWaitingTile();
+    if (!match) app.module<Shop>().placeWaitingTile();
   });
 }
 

@@ -47,7 +47,7 @@ void SpinGroup::offerTest() {
     return;
   g.run.special = false;
   if (g.matchGame.isOn) return;
-  Shop& shop = app.shop();
+  Shop& shop = app.module<Shop>();
   void (Shop::*offer)(Step) = nullptr;
   switch (SP % 40) {
     case 10:

@@ -171,7 +171,7 @@ void WordInput::promptsAndOffers(int64_t n) {
       app.myDevice.networkConnection && app.myDevice.networkConnection()) {
     app.sceneState.localGroup = g.localGroup.group;
     g.soloGame.pauseTimer();
-    app.shop().offerTileS(g.hold([this] { g.soloGame.resumeTimer(); }), PowerUp::tileSStep(app));
+    app.module<Shop>().offerTileS(g.hold([this] { g.soloGame.resumeTimer(); }), PowerUp::tileSStep(app));
   }
 }
 

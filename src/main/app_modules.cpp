@@ -1,12 +1,13 @@
 // The App's construction and its modules. The App is declared below every
-// module, which all take it; the modules are made here, at the top, so the
-// shell's lower files include none of them.
+// module, which all take it; the program gives it here, at the top, the
+// maker of each module, so the shell's files include none of them. The order
+// of the makers is the order of the modules' going, last first.
 #include "shell/app.h"
 
 #include "extras/tips.h"
 #include "match/stats.h"
 #include "game/run_state.h"
-#include "shell/popup.h"
+#include "shell/popup.h"  // the boxes a link that opened nothing shows
 #include "main/menu.h"
 #include "store/purchase.h"
 #include "store/shop.h"
@@ -24,6 +25,14 @@ App::App(rt::Runtime& r, BuildFlags f, Settings s)
   myDevice.isSimulator = rt.isSimulator();
   myDevice.model = rt.config().model;
   myDevice.networkConnection = [this] { return rt.networkConnection(); };
+  modules_.provide<Menu>([this] { return std::make_unique<Menu>(*this); });
+  modules_.provide<GameRunState>([] { return std::make_unique<GameRunState>(); });
+  modules_.provide<Shop>([this] { return std::make_unique<Shop>(*this); });
+  modules_.provide<Purchases>([this] { return std::make_unique<Purchases>(*this); });
+  modules_.provide<ShowAds>([this] { return std::make_unique<ShowAds>(*this); });
+  modules_.provide<TopSpin>([this] { return std::make_unique<TopSpin>(*this); });
+  modules_.provide<Stats>([this] { return std::make_unique<Stats>(*this); });
+  modules_.provide<Tips>([this] { return std::make_unique<Tips>(*this); });
   // A link or mail that nothing opened says so, with the address to copy.
   rt.native().openFailed = [this](const std::string& url, const std::string&) {
     popup().OK.show(260, 190, openFailedText(url));
@@ -31,42 +40,5 @@ App::App(rt::Runtime& r, BuildFlags f, Settings s)
 }
 
 App::~App() = default;
-
-Popup& App::popup() {
-  if (!popup_) popup_ = std::make_unique<Popup>(*this);
-  return *popup_;
-}
-Menu& App::menu() {
-  if (!menu_) menu_ = std::make_unique<Menu>(*this);
-  return *menu_;
-}
-GameRunState& App::game() {
-  if (!game_) game_ = std::make_unique<GameRunState>();
-  return *game_;
-}
-Shop& App::shop() {
-  if (!shop_) shop_ = std::make_unique<Shop>(*this);
-  return *shop_;
-}
-Purchases& App::purchases() {
-  if (!purchases_) purchases_ = std::make_unique<Purchases>(*this);
-  return *purchases_;
-}
-ShowAds& App::showAds() {
-  if (!showAds_) showAds_ = std::make_unique<ShowAds>(*this);
-  return *showAds_;
-}
-TopSpin& App::topSpin() {
-  if (!topSpin_) topSpin_ = std::make_unique<TopSpin>(*this);
-  return *topSpin_;
-}
-Stats& App::stats() {
-  if (!stats_) stats_ = std::make_unique<Stats>(*this);
-  return *stats_;
-}
-Tips& App::tips() {
-  if (!tips_) tips_ = std::make_unique<Tips>(*this);
-  return *tips_;
-}
 
 }  // namespace tz

@@ -9,6 +9,7 @@
 #include <filesystem>
 
 #include "extras/tips.h"
+#include "game/game_scene.h"
 #include "match/match_scenes.h"
 #include "match/stats.h"
 #include "main/menu.h"
@@ -218,7 +219,7 @@ void showFirstScene(App& app) {
 
 void registerScenes(App& app) {
   rt::Scenes& sc = app.rt.scenes();
-  sc.define("menu", [&app] { return app.menu().makeScene(); });
+  sc.define("menu", [&app] { return app.module<Menu>().makeScene(); });
   registerStoreScenes(app);
   registerMatchScenes(app);
   registerExtrasScenes(app);

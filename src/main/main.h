@@ -25,6 +25,11 @@ class DocumentsLock {
   int fd_;
 };
 
+// Start-up: runs once per launch, in its fixed order, and opens the menu.
+void runMain(App& app);
+// Registers every scene of the game with the scene manager.
+void registerScenes(App& app);
+
 // The last step of start-up: the background behind every scene, then the menu.
 void showFirstScene(App& app);
 

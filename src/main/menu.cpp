@@ -70,7 +70,7 @@ void Menu::firstLoad() {
   loadDictionary();
   loadSounds();
   app_.saveData();
-  if (!app_.initAds) app_.showAds().startAds();
+  if (!app_.initAds) app_.module<ShowAds>().startAds();
 }
 
 // ------------------------------------------------------------ scene events
@@ -276,7 +276,7 @@ void Menu::more() {
   if (app_.data.SP < 6) {
     if (view) view->alpha = 0;
     // The back key over it shows the menu again instead.
-    app_.tips().showNow([this] { changeScene("more"); }, [this] {
+    app_.module<Tips>().showNow([this] { changeScene("more"); }, [this] {
       if (view) view->alpha = 1;
     });
   } else {
@@ -343,7 +343,7 @@ void Menu::showStats() {
     statsMenuOpen = true;
     buildStatsSubMenu();
   } else {
-    app_.stats().show(0, [this] { showMenuButtons(); });
+    app_.module<Stats>().show(0, [this] { showMenuButtons(); });
   }
 }
 
@@ -414,11 +414,11 @@ void Menu::buildStatsSubMenu() {
   };
   addRow("MY STATS", cy - 35, menuSheet_, 6, [this, returnStep] {
     if (statsSubMenu) statsSubMenu->alpha = 0;
-    app_.stats().show(0, returnStep);
+    app_.module<Stats>().show(0, returnStep);
   });
   addRow("GOOGLE PLAY", cy + 35, googleSheet_, 5, [this, returnStep] {
     if (statsSubMenu) statsSubMenu->alpha = 0;
-    app_.stats().choice(0, returnStep);
+    app_.module<Stats>().choice(0, returnStep);
   });
 }
 
@@ -558,7 +558,7 @@ bool Menu::onKeyEvent(const rt::KeyEvent& e) {
   closed = app_.rt.stage().overlayStack().back() || closed;
   if (view) view->alpha = 1;
   if (closed) return true;
-  Tips& tips = app_.tips();
+  Tips& tips = app_.module<Tips>();
   if (tips.isOpen)
     tips.removeTips();
   else

@@ -129,8 +129,8 @@ void GCScene::enter() {
     return true;
   });
   if (app_.GNInit && app_.data.GCON) {
-    app_.stats().appleLeaderUpdate();
-    app_.stats().appleAchieveUpdate();
+    app_.module<Stats>().appleLeaderUpdate();
+    app_.module<Stats>().appleAchieveUpdate();
   }
   // A hub lost while the lobby shows: signed out until the link returns and
   // the client signs in again by itself.
@@ -208,8 +208,8 @@ void GCScene::initGCUser() {
     app->myMatch.userAlias = cleanName(e.data.value("alias", std::string()));
     app->data.GCON = true;
     app->GNInit = true;
-    app->stats().appleLeaderUpdate();
-    app->stats().appleAchieveUpdate();
+    app->module<Stats>().appleLeaderUpdate();
+    app->module<Stats>().appleAchieveUpdate();
     // A scene already left keeps its layout.
     if (!alive.expired() && gcMenuOn) alreadySignedIn();
   });

@@ -1,5 +1,5 @@
 // `stats`: the stats panel, the Google Play panel and the posting of
-// achievements and leaderboards, one object of the app (app.stats()) made
+// achievements and leaderboards, one object of the app (app.module<Stats>()) made
 // of the three parts, each in its own files.
 #pragma once
 

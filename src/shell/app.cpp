@@ -3,8 +3,10 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <stdexcept>
 
 #include "platform/core/storage.h"
+#include "shell/popup.h"
 
 namespace tz {
 
@@ -209,6 +211,21 @@ void App::saveDataLater(int64_t ms) {
 void App::log(const std::string& s) {
   if (flags.isReleaseBuild) return;
   rt.log().line(s);
+}
+
+Modules::~Modules() {
+  for (auto it = slots_.rbegin(); it != slots_.rend(); ++it) it->object.reset();
+}
+
+Modules::Slot& Modules::slot(const void* type) {
+  for (Slot& s : slots_)
+    if (s.type == type) return s;
+  throw std::logic_error("no maker was given for this module");
+}
+
+Popup& App::popup() {
+  if (!popup_) popup_ = std::make_unique<Popup>(*this);
+  return *popup_;
 }
 
 }  // namespace tz

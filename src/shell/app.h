@@ -124,18 +124,45 @@ struct IAPRecord {
   bool filled = false;  // the start values were set
 };
 
-// Module instances are owned by the App; each module file defines its class.
-// The App is below every module: its construction and the modules are made
-// above them all (shell/startup/app_modules.cpp), so this folder names none.
 class Popup;
-class Menu;
-struct GameRunState;  // what the game scene keeps between visits (scene/)
-class Shop;
-class Purchases;
-class ShowAds;
-class TopSpin;
-class Stats;
-class Tips;
+
+// The modules above the shell (the gem store, the adverts, the tutorial, the
+// menu...), each made on first use by the maker the program gave for its
+// type (main/app_modules.cpp), and gone in the reverse order of the makers.
+// The shell names none of them: a caller names the module it asks for.
+class Modules {
+ public:
+  Modules() = default;
+  ~Modules();
+  Modules(const Modules&) = delete;
+  Modules& operator=(const Modules&) = delete;
+  template <class M>
+  void provide(std::function<std::unique_ptr<M>()> make) {
+    slots_.push_back({key<M>(), [make] { return std::shared_ptr<void>(make()); }, nullptr});
+  }
+  // Throws std::logic_error for a type no maker was given for.
+  template <class M>
+  M& get() {
+    Slot& s = slot(key<M>());
+    if (!s.object) s.object = s.make();
+    return *static_cast<M*>(s.object.get());
+  }
+
+ private:
+  // One address per type, also for a type this file only declares.
+  template <class M>
+  static const void* key() {
+    static const char k = 0;
+    return &k;
+  }
+  struct Slot {
+    const void* type;
+    std::function<std::shared_ptr<void>()> make;
+    std::shared_ptr<void> object;
+  };
+  Slot& slot(const void* type);
+  std::vector<Slot> slots_;
+};
 
 class App {
  public:
@@ -170,38 +197,19 @@ class App {
   // Debug output (nothing in a release build).
   void log(const std::string& s);
 
-  // Modules (created on first use).
+  // The message boxes, the shell's own (made on first use).
   Popup& popup();
-  Menu& menu();
-  GameRunState& game();
-  Shop& shop();
-  Purchases& purchases();
-  ShowAds& showAds();
-  TopSpin& topSpin();
-  Stats& stats();
-  Tips& tips();
+  // A module above the shell, e.g. module<Shop>() (see Modules).
+  template <class M>
+  M& module() {
+    return modules_.get<M>();
+  }
 
  private:
   std::unique_ptr<Popup> popup_;
-  std::unique_ptr<Menu> menu_;
-  std::unique_ptr<GameRunState> game_;
-  std::unique_ptr<Shop> shop_;
-  std::unique_ptr<Purchases> purchases_;
-  std::unique_ptr<ShowAds> showAds_;
-  std::unique_ptr<TopSpin> topSpin_;
-  std::unique_ptr<Stats> stats_;
-  std::unique_ptr<Tips> tips_;
+  Modules modules_;  // goes before the boxes, which modules may close
 };
 
-// Start-up (shell/startup/main.cpp): runs once per launch, in its fixed order,
-// and opens the menu.
-void runMain(App& app);
-// Registers every scene of the game with the scene manager.
-void registerScenes(App& app);
-// The game scene "game" (scene/game_scene.cpp).
-void registerGameScene(App& app);
-// Does nothing and returns true (a tap catcher's action; defined with the game tables).
-bool doNothing();
 // The box text when no program on the desktop opened `url`: what was tried
 // and the address, cut into lines that fit a box.
 std::string openFailedText(const std::string& url);

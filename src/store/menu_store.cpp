@@ -9,9 +9,9 @@ void MenuStore::create(rt::Group& /*view*/) {
   // The panel lies over the scene, not in its view: its close removes it.
   app_.sceneState.scene = "menu";
   if (app_.flags.isIAP)
-    app_.shop().create();
+    app_.module<Shop>().create();
   else
-    app_.shop().noIAP();
+    app_.module<Shop>().noIAP();
 }
 
 void MenuStore::enter() {
@@ -26,7 +26,7 @@ void MenuStore::enter() {
       return true;
     }
     leaving_ = true;
-    app_.shop().goBackNow();
+    app_.module<Shop>().goBackNow();
     return true;  // the volume keys do nothing here
   });
 }

@@ -550,7 +550,7 @@ void Shop::notAvailableBox(Step onClose) {
 
 void Shop::purchase(PurchaseMember m, rt::OwnerId owner) {
   m.sound = buySound_;
-  app_.purchases().purchase(std::move(m), owner);
+  app_.module<Purchases>().purchase(std::move(m), owner);
 }
 
 // The hour: one request at a time; a new one ends the wait of an older one.

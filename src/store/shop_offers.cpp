@@ -188,7 +188,7 @@ void ShopOffers::open(int which, Step resumeTimer, Step tileS) {
 
   app.myIAP.buy = true;
   shop_.takeBuySound();
-  if (app.flags.isIAP) o.yesActive = !app.purchases().busy();
+  if (app.flags.isIAP) o.yesActive = !app.module<Purchases>().busy();
 }
 
 void ShopOffers::buyNow(int which) {

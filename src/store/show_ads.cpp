@@ -351,7 +351,7 @@ std::string ShowAds::deviceKind() const {
 // Every outcome of the request ends the advert the same way.
 void ShowAds::requestAdRemoval() {
   app_.myIAP.buy = true;
-  app_.shop().removeAds(deviceKind(), true, [this] { closeAdsNow(); });
+  app_.module<Shop>().removeAds(deviceKind(), true, [this] { closeAdsNow(); });
 }
 
 bool ShowAds::closeAdsNow() {
@@ -444,7 +444,7 @@ void ShowAds::syncEntry() {
 
 void ShowAds::clearVornAds() {
   // A removal asked for from the advert waits no more once the advert goes.
-  if (!element.empty()) app_.shop().dropAds();
+  if (!element.empty()) app_.module<Shop>().dropAds();
   // The advert may be cleared from its own button: keep it until that returns.
   app_.rt.post([keep = element] {});
   for (auto& o : element)

@@ -112,7 +112,7 @@ json wholeOrReal(double v) {
 // A game scene that holds the solo record changes its own record, so its
 // next save keeps the hour; otherwise "tileSet.json" is changed.
 void changeHour(App& app, double seconds) {
-  if (const GameLink* link = app.shop().gameLink(); link && link->readTimes && link->writeTimes) {
+  if (const GameLink* link = app.module<Shop>().gameLink(); link && link->readTimes && link->writeTimes) {
     int64_t mt = 0, mmt = 0;
     if (link->readTimes(mt, mmt)) {
       mt += static_cast<int64_t>(seconds);
@@ -154,7 +154,7 @@ void addGems(App& app, int64_t n) { app.data.GLD += n; }
 // Grants product n for the transaction `key` unless that was granted before;
 // the id reaches "data.json" with the grant. False when it was a repeat.
 bool grantOnce(App& app, int n, const std::string& key) {
-  KeptTransactions& kept = app.purchases().kept();
+  KeptTransactions& kept = app.module<Purchases>().kept();
   if (kept.has(key)) {
     app.log("store: transaction " + key + " was granted before; not granted again");
     return false;
@@ -357,7 +357,7 @@ namespace {
 // bought "S" (at once on Kindle).
 void purchaseAlert(App& app, int n, Step placeS) {
   Step place = nullptr;
-  if (n == 7) place = [&app, placeS] { app.shop().placeTile(placeS); };
+  if (n == 7) place = [&app, placeS] { app.module<Shop>().placeTile(placeS); };
   if (app.storeBuild.showsAlerts())
     alertOK(app, "Transction Successful", purchaseText(app, n), place);
   else
@@ -377,7 +377,7 @@ namespace {
 // product.
 void onPurchased(App& app, int n, const std::string& key) {
   const StorePolicy& p = app.storeBuild;
-  Purchases& book = app.purchases();
+  Purchases& book = app.module<Purchases>();
   KeptTransactions& kept = book.kept();
   // The request this event answers, matched by its product.
   const auto request = n != 0 ? book.answering(n) : nullptr;
@@ -410,7 +410,7 @@ void onPurchased(App& app, int n, const std::string& key) {
 
 // A refund or revoke: only what was granted is taken back, once per grant.
 void onTakeBack(App& app, const std::string& state, int n, const std::string& key) {
-  KeptTransactions& kept = app.purchases().kept();
+  KeptTransactions& kept = app.module<Purchases>().kept();
   if (n != 0 && kept.has(key) && !kept.has("R:" + key)) {
     kept.keep("R:" + key);
     revokePurchase(app, n);
@@ -429,12 +429,12 @@ void onTakeBack(App& app, const std::string& state, int n, const std::string& ke
 // Cancelled, failed, or a state we do not know: no purchase.
 void onNoPurchase(App& app, const json& t, const std::string& state, int n) {
   const StorePolicy& p = app.storeBuild;
-  Purchases& book = app.purchases();
+  Purchases& book = app.module<Purchases>();
   const bool restoreFailed = textField(t, "errorType") == "restoredFailed";
   // The request's wait ends with its alert, not at the view's next look
   // (unless another request is in flight by then).
   Step waitEnds = [&app] {
-    if (!app.purchases().busy()) app.rt.native().setActivityIndicator(false);
+    if (!app.module<Purchases>().busy()) app.rt.native().setActivityIndicator(false);
   };
   if (state == "cancelled") {
     if (p.showsAlerts()) alertOK(app, "Cancelled", "Transaction has been cancelled.", waitEnds);

@@ -302,7 +302,7 @@ void TopSpin::choiceScreen(Step onPlay, Step onCancel, Step onBack) {
     waitingForAdvert = true;
     setGroupsVisible(false);
     setControlsActive(false);
-    app_.showAds().show([this] { showGroupNow(); }, "full");
+    app_.module<ShowAds>().show([this] { showGroupNow(); }, "full");
   }
 }
 
@@ -311,7 +311,7 @@ void TopSpin::showGroupNow() {
   waitingForAdvert = false;
   setGroupsVisible(true);
   setControlsActive(true);
-  app_.showAds().nextActionNone();
+  app_.module<ShowAds>().nextActionNone();
 }
 
 void TopSpin::buildScreen() {
@@ -542,10 +542,10 @@ void TopSpin::getGems() {
   app_.sceneState.scene = "topSpin";
   app_.sceneState.temp = [this] { refreshGems(); };
   if (app_.flags.isIAP) {
-    app_.shop().create();
+    app_.module<Shop>().create();
     app_.myIAP.buy = true;
   } else {
-    app_.shop().noIAP();
+    app_.module<Shop>().noIAP();
   }
 }
 

@@ -13,10 +13,10 @@ class AdsTest : public tztest::HeadlessAppFixture {
   tz::ShowAds& make(tz::BuildFlags f) {
     newApp(5, f);
     rt->probeOverride = [this] { return online; };
-    app->showAds().startAds();
-    return app->showAds();
+    app->module<tz::ShowAds>().startAds();
+    return app->module<tz::ShowAds>();
   }
-  tz::ShowAds& ads() { return app->showAds(); }
+  tz::ShowAds& ads() { return app->module<tz::ShowAds>(); }
   tz::Step step() {
     return [this] { ++runs; };
   }

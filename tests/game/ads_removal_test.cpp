@@ -23,7 +23,7 @@ TEST_F(AdsRemovalTest, RemoveAdsBuysTheRemovalAndEndsTheAdvert) {
     int runs = 0;
     online = false;  // a house advert
     rt->store().scriptOutcome(tz::productId(1), c.outcome, 300);
-    app->showAds().show([&runs] { ++runs; }, "full");
+    app->module<tz::ShowAds>().show([&runs] { ++runs; }, "full");
     advance(1500);
     ASSERT_TRUE(find("advertRemoveAds"));
     online = true;  // the store needs the connection
@@ -48,7 +48,7 @@ TEST_F(AdsRemovalTest, AnUnansweredRemovalNeitherBlocksCloseNorLaterPurchases) {
   startStore(StoreBuild::Google);
   int runs = 0;
   online = false;  // a house advert
-  app->showAds().show([&runs] { ++runs; }, "full");
+  app->module<tz::ShowAds>().show([&runs] { ++runs; }, "full");
   advance(1500);
   online = true;
   rt->store().scriptOutcome(tz::productId(1), Outcome::None);
@@ -62,7 +62,7 @@ TEST_F(AdsRemovalTest, AnUnansweredRemovalNeitherBlocksCloseNorLaterPurchases) {
   EXPECT_FALSE(rt->native().activityIndicator());
   EXPECT_EQ(runs, 1);
   EXPECT_TRUE(rt->stage().overlayStack().empty());
-  EXPECT_FALSE(app->purchases().busy()) << "the advert's request went with it";
+  EXPECT_FALSE(app->module<tz::Purchases>().busy()) << "the advert's request went with it";
 
   // A pack in the store is asked for, not refused as busy.
   openStoreScene();
@@ -77,7 +77,7 @@ TEST_F(AdsRemovalTest, AnUnansweredRemovalNeitherBlocksCloseNorLaterPurchases) {
 
   // The next advert's REMOVE ADS is asked for, not refused as busy.
   online = false;
-  app->showAds().show([&runs] { ++runs; }, "full");
+  app->module<tz::ShowAds>().show([&runs] { ++runs; }, "full");
   advance(1500);
   online = true;
   rt->store().scriptOutcome(tz::productId(1), Outcome::None);

@@ -234,7 +234,7 @@ TEST_F(BoardSetup, EachFixedBoardIsDealtInItsGame) {
     EXPECT_EQ(g.soloGame.time(), 120);
     EXPECT_TRUE(g.word.initTiles());
     EXPECT_TRUE(g.userStats.tileReady());
-    EXPECT_TRUE(app->game().special);
+    EXPECT_TRUE(app->module<tz::GameRunState>().special);
   }
 }
 

@@ -32,7 +32,7 @@ class BoardFixture : public tztest::HeadlessAppFixture {
     visit.reset();
     if (view) view->removeSelf();
     view = rt::newGroup(&rt->stage().scenes());
-    visit = std::make_unique<GameVisit>(*app, app->game(), rt->newOwner());
+    visit = std::make_unique<GameVisit>(*app, app->module<tz::GameRunState>(), rt->newOwner());
     visit->board.createGameBoard(*view);
     return *visit;
   }

@@ -132,13 +132,13 @@ TEST_F(BoardSpin, OfferAfterTheSpinOfEveryTenthGame) {
     app->myIAP.validProducts.push_back(rt::StoreProduct{"p", "t", "d", "$1", 1});
     app->myDevice.networkConnection = [] { return true; };
     GameVisit& g = ready();
-    app->game().special = true;
+    app->module<tz::GameRunState>().special = true;
     spinFive(g);
     rt->advance(2100);
     // What shows that one opened is the purchase flag and the clock it
     // paused; the player declines it.
     EXPECT_EQ(app->myIAP.buy, c.offered) << c.SP;
-    Shop& shop = app->shop();
+    Shop& shop = app->module<tz::Shop>();
     shop.closeSaleNow();
     shop.swapCloseNow();
     shop.symbolCloseNow();
@@ -146,7 +146,7 @@ TEST_F(BoardSpin, OfferAfterTheSpinOfEveryTenthGame) {
     shop.tileCloseNow();
     rt->advance(2000);
     EXPECT_EQ(g.soloGame.timerOn(), c.offered) << c.SP;
-    EXPECT_EQ(app->game().special, !c.chanceUsed) << c.SP;
+    EXPECT_EQ(app->module<tz::GameRunState>().special, !c.chanceUsed) << c.SP;
   }
 }
 
@@ -158,7 +158,7 @@ TEST_F(BoardSpin, NoOfferInAMatchOrWithoutProducts) {
     if (variant == 0) app->myIAP.validProducts.push_back(rt::StoreProduct{});
     GameVisit& g = ready();
     g.matchGame.isOn = variant == 0;
-    app->game().special = true;
+    app->module<tz::GameRunState>().special = true;
     spinFive(g);
     rt->advance(2100);
     EXPECT_FALSE(app->myIAP.buy) << variant;

@@ -26,17 +26,17 @@ class BoostChoiceTest : public tztest::HeadlessAppFixture {
     app->data.SP = sp;
     app->data.GLD = gems;
     app->data.NTS = 0;
-    app->topSpin().choiceScreen([this] { ++plays; }, [this] { ++cancels; });
-    return app->topSpin();
+    app->module<tz::TopSpin>().choiceScreen([this] { ++plays; }, [this] { ++cancels; });
+    return app->module<tz::TopSpin>();
   }
-  tz::TopSpin& ts() { return app->topSpin(); }
+  tz::TopSpin& ts() { return app->module<tz::TopSpin>(); }
   void show(int n) {
     while (ts().boostShown != n) ts().nextBoost();
   }
   bool visible() const {
-    return app->topSpin().chooseGroup && app->topSpin().chooseGroup->effectivelyVisible() &&
-           app->topSpin().boxGroup->effectivelyVisible() &&
-           app->topSpin().gemGroup->effectivelyVisible();
+    return app->module<tz::TopSpin>().chooseGroup && app->module<tz::TopSpin>().chooseGroup->effectivelyVisible() &&
+           app->module<tz::TopSpin>().boxGroup->effectivelyVisible() &&
+           app->module<tz::TopSpin>().gemGroup->effectivelyVisible();
   }
   bool questionUp() const {
     return app->popup().YesNo.isShowing && app->popup().YesNo.text->text() == kNotEnough;
@@ -85,7 +85,7 @@ TEST_F(BoostChoiceTest, PlayStartsWithoutABoost) {
   app->boost = tz::Boost::Wild;
   app->data.SP = 7;
   app->data.NTS = 1;
-  app->topSpin().choiceScreen([this] { ++plays; }, [this] { ++cancels; });
+  app->module<tz::TopSpin>().choiceScreen([this] { ++plays; }, [this] { ++cancels; });
   tap(ts().playBtn);
   EXPECT_EQ(plays, 1);
   EXPECT_EQ(tz::boostWord(app->boost), "-");
@@ -164,7 +164,7 @@ TEST_F(BoostChoiceTest, AddGemsOpensTheGemStoreAndItsCloseComesBack) {
     open(7, 100, flagsFor(StoreBuild::Google, tz::Edition::Standard, c.iap));
     show(2);
     tap(ts().addGemsBtn);
-    EXPECT_TRUE(app->shop().shopOpen);
+    EXPECT_TRUE(app->module<tz::Shop>().shopOpen);
     EXPECT_EQ(app->myIAP.buy, c.iap);
     EXPECT_EQ(app->sceneState.scene, "topSpin");
     ASSERT_TRUE(app->sceneState.temp);
@@ -190,7 +190,7 @@ TEST_F(BoostChoiceTest, YesOfTheQuestionGoesToTheGemStore) {
   ASSERT_TRUE(questionUp());
   tap(app->popup().YesNo.yes);
   EXPECT_FALSE(app->popup().YesNo.isShowing);
-  EXPECT_TRUE(app->shop().shopOpen);
+  EXPECT_TRUE(app->module<tz::Shop>().shopOpen);
   EXPECT_EQ(rt->stage().overlayStack().names(), (std::vector<std::string>{"boostChoice", "gem store"}));
 }
 
@@ -219,7 +219,7 @@ TEST_F(BoostChoiceTest, EveryFourthGameTheAdvertComesFirstAndLocksTheScreen) {
     for (const auto& b : {ts().playBtn, ts().playWithBtn, ts().nextBtn, ts().addGemsBtn})
       b->onRelease(*b);
     EXPECT_EQ(plays, 0);
-    EXPECT_FALSE(app->shop().shopOpen);
+    EXPECT_FALSE(app->module<tz::Shop>().shopOpen);
     advance(1500);
     tap(find("advertClose"));
     EXPECT_TRUE(visible());

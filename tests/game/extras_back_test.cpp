@@ -76,7 +76,7 @@ TEST_F(ExtrasBack, EachPanelIsOnTheStackAndBackLeavesForAMenuThatTakesTaps) {
       advance(500);
       ASSERT_EQ(rt->scenes().current(), "menu");
       // The menu below takes a tap: its settings icon leads on.
-      ASSERT_TRUE(tap(app->menu().iconButtons["settings"]));
+      ASSERT_TRUE(tap(app->module<tz::Menu>().iconButtons["settings"]));
       advance(500);
       EXPECT_EQ(rt->scenes().current(), "acOption");
       EXPECT_TRUE(rt->errors().empty());
@@ -155,7 +155,7 @@ TEST_F(TipsBack, TheTutorialTakesTapsOnItsBoardAndNothingBelowIt) {
 
 TEST_F(TipsBack, OverTheMenuTheStacksBackShowsTheMenuAgainWhichTakesTaps) {
   startApp();
-  tz::Menu& m = app->menu();
+  tz::Menu& m = app->module<tz::Menu>();
   tap(m.mainButtons[3]);  // TIPS & MORE below six games
   ASSERT_TRUE(tips().isOpen);
   goToPage(2);
@@ -210,11 +210,11 @@ TEST_F(TipsBackInTheGame, TheHelpClosesIntoTheGameAndTheFirstHelpDealsTheFirstBo
       settleInput();
       ASSERT_TRUE(tap(game().btn.showStats.button));  // the help button below six games
     }
-    ASSERT_TRUE(app->tips().isOpen);
+    ASSERT_TRUE(app->module<tz::Tips>().isOpen);
     ASSERT_TRUE(rt->stage().overlayStack().has("tips"));
     EXPECT_TRUE(rt->stage().overlayStack().back());
     rt->runPosted();
-    EXPECT_FALSE(app->tips().isOpen);
+    EXPECT_FALSE(app->module<tz::Tips>().isOpen);
     EXPECT_FALSE(rt->stage().overlayStack().has("tips"));
     if (first) {
       EXPECT_EQ(app->data.SP, 1) << "the first board is dealt";

@@ -73,7 +73,7 @@ class FlowFixture : public tztest::HeadlessAppFixture {
   // NEW GAME, and from the sixth game on PLAY on the boost choice.
   bool nextBoard() {
     if (!pressNewGame()) return false;
-    if (app->topSpin().choiceOn) return tap(find("boostPlay"));
+    if (app->module<tz::TopSpin>().choiceOn) return tap(find("boostPlay"));
     return true;
   }
 

@@ -56,7 +56,7 @@ class FlowKeys : public FlowFixture {
       return false;
     key("back");
     advance(100);
-    return stack().empty() && !app->stats().statsOpen;
+    return stack().empty() && !app->module<tz::Stats>().statsOpen;
   }
 };
 
@@ -84,12 +84,12 @@ TEST_F(FlowKeys, EachPressClosesTheTopOverlayAndTheScreenBelowTakesTapsAgain) {
       {"special-sale offer",
        [this] {
          app->sceneState.localGroup = game().localGroup.group;
-         app->shop().offerSpecial(nullptr);
+         app->module<tz::Shop>().offerSpecial(nullptr);
        },
-       "offer", [this] { return !app->shop().specialOpen && game().localGroup.alpha() == 1; }, {}},
+       "offer", [this] { return !app->module<tz::Shop>().specialOpen && game().localGroup.alpha() == 1; }, {}},
       {"stats panel", [this] { ASSERT_TRUE(tap(game().btn.showStats.button)); }, "statsPanel",
        [this] {
-         return !app->stats().statsOpen && !find("statsPanel") &&
+         return !app->module<tz::Stats>().statsOpen && !find("statsPanel") &&
                 game().touchGroup.awardCount() == 0 && inputOn();
        },
        {}},
@@ -200,10 +200,10 @@ TEST_F(FlowKeys, TheBoostChoiceClosesAndTheGameIsLeft) {
   ASSERT_TRUE(tap(game().btn.spin.button));
   ASSERT_TRUE(tap(app->popup().YesNo.yes));
   ASSERT_TRUE(pressNewGame());
-  ASSERT_TRUE(app->topSpin().choiceOn);
+  ASSERT_TRUE(app->module<tz::TopSpin>().choiceOn);
   EXPECT_EQ(top(), "boostChoice");
   back();
-  EXPECT_FALSE(app->topSpin().choiceOn);
+  EXPECT_FALSE(app->module<tz::TopSpin>().choiceOn);
   EXPECT_FALSE(find("boostChoice"));
   EXPECT_TRUE(stack().empty());
   EXPECT_EQ(rt->scenes().current(), "menu");
@@ -220,10 +220,10 @@ TEST_F(FlowKeys, TheGemStoreOverTheExtendScreenGivesTheScreenBack) {
   ASSERT_TRUE(tap(find("offer:3 minutes")));
   ASSERT_TRUE(tap(app->popup().YesNo.yes));
   advance(100);
-  ASSERT_TRUE(app->shop().shopOpen);
+  ASSERT_TRUE(app->module<tz::Shop>().shopOpen);
   EXPECT_EQ(top(), "gem store");
   back();
-  EXPECT_FALSE(app->shop().shopOpen);
+  EXPECT_FALSE(app->module<tz::Shop>().shopOpen);
   EXPECT_TRUE(showsText("Extend game by..."));
   EXPECT_EQ(top(), "extendGroup");
   // The next press takes the extend screen down and leaves.
@@ -234,9 +234,9 @@ TEST_F(FlowKeys, TheGemStoreOverTheExtendScreenGivesTheScreenBack) {
 TEST_F(FlowKeys, TheHelpPagesCloseBackIntoTheGame) {
   playBoard(60, 5);  // the third button is the help button
   ASSERT_TRUE(tap(game().btn.showStats.button));
-  ASSERT_TRUE(app->tips().isOpen);
+  ASSERT_TRUE(app->module<tz::Tips>().isOpen);
   back();
-  EXPECT_FALSE(app->tips().isOpen);
+  EXPECT_FALSE(app->module<tz::Tips>().isOpen);
   EXPECT_EQ(game().localGroup.alpha(), 1);
   settleInput();
   EXPECT_TRUE(inputOn());
@@ -247,9 +247,9 @@ TEST_F(FlowKeys, TheFirstGamesTutorialGivesWayToTheFirstBoard) {
   makeApp(flagsFor(StoreBuild::Google), 0);
   writeDoc("tileSet.json", QEX_init::soloTilesRecord().dump());
   enterGame();
-  ASSERT_TRUE(app->tips().isOpen);
+  ASSERT_TRUE(app->module<tz::Tips>().isOpen);
   back();
-  EXPECT_FALSE(app->tips().isOpen);
+  EXPECT_FALSE(app->module<tz::Tips>().isOpen);
   EXPECT_EQ(app->data.SP, 1) << "the first board is dealt";
   EXPECT_TRUE(inGame());
   settleInput();
@@ -274,10 +274,10 @@ TEST_F(FlowKeys, TheAdvertBetweenBoardsEndsAndTheGameIsLeftWithoutADeal) {
   ASSERT_TRUE(tap(game().btn.spin.button));
   ASSERT_TRUE(tap(app->popup().YesNo.yes));
   ASSERT_TRUE(pressNewGame());
-  ASSERT_TRUE(app->showAds().adsOn);
+  ASSERT_TRUE(app->module<tz::ShowAds>().adsOn);
   EXPECT_EQ(top(), "advert");
   back();
-  EXPECT_FALSE(app->showAds().adsOn);
+  EXPECT_FALSE(app->module<tz::ShowAds>().adsOn);
   EXPECT_FALSE(find("advertClose"));
   EXPECT_TRUE(stack().empty());
   EXPECT_EQ(rt->scenes().current(), "menu");
@@ -292,7 +292,7 @@ TEST_F(FlowKeys, TheGemStoreFromThePowerupPanelComesBackToThePanelAndTheNextPres
   GameVisit& g = game();
   openPanel();
   ASSERT_TRUE(tap(find("powerUp add gems")));
-  ASSERT_TRUE(app->shop().shopOpen);
+  ASSERT_TRUE(app->module<tz::Shop>().shopOpen);
   EXPECT_EQ(stack().names(), (std::vector<std::string>{"powerUp panel", "gem store"}));
   EXPECT_TRUE(key("back"));
   EXPECT_FALSE(stack().has("gem store")) << "off the stack as its close starts";
@@ -324,9 +324,9 @@ TEST_F(FlowKeys, TheStoresBoxClosesFirstAndNothingStaysOverTheBoard) {
   EXPECT_EQ(top(), "popupOK");
   back();
   EXPECT_FALSE(app->popup().OK.isShowing);
-  EXPECT_TRUE(app->shop().shopOpen) << "the store stays under its box";
+  EXPECT_TRUE(app->module<tz::Shop>().shopOpen) << "the store stays under its box";
   back();
-  EXPECT_FALSE(app->shop().shopOpen);
+  EXPECT_FALSE(app->module<tz::Shop>().shopOpen);
   EXPECT_TRUE(g.powerUp.ready);
   back();
   EXPECT_FALSE(g.powerUp.ready);

@@ -305,9 +305,9 @@ TEST_F(Powerups, STileGrantedAfterTheSceneWasLeftWaitsForTheNextBoard) {
   const Step grant = PowerUp::tileSStep(*app);
   leaveGame();
   grant();  // the store's grant arrives in the menu
-  EXPECT_TRUE(app->shop().tileWaiting());
+  EXPECT_TRUE(app->module<tz::Shop>().tileWaiting());
   enterAndSettle();
-  EXPECT_FALSE(app->shop().tileWaiting());
+  EXPECT_FALSE(app->module<tz::Shop>().tileWaiting());
   EXPECT_TRUE(showsText("Select a tile you\nwant to change\nthe letter to S."));
 }
 
@@ -331,7 +331,7 @@ TEST_F(Powerups, AddGemsStoreCloseRebuildsThePanel) {
     app->data.GLD = 0;
     openPanel();
     ASSERT_TRUE(tap(find("powerUp add gems")));
-    EXPECT_TRUE(app->shop().shopOpen);
+    EXPECT_TRUE(app->module<tz::Shop>().shopOpen);
     EXPECT_FALSE(find("powerUp panel"));
     EXPECT_TRUE(game().powerUp.ready);
     app->data.GLD = 100;  // bought or traded

@@ -104,11 +104,11 @@ TEST_F(FlowRepair, GettingGemsFromTheExtendScreenComesBackToIt) {
   advance(100);
   // The gem store opens over the extend screen; its close brings the
   // extend screen back, and it takes its taps.
-  ASSERT_TRUE(app->shop().shopOpen);
+  ASSERT_TRUE(app->module<tz::Shop>().shopOpen);
   ASSERT_TRUE(tap(find("shop close")));
   advance(300);
   EXPECT_TRUE(showsText("Extend game by..."));
-  EXPECT_FALSE(app->shop().shopOpen);
+  EXPECT_FALSE(app->module<tz::Shop>().shopOpen);
   const double games = app->data.SP;
   ASSERT_TRUE(tap(find("NO THANKS")));
   ASSERT_TRUE(pressNewGame());
@@ -122,14 +122,14 @@ TEST_F(FlowRepair, NoSavedBoardAlwaysOpensTheHelpPagesBeforeTheDeal) {
     std::filesystem::remove(std::filesystem::path(docs()) / "tileSet.json");
     makeApp(flagsFor(StoreBuild::Google), sp);
     rt->scenes().gotoScene("game", rt::SceneEffect::None);
-    EXPECT_TRUE(app->tips().isOpen) << "the help pages open first";
+    EXPECT_TRUE(app->module<tz::Tips>().isOpen) << "the help pages open first";
     EXPECT_EQ(app->data.SP, sp) << "no board before they close";
     rt->runPosted();
     advance(3000);
     EXPECT_EQ(app->data.SP, sp) << "no board while they are up";
     ASSERT_TRUE(tap(find("tips:close")));
     advance(3000);
-    EXPECT_FALSE(app->tips().isOpen);
+    EXPECT_FALSE(app->module<tz::Tips>().isOpen);
     EXPECT_EQ(app->data.SP, sp + 1);
     EXPECT_EQ(readDoc("tileSet.json").value("CGS", false), true);
     leaveGame();

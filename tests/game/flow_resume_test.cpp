@@ -124,7 +124,7 @@ TEST_F(FlowResume, SaveWritesTheRecordOnlyForABoardOfThisVisit) {
   resumeKnownBoard(90, 60);
   {
     // A visit that has dealt and resumed nothing has no board of its own.
-    GameVisit fresh(*app, app->game(), rt->newOwner());
+    GameVisit fresh(*app, app->module<tz::GameRunState>(), rt->newOwner());
     fresh.coins.setPayout(999);
     fresh.soloSave.saveTileSet();
   }
@@ -224,7 +224,7 @@ TEST_F(FlowResume, BoardWithoutPayoutSpinsAndOneWithPayoutFadesIn) {
   makeApp();
   writeTileSet(knownTileSet(100, 0));
   enterGame();
-  EXPECT_TRUE(app->game().special);
+  EXPECT_TRUE(app->module<tz::GameRunState>().special);
   EXPECT_TRUE(game().spinGroup.spinOn());
   leaveGame();
 
@@ -277,7 +277,7 @@ TEST_F(FlowResume, BrokenOrMissingRecordGivesANewBoard) {
       enterAndSettle();
       // A visit without a saved game opens with the tutorial; the board
       // comes when it closes.
-      ASSERT_TRUE(app->tips().isOpen);
+      ASSERT_TRUE(app->module<tz::Tips>().isOpen);
       tap(find("tips:close"));
       advance(5000);
       EXPECT_TRUE(rt->errors().empty()) << (rt->errors().empty() ? "" : rt->errors().front());

@@ -15,7 +15,7 @@ TEST_F(StoreLink, TheLinkReadsAndWritesTheLiveSoloBoard) {
   makeApp();
   writeTileSet(knownTileSet(70, 60));
   enterAndSettle();
-  const GameLink* link = app->shop().gameLink();
+  const GameLink* link = app->module<tz::Shop>().gameLink();
   ASSERT_TRUE(link);
   int64_t left = 0, given = 0;
   ASSERT_TRUE(link->readTimes(left, given));
@@ -28,7 +28,7 @@ TEST_F(StoreLink, TheLinkReadsAndWritesTheLiveSoloBoard) {
   EXPECT_EQ(saved["MT"], 3670);
   EXPECT_EQ(saved["MMT"], 3720);
   leaveGame();
-  EXPECT_FALSE(app->shop().gameLink()) << "no link outlives the visit";
+  EXPECT_FALSE(app->module<tz::Shop>().gameLink()) << "no link outlives the visit";
 }
 
 // The gem store over the extend screen: its close brings the screen back,
@@ -47,10 +47,10 @@ TEST_F(StoreLink, GemStoreFromTheExtendScreenReturnsToIt) {
     ASSERT_TRUE(tap(find("offer:3 minutes")));
     ASSERT_TRUE(app->popup().YesNo.isShowing);
     ASSERT_TRUE(tap(app->popup().YesNo.yes));
-    ASSERT_TRUE(app->shop().shopOpen);
+    ASSERT_TRUE(app->module<tz::Shop>().shopOpen);
     ASSERT_TRUE(tap(find("shop close")));
     advance(300);
-    EXPECT_FALSE(app->shop().shopOpen);
+    EXPECT_FALSE(app->module<tz::Shop>().shopOpen);
     EXPECT_TRUE(showsText("Extend game by...")) << "nobody is left stuck";
     EXPECT_TRUE(game().soloGame.extendOn);
   }

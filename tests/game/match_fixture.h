@@ -16,6 +16,7 @@
 #include "platform/standins/game_network.h"
 #include "platform/backends/headless.h"
 #include "platform/core/runtime.h"
+#include "main/main.h"
 #include "shell/app.h"
 #include "support/stage_helpers.h"
 #include "support/temp_dir.h"

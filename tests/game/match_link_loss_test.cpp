@@ -10,6 +10,7 @@
 
 #include "platform/desktop.h"
 #include "game/match_fixture.h"
+#include "main/main.h"
 #include "game/coins.h"
 #include "game/match_game.h"
 #include "match/match_record.h"

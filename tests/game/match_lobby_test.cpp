@@ -112,7 +112,7 @@ TEST_F(LobbyTest, GameCenterCancelWhileConnectingShowsHelpAndHoldsTheClose) {
 
 TEST_F(LobbyTest, BoardsMenuGuardsAndLists) {
   make(ann, StoreBuild::Apple, "A-1", "Ann Lee", kRecord);
-  ann.app->menu().gamecenter();
+  ann.app->module<tz::Menu>().gamecenter();
   both(600);
   ASSERT_EQ(ann.scene(), "menu_gc");
   EXPECT_TRUE(ann.shows("LEADERBOARDS"));
@@ -252,7 +252,7 @@ TEST_F(LobbyTest, GooglePlayPanelPostsAndSignsIn) {
   ann.app->settings.googlePlayAchievementIds = std::vector<std::string>(18, "");
   ann.app->settings.googlePlayAchievementIds[0] = "g-wealth25";
   bool closed = false;
-  ann.app->stats().choice(0, [&] { closed = true; });
+  ann.app->module<tz::Stats>().choice(0, [&] { closed = true; });
   both(60);
   EXPECT_EQ(hub.countOp("achieve"), 1u);
   EXPECT_TRUE(ann.app->data.GCA.W25);
@@ -265,7 +265,7 @@ TEST_F(LobbyTest, GooglePlayPanelPostsAndSignsIn) {
   ann.app->popup().closeYesNo();
   ann.tap("choice:close");
   EXPECT_TRUE(closed);
-  EXPECT_FALSE(ann.app->stats().choiceOpen);
+  EXPECT_FALSE(ann.app->module<tz::Stats>().choiceOpen);
   EXPECT_FALSE(ann.find("googlePlayPanel"));
 }
 

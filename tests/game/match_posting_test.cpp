@@ -32,7 +32,7 @@ class PostingTest : public tztest::TwoPlayers {
 
 TEST_F(PostingTest, EighteenAchievementsInTableOrderThenNone) {
   signedIn(StoreBuild::Apple, kAll);
-  ann.app->stats().appleAchieveUpdate();
+  ann.app->module<tz::Stats>().appleAchieveUpdate();
   both(40);
   const std::vector<std::string> order = {"Wealth25", "Wealth50", "3Gem",    "4Gem",    "2x3Gem", "1000",
                                           "10Letter", "12Letter", "Level20", "Level30", "Level40", "Level50",
@@ -41,7 +41,7 @@ TEST_F(PostingTest, EighteenAchievementsInTableOrderThenNone) {
   for (const auto& s : order) expected.push_back("grp.com.tazzerin." + s);
   EXPECT_EQ(sent("achieve", "id"), expected);
   for (const char* f : {"W25", "SP1000", "L50", "SK5"}) EXPECT_TRUE(*ann.app->data.GCA.flag(f)) << f;
-  ann.app->stats().appleAchieveUpdate();
+  ann.app->module<tz::Stats>().appleAchieveUpdate();
   both(40);
   EXPECT_EQ(sent("achieve", "id").size(), 18u);
 }
@@ -51,14 +51,14 @@ TEST_F(PostingTest, AFailedPostIsNotCountedAndGoesOutAgain) {
   ann.app->settings.googlePlayAchievementIds = {"g1", "g2", "g3", "g4", "g5", "g6", "g7", "g8", "g9",
                                                 "g10", "g11", "g12", "g13", "g14", "g15", "g16", "g17", "g18"};
   hub.failNext("achieve");
-  ann.app->stats().gpgsAchieveUpdate();
+  ann.app->module<tz::Stats>().gpgsAchieveUpdate();
   // Nothing counts before the network answers.
   EXPECT_FALSE(ann.app->data.GCA.LW10);
   both(40);
   EXPECT_EQ(sent("achieve", "id"), (std::vector<std::string>{"g1", "g7"}));
   EXPECT_FALSE(ann.app->data.GCA.W25);  // refused
   EXPECT_TRUE(ann.app->data.GCA.LW10);
-  ann.app->stats().gpgsAchieveUpdate();
+  ann.app->module<tz::Stats>().gpgsAchieveUpdate();
   both(40);
   EXPECT_EQ(sent("achieve", "id"), (std::vector<std::string>{"g1", "g7", "g1"}));
   EXPECT_TRUE(ann.app->data.GCA.W25);
@@ -76,8 +76,8 @@ TEST_F(PostingTest, TheGateSendsAndMarksNothing) {
     ann.online = c.online;
     ann.app->myDevice.isSimulator = c.simulator;
     ann.app->data.WC = 45;
-    ann.app->stats().appleAchieveUpdate();
-    ann.app->stats().appleLeaderUpdate();
+    ann.app->module<tz::Stats>().appleAchieveUpdate();
+    ann.app->module<tz::Stats>().appleLeaderUpdate();
     both(40);
     EXPECT_TRUE(sent("achieve", "id").empty()) << c.why;
     EXPECT_TRUE(sent("score", "board").empty()) << c.why;
@@ -88,22 +88,22 @@ TEST_F(PostingTest, TheGateSendsAndMarksNothing) {
 
 TEST_F(PostingTest, BoardsGoOutWhenTheyGrewAndCountOnConfirmation) {
   signedIn(StoreBuild::Apple, R"({"WC": 45, "WCGC": 40, "LW": 8, "LWGC": 8, "GCW": 2})");
-  ann.app->stats().appleLeaderUpdate();
-  ann.app->stats().appleLeaderUpdate();  // a second pass while the first is out sends nothing more
+  ann.app->module<tz::Stats>().appleLeaderUpdate();
+  ann.app->module<tz::Stats>().appleLeaderUpdate();  // a second pass while the first is out sends nothing more
   EXPECT_EQ(ann.app->data.WCGC, 40);
   both(40);
   EXPECT_EQ(sent("score", "board"), std::vector<std::string>{"grp.com.tazzerin.MostWords"});
   EXPECT_EQ(sent("score", "value"), std::vector<std::string>{"45"});
   EXPECT_EQ(ann.app->data.WCGC, 45);
-  ann.app->stats().appleLeaderUpdate();
+  ann.app->module<tz::Stats>().appleLeaderUpdate();
   both(40);
   EXPECT_EQ(sent("score", "board").size(), 1u);
   // The Wins board: the new total once; a refused one is sent again.
   hub.failNext("score");
-  ann.app->stats().appleWinsUpdate();
+  ann.app->module<tz::Stats>().appleWinsUpdate();
   both(40);
   EXPECT_EQ(ann.app->data.GCWS, 0);
-  ann.app->stats().appleWinsUpdate();
+  ann.app->module<tz::Stats>().appleWinsUpdate();
   both(40);
   EXPECT_EQ(ann.app->data.GCWS, 2);
   auto boards = sent("score", "board");
@@ -116,27 +116,27 @@ TEST_F(PostingTest, BoardsGoOutWhenTheyGrewAndCountOnConfirmation) {
 TEST_F(PostingTest, APostWithoutAnAnswerIsSentAgainAtALaterPosting) {
   signedIn(StoreBuild::Apple, R"({"WC": 45, "WCGC": 40, "LW": 10, "LWGC": 10})");
   hub.latencyMs = 3600 * 1000;  // the answers are as good as lost
-  ann.app->stats().appleAchieveUpdate();
-  ann.app->stats().appleLeaderUpdate();
+  ann.app->module<tz::Stats>().appleAchieveUpdate();
+  ann.app->module<tz::Stats>().appleLeaderUpdate();
   both(10000);
   // Still within the wait: nothing goes out twice.
-  ann.app->stats().appleAchieveUpdate();
-  ann.app->stats().appleLeaderUpdate();
+  ann.app->module<tz::Stats>().appleAchieveUpdate();
+  ann.app->module<tz::Stats>().appleLeaderUpdate();
   both(40);
   EXPECT_EQ(sent("achieve", "id"), std::vector<std::string>{"grp.com.tazzerin.10Letter"});
   EXPECT_EQ(sent("score", "board"), std::vector<std::string>{"grp.com.tazzerin.MostWords"});
   both(25000);
   hub.latencyMs = 0;
-  ann.app->stats().appleAchieveUpdate();
-  ann.app->stats().appleLeaderUpdate();
+  ann.app->module<tz::Stats>().appleAchieveUpdate();
+  ann.app->module<tz::Stats>().appleLeaderUpdate();
   both(40);
   EXPECT_EQ(sent("achieve", "id"), std::vector<std::string>(2, "grp.com.tazzerin.10Letter"));
   EXPECT_EQ(sent("score", "board"), std::vector<std::string>(2, "grp.com.tazzerin.MostWords"));
   EXPECT_TRUE(ann.app->data.GCA.LW10);
   EXPECT_EQ(ann.app->data.WCGC, 45);
   // Counted: no more posts of them.
-  ann.app->stats().appleAchieveUpdate();
-  ann.app->stats().appleLeaderUpdate();
+  ann.app->module<tz::Stats>().appleAchieveUpdate();
+  ann.app->module<tz::Stats>().appleLeaderUpdate();
   both(40);
   EXPECT_EQ(sent("achieve", "id").size(), 2u);
   EXPECT_EQ(sent("score", "board").size(), 2u);

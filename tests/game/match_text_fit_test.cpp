@@ -90,7 +90,7 @@ TEST_F(MatchTextFit, GameCenterLobbyNewMatchYourMatchesAndBoards) {
   ann.tap("view:CLOSE");
   both(600);
 
-  ann.app->menu().gamecenter();
+  ann.app->module<tz::Menu>().gamecenter();
   both(600);
   ASSERT_EQ(ann.scene(), "menu_gc");
   expectFits(ann, "boards menu");

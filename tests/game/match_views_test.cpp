@@ -121,7 +121,7 @@ TEST_F(ViewsTest, BackClosesEachView) {
     make(ann, c.store, "A-1", "Ann Lee", kRecord);
     if (c.store == StoreBuild::Apple) {
       if (std::string(c.scene) == "menu_gc")
-        ann.app->menu().gamecenter();
+        ann.app->module<tz::Menu>().gamecenter();
       else
         ann.tap("menu:PLAY MATCH");
       both(600);
@@ -269,7 +269,7 @@ TEST_F(ViewsTest, EscapeClosesAViewWhereTheScreenBelowHasNoBackKey) {
 // network's view over the Google Play panel first.
 TEST_F(ViewsTest, PanelsFromTheMenuCloseByBack) {
   make(ann, StoreBuild::Google, "A-1", "Ann Lee", kRecord);
-  tz::Stats& stats = ann.app->stats();
+  tz::Stats& stats = ann.app->module<tz::Stats>();
   rt::OverlayStack& stack = ann.rt->stage().overlayStack();
   int statsClosed = 0, choiceClosed = 0;
   stats.show(0, [&] { ++statsClosed; });

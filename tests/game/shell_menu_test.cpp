@@ -21,11 +21,11 @@ class MenuTest : public tztest::AppFixture {
     makeApp(f);
     start();
     EXPECT_EQ(rt->scenes().current(), "menu");
-    return app->menu();
+    return app->module<tz::Menu>();
   }
   std::vector<std::string> mainLabels() {
     std::vector<std::string> out;
-    for (auto& b : app->menu().mainButtons) out.push_back(b->label());
+    for (auto& b : app->module<tz::Menu>().mainButtons) out.push_back(b->label());
     return out;
   }
   void leaveTo(const std::string& scene) {
@@ -92,7 +92,7 @@ TEST_F(MenuTest, LabelsFollowTheBuildAndGamesPlayed) {
     startMenu(flagsFor(c.store), c.record);
     EXPECT_EQ(mainLabels(), c.labels);
     for (const auto& l : c.labels) EXPECT_TRUE(showsText(l)) << l;
-    auto& b = app->menu().mainButtons;
+    auto& b = app->module<tz::Menu>().mainButtons;
     EXPECT_FLOAT_EQ(b[0]->y, 160 - 115);
     EXPECT_FLOAT_EQ(b[3]->y, 160 - 115 + 180);
     EXPECT_EQ(b[0]->labelText()->fontSize(), 18);
@@ -146,7 +146,7 @@ TEST_F(MenuTest, ButtonsLeadWhereTheyLead) {
     tap(c.button >= 0 ? rt::ObjectPtr(m.mainButtons[c.button]) : rt::ObjectPtr(m.iconButtons["settings"]));
     advance(600);
     // Below six games the tutorial comes first; its X goes on to the scene.
-    if (app->tips().isOpen) {
+    if (app->module<tz::Tips>().isOpen) {
       tap(find("tips:close"));
       advance(600);
     }
@@ -179,8 +179,8 @@ TEST_F(MenuTest, TipsAndMoreOpensTheTutorialFirstBelowSixGames) {
     rt->particles().createType("marker", rt::ParticleProps{});
     tap(m.mainButtons[3]);
     advance(600);
-    EXPECT_EQ(app->tips().isOpen, sp == 5) << sp;
-    if (app->tips().isOpen) {
+    EXPECT_EQ(app->module<tz::Tips>().isOpen, sp == 5) << sp;
+    if (app->module<tz::Tips>().isOpen) {
       EXPECT_EQ(rt->scenes().current(), "menu") << "the tutorial is up over the menu";
       EXPECT_EQ(m.view->alpha, 0) << "the menu is hidden under the tutorial";
       tap(find("tips:close"));
@@ -188,7 +188,7 @@ TEST_F(MenuTest, TipsAndMoreOpensTheTutorialFirstBelowSixGames) {
     }
     EXPECT_EQ(rt->scenes().current(), "more") << sp;
     EXPECT_EQ(rt->particles().hasType("marker"), sp == 6) << sp;
-    EXPECT_FALSE(app->tips().isOpen);
+    EXPECT_FALSE(app->module<tz::Tips>().isOpen);
   }
 }
 
@@ -234,7 +234,7 @@ TEST_F(MenuTest, InvitationsAndTheirGuards) {
   writeDoc("data.json", R"({"SP": 3})");
   makeApp(flagsFor(StoreBuild::Apple), s);
   start();
-  tz::Menu& m = app->menu();
+  tz::Menu& m = app->module<tz::Menu>();
   tap(m.iconButtons["sms"]);
   ASSERT_EQ(rt->native().smses().size(), 1u);
   EXPECT_EQ(rt->native().smses()[0].body,
@@ -264,7 +264,7 @@ TEST_F(MenuTest, SimulatorHasNoInvitationsButOfflineWins) {
   writeDoc("data.json", R"({"SP": 3})");
   makeApp(flagsFor(StoreBuild::Kindle), {}, [](rt::RuntimeConfig& c) { c.environment = "simulator"; });
   start();
-  tz::Menu& m = app->menu();
+  tz::Menu& m = app->module<tz::Menu>();
   tap(m.iconButtons["sms"]);
   EXPECT_TRUE(showsText("Sorry, this feature is not available on Simulator."));
   EXPECT_EQ(app->popup().OK.box->width(), 230);
@@ -282,13 +282,13 @@ TEST_F(MenuTest, GameCenterIconGuardsAndStartsGameCenter) {
   start();
   EXPECT_FALSE(app->GNInit);
   online = false;
-  tap(app->menu().iconButtons["gamecenter"]);
+  tap(app->module<tz::Menu>().iconButtons["gamecenter"]);
   EXPECT_TRUE(app->popup().OK.isShowing);
   app->popup().closeOK();
   online = true;
   rt->gameNetwork().clearCalls();
   rt->gameNetwork().initSucceeds = true;
-  tap(app->menu().iconButtons["gamecenter"]);
+  tap(app->module<tz::Menu>().iconButtons["gamecenter"]);
   EXPECT_TRUE(rt->gameNetwork().called("init"));
   advance(600);
   EXPECT_EQ(rt->scenes().current(), "menu_gc");
@@ -381,9 +381,9 @@ TEST_F(MenuTest, GoogleStatsSubMenuAndTheBackKeyChain) {
   // The stats panel over the sub-menu: back closes it as its close button
   // does, back to the sub-menu; the next press closes the sub-menu.
   ASSERT_TRUE(tap(find("statsSubMenu:MY STATS")));
-  ASSERT_TRUE(app->stats().statsOpen);
+  ASSERT_TRUE(app->module<tz::Stats>().statsOpen);
   key("back");
-  EXPECT_FALSE(app->stats().statsOpen);
+  EXPECT_FALSE(app->module<tz::Stats>().statsOpen);
   EXPECT_FALSE(find("statsPanel"));
   EXPECT_TRUE(m.statsMenuOpen);
   EXPECT_EQ(m.statsSubMenu->alpha, 1);
@@ -406,16 +406,16 @@ TEST_F(MenuTest, GooglePlayPanelReturnsToTheSubMenu) {
     if (c->name == "statsSubMenu:GOOGLE PLAY") google = std::static_pointer_cast<rt::Button>(c);
   ASSERT_TRUE(google);
   tap(google);
-  EXPECT_TRUE(app->stats().choiceOpen);
+  EXPECT_TRUE(app->module<tz::Stats>().choiceOpen);
   tap(find("choice:close"));
-  EXPECT_FALSE(app->stats().choiceOpen);
+  EXPECT_FALSE(app->module<tz::Stats>().choiceOpen);
   EXPECT_EQ(m.statsSubMenu->alpha, 1);
   EXPECT_TRUE(m.statsMenuOpen);
   // Back with the Google Play panel up shows the sub-menu again.
   tap(google);
-  ASSERT_TRUE(app->stats().choiceOpen);
+  ASSERT_TRUE(app->module<tz::Stats>().choiceOpen);
   key("back");
-  EXPECT_FALSE(app->stats().choiceOpen);
+  EXPECT_FALSE(app->module<tz::Stats>().choiceOpen);
   EXPECT_FALSE(find("choice:close"));
   ASSERT_TRUE(m.statsSubMenu);
   EXPECT_EQ(m.statsSubMenu->alpha, 1);
@@ -433,11 +433,11 @@ TEST_F(MenuTest, OtherBuildsOpenTheStatsPanelStraightAway) {
   tz::Menu& m = startMenu(flagsFor(StoreBuild::Apple));
   tap(m.iconButtons["stats"]);
   EXPECT_FALSE(m.statsSubMenu);
-  EXPECT_TRUE(app->stats().statsOpen);
+  EXPECT_TRUE(app->module<tz::Stats>().statsOpen);
   EXPECT_EQ(m.mainButtons[0]->alpha, 0);
   // Its close button runs the return step.
-  tap(app->stats().closeBtn);
-  EXPECT_FALSE(app->stats().statsOpen);
+  tap(app->module<tz::Stats>().closeBtn);
+  EXPECT_FALSE(app->module<tz::Stats>().statsOpen);
   EXPECT_EQ(m.mainButtons[0]->alpha, 1);
   EXPECT_EQ(m.iconButtons["sms"]->alpha, 1);
 }
@@ -454,7 +454,7 @@ class SignInPanelTest : public MenuTest {
 
 TEST_F(SignInPanelTest, FirstRunShowsOnlyThePanelAndSkipClosesIt) {
   firstRun();
-  tz::Menu& m = app->menu();
+  tz::Menu& m = app->module<tz::Menu>();
   ASSERT_TRUE(m.friendPanel.group);
   EXPECT_TRUE(m.friendPanel.isActive);
   EXPECT_TRUE(showsText("SIGN IN"));
@@ -468,7 +468,7 @@ TEST_F(SignInPanelTest, FirstRunShowsOnlyThePanelAndSkipClosesIt) {
   // A later visit in the same run shows no panel.
   leaveTo("more");
   leaveTo("menu");
-  EXPECT_FALSE(app->menu().friendPanel.isActive);
+  EXPECT_FALSE(app->module<tz::Menu>().friendPanel.isActive);
   EXPECT_TRUE(showsText("PLAY SOLO"));
   EXPECT_FALSE(showsText("SIGN IN"));
 }
@@ -479,7 +479,7 @@ TEST_F(SignInPanelTest, SignInClosesAfterASecondWhateverTheOutcome) {
     dir.clear();
     firstRun();
     rt->gameNetwork().loginSucceeds = ok;
-    tz::Menu& m = app->menu();
+    tz::Menu& m = app->module<tz::Menu>();
     tap(m.friendPanel.signInButton);
     EXPECT_TRUE(rt->native().activityIndicator());
     ASSERT_TRUE(rt->gameNetwork().called("login"));
@@ -501,7 +501,7 @@ TEST_F(SignInPanelTest, MistypedPlayerAnswerStillSignsIn) {
   firstRun();
   rt->gameNetwork().loginSucceeds = true;
   rt->gameNetwork().localPlayer = {{"playerID", 42}, {"alias", nullptr}};
-  tap(app->menu().friendPanel.signInButton);
+  tap(app->module<tz::Menu>().friendPanel.signInButton);
   advance(1100);
   EXPECT_TRUE(app->GNInit);
   EXPECT_EQ(app->myMatch.userID, "");
@@ -511,7 +511,7 @@ TEST_F(SignInPanelTest, MistypedPlayerAnswerStillSignsIn) {
 
 TEST_F(SignInPanelTest, DelayedCloseDoesNothingOnceTheMenuIsLeft) {
   firstRun();
-  tz::Menu& m = app->menu();
+  tz::Menu& m = app->module<tz::Menu>();
   tap(m.friendPanel.signInButton);
   rt->scenes().gotoScene("more");
   advance(1500);
@@ -522,7 +522,7 @@ TEST_F(SignInPanelTest, DelayedCloseDoesNothingOnceTheMenuIsLeft) {
 
 TEST_F(SignInPanelTest, BackClosesThePanelAndABoxOverItTogether) {
   firstRun();
-  tz::Menu& m = app->menu();
+  tz::Menu& m = app->module<tz::Menu>();
   app->popup().OK.show(200, 150, "Over the panel");
   key("back");
   EXPECT_FALSE(m.friendPanel.isActive);
@@ -534,10 +534,10 @@ TEST_F(SignInPanelTest, BackClosesThePanelAndABoxOverItTogether) {
 
 TEST_F(SignInPanelTest, TutorialBackCloseDoesNotAsk) {
   tz::Menu& m = startMenu(flagsFor(StoreBuild::Google));
-  app->tips().isOpen = true;
+  app->module<tz::Tips>().isOpen = true;
   m.view->alpha = 0;
   key("back");
-  EXPECT_FALSE(app->tips().isOpen);
+  EXPECT_FALSE(app->module<tz::Tips>().isOpen);
   EXPECT_EQ(m.view->alpha, 1);
   EXPECT_TRUE(rt->native().openAlerts().empty());
 }

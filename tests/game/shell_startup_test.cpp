@@ -53,7 +53,7 @@ TEST_P(StartupBuildTest, EveryBuildStartsInItsOwnWay) {
     ASSERT_EQ(a.myIAP.productsForSale.size(), 11u);
     EXPECT_EQ(a.myIAP.productsForSale[0], "com.vornwick.tazzerin.adfree");
     EXPECT_EQ(a.myIAP.productsForSale[10], "com.vornwick.tazzerin.xtend60");
-    EXPECT_FALSE(a.purchases().busy()) << "no request in flight";
+    EXPECT_FALSE(a.module<tz::Purchases>().busy()) << "no request in flight";
     EXPECT_EQ(rt->store().storeName(), apple ? "apple" : kindle ? "" : "google");
     EXPECT_EQ(storeCalled("loadProducts"), kindle);  // Kindle asks at once
     advance(999);

@@ -54,7 +54,7 @@ class TextFit : public tztest::AppFixture {
     startApp(flagsFor(StoreBuild::Google), record);
     goTo("game");
     advance(3000);
-    if (app->topSpin().choiceOn) {
+    if (app->module<tz::TopSpin>().choiceOn) {
       expectFits("boost choice");
       tap(find("boostPlay"));
       advance(3000);
@@ -292,7 +292,7 @@ TEST_F(TextFit, ExtendScreenForEveryOffer) {
     startApp(flagsFor(StoreBuild::Google, tz::Edition::Standard, c.iap), c.record);
     goTo("game");
     advance(3000);
-    if (app->topSpin().choiceOn) {
+    if (app->module<tz::TopSpin>().choiceOn) {
       tap(find("boostPlay"));
       advance(3000);
     }
@@ -325,9 +325,9 @@ TEST_F(TextFit, LetterBonus) {
 
 TEST_F(TextFit, BoostChoice) {
   startApp(flagsFor(StoreBuild::Google), R"({"SP": 10, "GLD": 500})");
-  app->topSpin().choiceScreen([] {}, [] {});
+  app->module<tz::TopSpin>().choiceScreen([] {}, [] {});
   advance(1000);
-  ASSERT_TRUE(app->topSpin().choiceOn);
+  ASSERT_TRUE(app->module<tz::TopSpin>().choiceOn);
   expectFits("boost choice");
   // Its working buttons read as such: see-through faces, solid labels.
   for (const char* b : {"boostPlay", "boostPlayWith", "boostAddGems"}) {

@@ -56,7 +56,7 @@ class StatsPanelTest : public tztest::HeadlessAppFixture {
  protected:
   tz::Stats& make(tz::BuildFlags f = flagsFor(StoreBuild::Google)) {
     newApp(4, f);
-    return app->stats();
+    return app->module<tz::Stats>();
   }
   void setTable(std::vector<int64_t> payouts) {
     tz::BestPayouts t;
@@ -64,15 +64,15 @@ class StatsPanelTest : public tztest::HeadlessAppFixture {
     app->data.BPT = t;
   }
   tz::Stats& open(int64_t current = 0) {
-    app->stats().show(current, [this] {
+    app->module<tz::Stats>().show(current, [this] {
       ++closes;
-      openAtClose = app->stats().statsOpen;
+      openAtClose = app->module<tz::Stats>().statsOpen;
     });
-    return app->stats();
+    return app->module<tz::Stats>();
   }
   std::vector<std::string> pageTexts(int p) {
     std::vector<std::string> out;
-    rt::forEachInDrawOrder(*app->stats().statsPage[size_t(p)], [&](rt::DisplayObject& o) {
+    rt::forEachInDrawOrder(*app->module<tz::Stats>().statsPage[size_t(p)], [&](rt::DisplayObject& o) {
       if (o.kind() == rt::ObjectKind::Text && o.isVisible)
         out.push_back(static_cast<rt::Text&>(o).text());
     });
@@ -85,8 +85,8 @@ class StatsPanelTest : public tztest::HeadlessAppFixture {
 TEST_F(StatsPanelTest, AnEmptyRecordShowsZerosAndDots) {
   make();
   open();
-  EXPECT_TRUE(app->stats().statsOpen);
-  EXPECT_EQ(app->stats().medal->file, "PNG/medal0.png");
+  EXPECT_TRUE(app->module<tz::Stats>().statsOpen);
+  EXPECT_EQ(app->module<tz::Stats>().medal->file, "PNG/medal0.png");
   EXPECT_EQ(pageTexts(1), (std::vector<std::string>{"Wealth Status:  0", "Best Payout:  0",
                                                     "Average Payout:  0"}));
   std::vector<std::string> dots;
@@ -110,7 +110,7 @@ TEST_F(StatsPanelTest, TheRecordsFiguresOnTheThreePages) {
                                       "Average Payout:  17,990"}));
   EXPECT_EQ(pageTexts(3), (std::vector<std::string>{"Total Spins:  10", "Most Words:  125 (Level 12)",
                                                     "Longest Word:  11  characters"}));
-  auto& rows = app->stats().topRows;
+  auto& rows = app->module<tz::Stats>().topRows;
   EXPECT_EQ(rows[1]->text(), "1)  120,000");
   EXPECT_EQ(rows[10]->text(), "10)  100");
   for (int k = 1; k <= 10; ++k)
@@ -126,7 +126,7 @@ TEST_F(StatsPanelTest, FromTheMenuNoRowIsYellow) {
   setTable({5000, 0});
   open(0);
   for (int k = 1; k <= 10; ++k)
-    EXPECT_EQ(app->stats().topRows[size_t(k)]->color, rt::Color::rgb(1, 1, 1)) << k;
+    EXPECT_EQ(app->module<tz::Stats>().topRows[size_t(k)]->color, rt::Color::rgb(1, 1, 1)) << k;
 }
 
 TEST_F(StatsPanelTest, SkillStarsAndMedalFollowTheGamesAndTheBestPayout) {
@@ -149,11 +149,11 @@ TEST_F(StatsPanelTest, SkillStarsAndMedalFollowTheGamesAndTheBestPayout) {
     open();
     std::vector<int> got;
     for (int k = 1; k <= 5; ++k) {
-      const auto& s = app->stats().stars[size_t(k)];
+      const auto& s = app->module<tz::Stats>().stars[size_t(k)];
       got.push_back(s->isVisible ? s->frame() : 0);
     }
     EXPECT_EQ(got, c.frames);
-    EXPECT_EQ(app->stats().medal->file, c.medal);
+    EXPECT_EQ(app->module<tz::Stats>().medal->file, c.medal);
     const auto texts = pageTexts(1);
     EXPECT_EQ(std::count(texts.begin(), texts.end(), "Skill: "), c.skillLine ? 1 : 0);
   }
@@ -193,8 +193,8 @@ TEST_F(StatsPanelTest, AppleAndKindleShowTheAverageOnPageThree) {
     EXPECT_EQ(pageTexts(3)[1], "Average Payout:  2,000");
     // The friends button does nothing.
     tap(find("statsFriends"));
-    EXPECT_TRUE(app->stats().statsOpen);
-    EXPECT_EQ(app->stats().page, 1);
+    EXPECT_TRUE(app->module<tz::Stats>().statsOpen);
+    EXPECT_EQ(app->module<tz::Stats>().page, 1);
   }
 }
 
@@ -239,29 +239,29 @@ TEST_F(StatsPanelTest, WithoutSoundEffectsThePageTurnsAreSilent) {
 TEST_F(StatsPanelTest, CloseRunsTheStepFirstAndRemovalRunsNone) {
   make();
   open();
-  tap(app->stats().closeBtn);
+  tap(app->module<tz::Stats>().closeBtn);
   EXPECT_EQ(closes, 1);
   EXPECT_TRUE(openAtClose) << "the step runs while the panel is still up";
-  EXPECT_FALSE(app->stats().statsOpen);
+  EXPECT_FALSE(app->module<tz::Stats>().statsOpen);
   EXPECT_FALSE(find("statsPanel"));
   EXPECT_FALSE(showsText("Best Payout:  0"));
 
   open();
-  app->stats().removeStats();
-  app->stats().removeStats();
-  app->stats().closeStats();
+  app->module<tz::Stats>().removeStats();
+  app->module<tz::Stats>().removeStats();
+  app->module<tz::Stats>().closeStats();
   EXPECT_EQ(closes, 1);
   EXPECT_FALSE(find("statsPanel"));
 
   // A step that removes the panel itself.
-  app->stats().show(0, [this] {
+  app->module<tz::Stats>().show(0, [this] {
     ++closes;
-    app->stats().removeStats();
+    app->module<tz::Stats>().removeStats();
   });
-  auto close = app->stats().closeBtn;
+  auto close = app->module<tz::Stats>().closeBtn;
   tap(close);
   EXPECT_EQ(closes, 2);
-  EXPECT_FALSE(app->stats().statsOpen);
+  EXPECT_FALSE(app->module<tz::Stats>().statsOpen);
   tap(close);
   EXPECT_EQ(closes, 2);
 }
@@ -272,7 +272,7 @@ TEST_F(StatsPanelTest, TheTextsAreThoseOfTheOpening) {
   open();
   app->data.WL = 99;
   EXPECT_EQ(pageTexts(1)[0], "Wealth Status:  3");
-  app->stats().removeStats();
+  app->module<tz::Stats>().removeStats();
   open();
   EXPECT_EQ(pageTexts(1)[0], "Wealth Status:  99");
 }
@@ -287,25 +287,25 @@ TEST_F(StatsFromTheMenuTest, MyStatsOpensThePanelAndItsCloseReturnsToTheSubMenu)
   writeDoc("data.json", R"({"SP": 12, "WL": 7, "MFX": false})");
   makeApp(flagsFor(StoreBuild::Google));
   start();
-  tz::Menu& m = app->menu();
+  tz::Menu& m = app->module<tz::Menu>();
   tap(m.iconButtons["stats"]);
   rt::ObjectPtr myStats;
   for (auto& c : m.statsSubMenu->children())
     if (c->name == "statsSubMenu:MY STATS") myStats = c;
   ASSERT_TRUE(myStats);
   tap(myStats);
-  ASSERT_TRUE(app->stats().statsOpen);
+  ASSERT_TRUE(app->module<tz::Stats>().statsOpen);
   EXPECT_TRUE(showsText("Wealth Status:  7"));
   EXPECT_EQ(m.statsSubMenu->alpha, 0);
-  tap(app->stats().closeBtn);
-  EXPECT_FALSE(app->stats().statsOpen);
+  tap(app->module<tz::Stats>().closeBtn);
+  EXPECT_FALSE(app->module<tz::Stats>().statsOpen);
   EXPECT_FALSE(showsText("Wealth Status:  7"));
   EXPECT_EQ(m.statsSubMenu->alpha, 1);
   // The back key removes the panel without its step; the menu comes back.
   tap(myStats);
-  ASSERT_TRUE(app->stats().statsOpen);
+  ASSERT_TRUE(app->module<tz::Stats>().statsOpen);
   key("back");
-  EXPECT_FALSE(app->stats().statsOpen);
+  EXPECT_FALSE(app->module<tz::Stats>().statsOpen);
   EXPECT_FALSE(find("statsPanel"));
   EXPECT_EQ(rt->scenes().current(), "menu");
 }

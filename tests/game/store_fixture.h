@@ -76,7 +76,7 @@ class StoreFixture : public AppFixture {
     rt->scenes().gotoScene("menu_store");
     advance(500);
   }
-  tz::Shop& shop() { return app->shop(); }
+  tz::Shop& shop() { return app->module<tz::Shop>(); }
 
   // A request for product n through the purchase procedure, whose view stays
   // open; the store answers it as scripted (by default never). What the view
@@ -91,7 +91,7 @@ class StoreFixture : public AppFixture {
     m.busy = [this] { told_ += "busy;"; };
     m.unavailable = [this] { told_ += "unavailable;"; };
     if (!view_) view_ = rt->newOwner();
-    app->purchases().purchase(std::move(m), view_);
+    app->module<tz::Purchases>().purchase(std::move(m), view_);
   }
   // What the requests' views were told by the first look (2000 ms on).
   std::string seen() {
@@ -100,7 +100,7 @@ class StoreFixture : public AppFixture {
     told_.clear();
     return s;
   }
-  bool busy() { return app->purchases().busy(); }
+  bool busy() { return app->module<tz::Purchases>().busy(); }
 
  private:
   std::string told_;

@@ -10,7 +10,7 @@ using tz::StoreBuild;
 class NoticeTest : public tztest::StoreFixture {
  protected:
   int oks = 0;
-  void show(int64_t score) { app->topSpin().showHighScore(score, [this] { ++oks; }); }
+  void show(int64_t score) { app->module<tz::TopSpin>().showHighScore(score, [this] { ++oks; }); }
   int fireworkSounds() {
     int n = 0;
     for (const auto& p : rt->audio().played()) n += p.path.find("Fireworks") != std::string::npos;
@@ -21,18 +21,18 @@ class NoticeTest : public tztest::StoreFixture {
 TEST_F(NoticeTest, OkIsArmedWithTheLastBurst) {
   startStore(StoreBuild::Google);
   show(1234567);
-  EXPECT_TRUE(app->topSpin().highScoreOn);
+  EXPECT_TRUE(app->module<tz::TopSpin>().highScoreOn);
   EXPECT_TRUE(showsText("Congratulations!"));
   EXPECT_TRUE(showsText("You made a new high\nscore of 1,234,567!"));
   EXPECT_TRUE(showsText("OK"));
   advance(999);
   ASSERT_TRUE(tap(find("notice ok")));
   EXPECT_EQ(oks, 0);
-  EXPECT_TRUE(app->topSpin().highScoreOn);
+  EXPECT_TRUE(app->module<tz::TopSpin>().highScoreOn);
   advance(1);
   ASSERT_TRUE(tap(find("notice ok")));
   EXPECT_EQ(oks, 1);
-  EXPECT_FALSE(app->topSpin().highScoreOn);
+  EXPECT_FALSE(app->module<tz::TopSpin>().highScoreOn);
   EXPECT_FALSE(showsText("Congratulations!"));
   tapAt(240, 235);
   EXPECT_EQ(oks, 1);
@@ -71,8 +71,8 @@ TEST_F(NoticeTest, ClosedNoticeFiresNothingMore) {
   startStore(StoreBuild::Google);
   show(800);
   advance(300);
-  app->topSpin().closeCongrats();  // the back key
-  EXPECT_FALSE(app->topSpin().highScoreOn);
+  app->module<tz::TopSpin>().closeCongrats();  // the back key
+  EXPECT_FALSE(app->module<tz::TopSpin>().highScoreOn);
   EXPECT_FALSE(find("notice ok"));
   const int sounds = fireworkSounds();
   advance(2000);
@@ -84,7 +84,7 @@ TEST_F(NoticeTest, ClosedNoticeFiresNothingMore) {
   rt->scenes().gotoScene("menu_store", rt::SceneEffect::None);
   rt->particles().cleanUp();  // as the game scene's exit does
   advance(2000);
-  EXPECT_FALSE(app->topSpin().highScoreOn);
+  EXPECT_FALSE(app->module<tz::TopSpin>().highScoreOn);
   EXPECT_EQ(fireworkSounds(), sounds + 1);
   EXPECT_EQ(oks, 0);
   noErrors();

@@ -201,7 +201,7 @@ TEST_F(HourRequest, AnUnansweredHourNoLongerBlocksOnceTheGameIsLeft) {
   leaveGame();
   advance(1000);
   app->sceneState.scene = "menu";
-  app->shop().create();
+  app->module<tz::Shop>().create();
   rt->store().scriptOutcome(tz::productId(4), rt::Store::Outcome::Approve);
   const int64_t gems = app->data.GLD;
   ASSERT_TRUE(tap(find("shop pack 4")));

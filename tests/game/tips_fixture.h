@@ -36,11 +36,11 @@ class TipsFixture : public AppFixture {
     start();
     ASSERT_EQ(rt->scenes().current(), "menu");
   }
-  tz::Tips& tips() { return app->tips(); }
+  tz::Tips& tips() { return app->module<tz::Tips>(); }
   // Opens it as the menu does: the menu's own view hidden underneath.
   void open() {
     closes = 0;
-    if (app->menu().view) app->menu().view->alpha = 0;
+    if (app->module<tz::Menu>().view) app->module<tz::Menu>().view->alpha = 0;
     tips().showNow([this] { ++closes; });
   }
 

@@ -295,7 +295,7 @@ class TipsFromTheMenu : public tztest::TipsFixture {};
 
 TEST_F(TipsFromTheMenu, BackKeyRemovesTheTutorialAndStaysOnTheMenu) {
   startApp();
-  tz::Menu& m = app->menu();
+  tz::Menu& m = app->module<tz::Menu>();
   tap(m.mainButtons[3]);  // TIPS & MORE below six games
   ASSERT_TRUE(tips().isOpen);
   EXPECT_EQ(m.view->alpha, 0);

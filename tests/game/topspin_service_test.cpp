@@ -62,11 +62,11 @@ class TopSpinWebTest : public tztest::HeadlessAppFixture {
   }
 
   void openChoice() {
-    app->topSpin().choiceScreen([this] { ++plays; }, [this] { ++cancels; });
+    app->module<tz::TopSpin>().choiceScreen([this] { ++plays; }, [this] { ++cancels; });
   }
   // PLAY with boost n, as the player taps it.
   void playWith(int n) {
-    tz::TopSpin& ts = app->topSpin();
+    tz::TopSpin& ts = app->module<tz::TopSpin>();
     while (ts.boostShown != n) ts.nextBoost();
     tap(ts.playWithBtn);
   }
@@ -113,7 +113,7 @@ TEST_F(TopSpinWebTest, ReportsGoToThePathOfTheBoostWithTheBoardAsSent) {
   for (const auto& c : cases) {
     SCOPED_TRACE(std::to_string(c.nts) + " " + std::to_string(c.payout));
     app->data.NTS = c.nts;
-    app->topSpin().checkTile(c.payout, nlohmann::json::object());
+    app->module<tz::TopSpin>().checkTile(c.payout, nlohmann::json::object());
     waitReplies();
     auto reqs = web.requests();
     if (!*c.path) {
@@ -134,15 +134,15 @@ TEST_F(TopSpinWebTest, ReportsGoToThePathOfTheBoostWithTheBoardAsSent) {
 
 TEST_F(TopSpinWebTest, AReportOfAnUnreadableOrUnsoundBoardSendsNothing) {
   make();
-  app->topSpin().checkTile(60000);
+  app->module<tz::TopSpin>().checkTile(60000);
   writeDoc("tileSet.json", "{broken");
-  app->topSpin().checkTile(60000);
+  app->module<tz::TopSpin>().checkTile(60000);
   nlohmann::json bad = letters();
   bad[3] = 27;
   writeTileSet({{"CLTTN", bad}, {"CCBN", gems()}});
-  app->topSpin().checkTile(60000);
+  app->module<tz::TopSpin>().checkTile(60000);
   writeTileSet({{"CLTTN", letters()}, {"CCBN", gems()}});
-  app->topSpin().checkTile(-5);
+  app->module<tz::TopSpin>().checkTile(-5);
   EXPECT_TRUE(rt->http().sent().empty());
 }
 
@@ -166,7 +166,7 @@ TEST_F(TopSpinWebTest, ADebugBuildTakesTheNewThresholdsOfASuccessfulReport) {
     app->data.NTS = 0;
     web.answer("checkTop25.php", StubReply::text(c.reply));
     writeTileSet({{"CLTTN", letters()}, {"CCBN", gems()}});
-    app->topSpin().checkTile(60000);
+    app->module<tz::TopSpin>().checkTile(60000);
     waitReplies();
     EXPECT_EQ(app->data.T25, c.t25);
     EXPECT_EQ(app->data.T100, c.t100);
@@ -197,12 +197,12 @@ TEST_F(TopSpinWebTest, ASuccessfulDownloadWritesTheBoardChargesAndPlaysOnce) {
     openChoice();
     playWith(c.boost);
     EXPECT_TRUE(rt->native().activityIndicator());
-    EXPECT_FALSE(app->topSpin().choiceOn);
+    EXPECT_FALSE(app->module<tz::TopSpin>().choiceOn);
     EXPECT_EQ(app->data.NTS, 0) << "not before the board is here";
     waitReplies();
     EXPECT_EQ(plays, 1);
     EXPECT_FALSE(rt->native().activityIndicator());
-    EXPECT_FALSE(app->topSpin().chooseGroup);
+    EXPECT_FALSE(app->module<tz::TopSpin>().chooseGroup);
     EXPECT_EQ(app->data.NTS, c.boost);
     EXPECT_EQ(app->data.GLD, c.gemsLeft);
     EXPECT_EQ(readDoc("data.json")["GLD"], c.gemsLeft);
@@ -276,13 +276,13 @@ TEST_F(TopSpinWebTest, EveryBadReplyShowsTheServerBoxAndChangesNothing) {
     // The box's tap (or the back key) brings the screen back as it was.
     ASSERT_TRUE(rt->stage().overlayStack().has("popupOK"));
     tapAt(240, 160);
-    EXPECT_TRUE(app->topSpin().choiceOn);
-    EXPECT_TRUE(app->topSpin().chooseGroup->isVisible);
-    EXPECT_EQ(app->topSpin().boostShown, 1);
+    EXPECT_TRUE(app->module<tz::TopSpin>().choiceOn);
+    EXPECT_TRUE(app->module<tz::TopSpin>().chooseGroup->isVisible);
+    EXPECT_EQ(app->module<tz::TopSpin>().boostShown, 1);
     advance(20000);
     EXPECT_FALSE(app->popup().OK.isShowing) << "no time-out box follows";
     // PLAY afterwards plays without a boost.
-    tap(app->topSpin().playBtn);
+    tap(app->module<tz::TopSpin>().playBtn);
     EXPECT_EQ(plays, 1);
     EXPECT_EQ(app->data.NTS, 0);
   }
@@ -305,7 +305,7 @@ TEST_F(TopSpinWebTest, NoReplyGivesUpAtFourteenSecondsAndALateReplyIsDropped) {
   tapAt(240, 160);
   EXPECT_EQ(cancels, 1);
   EXPECT_FALSE(rt->stage().overlayStack().has("popupOK"));
-  EXPECT_TRUE(app->topSpin().choiceOn) << "back on the boost screen";
+  EXPECT_TRUE(app->module<tz::TopSpin>().choiceOn) << "back on the boost screen";
   // The server answers after all: the answer is dropped.
   web.release();
   waitReplies();
@@ -335,7 +335,7 @@ TEST_F(TopSpinWebTest, ALostConnectionGivesUpAtTheFirstTickThatFindsIt) {
   ASSERT_TRUE(rt->stage().overlayStack().back());  // the back key runs the box's step
   EXPECT_FALSE(app->popup().OK.isShowing);
   EXPECT_EQ(cancels, 1);
-  EXPECT_TRUE(app->topSpin().choiceOn);
+  EXPECT_TRUE(app->module<tz::TopSpin>().choiceOn);
 }
 
 TEST_F(TopSpinWebTest, WithoutAConnectionNothingIsSent) {
@@ -344,10 +344,10 @@ TEST_F(TopSpinWebTest, WithoutAConnectionNothingIsSent) {
   openChoice();
   playWith(1);
   EXPECT_TRUE(boxShows(kNotConnected));
-  EXPECT_FALSE(app->topSpin().choiceOn);
+  EXPECT_FALSE(app->module<tz::TopSpin>().choiceOn);
   tapAt(240, 160);
-  EXPECT_TRUE(app->topSpin().choiceOn);
-  EXPECT_EQ(app->topSpin().boostShown, 1);
+  EXPECT_TRUE(app->module<tz::TopSpin>().choiceOn);
+  EXPECT_EQ(app->module<tz::TopSpin>().boostShown, 1);
   EXPECT_TRUE(rt->http().sent().empty());
   EXPECT_EQ(cancels, 0);
 }
@@ -380,7 +380,7 @@ TEST_F(TopSpinWebTest, AReplyAfterTheScreenWasClosedIsDropped) {
   openChoice();
   playWith(1);
   ASSERT_TRUE(arrived(1));
-  app->topSpin().closeChoice();  // as the back key does on its way out
+  app->module<tz::TopSpin>().closeChoice();  // as the back key does on its way out
   EXPECT_FALSE(rt->native().activityIndicator());
   web.release();
   waitReplies();

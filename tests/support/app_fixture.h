@@ -18,6 +18,7 @@
 #include "platform/desktop.h"
 #include "platform/backends/headless.h"
 #include "platform/core/runtime.h"
+#include "main/main.h"
 #include "shell/app.h"
 #include "support/stage_helpers.h"
 
