@@ -249,6 +249,9 @@ void startStore(App& app) {
   if (!app.flags.isIAP || app.myDevice.isSimulator) return;
   rt::Store& store = app.rt.store();
   store.idPrefix = kProductPrefix;
+  store.consumables.clear();
+  for (int n = 1; n <= 11; ++n)
+    if (isConsumable(n)) store.consumables.insert(productId(n));
   auto listener = [&app](const rt::ServiceEvent& e) { transactionCallback(app, e); };
   const StorePolicy& p = app.storeBuild;
   store.init(p.serviceName(), listener);
