@@ -535,7 +535,9 @@ TEST_F(Powerups, TheBackKeyOverAGemPaidPickGivesTheGemsBack) {
       tapTile(7);
       advance(150);
     }
-    if (std::string(c.card) != "Swap" && c.tiles > 0) ASSERT_TRUE(showsText("Pick a New Tile")) << c.card;
+    if (std::string(c.card) != "Swap" && c.tiles > 0) {
+      ASSERT_TRUE(showsText("Pick a New Tile")) << c.card;
+    }
     EXPECT_TRUE(key("back"));
     advance(500);
     EXPECT_EQ(rt->scenes().current(), "game") << c.card;
