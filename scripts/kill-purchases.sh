@@ -85,6 +85,17 @@ def run(docs, store, script, kill_after):
         p.wait()
         return True
 
+def dismiss(docs, store):
+    """Script lines that dismiss the alerts of the grants the store's
+    re-delivery will make at the start (those whose id is not kept yet), so
+    that the taps reach the menu."""
+    if store == "kindle":
+        return ""
+    ledger = load(os.path.join(docs, "desktop-store.json")) or {}
+    kept = set((load(os.path.join(docs, "purchases.json")) or {}).get("TXID", []))
+    n = sum(1 for e in ledger.get("unfinished", []) if e["id"] not in kept and "R:" + e["id"] not in kept)
+    return "advance 500\n" + "alert 1\nadvance 100\n" * n
+
 def measure(store):
     work = tempfile.mkdtemp(prefix="tz_killbuy_")
     docs = os.path.join(work, "docs")
@@ -111,7 +122,7 @@ def round_(store, n, span):
         json.dump({"unfinished": seeded, "bought": seeded}, f)
     killed = 0
     for _ in range(KILLED_RUNS):
-        killed += run(docs, store, buy + "quit\n", rng.uniform(0, span))
+        killed += run(docs, store, dismiss(docs, store) + buy + "quit\n", rng.uniform(0, span))
     approved = (load(os.path.join(docs, "desktop-store.json")) or {}).get("bought", [])
     run(docs, store, last, None)
     data = load(os.path.join(docs, "data.json")) or {}
