@@ -128,9 +128,6 @@ void Store::init(const std::string& storeName, ServiceListener transactionListen
     owned_[e.product] = e.id;
     injectTransaction("purchased", e.product, {{"identifier", e.id}});
   }
-  // What is bought for good stays owned, for a restore to report.
-  for (const auto& e : ledger_.bought)
-    if (!consumables.count(e.product)) owned_.try_emplace(e.product, e.id);
 }
 
 const StoreProduct* Store::product(const std::string& id) const {
