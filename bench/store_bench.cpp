@@ -1,6 +1,7 @@
 // The store's listener with many kept transaction ids: the first purchase
-// of a run (the kept list read from the record, the grant, "data.json"
-// written) and a later one, with 200, 10,000 and 100,000 ids kept.
+// of a run (the kept ids read from "purchases.json", the grant, the files
+// written) and a later one, with 200, 10,000 and 100,000 ids kept; and a
+// word's record save, which no longer carries the ids.
 #include <benchmark/benchmark.h>
 
 #include <memory>
@@ -11,12 +12,12 @@
 
 namespace {
 
-// The app with `kept` ids in the record's "TXID".
+// The app with `kept` ids in "purchases.json".
 struct BenchApp : tzbench::BenchApp {
   explicit BenchApp(int64_t kept) : tzbench::BenchApp("tz_store_bench") {
     nlohmann::json ids = nlohmann::json::array();
     for (int64_t i = 0; i < kept; ++i) ids.push_back("GPA.0000-" + std::to_string(i));
-    app.data.extra["TXID"] = std::move(ids);
+    app.rt.storage().saveNow(tz::KeptTransactions::kFile, {{"TXID", std::move(ids)}});
   }
   void buy(const std::string& id) {
     rt::ServiceEvent e;
@@ -51,5 +52,18 @@ void BM_LaterPurchase(benchmark::State& state) {
   for (auto _ : state) b.buy("NEW-" + std::to_string(n++));
 }
 BENCHMARK(BM_LaterPurchase)->Arg(200)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
+
+// A word's save of the record, with the ids kept beside it: its cost no
+// longer grows with them.
+void BM_RecordSaveWithKeptIds(benchmark::State& state) {
+  BenchApp b(state.range(0));
+  b.buy("FIRST");
+  for (auto _ : state) {
+    ++b.app.data.CN;
+    b.app.saveData();
+  }
+  b.app.rt.storage().flush();
+}
+BENCHMARK(BM_RecordSaveWithKeptIds)->Arg(200)->Arg(100000)->Unit(benchmark::kMicrosecond);
 
 }  // namespace

@@ -21,7 +21,7 @@ void HelpBox::close() {
   isShowing = false;
 }
 
-rt::GroupPtr HelpBox::show(float width, float height, const std::string& s) {
+rt::GroupPtr HelpBox::show(float width, float height, const std::string& s, Step onBack) {
   close();
   const float W = g.screen.W, H = g.screen.H;
   rt::Group* parent = g.localGroup.group ? g.localGroup.group.get() : &app.rt.stage().overlays();
@@ -48,7 +48,10 @@ rt::GroupPtr HelpBox::show(float width, float height, const std::string& s) {
   group->toFront();
   isShowing = true;
   entry_ = app.rt.stage().overlayStack().push(
-      {.name = "help box", .back = [this] { close(); }, .view = group, .owner = g.owner});
+      {.name = "help box",
+       .back = onBack ? std::move(onBack) : Step([this] { close(); }),
+       .view = group,
+       .owner = g.owner});
   return group;
 }
 

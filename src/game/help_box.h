@@ -2,17 +2,21 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 
 #include "game/game_part.h"
 
 namespace tz {
 
+using Step = std::function<void()>;
+
 class HelpBox : public GamePart {
  public:
   using GamePart::GamePart;
   // Builds the box and returns its group; a second show replaces the first.
-  rt::GroupPtr show(float width, float height, const std::string& text);
+  // The back key closes it, or runs `onBack` when given.
+  rt::GroupPtr show(float width, float height, const std::string& text, Step onBack = nullptr);
   void close();
   void leave() override { close(); }
 

@@ -401,6 +401,9 @@ bool PowerUp::charge(PowerId id) {
         return false;
       }
       d.GLD -= Power::cost(id);
+      gemsPaid_ = Power::cost(id);
+    } else {
+      gemsPaid_ = 0;
     }
     ++useCounter(id);
     return true;
@@ -465,7 +468,38 @@ void PowerUp::placeStrip(const std::string& text, float w, float h) {
   showInstruction();
 }
 
-void PowerUp::showInstruction() { g.helpBox.show(instrW_, instrH_, instruction_); }
+void PowerUp::showInstruction() {
+  // Over a gem-paid pick the back key takes the pick back, also from its box.
+  Step back = pickEntry_ ? g.hold([this] { cancelPick(); }) : nullptr;
+  g.helpBox.show(instrW_, instrH_, instruction_, std::move(back));
+}
+
+void PowerUp::leave() {
+  power.removeNow();
+  commitPick();
+}
+
+void PowerUp::commitPick() {
+  app.rt.stage().overlayStack().pop(pickEntry_);
+  pickEntry_ = 0;
+}
+
+void PowerUp::cancelPick() {
+  if (!pickEntry_ || pick_ == Pick::None || pick_ == Pick::S) return;
+  const PowerId id = pick_ == Pick::Swap ? PowerId::Swap : pick_ == Pick::Vowel ? PowerId::Vowels
+                                                                                  : PowerId::Gemstone;
+  commitPick();
+  app.data.GLD += gemsPaid_;
+  gemsPaid_ = 0;
+  if (int64_t& uses = useCounter(id); uses > 0) --uses;
+  if (first_) litTile(first_, false);
+  first_ = 0;
+  endPick();
+  app.saveData();
+  g.touchGroup.resumeTouchNow();
+  g.touchGroup.awardEnded();
+  if (g.touchGroup.awardCount() == 0) g.resumeClock();
+}
 
 void PowerUp::armPick(Pick p) {
   pick_ = p;
@@ -477,6 +511,13 @@ void PowerUp::armPick(Pick p) {
     if (auto& r = g.board.touchZone().core[i].rect)
       r->setTouchListener([this, i](rt::TouchEvent& e) { return pickTouch(i, e); });
   }
+  commitPick();
+  if (p != Pick::S)
+    pickEntry_ = app.rt.stage().overlayStack().push(
+        {.name = "powerUp pick",
+         .back = g.hold([this] { cancelPick(); }),
+         .blocksInput = false,  // the board's tiles take the pick
+         .owner = g.owner});
   switch (p) {
     case Pick::Swap: placeStrip("Select two tiles\nyou want to swap.", 210, 170); break;
     case Pick::S: placeStrip("Select a tile you\nwant to change\nthe letter to S.", 200, 170); break;
@@ -491,6 +532,7 @@ void PowerUp::litTile(int tile, bool lit) {
 }
 
 void PowerUp::tileS() {
+  if (pick_ == Pick::S) return;  // one S on offer at a time; the store owes the rest
   if (g.hasLeft() || pick_ != Pick::None || flipping_ || ready) {
     // Not now: the store keeps it for the next ready board.
     if (!g.hasLeft()) after(500, [this] { tileS(); });
@@ -506,7 +548,7 @@ Step PowerUp::tileSStep(App& app) {
   return [&app] {
     if (GameVisit* v = currentGameVisit(app); v && !v->hasLeft() && v->userStats.tileReady())
       v->powerUp.tileS();
-    else if (app.rt.scenes().current() != "game" || app.module<Shop>().gameLink())
+    else if (app.module<Shop>().tileNotOffered(); app.rt.scenes().current() != "game" || app.module<Shop>().gameLink())
       app.module<Shop>().placeTile(tileSStep(app));  // waits for a ready board
     else
       // The scene is between visits: the store would run it at once, so
@@ -602,6 +644,7 @@ void PowerUp::openChoice(int tile) {
 
 void PowerUp::choose(int value) {
   if (!choice_ || first_ < 1 || choice_->alpha == 0) return;
+  commitPick();
   choice_->alpha = 0;
   if (pick_ == Pick::Vowel) {
     g.board.setLetter(first_, value);
@@ -614,6 +657,7 @@ void PowerUp::choose(int value) {
 
 // Listeners back, strip and box gone, the flag off.
 void PowerUp::endPick() {
+  commitPick();
   dropObject(choice_);
   dropObject(strip_);
   g.helpBox.close();
@@ -693,6 +737,7 @@ static rt::GroupPtr tileCopy(GameVisit& g, rt::Group* parent, int i, float x, fl
 }
 
 void PowerUp::swapCross(int a, int b) {
+  commitPick();
   play(g.sounds.poAudio);
   rt::Group* parent = g.board.tileGroup() ? g.board.tileGroup()->parent() : nullptr;
   const float ox = g.board.tileGroup() ? float(g.board.tileGroup()->x) : 0, oy = g.board.tileGroup() ? float(g.board.tileGroup()->y) : 0;
@@ -757,8 +802,10 @@ void PowerUp::swapCross(int a, int b) {
 }
 
 void PowerUp::finishS(int tile) {
+  // The board with its S and the one less owed land together.
   g.saveBoard();
   app.saveData();
+  app.module<Shop>().tilePlaced();
   g.wordInput.attach();
   g.board.select(tile, false);
   pick_ = Pick::None;
@@ -793,6 +840,7 @@ void PowerUp::finishS(int tile) {
     g.touchGroup.resumeTouchNow();
     // Like every other restart: only when nothing else is counted.
     if (g.touchGroup.awardCount() == 0) g.resumeClock();
+    app.module<Shop>().placeWaitingTile();  // a second S bought meanwhile
   });
 }
 

@@ -69,8 +69,9 @@ class PowerUp : public GamePart {
   // screen when it runs, so a grant that arrives after this visit was left
   // reaches the next one (the store holds it until a board is ready).
   static Step tileSStep(App& app);
-  // A help card still up goes without running its step.
-  void leave() override { power.removeNow(); }
+  // A help card still up goes without running its step; a pick's entry
+  // goes with it.
+  void leave() override;
 
   bool ready = false;  // the panel, or the gem store opened from it, is up
   // A flip runs: input stays off until it has finished, whoever resumes it.
@@ -112,6 +113,11 @@ class PowerUp : public GamePart {
   void choose(int value);
   void finishPick();
   void endPick();
+  // The gem-paid pick is made: the back key no longer takes it back.
+  void commitPick();
+  // The back key over a gem-paid pick (its instruction or choice box): the
+  // pick closes, and the gems and the use it cost are given back.
+  void cancelPick();
   void swapCross(int a, int b);
   void finishS(int tile);
 
@@ -121,6 +127,8 @@ class PowerUp : public GamePart {
 
   std::array<CardAction, 6> action_{};
   Pick pick_ = Pick::None;
+  int64_t gemsPaid_ = 0;       // what the gem-paid pick cost (0 when owned)
+  uint64_t pickEntry_ = 0;     // its entry on the overlay stack until it is made
   int first_ = 0;       // the tile picked first
   bool sTaken_ = false; // the S tile's pick has been made
   bool flipping_ = false;

@@ -14,6 +14,7 @@
 #include "match/stats.h"
 #include "main/menu.h"
 #include "shell/qex_init.h"
+#include "store/purchase.h"
 #include "store/store.h"
 #include "store/store_scenes.h"
 
@@ -272,6 +273,8 @@ void runMain(App& app) {
       app.data.GF1 = true;
     }
   }
+  // The kept purchases, with the ids an older record kept in "data.json".
+  app.purchases().kept().load();
   // Games played: clears the 0.5 the menu's sign-in panel left in an earlier run.
   if (!app.data.present("SP") || app.data.SP < 1) app.data.SP = 0;
   // Ad removal.

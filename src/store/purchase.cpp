@@ -2,63 +2,130 @@
 
 #include <algorithm>
 
+#include "shell/qex_init.h"
 #include "store/store.h"
 
 namespace tz {
 
 // ------------------------------------------------------- kept transactions
 
-void KeptTransactions::sync() {
+std::optional<KeptFile> readKeptFile(const json& value, size_t limit) {
+  if (!value.is_object()) return std::nullopt;
+  KeptFile f;
+  if (auto s = value.find("owedS"); s != value.end()) {
+    const std::optional<int64_t> n = wholeNumber(*s, 0, 1000);
+    if (!n) return std::nullopt;
+    f.owedS = *n;
+  }
+  auto it = value.find("TXID");
+  if (it == value.end()) return f;
+  if (!it->is_array()) return std::nullopt;
+  const size_t n = it->size();
+  const size_t from = n > limit ? n - limit : 0;
+  std::unordered_set<std::string> seen;
+  for (size_t i = from; i < n; ++i) {
+    const json& v = (*it)[i];
+    if (!v.is_string() || v.get_ref<const std::string&>().empty() ||
+        !seen.insert(v.get<std::string>()).second) {
+      ++f.dropped;
+      continue;
+    }
+    f.ids.push_back(v.get<std::string>());
+  }
+  return f;
+}
+
+void KeptTransactions::load() {
+  if (loaded_) return;
+  loaded_ = true;
+  rt::Storage& st = app_.rt.storage();
+  const rt::LoadResult r = st.load(kFile);
+  std::optional<KeptFile> file;
+  if (r.ok()) file = readKeptFile(r.value, kMaxKept);
+  if (file) {
+    order_ = std::move(file->ids);
+    owedS_ = file->owedS;
+    if (file->dropped)
+      app_.log(std::string(kFile) + ": " + std::to_string(file->dropped) +
+               " entries were no kept id; they are dropped");
+  } else if (r.status != rt::LoadStatus::Missing) {
+    const bool moved = QEX_init::keepAside(app_, kFile);
+    app_.rt.log().line(std::string(kFile) + " is unreadable (" +
+                       (r.ok() ? std::string("not a record of kept purchases") : r.error) + ")" +
+                       (moved ? "; kept as purchases.json.corrupt" : "; could not move it aside"));
+  }
+  ids_.insert(order_.begin(), order_.end());
+
+  // An older record kept the ids in "data.json".
   json& extra = app_.data.extra;
   auto it = extra.find("TXID");
-  if (it != extra.end() && it->is_array() && it->size() == known_) return;
-  // First use, or the record's list was replaced: read it once, keeping
-  // only ids (non-empty texts), the newest kMaxKept of them.
-  ids_.clear();
-  json clean = json::array();
-  if (it != extra.end() && it->is_array()) {
-    const size_t n = it->size();
-    const size_t from = n > kMaxKept ? n - kMaxKept : 0;
-    for (size_t i = from; i < n; ++i) {
-      const json& v = (*it)[i];
-      if (!v.is_string() || v.get_ref<const std::string&>().empty()) continue;
-      if (ids_.insert(v.get<std::string>()).second) clean.push_back(v);
-    }
-    if (clean.size() != n)
-      app_.log("data.json: TXID held " + std::to_string(n - clean.size()) +
+  if (it == extra.end()) return;
+  std::vector<std::string> older;
+  if (auto old = readKeptFile(json{{"TXID", *it}}, kMaxKept)) {
+    for (auto& id : old->ids)
+      if (ids_.insert(id).second) older.push_back(std::move(id));
+    if (old->dropped)
+      app_.log("data.json: TXID held " + std::to_string(old->dropped) +
                " entries that are no kept id; they are dropped");
-  } else if (it != extra.end()) {
-    app_.log("data.json: TXID is not a list; the kept ids start empty");
+  } else {
+    app_.log("data.json: TXID is not a list; no kept ids are taken from it");
   }
-  extra["TXID"] = std::move(clean);
-  known_ = extra["TXID"].size();
+  order_.insert(order_.begin(), older.begin(), older.end());
+  // On disk in their own file before they leave the record: a kill between
+  // the two writes leaves them in both files, never in neither.
+  if (!older.empty() && !st.saveNow(kFile, json{{"TXID", order_}, {"owedS", owedS_}})) {
+    app_.log(std::string(kFile) + ": the kept ids could not be moved there; they stay in data.json");
+    return;
+  }
+  if (!older.empty()) app_.log("data.json: " + std::to_string(older.size()) + " kept ids moved to purchases.json");
+  extra.erase("TXID");
+  app_.saveData();
 }
 
 bool KeptTransactions::has(const std::string& key) {
   if (key.empty()) return false;
-  sync();
+  load();
   return ids_.count(key) > 0;
 }
 
 size_t KeptTransactions::size() {
-  sync();
+  load();
   return ids_.size();
+}
+
+int64_t KeptTransactions::owedS() {
+  load();
+  return owedS_;
+}
+
+void KeptTransactions::addOwedS(int64_t n) {
+  load();
+  owedS_ = std::clamp<int64_t>(owedS_ + n, 0, 1000);
 }
 
 void KeptTransactions::keep(const std::string& key) {
   if (key.empty()) return;
-  sync();
+  load();
   if (!ids_.insert(key).second) return;
-  json& ids = app_.data.extra["TXID"];
-  ids.push_back(key);
+  order_.push_back(key);
   // A tenth past the bound the oldest go in one step, so keeping stays
   // cheap however many ids there are.
-  if (ids.size() > kMaxKept + kMaxKept / 10) {
-    const size_t drop = ids.size() - kMaxKept;
-    for (size_t i = 0; i < drop; ++i) ids_.erase(ids[i].get<std::string>());
-    ids.erase(ids.begin(), ids.begin() + static_cast<std::ptrdiff_t>(drop));
-  }
-  known_ = ids.size();
+  if (order_.size() > kMaxKept + kMaxKept / 10) drop();
+}
+
+void KeptTransactions::drop() {
+  const size_t n = order_.size() - kMaxKept;
+  for (size_t i = 0; i < n; ++i) ids_.erase(order_[i]);
+  order_.erase(order_.begin(), order_.begin() + static_cast<std::ptrdiff_t>(n));
+}
+
+bool KeptTransactions::save() {
+  load();
+  // The snapshot is the loop's cost; its JSON is made behind the loop.
+  auto ids = std::make_shared<const std::vector<std::string>>(order_);
+  return app_.rt.storage().saveMade(kFile, [ids, s = owedS_] {
+    return json{{"TXID", *ids}, {"owedS", s}};
+  });
 }
 
 // ------------------------------------------------------------ requests

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <deque>
 #include <memory>
+#include <optional>
 #include <string>
 #include <unordered_set>
 #include <vector>
@@ -61,25 +62,51 @@ struct PurchaseRequest {
   bool viewWaits() const { return !answered && !view.expired(); }
 };
 
-// Transaction ids granted (and "R:" before an id taken back), kept with the
-// player record under "TXID", so that a re-delivered event, a restore or a
-// take-back acts once, also in a later run. The list read from "data.json"
-// is checked and bounded; the set makes lookups and inserts cheap.
+// Transaction ids granted (and "R:" before an id taken back, also one taken
+// back before its purchase came), so that a re-delivered event, a restore or
+// a take-back acts once, also in a later run; and the bought "S" tiles not
+// yet placed. Kept in "purchases.json" of their own, written only when a
+// purchase, a take-back or a placed S changes them, in the same step as the
+// grant. A record of an older version kept the ids in "data.json" under
+// "TXID": they are moved across on the first load.
+struct KeptFile {
+  std::vector<std::string> ids;  // oldest first, no repeats, none empty
+  int64_t owedS = 0;
+  size_t dropped = 0;  // entries of the file that were no kept id
+};
+// The file's value checked: ids are non-empty texts (the newest `limit`),
+// repeats dropped; the owed S a whole number 0..1000. Nullopt for a value of
+// another shape. Never throws.
+std::optional<KeptFile> readKeptFile(const json& value, size_t limit);
+
 class KeptTransactions {
  public:
+  static constexpr const char* kFile = "purchases.json";
   // At most this many are read from the record; a run may add a tenth more
   // before the oldest are dropped back to it.
   static constexpr size_t kMaxKept = 100000;
   explicit KeptTransactions(App& app) : app_(app) {}
+  // Reads "purchases.json" once (an unreadable one is kept aside) and moves
+  // the ids of "data.json"'s "TXID" across; later calls do nothing.
+  void load();
   bool has(const std::string& key);
+  // Keeps the id; save() puts it on disk.
   void keep(const std::string& key);
   size_t size();
+  // Bought "S" tiles not yet placed.
+  int64_t owedS();
+  void addOwedS(int64_t n);
+  // Saves the file as it now is (behind the loop, in this step); false when
+  // the save was refused or the file's last write failed.
+  bool save();
 
  private:
-  void sync();
+  void drop();
   App& app_;
+  bool loaded_ = false;
+  std::vector<std::string> order_;  // the ids, oldest first
   std::unordered_set<std::string> ids_;
-  size_t known_ = SIZE_MAX;  // TXID's length when last read or written
+  int64_t owedS_ = 0;
 };
 
 class Purchases {

@@ -321,6 +321,11 @@ void Shop::deactivate() {
 }
 
 void Shop::updateGem() {
+  showBalance();
+  app_.saveData();
+}
+
+void Shop::showBalance() {
   App& app = app_;
   if (panel_ && panel_->balance) {
     Panel& p = *panel_;
@@ -329,7 +334,6 @@ void Shop::updateGem() {
     p.balance->x = p.closeX - (gems < 1000 ? 50.f : gems < 10000 ? 45.f : 40.f);
     p.balance->y = p.closeY;
   }
-  app.saveData();
 }
 
 // ------------------------------------------------------------ the packs
@@ -651,7 +655,10 @@ void Shop::removeAdsFor(rt::OwnerId owner, bool notifyCancel, Step onDone) {
 
 void Shop::linkGame(GameLink link) { link_ = std::make_unique<GameLink>(std::move(link)); }
 
-void Shop::unlinkGame() { link_.reset(); }
+void Shop::unlinkGame() {
+  link_.reset();
+  tileOffered_ = false;  // its pick went with the visit; the S is still owed
+}
 
 const GameLink* Shop::gameLink() const { return link_.get(); }
 
@@ -667,25 +674,38 @@ bool canPlaceTile(App& app, const GameLink* link) {
 
 void Shop::placeTile(Step tileS) {
   if (!tileS && link_ && canPlaceTile(app_, link_.get())) tileS = link_->placeS;
-  if (tileS && canPlaceTile(app_, link_.get())) {
+  if (tileS && !tileOffered_ && canPlaceTile(app_, link_.get())) {
     waitingTile_ = nullptr;
-    tileOwed_ = false;
+    tileOffered_ = true;
     tileS();
     return;
   }
   app_.log("store: the bought S waits for the next solo board");
-  waitingTile_ = std::move(tileS);
-  tileOwed_ = true;
+  if (tileS) waitingTile_ = std::move(tileS);
+}
+
+bool Shop::tileWaiting() const {
+  return !tileOffered_ && (waitingTile_ || app_.purchases().kept().owedS() > 0);
 }
 
 bool Shop::placeWaitingTile() {
-  if (!tileOwed_ || !canPlaceTile(app_, link_.get())) return false;
+  if (!tileWaiting() || !canPlaceTile(app_, link_.get())) return false;
   Step s = waitingTile_ ? std::move(waitingTile_) : (link_ ? link_->placeS : nullptr);
   if (!s) return false;
   waitingTile_ = nullptr;
-  tileOwed_ = false;
+  tileOffered_ = true;
   s();
   return true;
+}
+
+void Shop::tileNotOffered() { tileOffered_ = false; }
+
+void Shop::tilePlaced() {
+  tileOffered_ = false;
+  KeptTransactions& kept = app_.purchases().kept();
+  if (kept.owedS() == 0) return;  // an S no purchase owed (a test's, say)
+  kept.addOwedS(-1);
+  if (!kept.save()) app_.log(std::string(KeptTransactions::kFile) + ": save failed");
 }
 
 }  // namespace tz

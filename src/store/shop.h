@@ -91,12 +91,24 @@ class Shop {
   void unlinkGame();
   const GameLink* gameLink() const;
   // The step of a bought "S": runs now when the game scene shows a solo
-  // board, otherwise it waits for placeWaitingTile. Without a step the
-  // game link's placeS places it.
+  // board and no S is on offer there, otherwise it waits for
+  // placeWaitingTile. Without a step the game link's placeS places it. A
+  // bought S stays owed (on disk, with the kept purchases) until it is
+  // placed: quitting, the back key or a kill only put off its offer.
   void placeTile(Step tileS);
-  // The game scene's resume: places a bought "S" that waited; true when one did.
+  // The game scene's resume: offers an owed "S" (or a step that waited) on
+  // the board; true when one was offered.
   bool placeWaitingTile();
-  bool tileWaiting() const { return tileOwed_; }
+  // The S on offer was placed on the board: one less is owed, saved in the
+  // same step as the board; the next owed one is offered.
+  void tilePlaced();
+  // The step that was to offer it found no board after all.
+  void tileNotOffered();
+  // An S is owed, or a step waits, and none is on offer.
+  bool tileWaiting() const;
+  // Redraws "My Gems" of an open gem store (a grant or take-back that no
+  // request of the panel waited for).
+  void showBalance();
 
  private:
   struct Panel;
@@ -138,7 +150,7 @@ class Shop {
   rt::OwnerId hourOwner_ = 0, adsOwner_ = 0;
   std::unique_ptr<GameLink> link_;
   Step waitingTile_;
-  bool tileOwed_ = false;
+  bool tileOffered_ = false;  // an S pick is up on the linked board
 };
 
 }  // namespace tz

@@ -151,17 +151,23 @@ void changeHour(App& app, double seconds) {
 
 void addGems(App& app, int64_t n) { app.data.GLD += n; }
 
-// Grants product n for the transaction `key` unless that was granted before;
-// the id reaches "data.json" with the grant. False when it was a repeat.
+// Grants product n for the transaction `key` unless that was granted or
+// taken back before; the kept id (and an owed "S") is saved in the same step
+// as the grant. False when nothing was granted.
 bool grantOnce(App& app, int n, const std::string& key) {
   KeptTransactions& kept = app.module<Purchases>().kept();
   if (kept.has(key)) {
     app.log("store: transaction " + key + " was granted before; not granted again");
     return false;
   }
+  if (kept.has("R:" + key)) {
+    app.log("store: transaction " + key + " was taken back before it came; not granted");
+    return false;
+  }
   kept.keep(key);
   savePurchase(app, n);
-  if (n == 7 || n == 11) app.saveData();  // their grants save no player record
+  if (n == 7) kept.addOwedS(1);  // owed until it is placed
+  if (!kept.save()) app.log(std::string(KeptTransactions::kFile) + ": save failed");
   return true;
 }
 
@@ -243,6 +249,9 @@ void startStore(App& app) {
   if (!app.flags.isIAP || app.myDevice.isSimulator) return;
   rt::Store& store = app.rt.store();
   store.idPrefix = kProductPrefix;
+  store.consumables.clear();
+  for (int n = 1; n <= 11; ++n)
+    if (isConsumable(n)) store.consumables.insert(productId(n));
   auto listener = [&app](const rt::ServiceEvent& e) { transactionCallback(app, e); };
   const StorePolicy& p = app.storeBuild;
   store.init(p.serviceName(), listener);
@@ -326,8 +335,6 @@ void savePurchase(App& app, int n) {
   } else if (n != 7) {
     app.saveData();
   }
-  if (app.storeBuild.consumesPurchases() && isConsumable(n))
-    app.rt.store().consumePurchase(productId(n), consumeCallBack);
 }
 
 void revokePurchase(App& app, int n) {
@@ -364,21 +371,40 @@ void purchaseAlert(App& app, int n, Step placeS) {
     runStep(place);
 }
 
-void consumeAgain(App& app, int n) {
-  if (app.storeBuild.consumesPurchases() && isConsumable(n))
-    app.rt.store().consumePurchase(productId(n), consumeCallBack);
+// What one event did: whether it saved anything (then the store hears that
+// the transaction is done only once that is on disk), whether a Google
+// purchase is to be consumed then, and whether an open gem store shows a
+// balance that changed behind it.
+struct EventResult {
+  bool saved = false;
+  bool consume = false;
+  bool gemsChanged = false;
+};
+
+bool changesGems(int n) { return n >= 2 && n <= 6; }
+
+// A restore of a permanent product the store says is owned: its flag is set
+// again even when the id was kept before (the flag may have been lost with
+// an older record); one taken back is not given back.
+bool restoreOnce(App& app, int n, const std::string& key) {
+  KeptTransactions& kept = app.module<Purchases>().kept();
+  if (!kept.has(key)) return grantOnce(app, n, key);
+  if (kept.has("R:" + key)) {
+    app.log("store: transaction " + key + " was taken back; not restored");
+    return false;
+  }
+  savePurchase(app, n);
+  return true;
 }
-
-}  // namespace
-
-namespace {
 
 // A purchase: granted once, to the request that waits for it or by its own
 // product.
-void onPurchased(App& app, int n, const std::string& key) {
+EventResult onPurchased(App& app, int n, const std::string& key) {
   const StorePolicy& p = app.storeBuild;
   Purchases& book = app.module<Purchases>();
   KeptTransactions& kept = book.kept();
+  EventResult r;
+  r.consume = n != 0;  // a re-delivery is consumed again, once on disk
   // The request this event answers, matched by its product.
   const auto request = n != 0 ? book.answering(n) : nullptr;
   if (n == 0) {
@@ -387,43 +413,60 @@ void onPurchased(App& app, int n, const std::string& key) {
     // A re-delivery of an earlier purchase: the request still waits for
     // its own answer.
     app.log("store: transaction " + key + " was granted before; not granted again");
-    consumeAgain(app, n);
   } else if (request) {
-    purchaseAlert(app, n, request->member.placeS);
-    grantOnce(app, n, key);
-    book.complete(request, PurchaseOutcome::Bought);
+    // The grant first: a Kindle "S" is placed at once, and must be owed by then.
+    const bool granted = grantOnce(app, n, key);
+    r.saved = true;
+    if (granted) purchaseAlert(app, n, request->member.placeS);
+    book.complete(request, granted ? PurchaseOutcome::Bought : PurchaseOutcome::Failed);
   } else if (!p.restoresAsRestored() && isPermanentProduct(n)) {
     // A restore gives back what was bought (once; it says so every time).
-    grantOnce(app, n, key);
-    if (p.showsRestoreAlert()) restoreAlert(app, n);
+    r.saved = restoreOnce(app, n, key);
+    if (r.saved && p.showsRestoreAlert()) restoreAlert(app, n);
   } else if (kept.has(key)) {
     app.log("store: transaction " + key + " was granted before; not granted again");
-    consumeAgain(app, n);
   } else {
     // Bought with no request waiting (the app was killed before the
     // answer, or a restore re-delivers it): granted by its own product.
     app.log("store: a purchase of " + productId(n) + " no request waits for is granted");
-    purchaseAlert(app, n, nullptr);
-    grantOnce(app, n, key);
+    r.saved = grantOnce(app, n, key);
+    if (r.saved) purchaseAlert(app, n, nullptr);
+    r.gemsChanged = r.saved && changesGems(n);
   }
+  return r;
 }
 
 // A refund or revoke: only what was granted is taken back, once per grant.
-void onTakeBack(App& app, const std::string& state, int n, const std::string& key) {
+// One that comes before its purchase is remembered, so the late purchase is
+// not granted.
+EventResult onTakeBack(App& app, const std::string& state, int n, const std::string& key) {
   KeptTransactions& kept = app.module<Purchases>().kept();
-  if (n != 0 && kept.has(key) && !kept.has("R:" + key)) {
-    kept.keep("R:" + key);
-    revokePurchase(app, n);
-    if (state == "revoked")
-      alertOK(app, "Purchase Revoked", std::string("You have revoked your ") + kRefundPhrase[n]);
-    else
-      alertOK(app, "Refund Made",
-              std::string("As you requested, we refunded your money and cancelled your ") +
-                  kRefundPhrase[n]);
-  } else if (n != 0) {
-    app.log("store: a take-back of " + (key.empty() ? std::string("a transaction") : key) +
-            " that was not granted, or was taken back before; nothing is taken");
+  EventResult r;
+  if (n == 0 || key.empty()) {
+    if (n != 0) app.log("store: a take-back that names no transaction; nothing is taken");
+    return r;
   }
+  if (kept.has("R:" + key)) {
+    app.log("store: a take-back of " + key + " that was taken back before; nothing is taken");
+    return r;
+  }
+  kept.keep("R:" + key);
+  r.saved = true;
+  if (!kept.has(key)) {
+    app.log("store: a take-back of " + key + " before its purchase came; the purchase will not be granted");
+    if (!kept.save()) app.log(std::string(KeptTransactions::kFile) + ": save failed");
+    return r;
+  }
+  revokePurchase(app, n);
+  if (!kept.save()) app.log(std::string(KeptTransactions::kFile) + ": save failed");
+  r.gemsChanged = changesGems(n);
+  if (state == "revoked")
+    alertOK(app, "Purchase Revoked", std::string("You have revoked your ") + kRefundPhrase[n]);
+  else
+    alertOK(app, "Refund Made",
+            std::string("As you requested, we refunded your money and cancelled your ") +
+                kRefundPhrase[n]);
+  return r;
 }
 
 // Cancelled, failed, or a state we do not know: no purchase.
@@ -471,22 +514,32 @@ void transactionCallback(App& app, const rt::ServiceEvent& event) {
   if (key.empty()) key = textField(t, "identifier");
   const StorePolicy& p = app.storeBuild;
 
+  EventResult r;
   if (state == "purchased") {
-    onPurchased(app, n, key);
+    r = onPurchased(app, n, key);
   } else if (state == "restored") {
     if (p.restoresAsRestored() && isPermanentProduct(n)) {
-      grantOnce(app, n, key);
-      restoreAlert(app, n);
+      r.saved = restoreOnce(app, n, key);
+      if (r.saved) restoreAlert(app, n);
     }
   } else if (state == "revoked" || state == "refunded") {
-    onTakeBack(app, state, n, key);
+    r = onTakeBack(app, state, n, key);
   } else if (state != "consumed") {
     onNoPurchase(app, t, state, n);
   }
+  if (r.gemsChanged) app.module<Shop>().showBalance();
 
-  // What the transaction granted or took back is on disk before the store
-  // hears that it is done.
-  app.rt.storage().flush();
+  // The store hears that the transaction is done only once what it granted
+  // or took back, with its kept id, is on disk. When that failed the
+  // transaction stays open, so the store delivers it again (here, or at the
+  // next start) and the grant is not lost.
+  if (!app.rt.storage().flush() && (r.saved || r.consume)) {
+    app.log("store: transaction " + (key.empty() ? std::string("?") : key) +
+            " is not on disk; it is left unfinished for the store to deliver again");
+    return;
+  }
+  if (r.consume && p.consumesPurchases() && isConsumable(n))
+    app.rt.store().consumePurchase(productId(n), consumeCallBack);
   if (p.finishesTransactions()) app.rt.store().finishTransaction(t);
 }
 

@@ -2,6 +2,7 @@
 #include "flow_fixture.h"
 #include "shell/popup.h"
 #include "store/shop.h"
+#include "store/store.h"
 #include "game/coins.h"
 #include "game/combo.h"
 #include "game/game_board.h"
@@ -435,6 +436,129 @@ TEST_F(Powerups, ThePanelKeepsTheBoardsButtonsHiddenWhenARotationEndsUnderIt) {
   advance(20);
   EXPECT_TRUE(inputOn());
   EXPECT_EQ(g.btn.spin.button->alpha, 1);
+}
+
+constexpr const char* kSPick = "Select a tile you\nwant to change\nthe letter to S.";
+
+// An "S" bought through the store, from its transaction to the pick on the
+// board (the alert dismissed where the build shows one).
+void grantS(rt::Runtime& rt, const std::string& id) {
+  rt.store().injectTransaction("purchased", productId(7), {{"identifier", id}});
+  rt.advance(1);
+  rt.runPosted();
+  while (rt.native().pressAlert(1)) rt.runPosted();
+  rt.advance(10);
+  rt.runPosted();
+}
+
+// A bought S is owed until it is placed: the back key (the first press
+// closes the instruction, the second leaves the game) and a kill only put
+// it off; the next solo board offers it again.
+TEST_F(Powerups, ABoughtSIsOwedUntilPlacedThroughTheBackKeyAndAKill) {
+  for (StoreBuild b : {StoreBuild::Google, StoreBuild::Kindle}) {
+    startBoard(120, flagsFor(b));
+    startStore(*app);
+    grantS(*rt, "S-1");
+    ASSERT_TRUE(showsText(kSPick)) << int(b);
+    EXPECT_EQ(readDoc("purchases.json")["owedS"], 1);
+    EXPECT_TRUE(key("back"));
+    EXPECT_FALSE(showsText(kSPick)) << "the first press closes the instruction";
+    EXPECT_EQ(rt->scenes().current(), "game");
+    EXPECT_TRUE(key("back"));
+    advance(3000);
+    EXPECT_NE(rt->scenes().current(), "game") << "the second leaves the game";
+    EXPECT_EQ(readDoc("purchases.json")["owedS"], 1) << "and the S is still owed";
+
+    // Killed there: the next run's solo board offers it.
+    makeApp(flagsFor(b));
+    enterAndSettle();
+    ASSERT_TRUE(showsText(kSPick)) << int(b);
+    tapAt(10, 10);
+    tapTile(9);
+    advance(800);
+    EXPECT_EQ(boardNow()[8].first, tztest::letterIndex('S'));
+    EXPECT_EQ(savedBoard()[8].first, tztest::letterIndex('S'));
+    EXPECT_EQ(readDoc("purchases.json")["owedS"], 0) << "placed: owed no more";
+    leaveGame();
+    enterAndSettle();
+    EXPECT_FALSE(showsText(kSPick)) << "one S, placed once";
+    TearDown();
+  }
+}
+
+// An S granted while no board is on screen is kept on disk, so quitting
+// loses nothing; two bought are offered one after the other.
+TEST_F(Powerups, AnSGrantedInTheMenuWaitsOnDisk) {
+  makeApp();
+  startStore(*app);
+  grantS(*rt, "S-1");
+  grantS(*rt, "S-2");
+  EXPECT_EQ(readDoc("purchases.json")["owedS"], 2);
+  makeApp();  // quit, and start again
+  writeTileSet(knownTileSet(120, 60));
+  enterAndSettle();
+  ASSERT_TRUE(showsText(kSPick));
+  tapAt(10, 10);
+  tapTile(9);
+  advance(800);
+  EXPECT_TRUE(showsText(kSPick)) << "the second S follows";
+  tapAt(10, 10);
+  tapTile(10);
+  advance(800);
+  EXPECT_EQ(savedBoard()[8].first, tztest::letterIndex('S'));
+  EXPECT_EQ(savedBoard()[9].first, tztest::letterIndex('S'));
+  EXPECT_EQ(readDoc("purchases.json")["owedS"], 0);
+  EXPECT_TRUE(inputOn());
+}
+
+// The back key over a gem-paid pick (the choice box of Vowels or Gemstone,
+// Swap's instruction or its first tile) closes the pick and gives back the
+// gems and the use; the game goes on.
+TEST_F(Powerups, TheBackKeyOverAGemPaidPickGivesTheGemsBack) {
+  struct Case {
+    const char* card;
+    int tiles;  // tiles picked before the back key
+    bool owned;
+    int counter;
+  } cases[] = {{"Vowels", 1, false, 1}, {"Gemstone", 1, false, 2}, {"Swap", 0, false, 0},
+               {"Swap", 1, false, 0},   {"Vowels", 1, true, 1}};
+  for (const Case& c : cases) {
+    GameVisit& g = startBoard();
+    app->data.GLD = 100;
+    app->data.VWP = c.owned;
+    const auto before = boardNow();
+    openPanel();
+    ASSERT_TRUE(tapCard(c.card));
+    advance(20);
+    if (c.tiles > 0) {
+      tapAt(10, 10);  // the instruction goes
+      tapTile(7);
+      advance(150);
+    }
+    if (std::string(c.card) != "Swap" && c.tiles > 0) {
+      ASSERT_TRUE(showsText("Pick a New Tile")) << c.card;
+    }
+    EXPECT_TRUE(key("back"));
+    advance(500);
+    EXPECT_EQ(rt->scenes().current(), "game") << c.card;
+    EXPECT_EQ(app->data.GLD, 100) << c.card << " " << c.tiles;
+    EXPECT_EQ(app->data.PO[size_t(c.counter)], 0) << c.card;
+    EXPECT_EQ(readDoc("data.json")["GLD"], 100) << c.card;
+    EXPECT_FALSE(showsText("Pick a New Tile")) << c.card;
+    EXPECT_FALSE(find("powerUp strip")) << c.card;
+    EXPECT_FALSE(g.txt.swapOpen || g.txt.vowelOpen || g.txt.symbolOpen) << c.card;
+    EXPECT_EQ(boardNow(), before) << c.card;
+    EXPECT_TRUE(inputOn()) << c.card;
+    EXPECT_TRUE(g.soloGame.timerOn()) << c.card;
+    EXPECT_TRUE(rt->stage().overlayStack().empty()) << c.card;
+    // The powerup can be used again at its price.
+    openPanel();
+    ASSERT_TRUE(tapCard(c.card));
+    EXPECT_EQ(app->data.GLD, c.owned ? 100 : 100 - Power::cost(c.counter == 0   ? PowerId::Swap
+                                                              : c.counter == 1 ? PowerId::Vowels
+                                                                               : PowerId::Gemstone));
+    TearDown();
+  }
 }
 
 }  // namespace

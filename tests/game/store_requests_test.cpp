@@ -107,7 +107,7 @@ TEST_F(RequestTest, TakeBackOnlyWhatWasGrantedOncePerGrant) {
   advance(100);
   ASSERT_EQ(savedGems(), 105000);
   dismissAlerts();
-  const std::string txid = readDoc("data.json")["TXID"][0].get<std::string>();
+  const std::string txid = readDoc("purchases.json")["TXID"][0].get<std::string>();
   transaction("refunded", 4, {{"identifier", txid}});
   EXPECT_EQ(savedGems(), 100000);
   ASSERT_EQ(alerts().size(), 1u);
@@ -141,7 +141,7 @@ TEST_F(RequestTest, ManyKeptIdsStillGuardAndStayCheap) {
   ASSERT_TRUE(tap(find("shop pack 4")));
   advance(5000);
   EXPECT_EQ(savedGems(), 105000);
-  EXPECT_EQ(readDoc("data.json")["TXID"].size(), 100001u);
+  EXPECT_EQ(readDoc("purchases.json")["TXID"].size(), 100001u);
   dismissAlerts();
   // While a new request waits, the store re-delivers the oldest and the
   // newest of the old purchases: neither is its answer.
@@ -170,7 +170,7 @@ TEST_F(RequestTest, OddKeptIdsAreReadSafely) {
     EXPECT_EQ(savedGems(), c.guards ? 100000 : 105000) << c.txid;
     transaction("purchased", 4, {{"identifier", "B"}});
     EXPECT_EQ(savedGems(), c.guards ? 105000 : 110000) << c.txid;
-    EXPECT_TRUE(readDoc("data.json")["TXID"].is_array()) << c.txid;
+    EXPECT_TRUE(readDoc("purchases.json")["TXID"].is_array()) << c.txid;
   }
   noErrors();
 }

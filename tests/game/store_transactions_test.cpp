@@ -376,11 +376,11 @@ TEST_F(StoreTest, RestoreAfterAPurchaseInTheSameRunGrantsNothingTwice) {
   inFlight(8, nullptr, Outcome::Approve);
   advance(1);
   ASSERT_EQ(readDoc("data.json")["SWP"], true);
-  const auto ids = readDoc("data.json")["TXID"];
+  const auto ids = readDoc("purchases.json")["TXID"];
   dismissAlerts();
   rt->store().restore();
   advance(1);
-  EXPECT_EQ(readDoc("data.json")["TXID"], ids) << "no second grant";
+  EXPECT_EQ(readDoc("purchases.json")["TXID"], ids) << "no second grant";
   ASSERT_EQ(alerts().size(), 1u);
   EXPECT_EQ(alerts()[0].message, "Permanent Swap Powerup is restored.");
 }

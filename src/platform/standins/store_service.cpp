@@ -4,19 +4,130 @@
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <fstream>
+#include <iterator>
 
 #include "platform/core/button.h"
 #include "platform/core/runtime.h"
+#include "platform/core/storage.h"
 
 namespace rt {
 
 Store::~Store() = default;
+
+// ------------------------------------------------------------- the ledger
+
+namespace {
+
+constexpr size_t kMaxLedgerText = 200;
+
+bool readEntries(const nlohmann::json& o, const char* key, std::vector<StoreLedger::Entry>& out,
+                 std::string& error) {
+  auto it = o.find(key);
+  if (it == o.end()) return true;
+  if (!it->is_array()) {
+    error = std::string(key) + " is not a list";
+    return false;
+  }
+  if (it->size() > StoreLedger::kMaxEntries) {
+    error = std::string(key) + " holds more than " + std::to_string(StoreLedger::kMaxEntries) + " entries";
+    return false;
+  }
+  for (const auto& e : *it) {
+    auto text = [&](const char* field) -> const std::string* {
+      if (!e.is_object()) return nullptr;
+      auto f = e.find(field);
+      if (f == e.end() || !f->is_string()) return nullptr;
+      const std::string& s = f->get_ref<const std::string&>();
+      return s.empty() || s.size() > kMaxLedgerText ? nullptr : &s;
+    };
+    const std::string* product = text("product");
+    const std::string* id = text("id");
+    if (!product || !id) {
+      error = std::string(key) + " holds an entry that is no purchase";
+      return false;
+    }
+    out.push_back({*product, *id});
+  }
+  return true;
+}
+
+void keepNewest(std::vector<StoreLedger::Entry>& list) {
+  if (list.size() > StoreLedger::kMaxEntries)
+    list.erase(list.begin(), list.end() - static_cast<std::ptrdiff_t>(StoreLedger::kMaxEntries));
+}
+
+}  // namespace
+
+std::optional<StoreLedger> readStoreLedger(const std::string& text, std::string* error) {
+  std::string why;
+  auto fail = [&](std::string w) -> std::optional<StoreLedger> {
+    if (error) *error = std::move(w);
+    return std::nullopt;
+  };
+  if (text.find_first_not_of(" \t\r\n") == std::string::npos) return fail("empty file");
+  const nlohmann::json v = parseJson(text, &why);
+  if (v.is_discarded()) return fail(why);
+  if (!v.is_object()) return fail("not an object");
+  StoreLedger l;
+  if (!readEntries(v, "unfinished", l.unfinished, why) || !readEntries(v, "bought", l.bought, why))
+    return fail(why);
+  return l;
+}
+
+nlohmann::json storeLedgerJson(const StoreLedger& ledger) {
+  auto list = [](const std::vector<StoreLedger::Entry>& es) {
+    nlohmann::json a = nlohmann::json::array();
+    for (const auto& e : es) a.push_back({{"product", e.product}, {"id", e.id}});
+    return a;
+  };
+  return {{"unfinished", list(ledger.unfinished)}, {"bought", list(ledger.bought)}};
+}
+
+void Store::loadLedger() {
+  ledger_ = StoreLedger();
+  const std::string path = rt_.storage().documentPath(StoreLedger::kFile);
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return;  // none yet
+  std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  std::string why;
+  if (in.bad()) {
+    why = "read error";
+  } else if (auto l = readStoreLedger(text, &why)) {
+    ledger_ = std::move(*l);
+    return;
+  }
+  const std::string aside = setAsideFile(path);
+  rt_.log().line(std::string("desktop store: ") + StoreLedger::kFile + " is unreadable (" + why + "); " +
+                 (aside.empty() ? "it could not be set aside" : "set aside as " + aside) +
+                 "; no purchase is delivered again");
+}
+
+// Written at once, outside the game's saves: the store is not the game.
+void Store::writeLedger() {
+  keepNewest(ledger_.unfinished);
+  keepNewest(ledger_.bought);
+  std::string error;
+  if (!writeFileAtomic(rt_.storage().documentPath(StoreLedger::kFile), storeLedgerJson(ledger_).dump(),
+                       &error))
+    rt_.log().line(std::string("desktop store: ") + StoreLedger::kFile + " could not be written: " + error);
+}
+
+bool Store::doneWhenDelivered(const std::string& productId) const {
+  return storeName_ == "google" && !consumables.count(productId);
+}
 
 void Store::init(const std::string& storeName, ServiceListener transactionListener) {
   record("init", {{"store", storeName}});
   storeName_ = storeName;
   started_ = true;
   listener_ = std::move(transactionListener);
+  loadLedger();
+  // What an earlier run was given and never said it finished comes again.
+  for (const auto& e : ledger_.unfinished) {
+    owned_[e.product] = e.id;
+    injectTransaction("purchased", e.product, {{"identifier", e.id}});
+  }
 }
 
 const StoreProduct* Store::product(const std::string& id) const {
@@ -87,6 +198,10 @@ void Store::answer(const std::string& productId, Outcome o, int64_t afterMs) {
     case Outcome::Approve: {
       const std::string id = newTransactionId();
       owned_[productId] = id;
+      // On the store's books before the game hears of it.
+      ledger_.bought.push_back({productId, id});
+      if (!doneWhenDelivered(productId)) ledger_.unfinished.push_back({productId, id});
+      writeLedger();
       injectTransaction("purchased", productId, {{"identifier", id}}, afterMs);
       break;
     }
@@ -107,6 +222,12 @@ void Store::answer(const std::string& productId, Outcome o, int64_t afterMs) {
 void Store::consumePurchase(const std::string& productId, ServiceListener l) {
   record("consumePurchase", {{"productIdentifier", productId}});
   owned_.erase(productId);  // a consumed product is not restored
+  auto open = std::find_if(ledger_.unfinished.begin(), ledger_.unfinished.end(),
+                           [&](const StoreLedger::Entry& e) { return e.product == productId; });
+  if (open != ledger_.unfinished.end()) {
+    ledger_.unfinished.erase(open);
+    writeLedger();
+  }
   ServiceEvent e;
   e.name = "storeTransaction";
   e.data = {{"transaction", {{"state", "consumed"}, {"productIdentifier", productId}}}};
@@ -115,6 +236,11 @@ void Store::consumePurchase(const std::string& productId, ServiceListener l) {
 
 void Store::finishTransaction(const nlohmann::json& transaction) {
   record("finishTransaction", transaction);
+  const auto id = transaction.is_object() ? transaction.find("identifier") : transaction.end();
+  if (!transaction.is_object() || id == transaction.end() || !id->is_string()) return;
+  const size_t before = ledger_.unfinished.size();
+  std::erase_if(ledger_.unfinished, [&](const StoreLedger::Entry& e) { return e.id == *id; });
+  if (ledger_.unfinished.size() != before) writeLedger();
 }
 
 void Store::restore() {
@@ -149,9 +275,16 @@ void Store::injectTransaction(const std::string& state, const std::string& produ
 }
 
 void Store::takeBack(const std::string& state, const std::string& productId, int64_t afterMs) {
-  auto it = owned_.find(productId);
   nlohmann::json extra = nullptr;
-  if (it != owned_.end()) {
+  auto& bought = ledger_.bought;
+  auto last = std::find_if(bought.rbegin(), bought.rend(),
+                           [&](const StoreLedger::Entry& e) { return e.product == productId; });
+  if (last != bought.rend()) {
+    extra = {{"identifier", last->id}};
+    if (auto o = owned_.find(productId); o != owned_.end() && o->second == last->id) owned_.erase(o);
+    bought.erase(std::next(last).base());
+    writeLedger();
+  } else if (auto it = owned_.find(productId); it != owned_.end()) {
     extra = {{"identifier", it->second}};
     owned_.erase(it);
   }

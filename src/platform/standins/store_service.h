@@ -10,6 +10,8 @@
 #include <cstdint>
 #include <deque>
 #include <map>
+#include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -24,6 +26,29 @@ struct StoreProduct {
   std::string productIdentifier, title, description, localizedPrice;
   double price = 0;
 };
+
+// What the desktop store keeps between runs, as a phone store does, in
+// "desktop-store.json" of the documents folder: the purchases it approved
+// and was not yet told were finished or consumed (delivered again at the
+// next start), and the approved purchases not yet taken back (so that a
+// refund or revoke names the purchase it takes back, a consumed one too).
+struct StoreLedger {
+  struct Entry {
+    std::string product, id;
+    bool operator==(const Entry&) const = default;
+  };
+  static constexpr const char* kFile = "desktop-store.json";
+  // Each list keeps at most this many, the newest.
+  static constexpr size_t kMaxEntries = 1000;
+  std::vector<Entry> unfinished, bought;
+  bool operator==(const StoreLedger&) const = default;
+};
+// The file's text checked before use: an object whose "unfinished" and
+// "bought" (each optional) are lists of {"product", "id"} non-empty texts of
+// at most 200 bytes, at most kMaxEntries each. Nullopt, with `error` set,
+// for anything else. Never throws.
+std::optional<StoreLedger> readStoreLedger(const std::string& text, std::string* error = nullptr);
+nlohmann::json storeLedgerJson(const StoreLedger& ledger);
 
 class Store : public ServiceBase {
  public:
@@ -47,8 +72,18 @@ class Store : public ServiceBase {
     return name.find('.') == std::string::npos ? idPrefix + name : name;
   }
 
+  // Products bought again and again: on Google a purchase of one stays
+  // open until it is consumed; a purchase of any other product is done
+  // once delivered there (the store keeps it as owned, and a restore
+  // reports it). Apple and Kindle keep every purchase open until it is
+  // finished. The game names its consumables when it starts the store.
+  std::set<std::string> consumables;
+
   enum class Outcome { Approve, Cancel, Fail, None };
 
+  // Starts the service and delivers again, as "purchased", the purchases
+  // that the ledger of an earlier run holds open. An unreadable ledger is
+  // set aside with a log line.
   void init(const std::string& storeName, ServiceListener transactionListener);
   bool started() const { return started_; }
   const std::string& storeName() const { return storeName_; }
@@ -77,7 +112,9 @@ class Store : public ServiceBase {
   // state: "purchased", "restored", "refunded", "revoked", "cancelled", "failed"
   void injectTransaction(const std::string& state, const std::string& productId,
                          nlohmann::json extra = nullptr, int64_t afterMs = 0);
-  // A take-back of an owned product: its own transaction id is reported.
+  // A take-back of the newest approved purchase of the product not taken
+  // back yet (consumed or not), else of an owned product: its own
+  // transaction id is reported; with neither, a new id.
   void takeBack(const std::string& state, const std::string& productId, int64_t afterMs = 0);
 
   // The purchase sheet.
@@ -96,6 +133,11 @@ class Store : public ServiceBase {
   void openSheet(const std::string& productId);
   void closeSheet();
   std::string newTransactionId();
+  void loadLedger();
+  void writeLedger();
+  // A Google purchase of a product that is not consumed: done once delivered.
+  bool doneWhenDelivered(const std::string& productId) const;
+  StoreLedger ledger_;
   const StoreProduct* product(const std::string& id) const;
 
   std::string storeName_;
