@@ -1068,6 +1068,8 @@ void Painter::recordDraws(std::vector<DrawCall>* out) { impl_->record = out; }
 
 size_t Painter::stillDraws() const { return impl_->stillDrawn; }
 
+void Painter::targetsLost() { impl_->forgetStill(); }
+
 bool Painter::DrawCall::operator==(const DrawCall& o) const {
   auto same = [](const float (&x)[4], const float (&y)[4]) {
     return std::equal(std::begin(x), std::end(x), std::begin(y));

@@ -57,6 +57,8 @@ class Painter {
   size_t drawnObjects() const { return drawn_; }
   // How many draws of the last frame came in one copy of the still part.
   size_t stillDraws() const;
+  // The renderer lost its target textures (a device reset): draw anew.
+  void targetsLost();
 
   // One SDL draw of an object as the painter makes it: the texture it
   // copies (its own, or a tinted, resized or faded copy of it), where, with
