@@ -5,7 +5,10 @@
 #include <SDL_image.h>
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
+#include <utility>
+#include <vector>
 
 #include "platform/core/display.h"
 #include "platform/core/stage.h"
@@ -18,6 +21,29 @@ namespace {
 
 struct Rgb {
   int r, g, b;
+};
+
+// A board-like scene for the still-part checks: a stretched background,
+// scaled sprites, a turned see-through rect, an embossed gradient text, a
+// tinted image, and dots late in the drawing order that move every frame.
+struct StillScene {
+  std::vector<std::shared_ptr<rt::Sprite>> tiles;
+  std::shared_ptr<rt::Rect> diamond;
+  std::shared_ptr<rt::Text> label;
+  std::vector<std::shared_ptr<rt::ImageRect>> dots;
+
+  // Frame `frame`'s changes: the dots move and fade; now and then something
+  // early changes (a tile turns, the text says more, the rect turns).
+  void step(int frame) {
+    for (int i = 0; i < 6; ++i) {
+      dots[size_t(i)]->x = 20.0f + float((frame * 7 + i * 60) % 440);
+      dots[size_t(i)]->y = 250.0f + float(i) * 8 + 0.5f * float(frame % 3);
+      dots[size_t(i)]->alpha = float((frame + i * 5) % 10 + 1) / 10.0f;
+    }
+    if (frame % 9 == 4) tiles[3]->setFrame(1 + frame % 3);
+    if (frame == 20) label->setText("Still here, and more");
+    if (frame == 30) diamond->rotation = 60;
+  }
 };
 
 class RenderTest : public ::testing::Test {
@@ -70,6 +96,38 @@ class RenderTest : public ::testing::Test {
 
   static bool near(Rgb a, Rgb b, int tol = 8) {
     return std::abs(a.r - b.r) <= tol && std::abs(a.g - b.g) <= tol && std::abs(a.b - b.b) <= tol;
+  }
+
+  StillScene buildStillScene() {
+    StillScene sc;
+    const Rgb red{255, 0, 0}, green{0, 255, 0}, blue{0, 0, 255};
+    writeStrip("PNG/bg.png", {red, green, blue, Rgb{200, 120, 40}}, 120, false);  // 480 x 120
+    writeStrip("PNG/white.png", {Rgb{255, 255, 255}}, 20, false);
+    writeStrip("PNG/sheet.png", {red, green, blue}, 10, false);
+    fs::create_directories(dir_ / "fonts");
+    fs::copy_file(rt::FontRegistry::defaultFontFile(), dir_ / "fonts" / "face.ttf");
+    auto bg = rt::newImageRect(&stage_.background(), "PNG/bg.png", 480, 320);  // stretched
+    bg->x = 240, bg->y = 160;
+    auto sheet = rt::newImageSheet("PNG/sheet.png", 10, 10, 3);
+    for (int i = 0; i < 12; ++i) {
+      auto t = rt::newSprite(&stage_.scenes(), sheet);
+      t->x = 30.0f + float(i) * 35, t->y = 60;
+      t->xScale = t->yScale = 2.5f;
+      t->setFrame(1 + i % 3);
+      sc.tiles.push_back(t);
+    }
+    sc.diamond = rt::newRect(&stage_.scenes(), 100, 150, 40, 40);
+    sc.diamond->fill = rt::Color::rgb(1, 1, 0, 0.5f);
+    sc.diamond->rotation = 30;
+    sc.label = rt::newText(&stage_.scenes(), "Still here", 240, 200, "Coaster", 24);
+    sc.label->gradientBottom = rt::Color::rgb(1, 0.3f, 0);
+    sc.label->embossed = true;
+    auto tinted = rt::newImageRect(&stage_.scenes(), "PNG/white.png", 30, 30);
+    tinted->x = 400, tinted->y = 150;
+    tinted->tint = rt::Color::rgb(0.2f, 0.8f, 1, 0.7f);
+    for (int i = 0; i < 6; ++i)
+      sc.dots.push_back(rt::newImageRect(&stage_.effects(), "PNG/white.png", 9, 9));
+    return sc;
   }
 
   fs::path dir_;
@@ -512,37 +570,7 @@ TEST_F(RenderTest, ShrinkToSizeChoosesThePointAtATimeSizeWithFewMeasures) {
 // long-lived painter's frame is byte for byte a fresh painter's (whose
 // first frame draws everything).
 TEST_F(RenderTest, StillPartCopiedAtOnceDrawsTheSamePixelsAsEveryDraw) {
-  writeStrip("PNG/bg.png", {kRed, kGreen, kBlue, Rgb{200, 120, 40}}, 120, false);  // 480 x 120
-  writeStrip("PNG/white.png", {Rgb{255, 255, 255}}, 20, false);
-  writeStrip("PNG/sheet.png", {kRed, kGreen, kBlue}, 10, false);
-  fs::create_directories(dir_ / "fonts");
-  fs::copy_file(rt::FontRegistry::defaultFontFile(), dir_ / "fonts" / "face.ttf");
-  auto bg = rt::newImageRect(&stage_.background(), "PNG/bg.png", 480, 320);  // stretched
-  bg->x = 240, bg->y = 160;
-  auto sheet = rt::newImageSheet("PNG/sheet.png", 10, 10, 3);
-  std::vector<std::shared_ptr<rt::Sprite>> tiles;
-  for (int i = 0; i < 12; ++i) {
-    auto t = rt::newSprite(&stage_.scenes(), sheet);
-    t->x = 30.0f + float(i) * 35, t->y = 60;
-    t->xScale = t->yScale = 2.5f;
-    t->setFrame(1 + i % 3);
-    tiles.push_back(t);
-  }
-  auto diamond = rt::newRect(&stage_.scenes(), 100, 150, 40, 40);
-  diamond->fill = rt::Color::rgb(1, 1, 0, 0.5f);
-  diamond->rotation = 30;
-  auto label = rt::newText(&stage_.scenes(), "Still here", 240, 200, "Coaster", 24);
-  label->gradientBottom = rt::Color::rgb(1, 0.3f, 0);
-  label->embossed = true;
-  auto tinted = rt::newImageRect(&stage_.scenes(), "PNG/white.png", 30, 30);
-  tinted->x = 400, tinted->y = 150;
-  tinted->tint = rt::Color::rgb(0.2f, 0.8f, 1, 0.7f);
-  // Late in the order: what moves every frame, like particles.
-  std::vector<std::shared_ptr<rt::ImageRect>> dots;
-  for (int i = 0; i < 6; ++i) {
-    auto d = rt::newImageRect(&stage_.effects(), "PNG/white.png", 9, 9);
-    dots.push_back(d);
-  }
+  StillScene scene = buildStillScene();
   struct Target {
     SDL_PixelFormatEnum format;
     int w, h;
@@ -567,15 +595,7 @@ TEST_F(RenderTest, StillPartCopiedAtOnceDrawsTheSamePixelsAsEveryDraw) {
     {
       rt::Painter painter(keptR, dir_.string(), fonts_, &log_);
       for (int frame = 0; frame < 40; ++frame) {
-        for (int i = 0; i < 6; ++i) {
-          dots[size_t(i)]->x = 20.0f + float((frame * 7 + i * 60) % 440);
-          dots[size_t(i)]->y = 250.0f + float(i) * 8 + 0.5f * float(frame % 3);
-          dots[size_t(i)]->alpha = float((frame + i * 5) % 10 + 1) / 10.0f;
-        }
-        // Now and then something early changes: a tile turns, the text says more.
-        if (frame % 9 == 4) tiles[3]->setFrame(1 + frame % 3);
-        if (frame == 20) label->setText("Still here, and more");
-        if (frame == 30) diamond->rotation = 60;
+        scene.step(frame);
         painter.draw(stage_);
         SDL_RenderPresent(keptR);
         copiedAtOnce = std::max(copiedAtOnce, painter.stillDraws());
@@ -607,6 +627,54 @@ TEST_F(RenderTest, StillPartCopiedAtOnceDrawsTheSamePixelsAsEveryDraw) {
     SDL_FreeSurface(kept);
     SDL_FreeSurface(fresh);
   }
+}
+
+// The same on the renderer a window gets (OpenGL under X), read back from
+// the window: at twice the size and letterboxed. Needs a display.
+TEST_F(RenderTest, StillPartCopiedAtOnceDrawsTheSamePixelsInAWindow) {
+  if (!std::getenv("DISPLAY") || SDL_InitSubSystem(SDL_INIT_VIDEO) != 0)
+    GTEST_SKIP() << "no display for a window";
+  StillScene scene = buildStillScene();
+  for (const auto& [w, h] : {std::pair{960, 640}, std::pair{960, 700}}) {
+    SDL_Window* win = SDL_CreateWindow("still", 0, 0, w, h, SDL_WINDOW_HIDDEN);
+    ASSERT_NE(win, nullptr);
+    SDL_Renderer* r = SDL_CreateRenderer(win, -1, SDL_RENDERER_ACCELERATED);
+    SDL_RendererInfo info{};
+    if (!r || SDL_GetRendererInfo(r, &info) != 0 || (info.flags & SDL_RENDERER_SOFTWARE)) {
+      if (r) SDL_DestroyRenderer(r);
+      SDL_DestroyWindow(win);
+      SDL_QuitSubSystem(SDL_INIT_VIDEO);
+      GTEST_SKIP() << "no accelerated renderer";
+    }
+    SDL_RenderSetLogicalSize(r, 480, 320);
+    int ow = 0, oh = 0;
+    SDL_GetRendererOutputSize(r, &ow, &oh);
+    std::vector<Uint32> kept(size_t(ow) * size_t(oh)), fresh(kept.size());
+    size_t copiedAtOnce = 0;
+    {
+      rt::Painter painter(r, dir_.string(), fonts_, &log_);
+      for (int frame = 0; frame < 40; ++frame) {
+        scene.step(frame);
+        painter.draw(stage_);
+        copiedAtOnce = std::max(copiedAtOnce, painter.stillDraws());
+        ASSERT_EQ(SDL_RenderReadPixels(r, nullptr, SDL_PIXELFORMAT_RGB888, kept.data(), ow * 4), 0);
+        SDL_RenderPresent(r);
+        {
+          rt::Painter first(r, dir_.string(), fonts_, &log_);
+          first.draw(stage_);
+          ASSERT_EQ(SDL_RenderReadPixels(r, nullptr, SDL_PIXELFORMAT_RGB888, fresh.data(), ow * 4), 0);
+          SDL_RenderPresent(r);
+        }
+        int differ = 0;
+        for (size_t i = 0; i < kept.size(); ++i) differ += (kept[i] & 0xffffff) != (fresh[i] & 0xffffff);
+        EXPECT_EQ(differ, 0) << info.name << " " << w << "x" << h << " frame " << frame;
+      }
+    }
+    EXPECT_GE(copiedAtOnce, 12u) << info.name << " " << w << "x" << h;
+    SDL_DestroyRenderer(r);
+    SDL_DestroyWindow(win);
+  }
+  SDL_QuitSubSystem(SDL_INIT_VIDEO);
 }
 
 // A half-see-through turned rect blends over what lies under it, also when
