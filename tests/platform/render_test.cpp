@@ -632,6 +632,9 @@ TEST_F(RenderTest, StillPartCopiedAtOnceDrawsTheSamePixelsAsEveryDraw) {
 // The same on the renderer a window gets (OpenGL under X), read back from
 // the window: at twice the size and letterboxed. Needs a display.
 TEST_F(RenderTest, StillPartCopiedAtOnceDrawsTheSamePixelsInAWindow) {
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "the display's own libraries (GL driver, D-Bus) leak at exit";
+#endif
   if (!std::getenv("DISPLAY") || SDL_InitSubSystem(SDL_INIT_VIDEO) != 0)
     GTEST_SKIP() << "no display for a window";
   StillScene scene = buildStillScene();
