@@ -299,11 +299,10 @@ void BM_FrameUpdateAndSoftwareRender(benchmark::State& state) {
 }
 BENCHMARK(BM_FrameUpdateAndSoftwareRender)->Unit(benchmark::kMillisecond);
 
-// The floor the frame above is held to: the draws of one of its frames,
-// recorded and replayed as a plain SDL program would make them (each
-// object's own texture, tint and alpha as modulation, blended unless the
-// image is opaque and drawn at full alpha), with no
-// update and no painter in between.
+// The floor the frame above is held to: the draws the painter made for one
+// of its frames (the very textures it copied, its cached copies among
+// them, where, with which modulation and blend), recorded and replayed one
+// plain SDL call each, with no update and no painter in between.
 void BM_FrameBareSdlReplay(benchmark::State& state) {
   BusyFrame f;
   std::vector<rt::Painter::DrawCall> calls;
@@ -313,35 +312,54 @@ void BM_FrameBareSdlReplay(benchmark::State& state) {
   // The painter's pixels of that frame, to compare with the replay's.
   SDL_Surface* painted = SDL_ConvertSurfaceFormat(f.surf, SDL_PIXELFORMAT_ARGB8888, 0);
   SDL_Renderer* r = f.r;
+  const int quad[6] = {0, 1, 2, 0, 2, 3};
   for (auto _ : state) {
     SDL_SetRenderDrawBlendMode(r, SDL_BLENDMODE_NONE);
     SDL_SetRenderDrawColor(r, 0, 0, 0, 255);
     SDL_RenderClear(r);
     for (const rt::Painter::DrawCall& d : calls) {
       const SDL_FRect dst{d.x, d.y, d.w, d.h};
-      if (!d.tex) {
-        SDL_SetRenderDrawBlendMode(r, SDL_BLENDMODE_BLEND);
-        SDL_SetRenderDrawColor(r, d.r, d.g, d.b, d.a);
-        SDL_RenderFillRectF(r, &dst);
-        continue;
-      }
       const SDL_Rect src{d.srcX, d.srcY, d.srcW, d.srcH};
-      // As SDL sets it for an image with or without see-through pixels.
-      SDL_SetTextureBlendMode(d.tex, d.opaque ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND);
-      SDL_SetTextureColorMod(d.tex, d.r, d.g, d.b);
-      SDL_SetTextureAlphaMod(d.tex, d.a);
-      if (d.angle != 0 || d.flip != 0)
-        SDL_RenderCopyExF(r, d.tex, d.hasSrc ? &src : nullptr, &dst, d.angle, nullptr,
-                          static_cast<SDL_RendererFlip>(d.flip));
-      else
-        SDL_RenderCopyF(r, d.tex, d.hasSrc ? &src : nullptr, &dst);
+      const auto blend = static_cast<SDL_BlendMode>(d.blend);
+      switch (d.kind) {
+        case rt::Painter::DrawCall::Fill:
+          SDL_SetRenderDrawBlendMode(r, blend);
+          SDL_SetRenderDrawColor(r, d.r, d.g, d.b, d.a);
+          SDL_RenderFillRectF(r, &dst);
+          break;
+        case rt::Painter::DrawCall::Copy:
+        case rt::Painter::DrawCall::CopyEx:
+          SDL_SetTextureBlendMode(d.tex, blend);
+          SDL_SetTextureColorMod(d.tex, d.r, d.g, d.b);
+          SDL_SetTextureAlphaMod(d.tex, d.a);
+          if (d.kind == rt::Painter::DrawCall::CopyEx)
+            SDL_RenderCopyExF(r, d.tex, d.hasSrc ? &src : nullptr, &dst, d.angle, nullptr,
+                              static_cast<SDL_RendererFlip>(d.flip));
+          else
+            SDL_RenderCopyF(r, d.tex, d.hasSrc ? &src : nullptr, &dst);
+          break;
+        case rt::Painter::DrawCall::Geometry: {
+          SDL_Vertex v[4];
+          for (int i = 0; i < 4; ++i)
+            v[i] = SDL_Vertex{{d.vx[i], d.vy[i]}, {d.r, d.g, d.b, d.a}, {d.tu[i], d.tv[i]}};
+          if (d.tex) {
+            SDL_SetTextureBlendMode(d.tex, blend);
+            SDL_SetTextureColorMod(d.tex, 255, 255, 255);
+            SDL_SetTextureAlphaMod(d.tex, 255);
+          } else {
+            SDL_SetRenderDrawBlendMode(r, blend);
+          }
+          SDL_RenderGeometry(r, d.tex, v, 4, quad, 6);
+          break;
+        }
+      }
     }
     SDL_RenderPresent(r);
   }
   state.counters["draws"] = double(calls.size());
-  // How far the painter's cached copies stray from the plain draws: the
-  // mean difference per colour channel (0..255) and the share of pixels
-  // off by more than 8.
+  // How far the replay strays from the painter's own pixels (0 when the
+  // painter drew just these draws): the mean difference per colour channel
+  // (0..255) and the share of pixels off by more than 8.
   if (painted) {
     double sum = 0;
     size_t far = 0, n = 0;

@@ -1,12 +1,13 @@
 #!/usr/bin/env bash
-# Measures how much the idle window costs: CPU time (percent of one core) and
+# Measures how much the window costs: CPU time (percent of one core) and
 # resident size of the game over a quiet stretch, on the main menu and on a
-# board with only its clock ticking, next to a bare SDL2 window that redraws
-# one image 60 times a second. Starts Xvfb when there is no DISPLAY.
+# board with only its clock ticking, and while words are traced on the board
+# (xdotool, a finger's pace), next to a bare SDL2 window that redraws one
+# image 60 times a second. Starts Xvfb when there is no DISPLAY.
 #
 #   scripts/idle-cpu.sh [BUILD_DIR]     (default: build-dev, else build)
 # Environment: SECONDS_MEASURED (10), SETTLE (3), BOARD_SETTLE (10: the deal's
-# spin plays first), IDLE_DISPLAY (:97).
+# spin plays first), IDLE_DISPLAY (:97), HUB_PORT (the game's default).
 set -euo pipefail
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 build=${1:-}
@@ -94,7 +95,9 @@ read -r bare_cpu bare_rss bare_wakes < <(measure "$bare")
 kill "$bare" 2>/dev/null || true
 
 # --- the game: idle main menu, then a board with its clock ticking
-"$game" --documents "$work/docs" --mute --seed 1 >"$work/game.log" 2>&1 &
+hub_args=()
+[[ -n ${HUB_PORT:-} ]] && hub_args=(--hub-port "$HUB_PORT")
+"$game" --documents "$work/docs" --mute --seed 1 "${hub_args[@]}" >"$work/game.log" 2>&1 &
 gpid=$!
 pids+=("$gpid")
 sleep "$settle"
@@ -103,13 +106,33 @@ sleep "$settle"
 win=$(xdotool search --sync --name '^Tazzerin$' | head -1)
 eval "$(xdotool getwindowgeometry --shell "$win")"
 scale=$(awk -v w="$WIDTH" -v h="$HEIGHT" 'BEGIN { s = w / 480; if (h / 320 < s) s = h / 320; print s }')
+# Window pixels of a content point.
+px() { awk -v c="$1" -v s="$scale" -v w="$WIDTH" 'BEGIN { printf "%d", (w - 480 * s) / 2 + c * s }'; }
+py() { awk -v c="$1" -v s="$scale" -v h="$HEIGHT" 'BEGIN { printf "%d", (h - 320 * s) / 2 + c * s }'; }
 tap() {
-  local cx=$1 cy=$2 px py
-  px=$(awk -v c="$cx" -v s="$scale" -v w="$WIDTH" 'BEGIN { printf "%d", (w - 480 * s) / 2 + c * s }')
-  py=$(awk -v c="$cy" -v s="$scale" -v h="$HEIGHT" 'BEGIN { printf "%d", (h - 320 * s) / 2 + c * s }')
-  xdotool mousemove --window "$win" "$px" "$py" mousedown 1
+  xdotool mousemove --window "$win" "$(px "$1")" "$(py "$2")" mousedown 1
   sleep 0.1
   xdotool mouseup 1
+}
+# Traces words for $1 seconds: a press on a tile, through five more at
+# about 60 moves a second, lifted, a short pause, again.
+trace_words() {
+  local until=$((SECONDS + $1)) i s x0 y0 x1 y1
+  # Tile centres, as content points: S E H A W E on the second and third rows.
+  local path=(128 157 210 157 210 220 128 220 46 220 46 157)
+  while ((SECONDS < until)); do
+    xdotool mousemove --window "$win" "$(px "${path[0]}")" "$(py "${path[1]}")" mousedown 1
+    for ((i = 2; i < ${#path[@]}; i += 2)); do
+      x0=${path[i - 2]} y0=${path[i - 1]} x1=${path[i]} y1=${path[i + 1]}
+      for s in 1 2 3 4 5 6 7 8; do
+        xdotool mousemove --window "$win" "$(px $(((x0 * (8 - s) + x1 * s) / 8)))" \
+          "$(py $(((y0 * (8 - s) + y1 * s) / 8)))"
+        sleep 0.016
+      done
+    done
+    xdotool mouseup 1
+    sleep 0.4
+  done
 }
 # A first run opens on the sign-in welcome: SKIP (395, 280) leaves it for the menu.
 tap 395 280
@@ -124,12 +147,22 @@ tap 412 42
 sleep "$board_settle"
 read -r board_cpu board_rss board_wakes < <(measure "$gpid")
 
+# Words traced on the same board.
+trace_words "$measured" &
+tracer=$!
+pids+=("$tracer")
+read -r trace_cpu trace_rss trace_wakes < <(measure "$gpid")
+wait "$tracer" 2>/dev/null || true
+
 printf '%-28s %8s %10s %8s\n' "" "CPU %" "RSS MB" "wakes/s"
 printf '%-28s %8s %10s %8s\n' "bare SDL2 window (60 fps)" "$bare_cpu" "$bare_rss" "$bare_wakes"
 printf '%-28s %8s %10s %8s\n' "idle main menu" "$menu_cpu" "$menu_rss" "$menu_wakes"
 printf '%-28s %8s %10s %8s\n' "board, clock ticking" "$board_cpu" "$board_rss" "$board_wakes"
-awk -v m="$menu_cpu" -v b="$board_cpu" -v r1="$menu_rss" -v r2="$board_rss" -v rb="$bare_rss" 'BEGIN {
+printf '%-28s %8s %10s %8s\n' "board, words traced" "$trace_cpu" "$trace_rss" "$trace_wakes"
+awk -v m="$menu_cpu" -v b="$board_cpu" -v t="$trace_cpu" -v bare="$bare_cpu" -v r1="$menu_rss" -v r2="$board_rss" -v rb="$bare_rss" 'BEGIN {
   rss = r1 > r2 ? r1 : r2
-  printf "aims: menu < 3%% %s, board < 10%% %s, RSS <= bare + 30 MB %s (+%.1f MB)\n",
-    (m < 3 ? "met" : "MISSED"), (b < 10 ? "met" : "MISSED"), (rss - rb <= 30 ? "met" : "MISSED"), rss - rb
+  ratio = bare > 0 ? t / bare : 0
+  printf "aims: menu < 3%% %s, board < 10%% %s, tracing <= 1.5x bare %s (%.2fx), RSS <= bare + 30 MB %s (+%.1f MB)\n",
+    (m < 3 ? "met" : "MISSED"), (b < 10 ? "met" : "MISSED"), (ratio <= 1.5 ? "met" : "MISSED"), ratio,
+    (rss - rb <= 30 ? "met" : "MISSED"), rss - rb
 }'

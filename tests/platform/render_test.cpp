@@ -5,7 +5,10 @@
 #include <SDL_image.h>
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
+#include <utility>
+#include <vector>
 
 #include "platform/core/display.h"
 #include "platform/core/stage.h"
@@ -18,6 +21,29 @@ namespace {
 
 struct Rgb {
   int r, g, b;
+};
+
+// A board-like scene for the still-part checks: a stretched background,
+// scaled sprites, a turned see-through rect, an embossed gradient text, a
+// tinted image, and dots late in the drawing order that move every frame.
+struct StillScene {
+  std::vector<std::shared_ptr<rt::Sprite>> tiles;
+  std::shared_ptr<rt::Rect> diamond;
+  std::shared_ptr<rt::Text> label;
+  std::vector<std::shared_ptr<rt::ImageRect>> dots;
+
+  // Frame `frame`'s changes: the dots move and fade; now and then something
+  // early changes (a tile turns, the text says more, the rect turns).
+  void step(int frame) {
+    for (int i = 0; i < 6; ++i) {
+      dots[size_t(i)]->x = 20.0f + float((frame * 7 + i * 60) % 440);
+      dots[size_t(i)]->y = 250.0f + float(i) * 8 + 0.5f * float(frame % 3);
+      dots[size_t(i)]->alpha = float((frame + i * 5) % 10 + 1) / 10.0f;
+    }
+    if (frame % 9 == 4) tiles[3]->setFrame(1 + frame % 3);
+    if (frame == 20) label->setText("Still here, and more");
+    if (frame == 30) diamond->rotation = 60;
+  }
 };
 
 class RenderTest : public ::testing::Test {
@@ -70,6 +96,38 @@ class RenderTest : public ::testing::Test {
 
   static bool near(Rgb a, Rgb b, int tol = 8) {
     return std::abs(a.r - b.r) <= tol && std::abs(a.g - b.g) <= tol && std::abs(a.b - b.b) <= tol;
+  }
+
+  StillScene buildStillScene() {
+    StillScene sc;
+    const Rgb red{255, 0, 0}, green{0, 255, 0}, blue{0, 0, 255};
+    writeStrip("PNG/bg.png", {red, green, blue, Rgb{200, 120, 40}}, 120, false);  // 480 x 120
+    writeStrip("PNG/white.png", {Rgb{255, 255, 255}}, 20, false);
+    writeStrip("PNG/sheet.png", {red, green, blue}, 10, false);
+    fs::create_directories(dir_ / "fonts");
+    fs::copy_file(rt::FontRegistry::defaultFontFile(), dir_ / "fonts" / "face.ttf");
+    auto bg = rt::newImageRect(&stage_.background(), "PNG/bg.png", 480, 320);  // stretched
+    bg->x = 240, bg->y = 160;
+    auto sheet = rt::newImageSheet("PNG/sheet.png", 10, 10, 3);
+    for (int i = 0; i < 12; ++i) {
+      auto t = rt::newSprite(&stage_.scenes(), sheet);
+      t->x = 30.0f + float(i) * 35, t->y = 60;
+      t->xScale = t->yScale = 2.5f;
+      t->setFrame(1 + i % 3);
+      sc.tiles.push_back(t);
+    }
+    sc.diamond = rt::newRect(&stage_.scenes(), 100, 150, 40, 40);
+    sc.diamond->fill = rt::Color::rgb(1, 1, 0, 0.5f);
+    sc.diamond->rotation = 30;
+    sc.label = rt::newText(&stage_.scenes(), "Still here", 240, 200, "Coaster", 24);
+    sc.label->gradientBottom = rt::Color::rgb(1, 0.3f, 0);
+    sc.label->embossed = true;
+    auto tinted = rt::newImageRect(&stage_.scenes(), "PNG/white.png", 30, 30);
+    tinted->x = 400, tinted->y = 150;
+    tinted->tint = rt::Color::rgb(0.2f, 0.8f, 1, 0.7f);
+    for (int i = 0; i < 6; ++i)
+      sc.dots.push_back(rt::newImageRect(&stage_.effects(), "PNG/white.png", 9, 9));
+    return sc;
   }
 
   fs::path dir_;
@@ -450,6 +508,190 @@ TEST_F(RenderTest, FadingResizedImagesBlendAtTheirAlphaFrameAfterFrame) {
   }
   SDL_DestroyRenderer(r);
   SDL_FreeSurface(surf);
+}
+
+// Shrinking a text to its room with real glyph widths: the same size the
+// point-at-a-time walk down chose (each size from the top, the first that
+// fits, else the last above the floor), found with a few measures only.
+TEST_F(RenderTest, ShrinkToSizeChoosesThePointAtATimeSizeWithFewMeasures) {
+  struct Counting : rt::TextMeasurer {
+    rt::FontCache& fonts;
+    int calls = 0;
+    explicit Counting(rt::FontCache& f) : fonts(f) {}
+    rt::TextMetrics measure(const std::string& font, float size, const std::string& text,
+                            float wrap) override {
+      ++calls;
+      return fonts.measure(font, size, text, wrap);
+    }
+  };
+  auto counting = std::make_shared<Counting>(fonts_);
+  rt::Stage stage{480, 320};
+  stage.setTextMeasurer(counting);
+  auto oneAtATime = [&](const std::string& text, float size, float room, float smallest) {
+    auto t = rt::newText(&stage.scenes(), text, 0, 0, "DISTROB", size);
+    for (float s = t->fontSize(); s - 1 >= smallest && t->width() > room; s -= 1)
+      t->setFont(t->font(), s - 1);
+    const float chosen = t->fontSize();
+    stage.scenes().remove(t.get());
+    return chosen;
+  };
+  struct Case {
+    const char* text;
+    float size, room, smallest;
+  };
+  const Case cases[] = {
+      {"GOOGLE PLAY", 26, 62, 8},          // loses many points
+      {"GOOGLE PLAY", 26, 62, 20},         // stops at the floor
+      {"GOOGLE PLAY", 26, 400, 8},         // fits already
+      {"LEADERBOARD", 26, 118, 8},         // loses a point or two
+      {"START MATCH", 21.5f, 90, 10},      // sizes between whole points
+      {"ACHIEVEMENT", 40, 1, 8},           // nothing fits: the floor
+      {"ACHIEVEMENT", 40, 0, 8.5f},        // no room at all
+      {"W", 60, 20, 1},                    // one wide letter, far to go
+      {"Friends playing now: 12", 30, 150, 9},
+      {"x", 9, 1, 8.2f},                   // no point to lose above the floor
+  };
+  for (const Case& c : cases) {
+    const float want = oneAtATime(c.text, c.size, c.room, c.smallest);
+    auto t = rt::newText(&stage.scenes(), c.text, 0, 0, "DISTROB", c.size);
+    counting->calls = 0;
+    rt::shrinkToSize(*t, c.room, c.smallest);
+    EXPECT_FLOAT_EQ(t->fontSize(), want) << c.text << " at " << c.size << " in " << c.room;
+    t->width();  // drawn at the size chosen: measured once more at most
+    EXPECT_LE(counting->calls, 6) << c.text << " at " << c.size << " in " << c.room;
+    stage.scenes().remove(t.get());
+  }
+}
+
+// A painter that copies the part of the screen that stayed the same in one
+// go must leave the pixels every draw would: frame after frame, as things
+// move late in the drawing order and early in it, on an ARGB target and on
+// ones without alpha (a window's), at the content's size and scaled, the
+// long-lived painter's frame is byte for byte a fresh painter's (whose
+// first frame draws everything).
+TEST_F(RenderTest, StillPartCopiedAtOnceDrawsTheSamePixelsAsEveryDraw) {
+  StillScene scene = buildStillScene();
+  struct Target {
+    SDL_PixelFormatEnum format;
+    int w, h;
+    bool stillCopied;  // whether the still part can land pixel for pixel
+  };
+  const Target targets[] = {
+      {SDL_PIXELFORMAT_ARGB8888, 480, 320, true},
+      {SDL_PIXELFORMAT_RGB888, 480, 320, true},
+      {SDL_PIXELFORMAT_RGB888, 960, 640, true},   // a window at twice the size
+      {SDL_PIXELFORMAT_RGB888, 960, 700, false},  // letterboxed: each draw rounds on its own
+  };
+  for (const Target& target : targets) {
+    const std::string what = std::string(SDL_GetPixelFormatName(target.format)) + " " +
+                             std::to_string(target.w) + "x" + std::to_string(target.h);
+    SDL_Surface* kept = SDL_CreateRGBSurfaceWithFormat(0, target.w, target.h, 32, target.format);
+    SDL_Surface* fresh = SDL_CreateRGBSurfaceWithFormat(0, target.w, target.h, 32, target.format);
+    ASSERT_TRUE(kept && fresh);
+    SDL_Renderer* keptR = SDL_CreateSoftwareRenderer(kept);
+    ASSERT_NE(keptR, nullptr);
+    SDL_RenderSetLogicalSize(keptR, 480, 320);
+    size_t copiedAtOnce = 0;
+    {
+      rt::Painter painter(keptR, dir_.string(), fonts_, &log_);
+      for (int frame = 0; frame < 40; ++frame) {
+        scene.step(frame);
+        painter.draw(stage_);
+        SDL_RenderPresent(keptR);
+        copiedAtOnce = std::max(copiedAtOnce, painter.stillDraws());
+        SDL_Renderer* freshR = SDL_CreateSoftwareRenderer(fresh);
+        ASSERT_NE(freshR, nullptr);
+        SDL_RenderSetLogicalSize(freshR, 480, 320);
+        {
+          rt::Painter first(freshR, dir_.string(), fonts_, &log_);
+          first.draw(stage_);
+          SDL_RenderPresent(freshR);
+          EXPECT_EQ(first.stillDraws(), 0u);
+        }
+        SDL_DestroyRenderer(freshR);
+        int differ = 0;
+        const Uint32 mask = target.format == SDL_PIXELFORMAT_RGB888 ? 0x00ffffffu : 0xffffffffu;
+        for (int y = 0; y < target.h; ++y) {
+          auto* a = reinterpret_cast<const Uint32*>(static_cast<const Uint8*>(kept->pixels) + y * kept->pitch);
+          auto* b = reinterpret_cast<const Uint32*>(static_cast<const Uint8*>(fresh->pixels) + y * fresh->pitch);
+          for (int x = 0; x < target.w; ++x) differ += (a[x] & mask) != (b[x] & mask);
+        }
+        EXPECT_EQ(differ, 0) << what << " frame " << frame;
+      }
+    }
+    if (target.stillCopied)
+      EXPECT_GE(copiedAtOnce, 12u) << what << ": the board's draws came in one copy";
+    else
+      EXPECT_EQ(copiedAtOnce, 0u) << what;
+    SDL_DestroyRenderer(keptR);
+    SDL_FreeSurface(kept);
+    SDL_FreeSurface(fresh);
+  }
+}
+
+// The same on the renderer a window gets (OpenGL under X), read back from
+// the window: at twice the size and letterboxed. Needs a display.
+TEST_F(RenderTest, StillPartCopiedAtOnceDrawsTheSamePixelsInAWindow) {
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "the display's own libraries (GL driver, D-Bus) leak at exit";
+#endif
+  if (!std::getenv("DISPLAY") || SDL_InitSubSystem(SDL_INIT_VIDEO) != 0)
+    GTEST_SKIP() << "no display for a window";
+  StillScene scene = buildStillScene();
+  for (const auto& [w, h] : {std::pair{960, 640}, std::pair{960, 700}}) {
+    SDL_Window* win = SDL_CreateWindow("still", 0, 0, w, h, SDL_WINDOW_HIDDEN);
+    ASSERT_NE(win, nullptr);
+    SDL_Renderer* r = SDL_CreateRenderer(win, -1, SDL_RENDERER_ACCELERATED);
+    SDL_RendererInfo info{};
+    if (!r || SDL_GetRendererInfo(r, &info) != 0 || (info.flags & SDL_RENDERER_SOFTWARE)) {
+      if (r) SDL_DestroyRenderer(r);
+      SDL_DestroyWindow(win);
+      SDL_QuitSubSystem(SDL_INIT_VIDEO);
+      GTEST_SKIP() << "no accelerated renderer";
+    }
+    SDL_RenderSetLogicalSize(r, 480, 320);
+    int ow = 0, oh = 0;
+    SDL_GetRendererOutputSize(r, &ow, &oh);
+    std::vector<Uint32> kept(size_t(ow) * size_t(oh)), fresh(kept.size());
+    size_t copiedAtOnce = 0;
+    {
+      rt::Painter painter(r, dir_.string(), fonts_, &log_);
+      for (int frame = 0; frame < 40; ++frame) {
+        scene.step(frame);
+        painter.draw(stage_);
+        copiedAtOnce = std::max(copiedAtOnce, painter.stillDraws());
+        ASSERT_EQ(SDL_RenderReadPixels(r, nullptr, SDL_PIXELFORMAT_RGB888, kept.data(), ow * 4), 0);
+        SDL_RenderPresent(r);
+        {
+          rt::Painter first(r, dir_.string(), fonts_, &log_);
+          first.draw(stage_);
+          ASSERT_EQ(SDL_RenderReadPixels(r, nullptr, SDL_PIXELFORMAT_RGB888, fresh.data(), ow * 4), 0);
+          SDL_RenderPresent(r);
+        }
+        int differ = 0;
+        for (size_t i = 0; i < kept.size(); ++i) differ += (kept[i] & 0xffffff) != (fresh[i] & 0xffffff);
+        EXPECT_EQ(differ, 0) << info.name << " " << w << "x" << h << " frame " << frame;
+      }
+    }
+    EXPECT_GE(copiedAtOnce, 12u) << info.name << " " << w << "x" << h;
+    SDL_DestroyRenderer(r);
+    SDL_DestroyWindow(win);
+  }
+  SDL_QuitSubSystem(SDL_INIT_VIDEO);
+}
+
+// A half-see-through turned rect blends over what lies under it, also when
+// it is the first rect drawn after the screen is cleared.
+TEST_F(RenderTest, TurnedRectBlendsWhenItIsTheFirstRectDrawn) {
+  writeStrip("PNG/red.png", {kRed}, 40, false);
+  auto under = rt::newImageRect(&stage_.scenes(), "PNG/red.png", 200, 200);
+  under->x = 240, under->y = 160;
+  auto d = rt::newRect(&stage_.scenes(), 240, 160, 60, 60);
+  d->fill = rt::Color::rgb(0, 0, 1, 0.5f);
+  d->rotation = 45;
+  shoot();
+  EXPECT_PIXEL(240, 160, (Rgb{128, 0, 128}));
+  EXPECT_PIXEL(150, 160, kRed);
 }
 
 }  // namespace

@@ -298,29 +298,174 @@ struct Painter::Impl {
   bool software = false;
   std::vector<Painter::DrawCall>* record = nullptr;
 
-  // The draw a plain program would make for tex at m (see DrawCall).
-  void note(SDL_Texture* tex, const SDL_Rect* src, const Affine& m, float w, float h,
-            SDL_Color mod) {
-    if (mod.a == 0 || w == 0 || h == 0) return;
-    Painter::DrawCall d;
+  // This frame's draws and the last one's (see DrawCall).
+  using Op = Painter::DrawCall;
+  std::vector<Op> ops, lastOps;
+
+  static Op opOf(Op::Kind kind, SDL_Texture* tex, const SDL_Rect* src, SDL_Color mod,
+                 SDL_BlendMode blend) {
+    Op d;
+    d.kind = kind;
     d.tex = tex;
     if (src) d.hasSrc = true, d.srcX = src->x, d.srcY = src->y, d.srcW = src->w, d.srcH = src->h;
     d.r = mod.r, d.g = mod.g, d.b = mod.b, d.a = mod.a;
-    d.opaque = tex && mod.a == 255 && opaque.count(tex);
-    if (axisAligned(m)) {
-      SDL_FPoint p0 = m.apply(0, 0), p1 = m.apply(w, h);
-      if (p1.x < p0.x) d.flip |= SDL_FLIP_HORIZONTAL;
-      if (p1.y < p0.y) d.flip |= SDL_FLIP_VERTICAL;
-      d.x = std::min(p0.x, p1.x), d.y = std::min(p0.y, p1.y);
-      d.w = std::fabs(p1.x - p0.x), d.h = std::fabs(p1.y - p0.y);
-    } else {
-      const float angle = std::atan2(m.b, m.a);
-      const float dw = std::hypot(m.a, m.b) * w, dh = std::hypot(m.c, m.d) * h;
-      SDL_FPoint c = m.apply(w / 2, h / 2);
-      d.x = c.x - dw / 2, d.y = c.y - dh / 2, d.w = dw, d.h = dh;
-      d.angle = angle * 180.0 / M_PI;
+    d.blend = blend;
+    return d;
+  }
+  void emitFill(const SDL_FRect& dst, SDL_Color col) {
+    Op d = opOf(Op::Fill, nullptr, nullptr, col, SDL_BLENDMODE_BLEND);
+    d.x = dst.x, d.y = dst.y, d.w = dst.w, d.h = dst.h;
+    ops.push_back(d);
+  }
+  void emitCopy(SDL_Texture* tex, const SDL_Rect* src, const SDL_FRect& dst, SDL_Color mod,
+                SDL_BlendMode blend, double angle = 0, int flip = SDL_FLIP_NONE) {
+    Op d = opOf(angle != 0 || flip != SDL_FLIP_NONE ? Op::CopyEx : Op::Copy, tex, src, mod, blend);
+    d.x = dst.x, d.y = dst.y, d.w = dst.w, d.h = dst.h;
+    d.angle = angle, d.flip = flip;
+    ops.push_back(d);
+  }
+  void emitQuad(SDL_Texture* tex, const SDL_FPoint (&at)[4], const float (&u)[4],
+                const float (&v)[4], SDL_Color mod) {
+    Op d = opOf(Op::Geometry, tex, nullptr, mod, SDL_BLENDMODE_BLEND);
+    for (int i = 0; i < 4; ++i) d.vx[i] = at[i].x, d.vy[i] = at[i].y, d.tu[i] = u[i], d.tv[i] = v[i];
+    ops.push_back(d);
+  }
+
+  void run(const Op& d) {
+    const SDL_FRect dst{d.x, d.y, d.w, d.h};
+    const SDL_Rect src{d.srcX, d.srcY, d.srcW, d.srcH};
+    const auto blend = static_cast<SDL_BlendMode>(d.blend);
+    switch (d.kind) {
+      case Op::Fill:
+        SDL_SetRenderDrawBlendMode(r, blend);
+        SDL_SetRenderDrawColor(r, d.r, d.g, d.b, d.a);
+        SDL_RenderFillRectF(r, &dst);
+        return;
+      case Op::Copy:
+      case Op::CopyEx:
+        SDL_SetTextureColorMod(d.tex, d.r, d.g, d.b);
+        SDL_SetTextureAlphaMod(d.tex, d.a);
+        SDL_SetTextureBlendMode(d.tex, blend);
+        if (d.kind == Op::Copy)
+          SDL_RenderCopyF(r, d.tex, d.hasSrc ? &src : nullptr, &dst);
+        else
+          SDL_RenderCopyExF(r, d.tex, d.hasSrc ? &src : nullptr, &dst, d.angle, nullptr,
+                            static_cast<SDL_RendererFlip>(d.flip));
+        return;
+      case Op::Geometry: {
+        SDL_Vertex v[4];
+        for (int i = 0; i < 4; ++i)
+          v[i] = SDL_Vertex{{d.vx[i], d.vy[i]}, {d.r, d.g, d.b, d.a}, {d.tu[i], d.tv[i]}};
+        if (d.tex) {
+          SDL_SetTextureColorMod(d.tex, 255, 255, 255);
+          SDL_SetTextureAlphaMod(d.tex, 255);
+          SDL_SetTextureBlendMode(d.tex, blend);
+        } else {
+          SDL_SetRenderDrawBlendMode(r, blend);
+        }
+        const int idx[6] = {0, 1, 2, 0, 2, 3};
+        SDL_RenderGeometry(r, d.tex, v, 4, idx, 6);
+        return;
+      }
     }
-    record->push_back(d);
+  }
+
+  // Every frame redraws every pixel, though most frames change only their
+  // last draws (particles over a still board, a trace's sparkles): the
+  // draws that were the same last frame are kept drawn in one texture at
+  // the screen's own pixels, and a frame that begins with them copies it in
+  // one go. Only where that copy lands pixel for pixel: the content scaled
+  // to whole pixels, and for the software renderer (which adds the
+  // letterbox offset before it rounds) filling the output.
+  SDL_Texture* still = nullptr;
+  int stillW = 0, stillH = 0;
+  std::vector<Op> stillOps;  // the draws in it, from the cleared screen
+  size_t stillDrawn = 0;     // of the last frame
+  static constexpr size_t kStillLeast = 8;  // draws worth a copy of the screen
+
+  static size_t samePrefix(const std::vector<Op>& a, const std::vector<Op>& b) {
+    const size_t n = std::min(a.size(), b.size());
+    size_t i = 0;
+    while (i < n && a[i] == b[i]) ++i;
+    return i;
+  }
+
+  void forgetStill() {
+    stillOps.clear();
+    lastOps.clear();
+  }
+
+  void clearScreen() {
+    SDL_SetRenderDrawBlendMode(r, SDL_BLENDMODE_NONE);
+    SDL_SetRenderDrawColor(r, 0, 0, 0, 255);
+    SDL_RenderClear(r);
+  }
+
+  // The still texture's size in pixels, or false where it cannot be used.
+  bool stillSize(float contentW, float contentH, int& w, int& h, bool& fills) const {
+    if (!SDL_RenderTargetSupported(r) || SDL_GetRenderTarget(r) || SDL_RenderIsClipEnabled(r))
+      return false;
+    float sx = 1, sy = 1;
+    SDL_RenderGetScale(r, &sx, &sy);
+    SDL_Rect view{0, 0, 0, 0};
+    SDL_RenderGetViewport(r, &view);  // in content units
+    int ow = 0, oh = 0;
+    if (SDL_GetRendererOutputSize(r, &ow, &oh) != 0) return false;
+    const float pw = contentW * sx, ph = contentH * sy;
+    w = int(pw), h = int(ph);
+    if (w <= 0 || h <= 0 || float(w) != pw || float(h) != ph || w > ow || h > oh) return false;
+    if (float(view.w) != contentW || float(view.h) != contentH) return false;
+    fills = w == ow && h == oh;
+    return fills || !software;
+  }
+
+  void present(float contentW, float contentH) {
+    size_t from = 0;
+    int w = 0, h = 0;
+    bool fills = false;
+    const bool usable = stillSize(contentW, contentH, w, h, fills);
+    if (!usable) {
+      forgetStill();
+    } else if (w != stillW || h != stillH) {
+      if (still) SDL_DestroyTexture(still);
+      still = SDL_CreateTexture(r, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET, w, h);
+      if (still) SDL_SetTextureScaleMode(still, SDL_ScaleModeNearest);
+      stillW = w, stillH = h;
+      forgetStill();
+    }
+    if (usable && still) {
+      const size_t kept = stillOps.size();
+      const bool valid = kept > 0 && kept <= ops.size() && samePrefix(stillOps, ops) == kept;
+      const size_t same = samePrefix(lastOps, ops);
+      // Draw the still part again when it grew by a worthwhile share.
+      if (same >= kStillLeast && (!valid || same >= kept + kStillLeast)) {
+        float sx = 1, sy = 1;
+        SDL_RenderGetScale(r, &sx, &sy);
+        if (SDL_SetRenderTarget(r, still) == 0) {
+          SDL_RenderSetScale(r, sx, sy);
+          clearScreen();
+          for (size_t i = 0; i < same; ++i) run(ops[i]);
+          SDL_SetRenderTarget(r, nullptr);
+          stillOps.assign(ops.begin(), ops.begin() + std::ptrdiff_t(same));
+        } else {
+          stillOps.clear();
+        }
+      } else if (!valid) {
+        stillOps.clear();
+      }
+      if (!stillOps.empty()) {
+        if (!fills) clearScreen();  // the letterbox bars
+        SDL_SetTextureBlendMode(still, SDL_BLENDMODE_NONE);
+        SDL_SetTextureColorMod(still, 255, 255, 255);
+        SDL_SetTextureAlphaMod(still, 255);
+        const SDL_FRect all{0, 0, contentW, contentH};
+        SDL_RenderCopyF(r, still, nullptr, &all);
+        from = stillOps.size();
+      }
+    }
+    stillDrawn = from;
+    if (from == 0) clearScreen();
+    for (size_t i = from; i < ops.size(); ++i) run(ops[i]);
   }
 
   Impl(SDL_Renderer* rr, std::string dir, FontCache& f, Log* l)
@@ -330,6 +475,7 @@ struct Painter::Impl {
   }
 
   ~Impl() {
+    if (still) SDL_DestroyTexture(still);
     for (auto& [k, b] : faded) SDL_DestroyTexture(b.tex);
     for (auto& [k, b] : resized)
       if (b.tex) SDL_DestroyTexture(b.tex);
@@ -375,26 +521,16 @@ struct Painter::Impl {
 
   void fillQuad(const Affine& m, float x0, float y0, float x1, float y1, SDL_Color col) {
     if (col.a == 0) return;
-    if (record) {
-      Affine at = m;
-      SDL_FPoint o = m.apply(x0, y0);
-      at.tx = o.x, at.ty = o.y;
-      note(nullptr, nullptr, at, x1 - x0, y1 - y0, col);
-    }
     if (axisAligned(m)) {
       SDL_FPoint p0 = m.apply(x0, y0), p1 = m.apply(x1, y1);
-      SDL_FRect rc{std::min(p0.x, p1.x), std::min(p0.y, p1.y), std::fabs(p1.x - p0.x),
-                   std::fabs(p1.y - p0.y)};
-      SDL_SetRenderDrawBlendMode(r, SDL_BLENDMODE_BLEND);
-      SDL_SetRenderDrawColor(r, col.r, col.g, col.b, col.a);
-      SDL_RenderFillRectF(r, &rc);
+      emitFill(SDL_FRect{std::min(p0.x, p1.x), std::min(p0.y, p1.y), std::fabs(p1.x - p0.x),
+                         std::fabs(p1.y - p0.y)},
+               col);
       return;
     }
-    SDL_Vertex v[4];
-    SDL_FPoint pts[4] = {m.apply(x0, y0), m.apply(x1, y0), m.apply(x1, y1), m.apply(x0, y1)};
-    for (int i = 0; i < 4; ++i) v[i] = SDL_Vertex{pts[i], col, {0, 0}};
-    const int idx[6] = {0, 1, 2, 0, 2, 3};
-    SDL_RenderGeometry(r, nullptr, v, 4, idx, 6);
+    const SDL_FPoint pts[4] = {m.apply(x0, y0), m.apply(x1, y0), m.apply(x1, y1), m.apply(x0, y1)};
+    const float none[4] = {0, 0, 0, 0};
+    emitQuad(nullptr, pts, none, none, col);
   }
 
   void strokeBox(const Affine& m, float w, float h, float sw, SDL_Color col) {
@@ -409,12 +545,10 @@ struct Painter::Impl {
   void copy(SDL_Texture* tex, const SDL_Rect* src, const Affine& m, float w, float h,
             SDL_Color mod) {
     if (mod.a == 0 || w == 0 || h == 0) return;
-    SDL_SetTextureColorMod(tex, mod.r, mod.g, mod.b);
-    SDL_SetTextureAlphaMod(tex, mod.a);
     if (axisAligned(m)) {
       // Rotated copies need blending for their see-through corners.
-      SDL_SetTextureBlendMode(tex, mod.a == 255 && opaque.count(tex) ? SDL_BLENDMODE_NONE
-                                                                      : SDL_BLENDMODE_BLEND);
+      const SDL_BlendMode blend =
+          mod.a == 255 && opaque.count(tex) ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND;
       SDL_FPoint p0 = m.apply(0, 0), p1 = m.apply(w, h);
       int flip = SDL_FLIP_NONE;
       if (p1.x < p0.x) flip |= SDL_FLIP_HORIZONTAL;
@@ -425,26 +559,20 @@ struct Painter::Impl {
         if (const Baked* sized = resizedCopy(tex, src, dst)) {
           if (!sized->tex) return;  // nothing but see-through pixels
           SDL_Texture* drawn = sized->tex;
-          Uint8 alphaMod = mod.a;
-          if (alphaMod < 255 && mod.r == 255 && mod.g == 255 && mod.b == 255) {
-            if (SDL_Texture* f = fadedCopy(sized->tex, alphaMod)) drawn = f, alphaMod = 255;
+          SDL_Color at = mod;
+          if (at.a < 255 && at.r == 255 && at.g == 255 && at.b == 255) {
+            if (SDL_Texture* f = fadedCopy(sized->tex, at.a)) drawn = f, at.a = 255;
           }
-          SDL_SetTextureColorMod(drawn, mod.r, mod.g, mod.b);
-          SDL_SetTextureAlphaMod(drawn, alphaMod);
-          SDL_SetTextureBlendMode(drawn, mod.a == 255 && opaque.count(tex) ? SDL_BLENDMODE_NONE
-                                                                           : SDL_BLENDMODE_BLEND);
           // Whole pixels from where the renderer's truncation puts the corner.
-          SDL_FRect part{float(int(dst.x) + sized->x), float(int(dst.y) + sized->y),
-                         float(sized->w), float(sized->h)};
-          SDL_RenderCopyF(r, drawn, nullptr, &part);
+          const SDL_FRect part{float(int(dst.x) + sized->x), float(int(dst.y) + sized->y),
+                               float(sized->w), float(sized->h)};
+          emitCopy(drawn, nullptr, part, at, blend);
           return;
         }
-        SDL_RenderCopyF(r, tex, src, &dst);
-      } else
-        SDL_RenderCopyExF(r, tex, src, &dst, 0, nullptr, static_cast<SDL_RendererFlip>(flip));
+      }
+      emitCopy(tex, src, dst, mod, blend, 0, flip);
       return;
     }
-    SDL_SetTextureBlendMode(tex, SDL_BLENDMODE_BLEND);
     // Rotation (and scale) without shear: one rotated copy about the centre.
     float angle = std::atan2(m.b, m.a);
     float cs = std::cos(angle), sn = std::sin(angle);
@@ -455,8 +583,12 @@ struct Painter::Impl {
       SDL_FPoint c = m.apply(w / 2, h / 2);
       float dw = sx * w, dh = std::fabs(sy) * h;
       SDL_FRect dst{c.x - dw / 2, c.y - dh / 2, dw, dh};
-      SDL_RendererFlip flip = sy < 0 ? SDL_FLIP_VERTICAL : SDL_FLIP_NONE;
-      SDL_RenderCopyExF(r, tex, src, &dst, angle * 180.0 / M_PI, nullptr, flip);
+      const int flip = sy < 0 ? SDL_FLIP_VERTICAL : SDL_FLIP_NONE;
+      // An angle of 0 still goes the rotating way (it always did).
+      Op d = opOf(Op::CopyEx, tex, src, mod, SDL_BLENDMODE_BLEND);
+      d.x = dst.x, d.y = dst.y, d.w = dst.w, d.h = dst.h;
+      d.angle = angle * 180.0 / M_PI, d.flip = flip;
+      ops.push_back(d);
       return;
     }
     // Sheared by a parent's uneven scale: textured triangles.
@@ -467,16 +599,9 @@ struct Painter::Impl {
       u0 = float(src->x) / tw, v0 = float(src->y) / th;
       u1 = float(src->x + src->w) / tw, v1 = float(src->y + src->h) / th;
     }
-    SDL_Color white{255, 255, 255, 255};
-    SDL_Vertex v[4] = {{m.apply(0, 0), white, {u0, v0}},
-                       {m.apply(w, 0), white, {u1, v0}},
-                       {m.apply(w, h), white, {u1, v1}},
-                       {m.apply(0, h), white, {u0, v1}}};
-    for (auto& vx : v) vx.color = mod;
-    SDL_SetTextureColorMod(tex, 255, 255, 255);
-    SDL_SetTextureAlphaMod(tex, 255);
-    const int idx[6] = {0, 1, 2, 0, 2, 3};
-    SDL_RenderGeometry(r, tex, v, 4, idx, 6);
+    const SDL_FPoint pts[4] = {m.apply(0, 0), m.apply(w, 0), m.apply(w, h), m.apply(0, h)};
+    const float us[4] = {u0, u1, u1, u0}, vs[4] = {v0, v0, v1, v1};
+    emitQuad(tex, pts, us, vs, mod);
   }
 
   void missingBox(const Affine& m, float w, float h, float alpha) {
@@ -497,7 +622,6 @@ struct Painter::Impl {
       return;
     }
     SDL_Color mod = toSdl(o.tint, alpha);
-    if (record) note(t, nullptr, m, o.width(), o.height(), mod);
     if (mod.r != 255 || mod.g != 255 || mod.b != 255) {
       if (SDL_Texture* baked = tintedCopy(t, mod)) {
         t = baked;
@@ -715,7 +839,6 @@ struct Painter::Impl {
       o.sheet->frameRect(o.frame(), sx, sy);
     }
     SDL_Rect src{sx, sy, o.sheet->frameW, o.sheet->frameH};
-    if (record) note(t, &src, m, o.width(), o.height(), SDL_Color{255, 255, 255, to8(alpha)});
     copy(t, &src, m, o.width(), o.height(), SDL_Color{255, 255, 255, to8(alpha)});
   }
 
@@ -843,13 +966,9 @@ struct Painter::Impl {
       // A dark copy one pixel down and right reads as a pressed-in label.
       Affine sh = m;
       sh.tx += 1, sh.ty += 1;
-      if (record)
-        note(tt->tex, nullptr, sh, float(tt->w), float(tt->h),
-             SDL_Color{0, 0, 0, to8(0.6f * alpha * (o.gradientBottom ? 1 : o.color->a))});
       copy(tt->tex, nullptr, sh, float(tt->w), float(tt->h),
            SDL_Color{0, 0, 0, to8(0.6f * alpha * (o.gradientBottom ? 1 : o.color->a))});
     }
-    if (record) note(tt->tex, nullptr, m, float(tt->w), float(tt->h), mod);
     copy(tt->tex, nullptr, m, float(tt->w), float(tt->h), mod);
   }
 
@@ -878,7 +997,17 @@ struct Painter::Impl {
     ++drawn;
   }
 
+  size_t copiesKept() const { return faded.size() + resized.size() + tinted.size() + texts.size(); }
+
   void evictUnusedTexts() {
+    // A texture let go may come back at the same address with other pixels:
+    // the still part no longer names what it holds.
+    const size_t before = copiesKept();
+    evictUnused();
+    if (copiesKept() != before) forgetStill();
+  }
+
+  void evictUnused() {
     for (auto it = faded.begin(); it != faded.end();) {
       auto next = std::next(it);
       if (frame - it->second.lastFrame > 180) dropFaded(it);
@@ -937,14 +1066,30 @@ Painter::~Painter() = default;
 
 void Painter::recordDraws(std::vector<DrawCall>* out) { impl_->record = out; }
 
+size_t Painter::stillDraws() const { return impl_->stillDrawn; }
+
+void Painter::targetsLost() { impl_->forgetStill(); }
+
+bool Painter::DrawCall::operator==(const DrawCall& o) const {
+  auto same = [](const float (&x)[4], const float (&y)[4]) {
+    return std::equal(std::begin(x), std::end(x), std::begin(y));
+  };
+  return kind == o.kind && tex == o.tex && hasSrc == o.hasSrc && srcX == o.srcX &&
+         srcY == o.srcY && srcW == o.srcW && srcH == o.srcH && x == o.x && y == o.y && w == o.w &&
+         h == o.h && angle == o.angle && flip == o.flip && r == o.r && g == o.g && b == o.b &&
+         a == o.a && blend == o.blend && same(vx, o.vx) && same(vy, o.vy) && same(tu, o.tu) &&
+         same(tv, o.tv);
+}
+
 void Painter::draw(Stage& stage) {
   Impl& p = *impl_;
   ++p.frame;
   p.drawn = 0;
-  SDL_SetRenderDrawBlendMode(p.r, SDL_BLENDMODE_NONE);
-  SDL_SetRenderDrawColor(p.r, 0, 0, 0, 255);
-  SDL_RenderClear(p.r);
+  p.ops.clear();
   p.drawTree(stage.root(), 1.0f, Transform2D{});
+  if (p.record) p.record->insert(p.record->end(), p.ops.begin(), p.ops.end());
+  p.present(stage.contentWidth(), stage.contentHeight());
+  std::swap(p.ops, p.lastOps);
   if (p.frame % 60 == 0) p.evictUnusedTexts();
   drawn_ = p.drawn;
 }

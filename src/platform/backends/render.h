@@ -55,20 +55,32 @@ class Painter {
   ~Painter();
   void draw(Stage& stage);
   size_t drawnObjects() const { return drawn_; }
+  // How many draws of the last frame came in one copy of the still part.
+  size_t stillDraws() const;
+  // The renderer lost its target textures (a device reset): draw anew.
+  void targetsLost();
 
-  // A draw as a plain SDL program would make it: the object's own texture
-  // (null: a filled rect) at its place, its tint and alpha as modulation;
-  // none of the painter's cached copies. The frame benchmark
-  // replays these beside the painter.
+  // One SDL draw of an object as the painter makes it: the texture it
+  // copies (its own, or a tinted, resized or faded copy of it), where, with
+  // which modulation and blend. A frame is the screen cleared to black, then
+  // its draws in order; the painter may carry them out in fewer copies (the
+  // part that stayed the same since the last frame as one), to the same
+  // pixels. The frame benchmark replays them one SDL call each.
   struct DrawCall {
-    SDL_Texture* tex = nullptr;
+    enum Kind : unsigned char { Fill, Copy, CopyEx, Geometry };
+    Kind kind = Copy;
+    SDL_Texture* tex = nullptr;  // Fill: none; Geometry: none is a filled quad
     bool hasSrc = false;
     int srcX = 0, srcY = 0, srcW = 0, srcH = 0;
-    float x = 0, y = 0, w = 0, h = 0;
-    double angle = 0;  // degrees about the centre
-    int flip = 0;      // SDL_RendererFlip
-    unsigned char r = 255, g = 255, b = 255, a = 255;
-    bool opaque = false;  // an image without see-through pixels at full alpha
+    float x = 0, y = 0, w = 0, h = 0;  // Fill, Copy, CopyEx: the destination
+    double angle = 0;  // CopyEx: degrees about the centre
+    int flip = 0;      // CopyEx: SDL_RendererFlip
+    unsigned char r = 255, g = 255, b = 255, a = 255;  // modulation or fill colour
+    int blend = 0;     // SDL_BlendMode
+    // Geometry: the quad's corners (two triangles, 0-1-2 and 0-2-3) and
+    // their texture coordinates, all coloured by the modulation.
+    float vx[4] = {}, vy[4] = {}, tu[4] = {}, tv[4] = {};
+    bool operator==(const DrawCall& o) const;
   };
   // While set, every draw of the following frames is appended to it.
   void recordDraws(std::vector<DrawCall>* out);

@@ -249,7 +249,10 @@ bool SdlWindowBackend::pollInput(Runtime& rt) {
         }
         break;
       case SDL_RENDER_TARGETS_RESET:
-      case SDL_RENDER_DEVICE_RESET: rt.stage().markDirty(); break;
+      case SDL_RENDER_DEVICE_RESET:
+        if (w.painter) w.painter->targetsLost();
+        rt.stage().markDirty();
+        break;
       default: break;
     }
   }

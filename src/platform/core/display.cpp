@@ -377,8 +377,33 @@ float Text::height() const {
 
 void shrinkToWidth(Text& t, float room, float least) { shrinkToSize(t, room, t.fontSize() * least); }
 
+// The size is the first of start, start - 1, ... that fits (the last one
+// above the floor when none does). Each size measured opens the font at that
+// size, so rather than stepping down a point at a time: a first guess in
+// proportion to the overshoot, its neighbour, then bisection (widths grow
+// with the size).
 void shrinkToSize(Text& t, float room, float smallest) {
-  for (float s = t.fontSize(); s - 1 >= smallest && t.width() > room; s -= 1) t.setFont(t.font(), s - 1);
+  const float start = t.fontSize();
+  int most = 0;  // points it may lose
+  for (float s = start; s - 1 >= smallest; s -= 1) ++most;
+  if (most == 0) return;
+  const float full = t.width();
+  if (full <= room) return;
+  auto fits = [&](int k) {
+    t.setFont(t.font(), start - float(k));
+    return t.width() <= room;
+  };
+  int lo = 0, hi = most + 1;  // lo is too wide; hi fits (most + 1: none known to)
+  auto probe = [&](int k) { (fits(k) ? hi : lo) = k; };
+  const float wanted = room > 0 ? start * room / full : 0;
+  const int guess = std::clamp(int(std::ceil(start - wanted)), 1, most);
+  probe(guess);
+  if (hi == guess && guess - 1 > lo)
+    probe(guess - 1);
+  else if (lo == guess && guess + 1 < hi)
+    probe(guess + 1);
+  while (hi - lo > 1) probe(lo + (hi - lo) / 2);
+  t.setFont(t.font(), start - float(std::min(hi, most)));
 }
 
 // ---------------------------------------------------------------- builders

@@ -322,8 +322,9 @@ class Text : public DisplayObject {
 };
 
 // Our fonts run wider than the ones the screens were laid out for: a text
-// wider than its room is drawn smaller, a point at a time, down to `least`
-// of its size (shrinkToWidth) or to `smallest` points (shrinkToSize).
+// wider than its room is drawn at the largest size, in whole points below its
+// own, that fits, down to `least` of its size (shrinkToWidth) or to
+// `smallest` points (shrinkToSize). It measures a few sizes, not each one.
 void shrinkToWidth(Text& t, float room, float least = 0.7f);
 void shrinkToSize(Text& t, float room, float smallest);
 
