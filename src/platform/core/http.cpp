@@ -53,6 +53,7 @@ struct Http::Impl {
     std::string host;  // of the address asked; a redirect must stay on it
     bool offHost = false;
   };
+#if LIBCURL_VERSION_NUM >= 0x075000
   // Runs before every request curl sends, the redirected ones included: a
   // redirect to another host is stopped before anything is sent there.
   static int beforeRequest(void* user, char*, char*, int, int) {
@@ -65,6 +66,7 @@ struct Http::Impl {
     }
     return CURL_PREREQFUNC_OK;
   }
+#endif
   // A server that streams without end must not fill the memory: past the
   // limit the transfer is stopped (a short count makes curl fail it).
   static size_t onBody(char* data, size_t size, size_t n, void* user) {
@@ -126,10 +128,13 @@ void Http::post(const HttpRequest& req, Callback cb) {
   curl_easy_setopt(easy, CURLOPT_PROTOCOLS, long(CURLPROTO_HTTP | CURLPROTO_HTTPS));
   curl_easy_setopt(easy, CURLOPT_REDIR_PROTOCOLS, long(CURLPROTO_HTTP | CURLPROTO_HTTPS));
 #endif
+#if LIBCURL_VERSION_NUM >= 0x075000
+  // Without the check before each request (curl 7.80) no redirect is followed.
   curl_easy_setopt(easy, CURLOPT_FOLLOWLOCATION, 1L);
   curl_easy_setopt(easy, CURLOPT_MAXREDIRS, long(kMaxRedirects));
   curl_easy_setopt(easy, CURLOPT_PREREQFUNCTION, Impl::beforeRequest);
   curl_easy_setopt(easy, CURLOPT_PREREQDATA, t.get());
+#endif
   curl_easy_setopt(easy, CURLOPT_POST, 1L);
   curl_easy_setopt(easy, CURLOPT_POSTFIELDSIZE, long(req.body.size()));
   curl_easy_setopt(easy, CURLOPT_COPYPOSTFIELDS, req.body.c_str());
