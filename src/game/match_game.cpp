@@ -203,7 +203,9 @@ void MatchGame::checkingBack() {
     g.txt.backKeyTapped = true;
     return;
   }
-  if (g.txt.noBackKey) return;
+  // Before play the key does nothing, but a real-time start still looking
+  // for its opponent is left, room and all, so the opponent hears it.
+  if (g.txt.noBackKey && !gpgs.starting()) return;
   const bool handshake = !indicatorOn_;
   toLobby();
   if (handshake) app.rt.native().setActivityIndicator(false);
@@ -431,11 +433,20 @@ void MatchGpgs::dropSession() {
   m_.g.run.realtimeLink.reset();
 }
 
+// The session has left its room already; what the start put up goes, and
+// the box leads back to the lobby.
 void MatchGpgs::timedOut() {
-  m_.setCheckStatus(false);
-  m_.setIndicator(false);
-  m_.refuse("no decision with the opponent in time");
+  MatchGame& m = m_;
+  m.cancelTimer();
+  m.setCheckStatus(false);
+  m.setIndicator(false);
+  m.removePlayers();
+  removeWaiting();
+  stillwaiting = false;
+  m.refuse("no start with the opponent (no answer in time, or it left before play)");
 }
+
+bool MatchGpgs::starting() const { return session_ && !session_->protocol().decided(); }
 
 void MatchGpgs::showplayers(bool host) {
   MatchGame& m = m_;

@@ -35,6 +35,8 @@ class MatchGpgs {
   void opDone();
   void leaveRoom();
   RealtimeSession* session() { return session_; }
+  // A real-time start before its election has decided.
+  bool starting() const;
 
   bool gameOn = false;
   bool stillwaiting = false;

@@ -274,7 +274,7 @@ void runMain(App& app) {
     }
   }
   // The kept purchases, with the ids an older record kept in "data.json".
-  app.purchases().kept().load();
+  app.module<Purchases>().kept().load();
   // Games played: clears the 0.5 the menu's sign-in panel left in an earlier run.
   if (!app.data.present("SP") || app.data.SP < 1) app.data.SP = 0;
   // Ad removal.

@@ -74,11 +74,13 @@ void setRoomListeners(App& app, RoomListeners l) {
   if (!c) return;
   auto msg = l.message;
   c->setMessageListener([msg](const rt::ServiceEvent& e) {
-    if (msg) msg(e.data.value("text", std::string()), e.data.value("from", std::string()));
+    if (msg)
+      msg(e.data.value("text", std::string()), e.data.value("from", std::string()),
+          e.data.value("roomID", std::string()));
   });
   auto room = l.room;
   c->setRoomListener([room](const rt::ServiceEvent& e) {
-    if (room) room(e.type, e.data.value("playerID", std::string()));
+    if (room) room(e.type, e.data.value("playerID", std::string()), e.data.value("roomID", std::string()));
   });
   auto inv = l.invitation;
   c->setInvitationListener([inv](const rt::ServiceEvent&) {

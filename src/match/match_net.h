@@ -38,9 +38,10 @@ void removeMatch(App& app, const std::string& matchID, Done done = nullptr);
 
 // ---- real-time rooms
 struct RoomListeners {
-  std::function<void(const std::string& text, const std::string& from)> message;
-  // "peerLeft" (data: the player) or "disconnected" (this device lost the network)
-  std::function<void(const std::string& type, const std::string& playerID)> room;
+  std::function<void(const std::string& text, const std::string& from, const std::string& roomID)> message;
+  // "peerLeft" (data: the player) or "disconnected" (this device lost the
+  // network; roomID "")
+  std::function<void(const std::string& type, const std::string& playerID, const std::string& roomID)> room;
   std::function<void()> invitation;  // during a game: ignored by the caller
 };
 void setRoomListeners(App& app, RoomListeners l);

@@ -555,6 +555,7 @@ void GPGSScene::showInvitations() {
 void GPGSScene::roomRequestListener(const rt::ServiceEvent& e, const std::string& request) {
   if (e.type == "cancel" || e.type == "cancelled") {
     setViewCancelled(true);
+    leaveCurrentRoom();
     hideWaitPanel();
     return;
   }
@@ -582,7 +583,10 @@ void GPGSScene::roomRequestListener(const rt::ServiceEvent& e, const std::string
 
 void GPGSScene::waitingRoomListener(const rt::ServiceEvent& e) {
   if (e.type == "cancel" || e.type == "cancelled") {
+    // The room goes with the panel: its invitation is no longer listed, and
+    // nobody joins or is paired into it to wait alone.
     setViewCancelled(true);
+    leaveCurrentRoom();
     hideWaitPanel();
     return;
   }

@@ -21,10 +21,15 @@ RealtimeProtocol::RealtimeProtocol(RealtimeTiming timing, bool creator, std::str
 }
 
 void RealtimeProtocol::tickGiveUp(RealtimeEffects& fx) {
-  if (++ticks_ > timing_.giveUpTicks && !gaveUp_) {
-    gaveUp_ = true;
-    fx.timedOut = true;
-  }
+  if (++ticks_ > timing_.giveUpTicks) giveUp(fx);
+}
+
+// The start is over for good: a late message decides nothing, deals nothing.
+void RealtimeProtocol::giveUp(RealtimeEffects& fx) {
+  if (gaveUp_) return;
+  gaveUp_ = true;
+  phase_ = Phase::Left;
+  fx.timedOut = true;
 }
 
 RealtimeEffects RealtimeProtocol::handshakeTick() {
@@ -153,6 +158,13 @@ RealtimeEffects RealtimeProtocol::onMessage(const std::string& text) {
 RealtimeEffects RealtimeProtocol::onPeerLeft() {
   RealtimeEffects fx;
   if (phase_ == Phase::Left) return fx;
+  // Before both hold the board there is no game to finish alone: the
+  // start fails here as it would at its time-out, only now.
+  const bool began = phase_ == Phase::Decided && (isHost_ ? opCanStart_ : tileReady_);
+  if (!began) {
+    giveUp(fx);
+    return fx;
+  }
   markDone(fx);
   return fx;
 }

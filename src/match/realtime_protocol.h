@@ -35,7 +35,10 @@ struct RealtimeEffects {
   std::vector<std::string> send;  // texts for the opponent, in order
   bool electionStarts = false;    // the handshake is over: start the election timer
   bool decided = false;           // the election is over: show the vs screen (host: deal)
-  bool timedOut = false;          // no decision in time: tell the player, back to the lobby
+  // The start gave up (no decision in time, or the opponent left before
+  // both had the board): tell the player, back to the lobby. Nothing more
+  // is taken after it.
+  bool timedOut = false;
   bool boardArrived = false;      // non-host: board() holds the match record now
   bool opBegan = false;           // host: the opponent has the board; stop resending
   bool scoreChanged = false;      // opScore() changed
@@ -57,7 +60,8 @@ class RealtimeProtocol {
   RealtimeEffects electionTick();
   // Peer input. Texts match by exact prefix; anything malformed is dropped.
   RealtimeEffects onMessage(const std::string& text);
-  // The opponent left the room or was disconnected.
+  // The opponent left the room or was disconnected: done with its last
+  // score once play began, else the start gives up at once.
   RealtimeEffects onPeerLeft();
 
   // Host: the dealt record's board message, to send now and on every resend
@@ -98,6 +102,7 @@ class RealtimeProtocol {
  private:
   void decide(RealtimeEffects& fx);
   void tickGiveUp(RealtimeEffects& fx);
+  void giveUp(RealtimeEffects& fx);
   void markDone(RealtimeEffects& fx);
 
   RealtimeTiming timing_;

@@ -23,14 +23,17 @@ RealtimeSession::RealtimeSession(App& app, Hooks hooks, RealtimeTiming timing, s
       owner_(app.rt.newOwner()) {
   std::weak_ptr<bool> alive = alive_;
   matchnet::RoomListeners l;
-  l.message = [this, alive](const std::string& text, const std::string& from) {
-    // Only the opponent of this room speaks here.
-    if (alive.expired() || left_ || from != opID_) return;
+  // Only this room counts: a word or a leave from an older room (the same
+  // opponent, a match ago) is not this match's.
+  l.message = [this, alive](const std::string& text, const std::string& from, const std::string& room) {
+    if (alive.expired() || left_ || from != opID_ || room != roomID_) return;
     apply(proto_.onMessage(text));
   };
-  l.room = [this, alive](const std::string& type, const std::string& who) {
+  l.room = [this, alive](const std::string& type, const std::string& who, const std::string& room) {
     if (alive.expired() || left_) return;
-    if ((type == "peerLeft" && who == opID_) || type == "disconnected") apply(proto_.onPeerLeft());
+    // "disconnected" is this device's own link, for every room.
+    if ((type == "peerLeft" && who == opID_ && room == roomID_) || type == "disconnected")
+      apply(proto_.onPeerLeft());
   };
   l.invitation = [] {};  // invitations during a game are ignored
   matchnet::setRoomListeners(app_, std::move(l));
@@ -47,13 +50,18 @@ void RealtimeSession::send(const std::string& text) {
 
 void RealtimeSession::apply(const RealtimeEffects& fx) {
   for (const auto& t : fx.send) send(t);
+  if (fx.timedOut) {
+    // The room goes with the start, so the opponent hears it at once.
+    leave();
+    if (hooks_.timedOut) hooks_.timedOut();
+    return;
+  }
   if (fx.electionStarts) {
     app_.rt.timers().cancel(handshake_);
     handshake_ = 0;
     election_ = app_.rt.timers().start(
         proto_.timing().electionPeriodMs, [this](const rt::TimerEvent&) { apply(proto_.electionTick()); }, 0, owner_);
   }
-  if (fx.timedOut && hooks_.timedOut) hooks_.timedOut();
   if (fx.decided && hooks_.decided) hooks_.decided(proto_.isHost());
   if (fx.boardArrived) {
     repeat(RealtimeProtocol::opbeganText(), proto_.timing().opbeganSends, proto_.timing().opbeganPeriodMs,

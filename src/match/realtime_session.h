@@ -19,7 +19,7 @@ class RealtimeSession {
     std::function<void()> opBegan;             // host: the opponent has the board
     std::function<void()> scoreChanged;        // protocol().opScore() changed
     std::function<void()> opDone;              // the opponent ended or left (once)
-    std::function<void()> timedOut;            // no election in time: tell the player, back to the lobby
+    std::function<void()> timedOut;            // the start gave up (the room is left): tell the player
   };
   // Reads myMatch.extra "roomID", "opID", "isHost" and "firstName"; a creator
   // draws its number 1..100 unless `myNum` is given.

@@ -685,7 +685,7 @@ void Shop::placeTile(Step tileS) {
 }
 
 bool Shop::tileWaiting() const {
-  return !tileOffered_ && (waitingTile_ || app_.purchases().kept().owedS() > 0);
+  return !tileOffered_ && (waitingTile_ || app_.module<Purchases>().kept().owedS() > 0);
 }
 
 bool Shop::placeWaitingTile() {
@@ -702,7 +702,7 @@ void Shop::tileNotOffered() { tileOffered_ = false; }
 
 void Shop::tilePlaced() {
   tileOffered_ = false;
-  KeptTransactions& kept = app_.purchases().kept();
+  KeptTransactions& kept = app_.module<Purchases>().kept();
   if (kept.owedS() == 0) return;  // an S no purchase owed (a test's, say)
   kept.addOwedS(-1);
   if (!kept.save()) app_.log(std::string(KeptTransactions::kFile) + ": save failed");

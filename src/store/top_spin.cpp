@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "platform/core/storage.h"
 #include "shell/format_commas.h"
 #include "shell/records.h"
 #include "shell/app.h"
@@ -61,12 +62,16 @@ std::string trim(const std::string& s) {
   return s.substr(a, b - a + 1);
 }
 
+// A reply is read as a saved file is: depth-limited, never throwing, so a
+// deep reply can cost no stack in a later copy or walk.
+json parseReply(const std::string& text) { return rt::parseJson(text); }
+
 // A reply field that is JSON itself, or JSON inside a string.
 json decodeField(const json& reply, const char* key) {
-  if (!reply.contains(key)) return json();
-  const json& v = reply[key];
-  if (v.is_string()) return json::parse(v.get<std::string>(), nullptr, false);
-  return v;
+  auto it = reply.find(key);
+  if (it == reply.end()) return json();
+  if (it->is_string()) return parseReply(it->get_ref<const std::string&>());
+  return *it;
 }
 
 // A threshold of a report reply: a number or numeric text; nullopt otherwise.
@@ -87,11 +92,15 @@ std::optional<double> numericField(const json& reply, const char* key) {
   return std::nullopt;
 }
 
+// Past this a payout is no longer exact as a double; no board pays near it.
+constexpr double kMaxTopPayout = 9.0e15;
+
 // The one check of a downloaded board: a sound board without a wild gem
-// and a finite payout of at least 0.
+// and a payout that is a whole number from 0 up.
 bool soundTopBoard(const json& payout, const json& letters, const json& gems) {
-  if (!payout.is_number() || !std::isfinite(payout.get<double>()) || payout.get<double>() < 0)
-    return false;
+  if (!payout.is_number()) return false;
+  const double p = payout.get<double>();
+  if (!std::isfinite(p) || p < 0 || p != std::floor(p) || p > kMaxTopPayout) return false;
   if (!validBoard(letters, gems)) return false;
   for (const auto& g : gems)
     if (g.get<double>() > 5) return false;
@@ -105,6 +114,49 @@ json wholeWhenWhole(const json& n) {
 }
 
 }  // namespace
+
+ReportReply readReportReply(const std::string& body) {
+  ReportReply r;
+  const json j = parseReply(body);
+  if (!j.is_object()) return r;
+  auto status = j.find("status");
+  if (status == j.end() || *status != "success") return r;
+  r.success = true;
+  // A threshold is a payout: whole and in range, or it is left as it was.
+  auto threshold = [&j](const char* key) -> std::optional<int64_t> {
+    auto t = numericField(j, key);
+    if (!t || *t <= 0 || *t != std::floor(*t) || *t > kMaxTopPayout) return std::nullopt;
+    return int64_t(*t);
+  };
+  r.T25 = threshold("T25");
+  r.T100 = threshold("T100");
+  return r;
+}
+
+TopBoardReply readTopBoardReply(const std::string& text) {
+  TopBoardReply r;
+  const std::string body = trim(text);
+  // The service's own error answers, and a page of the web server's.
+  if (body == "4" || body == "5" || body.empty() || body.rfind("<br", 0) == 0 ||
+      body.rfind("<!D", 0) == 0)
+    return r;
+  const json j = parseReply(body);
+  auto status = j.is_object() ? j.find("status") : j.end();
+  if (!j.is_object() || status == j.end() || *status != "success") {
+    // "failed", any other status and anything that is no JSON object.
+    if (j.is_object() && status != j.end() && *status != "failed")
+      r.why = "unknown status " + status->dump();
+    return r;
+  }
+  const json payout = decodeField(j, "payout");
+  const json letters = decodeField(j, "CLTT"), gems = decodeField(j, "CCB");
+  if (!soundTopBoard(payout, letters, gems)) {
+    r.why = "the downloaded board is not sound";
+    return r;
+  }
+  r.set = json{{"MPO", wholeWhenWhole(payout)}, {"CLTT", letters}, {"CCB", gems}};
+  return r;
+}
 
 void setBoostWord(App& app, const std::string& word) { app.boost = boostFromWord(word); }
 
@@ -134,13 +186,13 @@ void TopSpin::checkTile(int64_t payout, const json& /*tileSet*/) {
   App& app = app_;
   app_.rt.http().post(webRequest(app_, path, body), [&app](const rt::HttpReply& reply) {
     if (app.flags.isReleaseBuild) return;
-    const json j = json::parse(reply.body, nullptr, false);
-    if (reply.isError || !j.is_object() || !j.contains("status") || j["status"] != "success") {
+    const ReportReply r = reply.isError ? ReportReply{} : readReportReply(reply.body);
+    if (!r.success) {
       app.log("board report: reply ignored: " + (reply.isError ? reply.error : reply.body));
       return;
     }
-    if (auto t = numericField(j, "T25"); t && *t > 0) app.data.T25 = wholeWhenWhole(*t);
-    if (auto t = numericField(j, "T100"); t && *t > 0) app.data.T100 = wholeWhenWhole(*t);
+    if (r.T25) app.data.T25 = *r.T25;
+    if (r.T100) app.data.T100 = *r.T100;
   });
 }
 
@@ -185,24 +237,9 @@ void TopSpin::onDownloadReply(uint64_t token, int n, const rt::HttpReply& reply)
   cancelTimer();
   app_.rt.native().setActivityIndicator(false);
 
-  const std::string body = trim(reply.body);
-  if (body == "4" || body == "5" || body.empty() || body.rfind("<br", 0) == 0 ||
-      body.rfind("<!D", 0) == 0 || reply.isError) {
-    serverBox();
-    return;
-  }
-  const json j = json::parse(reply.body, nullptr, false);
-  if (!j.is_object() || !j.contains("status") || j["status"] != "success") {
-    // "failed", any other status and anything that is no JSON object.
-    if (j.is_object() && j.contains("status") && j["status"] != "failed")
-      app_.log("top board: unknown status " + j["status"].dump());
-    serverBox();
-    return;
-  }
-  const json payout = decodeField(j, "payout");
-  const json letters = decodeField(j, "CLTT"), gems = decodeField(j, "CCB");
-  if (!soundTopBoard(payout, letters, gems)) {
-    app_.log("top board: the downloaded board is not sound");
+  const TopBoardReply board = reply.isError ? TopBoardReply{} : readTopBoardReply(reply.body);
+  if (!board.set) {
+    if (!board.why.empty()) app_.log("top board: " + board.why);
     serverBox();
     return;
   }
@@ -211,9 +248,8 @@ void TopSpin::onDownloadReply(uint64_t token, int n, const rt::HttpReply& reply)
     notEnoughGems();
     return;
   }
-  const json newSet = {{"MPO", wholeWhenWhole(payout)}, {"CLTT", letters}, {"CCB", gems}};
   // On disk before the gems are charged and the next game starts.
-  if (!app_.rt.storage().saveNow("newSet.json", newSet)) {
+  if (!app_.rt.storage().saveNow("newSet.json", *board.set)) {
     app_.log("top board: newSet.json could not be written");
     serverBox();
     return;

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "shell/app.h"
@@ -12,6 +13,23 @@
 namespace tz {
 
 class HighScoreNotice;
+
+// The web service's replies, read before use (depth-limited, never throwing).
+// A board report's: whether it succeeded, and the new thresholds it gives
+// (whole numbers or numeric text above 0).
+struct ReportReply {
+  bool success = false;
+  std::optional<int64_t> T25, T100;
+};
+ReportReply readReportReply(const std::string& body);
+// A top-board download's: the "newSet.json" to write ({"MPO","CLTT","CCB"})
+// when it holds a sound board with a whole payout; else no set, and `why`
+// says what was wrong when it is worth a log line.
+struct TopBoardReply {
+  std::optional<json> set;
+  std::string why;
+};
+TopBoardReply readTopBoardReply(const std::string& body);
 
 class TopSpin {
  public:

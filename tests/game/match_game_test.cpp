@@ -562,6 +562,68 @@ TEST_F(MatchGameTest, RealtimeHandshakeGivesUpAndLeadsBackToTheLobby) {
   EXPECT_EQ(ann.scene(), "matchGPGS");
 }
 
+// Only one player's clock runs: the other is frozen (its program stopped).
+void runOnly(Player& p, int64_t ms) {
+  for (int64_t t = 0; t < ms; t += 20) {
+    p.rt->advance(20);
+    p.rt->runPosted();
+  }
+}
+
+// The joiner stops answering right after it joined (frozen 31 s): the host
+// gives up, leaves the room and deals nothing; when the joiner runs again
+// it hears the host left and ends its own start at once. Nobody sees a vs
+// screen, nobody plays alone.
+TEST_F(MatchGameTest, AStartThatGivesUpEndsForGoodOnBothSides) {
+  enterRoom();
+  const size_t leaves = hub.countOp("leaveRoom");
+  runOnly(ann, 31000);
+  EXPECT_TRUE(ann.shows("Something went wrong.  Please try again."));
+  EXPECT_EQ(hub.countOp("leaveRoom"), leaves + 1) << "the room goes with the box";
+  const size_t annSent = sentBy("A-1").size();
+  // Bob runs again: Ann's words of the last 31 s reach him, then her leave.
+  both(3000);
+  EXPECT_TRUE(bob.shows("Something went wrong.  Please try again."));
+  for (Player* p : {&ann, &bob}) {
+    EXPECT_FALSE(p->find("match:vs"));
+    EXPECT_FALSE(p->find("match:waiting"));
+    EXPECT_EQ(p->app->data.SP, 3) << "no board was dealt";
+  }
+  EXPECT_EQ(sentBy("A-1").size(), annSent) << "Ann says nothing after her give-up";
+  // The boxes lead both to the lobby; nothing turns up there later.
+  ann.tapAt(240, 160);
+  bob.tapAt(240, 160);
+  both(35000);
+  EXPECT_EQ(ann.scene(), "matchGPGS");
+  EXPECT_EQ(bob.scene(), "matchGPGS");
+  EXPECT_FALSE(ann.shows("YOU TIED!"));
+  EXPECT_FALSE(bob.shows("YOU TIED!"));
+}
+
+// Words and leaves from another room (the same opponent, an older match)
+// are not this match's: they neither decide the start nor end it.
+TEST_F(MatchGameTest, ARealtimeMatchHearsOnlyItsOwnRoom) {
+  enterRoom();
+  const std::string room = ann.app->myMatch.extra.value("roomID", "");
+  ASSERT_FALSE(room.empty());
+  auto from = [](const std::string& roomID, const std::string& text) {
+    return json{{"ev", "message"}, {"roomID", roomID}, {"from", "B-2"}, {"text", text}}.dump();
+  };
+  // Bob is frozen; an older room of his speaks the whole handshake to Ann.
+  for (const char* t : {"alias Bob", "alias Bob", "opnum 0", "opnum 0", "opnum 0", "opnum 0"})
+    hub.injectRaw("A-1", from("R-old", t));
+  hub.injectRaw("A-1", json{{"ev", "room"}, {"type", "peerLeft"}, {"roomID", "R-old"}, {"playerID", "B-2"}}.dump());
+  runOnly(ann, 4000);
+  EXPECT_FALSE(ann.find("match:vs")) << "no decision from another room";
+  EXPECT_FALSE(ann.shows("Something went wrong.  Please try again.")) << "another room's leave ends nothing";
+  EXPECT_EQ(ann.app->data.SP, 3);
+  // Bob runs again: the match starts in its own room.
+  both(6000);
+  EXPECT_TRUE(ann.find("match:vs"));
+  EXPECT_TRUE(bob.find("match:vs"));
+  EXPECT_EQ(visit(ann).matchGame.opName, "Bob");
+}
+
 // A damaged match file brought by the menu leads to the lobby, with the file
 // kept aside (an earlier one kept too); nothing is removed from the network.
 TEST_F(MatchGameTest, DamagedMatchFileGoesToTheLobbyAndIsKeptAside) {
@@ -753,18 +815,32 @@ TEST_F(MatchGameTest, MatchScreensAreOnTheOverlayStackAndBackLeadsToTheLobby) {
   EXPECT_TRUE(bob.rt->stage().overlayStack().empty());
 }
 
-// The real back key: during the handshake the match's wait answers and keeps
-// the game (play has not started); over the players screen it leads to the
-// lobby, the room left.
-TEST_F(MatchGameTest, TheBackKeyWaitsThroughTheHandshakeAndLeavesFromThePlayers) {
+// The real back key: during the handshake it leaves the start, room and all,
+// and the opponent's start ends at once instead of waiting out its count.
+TEST_F(MatchGameTest, TheBackKeyInTheHandshakeLeavesTheRoomAndTheOpponentIsToldAtOnce) {
   enterRoom();
   ASSERT_TRUE(visit(ann).matchGame.checkStatusOn || visit(ann).matchGame.indicatorOn());
   EXPECT_EQ(ann.rt->stage().overlayStack().names(), std::vector<std::string>{"match:checking"});
+  const size_t leaves = hub.countOp("leaveRoom");
   ann.rt->key("back", "down");
   both(600);
-  EXPECT_EQ(ann.scene(), "game");
-  EXPECT_TRUE(visit(ann).matchGame.isOn);
-  both(6000);
+  EXPECT_EQ(ann.scene(), "matchGPGS");
+  EXPECT_GT(hub.countOp("leaveRoom"), leaves);
+  EXPECT_FALSE(ann.rt->native().activityIndicator());
+  both(1000);
+  EXPECT_TRUE(bob.shows("Something went wrong.  Please try again."));
+  EXPECT_FALSE(bob.find("match:vs"));
+  EXPECT_FALSE(bob.rt->native().activityIndicator());
+  bob.tapAt(240, 160);
+  both(600);
+  EXPECT_EQ(bob.scene(), "matchGPGS");
+  EXPECT_EQ(ann.app->data.SP, 3) << "nothing was dealt";
+  EXPECT_EQ(bob.app->data.SP, 3);
+}
+
+// Over the players screen the back key leads to the lobby, the room left.
+TEST_F(MatchGameTest, TheBackKeyOverThePlayersLeavesForTheLobby) {
+  googleRoom();
   ASSERT_TRUE(ann.find("match:vs"));
   EXPECT_EQ(ann.rt->stage().overlayStack().names(), std::vector<std::string>{"match:vs"});
   ann.rt->key("back", "down");

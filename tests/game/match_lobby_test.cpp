@@ -182,7 +182,8 @@ TEST_F(LobbyTest, GooglePlayInvitationHandsBothPlayersTheRoom) {
   EXPECT_EQ(b.extra["firstName"], "Bob");
   // The two can talk in the room they were handed.
   std::string heard;
-  tz::matchnet::setRoomListeners(*bob.app, {[&](const std::string& t, const std::string&) { heard = t; }, nullptr, nullptr});
+  tz::matchnet::setRoomListeners(
+      *bob.app, {[&](const std::string& t, const std::string&, const std::string&) { heard = t; }, nullptr, nullptr});
   tz::matchnet::sendTo(*ann.app, a.extra["roomID"], "B-2", "alias Ann");
   both(40);
   EXPECT_EQ(heard, "alias Ann");
@@ -244,6 +245,51 @@ TEST_F(LobbyTest, GooglePlayAutoMatchPairsTwoCreators) {
   EXPECT_EQ(ann.game.seen.extra["isHost"], true);
   EXPECT_EQ(bob.game.seen.extra["isHost"], true);
   EXPECT_EQ(ann.game.seen.extra["roomID"], bob.game.seen.extra["roomID"]);
+}
+
+// CANCEL in the waiting room leaves the room: the invitation goes from the
+// list, and an AUTO PICK after it is not paired into the abandoned room.
+TEST_F(LobbyTest, GooglePlayCancelInTheWaitingRoomLeavesTheRoom) {
+  make(ann, StoreBuild::Google, "A-1", "Ann Lee", kRecord);
+  make(bob, StoreBuild::Google, "B-2", "Bob Roy", kRecord);
+  toLobby(ann);
+  toLobby(bob);
+  struct Case {
+    const char* what;
+    const char* pick;  // Ann's choice in the picker
+  } cases[] = {{"invitation", "view:Bob Roy"}, {"auto pick", "view:AUTO PICK"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const size_t leavesBefore = hub.countOp("leaveRoom");
+    ann.tap("lobby:START MATCH");
+    both(60);
+    ann.tap(c.pick);
+    both(60);
+    ASSERT_TRUE(ann.find("networkView:waitingRoom"));
+    ann.tap("view:CANCEL");
+    both(60);
+    EXPECT_FALSE(ann.find("networkView:waitingRoom"));
+    EXPECT_FALSE(ann.shows("Just a moment..."));
+    EXPECT_EQ(ann.find("lobbyView")->alpha, 1);
+    EXPECT_GT(hub.countOp("leaveRoom"), leavesBefore) << "the hub is told";
+    EXPECT_EQ(hub.core().roomCount(), 0u) << "no room is left behind";
+    // Bob finds nothing waiting for him, by invitation or by AUTO PICK.
+    bob.tap("lobby:INVITATIONS");
+    both(60);
+    EXPECT_FALSE(bob.shows("From Ann Lee"));
+    bob.tap("view:CANCEL");
+    both(60);
+    bob.tap("lobby:START MATCH");
+    both(60);
+    bob.tap("view:AUTO PICK");
+    both(700);
+    EXPECT_EQ(bob.game.entered, 0) << "not paired into the room Ann left";
+    EXPECT_EQ(ann.game.entered, 0);
+    ASSERT_TRUE(bob.find("networkView:waitingRoom"));
+    bob.tap("view:CANCEL");
+    both(60);
+    EXPECT_EQ(hub.core().roomCount(), 0u);
+  }
 }
 
 // The Google Play panel posts when it opens signed in, and after a sign-in.

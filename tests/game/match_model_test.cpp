@@ -238,6 +238,49 @@ TEST(RealtimeElection, GivesUpWhenThePeerNeverAnswers) {
   EXPECT_FALSE(p.decided());
 }
 
+// A start that gave up is over: the opponent's late words decide nothing,
+// so no vs screen comes under the box and nothing is dealt.
+TEST(RealtimeElection, LateMessagesAfterTheGiveUpDecideNothing) {
+  tz::RealtimeTiming t;
+  t.giveUpTicks = 3;
+  RealtimeProtocol p(t, true, "Ann", "A-1", "B-2", 40);
+  bool gaveUp = false;
+  for (int i = 0; i < 5; ++i) gaveUp = p.handshakeTick().timedOut || gaveUp;
+  ASSERT_TRUE(gaveUp);
+  EXPECT_EQ(p.phase(), RealtimeProtocol::Phase::Left);
+  for (const char* late : {"alias Bob", "alias Bob", "opnum 0", "opnum 0", "opnum 0"}) {
+    auto fx = p.onMessage(late);
+    EXPECT_TRUE(fx.send.empty() && !fx.electionStarts && !fx.decided) << late;
+  }
+  for (int i = 0; i < 5; ++i) {
+    auto h = p.handshakeTick();
+    auto e = p.electionTick();
+    EXPECT_TRUE(h.send.empty() && e.send.empty());
+    EXPECT_FALSE(h.electionStarts || e.decided || h.timedOut || e.timedOut);
+  }
+  EXPECT_FALSE(p.decided());
+  EXPECT_FALSE(p.onPeerLeft().timedOut) << "given up once";
+}
+
+// The opponent leaving before both hold the board fails the start at once;
+// after that it counts as done with its last score.
+TEST(RealtimeElection, APeerThatLeavesBeforeTheDecisionEndsTheStartAtOnce) {
+  RealtimeProtocol handshake({}, true, "Ann", "A-1", "B-2", 40);
+  handshake.onMessage("alias Bob");
+  auto fx = handshake.onPeerLeft();
+  EXPECT_TRUE(fx.timedOut) << "in the handshake";
+  EXPECT_FALSE(fx.opDone);
+  EXPECT_EQ(handshake.phase(), RealtimeProtocol::Phase::Left);
+  EXPECT_FALSE(handshake.handshakeTick().electionStarts);
+
+  RealtimeProtocol election({}, false, "Bob", "B-2", "A-1", 0);
+  election.onMessage("alias Ann");
+  election.onMessage("alias Ann");
+  ASSERT_TRUE(election.handshakeTick().electionStarts);
+  EXPECT_TRUE(election.onPeerLeft().timedOut) << "in the election";
+  EXPECT_FALSE(election.electionTick().decided);
+}
+
 // A decided pair: host Ann (dealt), non-host Bob.
 struct Decided {
   RealtimeProtocol ann{{}, true, "Ann", "A-1", "B-2", 80};
@@ -277,6 +320,44 @@ TEST(RealtimeMessages, BoardOnlyAfterTheElectionAndAnyLaterMessageStartsTheHost)
   EXPECT_FALSE(d.ann.resendDue());
   d.ann.leave();
   EXPECT_FALSE(d.ann.onMessage("gameover 5").opDone);
+}
+
+TEST(RealtimeMessages, APeerThatLeavesBeforeBothHoldTheBoardEndsTheStart) {
+  MatchSetRecord dealt;
+  dealt.CLTT = dealt.CLTTN = letters();
+  dealt.CCB = dealt.CCBN = gems();
+  struct Case {
+    const char* what;
+    bool host;         // whose opponent leaves: Ann's (the host) or Bob's
+    bool dealt;        // the host dealt
+    bool bobHasBoard;  // it reached Bob
+    bool bobSpoke;     // the host heard from Bob after the deal
+    bool gaveUp;
+  } cases[] = {
+      {"host, nothing dealt", true, false, false, false, true},
+      {"host, dealt, the opponent not started", true, true, true, false, true},
+      {"host, the opponent playing", true, true, true, true, false},
+      {"joiner waiting for the board", false, true, false, false, true},
+      {"joiner with the board", false, true, true, false, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    Decided d;
+    if (c.dealt) {
+      const std::string board = d.ann.hostDeal(dealt);
+      if (c.bobHasBoard) {
+        ASSERT_TRUE(d.bob.onMessage(board).boardArrived);
+      }
+    }
+    if (c.bobSpoke) {
+      ASSERT_TRUE(d.ann.onMessage("opbegan").opBegan);
+    }
+    RealtimeProtocol& p = c.host ? d.ann : d.bob;
+    auto fx = p.onPeerLeft();
+    EXPECT_EQ(fx.timedOut, c.gaveUp);
+    EXPECT_EQ(fx.opDone, !c.gaveUp);
+    EXPECT_EQ(p.phase() == RealtimeProtocol::Phase::Left, c.gaveUp);
+  }
 }
 
 TEST(RealtimeMessages, MalformedTextsAreDropped) {

@@ -73,8 +73,8 @@ TEST_F(StoreDiskTest, GoogleConsumesARedeliveryOnlyWhenSaved) {
   ASSERT_EQ(calls("consumePurchase"), 1);
   dismissAlerts();
   blockFile("purchases.json");
-  app->purchases().kept().keep("unsaved");  // something of the kept ids waits
-  app->purchases().kept().save();
+  app->module<tz::Purchases>().kept().keep("unsaved");  // something of the kept ids waits
+  app->module<tz::Purchases>().kept().save();
   transaction("purchased", 2, {{"identifier", "GPA.7"}});
   EXPECT_EQ(calls("consumePurchase"), 1);
   unblockFile("purchases.json");
@@ -138,7 +138,7 @@ TEST_F(StoreDiskTest, ABadKeptFileIsKeptAside) {
     startStore(StoreBuild::Google);
     EXPECT_TRUE(docExists("purchases.json.corrupt")) << text;
     EXPECT_TRUE(logged("purchases.json is unreadable")) << text;
-    EXPECT_EQ(app->purchases().kept().owedS(), 0) << text;
+    EXPECT_EQ(app->module<tz::Purchases>().kept().owedS(), 0) << text;
     transaction("purchased", 4, {{"identifier", "A"}});
     EXPECT_EQ(savedGems(), 105000) << text;
   }

@@ -154,6 +154,7 @@ TEST_F(TopSpinWebTest, ADebugBuildTakesTheNewThresholdsOfASuccessfulReport) {
   } cases[] = {
       {false, R"({"status":"success","T25":60000,"T100":"12000"})", 60000, 12000},
       {false, R"({"status":"success","T25":0,"T100":"0"})", 53000, 10000},
+      {false, R"({"status":"success","T25":"1e300","T100":60000.5})", 53000, 10000},
       {false, R"({"status":"success","T25":"abc"})", 53000, 10000},
       {false, R"({"status":"failed","T25":60000})", 53000, 10000},
       {false, "oops", 53000, 10000},
@@ -228,6 +229,16 @@ TEST_F(TopSpinWebTest, EveryBadReplyShowsTheServerBoxAndChangesNothing) {
   nlohmann::json badLetter = letters(), shortBoard = letters(), wild = gems(), noGem = gems();
   badLetter[0] = 27;
   shortBoard.erase(shortBoard.begin());
+  // 200,000 deep, under the reply cap: read as a saved file, never walked.
+  const std::string deep = std::string(200000, '[') + std::string(200000, ']');
+  auto withRaw = [](const char* key, const std::string& raw) {
+    std::string body = success(5000, letters(), gems(), false);
+    nlohmann::json j = nlohmann::json::parse(body);
+    j[key] = "@";
+    body = j.dump();
+    body.replace(body.find("\"@\""), 3, raw);
+    return body;
+  };
   wild[4] = 6;
   noGem[4] = 0;
   struct Case {
@@ -251,6 +262,16 @@ TEST_F(TopSpinWebTest, EveryBadReplyShowsTheServerBoxAndChangesNothing) {
       {"gem 0", StubReply::text(success(5000, letters(), noGem, false))},
       {"negative payout", StubReply::text(success(-1, letters(), gems(), false))},
       {"text payout", StubReply::text(success("lots", letters(), gems(), false))},
+      {"half payout", StubReply::text(success(61234.5, letters(), gems(), true))},
+      {"huge payout", StubReply::text(withRaw("payout", "1e300"))},
+      {"huge payout text", StubReply::text(withRaw("payout", "\"1e300\""))},
+      {"deep payout", StubReply::text(withRaw("payout", deep))},
+      {"deep letters", StubReply::text(withRaw("CLTT", deep))},
+      {"deep gems in text", StubReply::text(withRaw("CCB", "\"" + deep + "\""))},
+      {"moved with a body", StubReply::text(success(5000, letters(), gems(), false), 301)},
+      {"found with a body", StubReply::text(success(5000, letters(), gems(), false), 302)},
+      {"kept with a body", StubReply::text(success(5000, letters(), gems(), false), 307)},
+      {"no content", StubReply::text(success(5000, letters(), gems(), false), 204)},
       {"missing board", StubReply::text(R"({"status":"success","payout":"100"})")},
       {"undecodable board",
        StubReply::text(R"({"status":"success","payout":"100","CLTT":"[1,2","CCB":"[]"})")},
@@ -285,6 +306,45 @@ TEST_F(TopSpinWebTest, EveryBadReplyShowsTheServerBoxAndChangesNothing) {
     tap(app->module<tz::TopSpin>().playBtn);
     EXPECT_EQ(plays, 1);
     EXPECT_EQ(app->data.NTS, 0);
+  }
+}
+
+TEST_F(TopSpinWebTest, AMovedServiceIsFollowedOnItsOwnHostOnly) {
+  struct Case {
+    const char* what;
+    StubReply reply;
+    bool dealt;
+  } cases[] = {
+      {"moved", StubReply::moved(301, web.base() + "v2/top.php", "gone"), true},
+      {"kept", StubReply::moved(307, web.base() + "v2/top.php"), true},
+      // The same stub under another name is another host.
+      {"another host",
+       StubReply::moved(302, "http://localhost:" + web.base().substr(17) + "v2/top.php", "gone"),
+       false},
+      {"another scheme", StubReply::moved(302, "ftp://127.0.0.1/top.php", "gone"), false},
+  };
+  ASSERT_EQ(web.base().rfind("http://127.0.0.1:", 0), 0u);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    TearDown();
+    plays = 0;
+    make();
+    web.answer("loadMyTop25.php", c.reply);
+    web.answer("v2/top.php", StubReply::text(success(71234, letters(), gems(), true)));
+    const size_t before = web.count();
+    openChoice();
+    playWith(1);
+    waitReplies();
+    EXPECT_EQ(plays, c.dealt ? 1 : 0);
+    EXPECT_EQ(app->data.GLD, c.dealt ? 400 : 1000);
+    EXPECT_EQ(boxShows(kServerText), !c.dealt);
+    auto reqs = web.requests();
+    ASSERT_EQ(reqs.size(), before + (c.dealt ? 2 : 1));
+    EXPECT_EQ(reqs[before].path, "/svc/loadMyTop25.php");
+    if (c.dealt) {
+      EXPECT_EQ(reqs[before + 1].path, "/svc/v2/top.php");
+      EXPECT_EQ(readDoc("newSet.json")["MPO"], 71234);
+    }
   }
 }
 

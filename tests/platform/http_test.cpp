@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <mutex>
+#include <tuple>
 
 #include "platform/core/http.h"
 #include "support/local_server.h"
@@ -16,6 +17,7 @@ struct Seen {
   std::mutex m;
   std::string method, path, body, contentType, language;
   int count = 0;
+  std::vector<std::string> hops;  // redirect steps and arrivals, in order
 };
 
 class HttpTest : public ::testing::Test {
@@ -63,6 +65,43 @@ class HttpTest : public ::testing::Test {
         return false;
       });
     });
+    // A moved service: each hop names where to ask next.
+    auto hop = [this](int status, std::string where) {
+      return [this, status, where](const httplib::Request& req, httplib::Response& res) {
+        std::string to = where;
+        if (to.find("PORT") != std::string::npos) to.replace(to.find("PORT"), 4, std::to_string(server_.port()));
+        {
+          std::lock_guard<std::mutex> l(seen_.m);
+          seen_.hops.push_back(req.method + " " + req.path);
+        }
+        res.status = status;
+        if (!to.empty()) res.set_header("Location", to);
+        res.set_content(R"({"status":"success"})", "application/json");
+      };
+    };
+    for (auto [path, status, to] : std::initializer_list<std::tuple<const char*, int, const char*>>{
+             {"/moved301", 301, "/new/ok"},
+             {"/moved302", 302, "/new/ok"},
+             {"/moved307", 307, "/new/ok"},
+             {"/moved308", 308, "http://127.0.0.1:PORT/new/ok"},
+             {"/twice", 302, "/moved307"},
+             {"/nowhere", 302, ""},
+             {"/loop", 302, "/loop"},
+             {"/otherhost", 302, "http://localhost:PORT/new/ok"},
+             {"/toftp", 302, "ftp://127.0.0.1:PORT/new/ok"},
+             {"/tofile", 302, "file:///etc/hostname"},
+             {"/created", 201, ""},
+             {"/notmodified", 304, ""}}) {
+      s.Post(path, hop(status, to));
+      s.Get(path, hop(status, to));
+    }
+    auto arrived = [this](const httplib::Request& req, httplib::Response& res) {
+      std::lock_guard<std::mutex> l(seen_.m);
+      seen_.hops.push_back(req.method + " " + req.path + " " + req.body);
+      res.set_content("arrived", "text/plain");
+    };
+    s.Post("/new/ok", arrived);
+    s.Get("/new/ok", arrived);
     ASSERT_TRUE(server_.start());
   }
   void TearDown() override { stopStreaming_ = true; }
@@ -137,6 +176,50 @@ TEST_F(HttpTest, ServerErrorIsAnErrorWithStatusAndBody) {
   EXPECT_TRUE(r.isError);
   EXPECT_EQ(r.status, 500);
   EXPECT_EQ(r.body, "database down");
+}
+
+// Only a 2xx reply is an answer; a redirect is followed on the same host over
+// http or https, a few hops, as a browser would; its own body never counts.
+TEST_F(HttpTest, RedirectsOfTheSameHostAreFollowedAndOnlyA2xxReplyIsAnAnswer) {
+  struct Case {
+    const char* path;
+    bool isError;
+    long status;
+    const char* body;
+    std::vector<std::string> hops;
+  } cases[] = {
+      {"/moved301", false, 200, "arrived", {"POST /moved301", "GET /new/ok "}},
+      {"/moved302", false, 200, "arrived", {"POST /moved302", "GET /new/ok "}},
+      {"/moved307", false, 200, "arrived", {"POST /moved307", "POST /new/ok payout=5"}},
+      {"/moved308", false, 200, "arrived", {"POST /moved308", "POST /new/ok payout=5"}},
+      {"/twice", false, 200, "arrived", {"POST /twice", "GET /moved307", "GET /new/ok "}},
+      {"/nowhere", true, 302, R"({"status":"success"})", {"POST /nowhere"}},
+      {"/loop", true, 0, "", {"POST /loop", "GET /loop", "GET /loop", "GET /loop"}},
+      {"/otherhost", true, 0, "", {"POST /otherhost"}},
+      {"/toftp", true, 0, "", {"POST /toftp"}},
+      {"/tofile", true, 0, "", {"POST /tofile"}},
+      {"/created", false, 201, R"({"status":"success"})", {"POST /created"}},
+      {"/notmodified", true, 304, "", {"POST /notmodified"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.path);
+    {
+      std::lock_guard<std::mutex> l(seen_.m);
+      seen_.hops.clear();
+    }
+    HttpRequest req;
+    req.url = server_.url(c.path);
+    req.body = "payout=5";
+    HttpReply r = send(req);
+    EXPECT_EQ(r.isError, c.isError) << r.error;
+    EXPECT_EQ(r.status, c.status);
+    EXPECT_EQ(r.body, c.body);
+    if (c.isError) {
+      EXPECT_FALSE(r.error.empty());
+    }
+    std::lock_guard<std::mutex> l(seen_.m);
+    EXPECT_EQ(seen_.hops, c.hops);
+  }
 }
 
 TEST_F(HttpTest, TimeOutIsATransportError) {

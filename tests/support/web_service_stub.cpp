@@ -36,6 +36,12 @@ StubReply StubReply::delayed(std::string body, int ms) {
   return r;
 }
 
+StubReply StubReply::moved(int status, std::string to, std::string body) {
+  StubReply r = text(std::move(body), status);
+  r.location = std::move(to);
+  return r;
+}
+
 WebServiceStub::WebServiceStub() {
   others_ = StubReply::text("{\"status\":\"success\"}");
   auto h = [this](const httplib::Request& req, httplib::Response& res) { handle(req, res); };
@@ -111,6 +117,7 @@ void WebServiceStub::handle(const httplib::Request& req, httplib::Response& res)
   }
   if (r.delayMs > 0) std::this_thread::sleep_for(std::chrono::milliseconds(r.delayMs));
   res.status = r.status;
+  if (!r.location.empty()) res.set_header("Location", r.location);
   if (r.kind == StubReply::Kind::Drop) {
     // Promise a body and end the connection before any of it is sent.
     res.set_content_provider(

@@ -26,10 +26,13 @@ struct StubReply {
   int status = 200;
   std::string body;
   int delayMs = 0;  // real time before the answer
+  std::string location;  // the Location header, when set
   static StubReply text(std::string body, int status = 200);
   static StubReply hang(std::string laterBody = "");  // answers once released
   static StubReply drop();
   static StubReply delayed(std::string body, int ms);
+  // A redirect to `to` (a full address), with a body of its own.
+  static StubReply moved(int status, std::string to, std::string body = "");
 };
 
 class WebServiceStub {

@@ -8,6 +8,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <cerrno>
 #include <chrono>
 #include <map>
@@ -17,6 +18,21 @@
 namespace rt {
 
 namespace {
+
+// The host of a URL, lower case as curl keeps it; empty when it has none.
+std::string hostOf(const char* url) {
+  std::string host;
+  CURLU* u = curl_url();
+  if (!u) return host;
+  char* h = nullptr;
+  if (curl_url_set(u, CURLUPART_URL, url, 0) == CURLUE_OK &&
+      curl_url_get(u, CURLUPART_HOST, &h, 0) == CURLUE_OK && h)
+    host = h;
+  if (h) curl_free(h);
+  curl_url_cleanup(u);
+  for (char& c : host) c = char(std::tolower(static_cast<unsigned char>(c)));
+  return host;
+}
 
 void globalInit() {
   static std::once_flag once;
@@ -33,7 +49,24 @@ struct Http::Impl {
     char errbuf[CURL_ERROR_SIZE] = {0};
     size_t limit = kMaxReplyBytes;
     bool tooLarge = false;
+    CURL* easy = nullptr;
+    std::string host;  // of the address asked; a redirect must stay on it
+    bool offHost = false;
   };
+#if LIBCURL_VERSION_NUM >= 0x075000
+  // Runs before every request curl sends, the redirected ones included: a
+  // redirect to another host is stopped before anything is sent there.
+  static int beforeRequest(void* user, char*, char*, int, int) {
+    auto* t = static_cast<Transfer*>(user);
+    char* url = nullptr;
+    curl_easy_getinfo(t->easy, CURLINFO_EFFECTIVE_URL, &url);
+    if (!url || hostOf(url) != t->host) {
+      t->offHost = true;
+      return CURL_PREREQFUNC_ABORT;
+    }
+    return CURL_PREREQFUNC_OK;
+  }
+#endif
   // A server that streams without end must not fill the memory: past the
   // limit the transfer is stopped (a short count makes curl fail it).
   static size_t onBody(char* data, size_t size, size_t n, void* user) {
@@ -82,12 +115,25 @@ void Http::post(const HttpRequest& req, Callback cb) {
   auto t = std::make_unique<Impl::Transfer>();
   t->cb = std::move(cb);
   t->limit = req.maxBodyBytes;
+  t->easy = easy;
+  t->host = hostOf(req.url.c_str());
   curl_easy_setopt(easy, CURLOPT_URL, req.url.c_str());
   // Only web addresses: a bad setting must not reach files or other protocols.
+  // A moved service is followed as a browser would (301/302/303 ask again
+  // with GET, 307/308 repeat the POST), a few hops, on the same host only.
 #if LIBCURL_VERSION_NUM >= 0x075500
   curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "http,https");
+  curl_easy_setopt(easy, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
 #else
   curl_easy_setopt(easy, CURLOPT_PROTOCOLS, long(CURLPROTO_HTTP | CURLPROTO_HTTPS));
+  curl_easy_setopt(easy, CURLOPT_REDIR_PROTOCOLS, long(CURLPROTO_HTTP | CURLPROTO_HTTPS));
+#endif
+#if LIBCURL_VERSION_NUM >= 0x075000
+  // Without the check before each request (curl 7.80) no redirect is followed.
+  curl_easy_setopt(easy, CURLOPT_FOLLOWLOCATION, 1L);
+  curl_easy_setopt(easy, CURLOPT_MAXREDIRS, long(kMaxRedirects));
+  curl_easy_setopt(easy, CURLOPT_PREREQFUNCTION, Impl::beforeRequest);
+  curl_easy_setopt(easy, CURLOPT_PREREQDATA, t.get());
 #endif
   curl_easy_setopt(easy, CURLOPT_POST, 1L);
   curl_easy_setopt(easy, CURLOPT_POSTFIELDSIZE, long(req.body.size()));
@@ -132,14 +178,21 @@ void Http::poll(const std::function<void(const std::function<void()>&)>& deliver
       if (t->tooLarge || code == CURLE_FILESIZE_EXCEEDED) {
         r.isError = true;
         r.error = "reply larger than " + std::to_string(t->limit) + " bytes";
+      } else if (t->offHost) {
+        r.isError = true;
+        r.error = "redirected to another host";
+      } else if (code == CURLE_TOO_MANY_REDIRECTS) {
+        r.isError = true;
+        r.error = "more than " + std::to_string(kMaxRedirects) + " redirects";
       } else if (code != CURLE_OK) {
         r.isError = true;
         r.error = t->errbuf[0] ? t->errbuf : curl_easy_strerror(code);
       } else {
         curl_easy_getinfo(easy, CURLINFO_RESPONSE_CODE, &r.status);
         r.body = std::move(t->body);
-        // A server error is a failed request, though the server answered.
-        if (r.status >= 400) {
+        // Only a 2xx reply is an answer: a server error, or a redirect that
+        // was not followed, is a failed request with its body kept.
+        if (r.status < 200 || r.status >= 300) {
           r.isError = true;
           r.error = "HTTP status " + std::to_string(r.status);
         }

@@ -14,9 +14,13 @@ namespace rt {
 // Largest reply body read; the game's replies are a few hundred bytes.
 inline constexpr size_t kMaxReplyBytes = size_t(1) << 20;
 
-// isError: the request failed: no answer (refused, time-out, bad address)
-// an answer with status 400 or above (status and body kept), or a body
-// longer than the request's limit (read no further; body left empty).
+// Redirects followed on the way to an answer (same host, http or https).
+inline constexpr int kMaxRedirects = 3;
+
+// isError: the request failed: no answer (refused, time-out, bad address,
+// a redirect to another host or past kMaxRedirects), an answer with a
+// status outside 2xx (status and body kept), or a body longer than the
+// request's limit (read no further; body left empty).
 struct HttpReply {
   bool isError = false;
   long status = 0;

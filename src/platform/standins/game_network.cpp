@@ -929,7 +929,18 @@ void NetClient::setSignedIn(bool on) {
 }
 
 void NetClient::sendHello(ServiceListener l) {
-  auto done = [this, l](const ServiceEvent& e) {
+  // One sign-in at a time: a second asker hears the answer of the one sent.
+  if (hello_) {
+    hello_->listeners.push_back(std::move(l));
+    return;
+  }
+  auto mine = std::make_shared<HelloInFlight>();
+  mine->listeners.push_back(std::move(l));
+  hello_ = mine;
+  auto done = [this, mine](const ServiceEvent& e) {
+    if (hello_ == mine) hello_.reset();
+    if (mine->timer) rt_.timers().cancel(mine->timer);
+    mine->timer = 0;
     ServiceEvent out = e;
     out.name = "login";
     if (!e.isError) {
@@ -940,9 +951,30 @@ void NetClient::sendHello(ServiceListener l) {
       refusedListener_(e.errorMessage);
     }
     setSignedIn(!e.isError);
-    if (l) l(out);
+    for (auto& w : mine->listeners)
+      if (w) w(out);
   };
+  const int64_t rid = nextRid_;
   request("hello", {{"id", id_}, {"alias", alias_}, {"secret", secret_}}, done);
+  if (!waiting_.count(rid)) return;  // refused at once; the answer is on its way
+  // A hub that takes the link and never answers: give up on the link.
+  std::weak_ptr<bool> alive = alive_;
+  std::weak_ptr<HelloInFlight> weakMine = mine;
+  mine->timer = rt_.after(kHelloTimeoutMs, [this, alive, weakMine, rid] {
+    if (alive.expired()) return;
+    if (auto m = weakMine.lock()) m->timer = 0;  // this one has run
+    auto it = waiting_.find(rid);
+    if (it == waiting_.end()) return;
+    auto l = std::move(it->second.second);
+    waiting_.erase(it);
+    rt_.log().line("game network: the hub did not answer the sign-in; connecting again");
+    ServiceEvent e;
+    e.name = "hello";
+    e.isError = true;
+    e.errorMessage = kUnreachable;
+    if (l) l(e);
+    link_->drop();
+  });
 }
 
 void NetClient::login(ServiceListener l) {
@@ -1076,6 +1108,9 @@ void NetClient::receive(const std::string& line) {
 
 void NetClient::linkDown() {
   const bool was = signedIn_;
+  // The hello in flight, if any, fails with what waits below; a sign-in
+  // after this is a new one.
+  hello_.reset();
   setSignedIn(false);
   auto waiting = std::move(waiting_);
   waiting_.clear();

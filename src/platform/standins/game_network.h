@@ -192,6 +192,9 @@ class HubLink {
   // The client goes: the hub is told at once (the in-process hub frees the
   // player for its next sign-in).
   virtual void close() {}
+  // The client gives up on the connection it has (a hub that does not
+  // answer): it is closed, and the link connects again as after a loss.
+  virtual void drop() {}
   // Set by the client: each received line, the link going down, the link
   // (back) up, and a way to have poll() run soon from another thread.
   std::function<void(const std::string&)> onLine;
@@ -220,6 +223,9 @@ class NetClient {
   void logout();
   bool connected() const;
   static constexpr int64_t kLoginWaitMs = 4000;
+  // A hello unanswered this long gives up on the link (closed, and
+  // connected again through the link's back-off).
+  static constexpr int64_t kHelloTimeoutMs = 10000;
   // The hub's identity from its hello reply ("" before one).
   const std::string& hubID() const { return hubID_; }
   // Told each time connected() changes, on the runtime's loop.
@@ -254,6 +260,7 @@ class NetClient {
   void linkUp();
 
  private:
+  // Sends the hello, or joins the one in flight.
   void sendHello(ServiceListener l);
   void setSignedIn(bool on);
   void deliver(const ServiceListener& l, ServiceEvent e);
@@ -264,6 +271,11 @@ class NetClient {
   bool signedIn_ = false;
   bool wantSignIn_ = false;  // signed in by the player: sign in again when the link returns
   std::vector<ServiceListener> loginWaiting_;
+  struct HelloInFlight {
+    std::vector<ServiceListener> listeners;
+    uint64_t timer = 0;
+  };
+  std::shared_ptr<HelloInFlight> hello_;  // the sign-in sent and not yet answered
   uint64_t loginTimer_ = 0;  // the wait for the link, while one runs
   std::function<void(bool)> statusListener_;
   std::function<void(const std::string&)> refusedListener_;
@@ -363,7 +375,8 @@ bool startHubProcess(const std::string& exe, int port, const std::string& matchF
 
 // A TCP link to the hub on 127.0.0.1:port, kept by a thread of its own:
 // it connects, and after a loss connects again with back-off (100 ms
-// doubling to 5 s), calling startHub when no hub answers. Lines and link
+// doubling to 5 s; a link that carried a frame starts it over), calling
+// startHub when no hub answers. Lines and link
 // changes reach the client on its loop through wakeClient; nothing here
 // blocks the caller.
 class TcpLink : public HubLink {
@@ -375,6 +388,7 @@ class TcpLink : public HubLink {
   void poll() override;
   void start() override;
   void stopWaking() override;
+  void drop() override;
   // Connection attempts so far (tests).
   int attempts() const;
 

@@ -447,6 +447,7 @@ struct TcpLink::Shared {
   std::vector<std::pair<Kind, std::string>> inbox;
   size_t inboxBytes = 0;
   bool stopping = false;
+  bool dropAsked = false;  // the client gave up on this connection
   int wakeR = -1, wakeW = -1;
   std::atomic<int> attempts{0};
   std::function<void()> wake;  // guarded by m
@@ -494,7 +495,7 @@ struct TcpLink::Shared {
   }
   // Reads what came and hands over each whole line; false when the link is
   // lost, sent a line longer than any frame, or the client cannot keep up.
-  bool readLines(int sock, std::string& in) {
+  bool readLines(int sock, std::string& in, bool& carried) {
     char buf[16384];
     bool ok = true;
     for (;;) {
@@ -511,6 +512,7 @@ struct TcpLink::Shared {
     while ((nl = in.find('\n', start)) != std::string::npos) {
       hand(Kind::Line, in.substr(start, nl - start));
       start = nl + 1;
+      carried = true;
     }
     in.erase(0, start);
     size_t waiting;
@@ -520,16 +522,19 @@ struct TcpLink::Shared {
     }
     return ok && in.size() <= kMaxFrameBytes && waiting <= 16 * kMaxFrameBytes;
   }
-  // One connected link, until it is lost or the client goes.
-  void serve(int sock) {
+  // One connected link, until it is lost, dropped or the client goes; true
+  // when it carried at least one frame from the hub.
+  bool serve(int sock) {
     {
       std::lock_guard<std::mutex> lock(m);
       fd = sock;
       outbuf.clear();
+      dropAsked = false;
     }
     hand(Kind::Up, "");
     std::string in;
     bool lost = false;
+    bool carried = false;
     while (!lost && !isStopping()) {
       short events = POLLIN;
       {
@@ -539,8 +544,12 @@ struct TcpLink::Shared {
       pollfd p[2] = {{sock, events, 0}, {wakeR, POLLIN, 0}};
       if (::poll(p, 2, -1) < 0 && errno != EINTR) break;
       if (p[1].revents & POLLIN) drainWake();
+      {
+        std::lock_guard<std::mutex> lock(m);
+        if (dropAsked) break;
+      }
       if ((p[0].revents & POLLOUT) && !writePending(sock)) lost = true;
-      if ((p[0].revents & (POLLIN | POLLHUP | POLLERR)) && !readLines(sock, in)) lost = true;
+      if ((p[0].revents & (POLLIN | POLLHUP | POLLERR)) && !readLines(sock, in, carried)) lost = true;
     }
     {
       std::lock_guard<std::mutex> lock(m);
@@ -549,6 +558,7 @@ struct TcpLink::Shared {
     }
     ::close(sock);
     if (!isStopping()) hand(Kind::Down, "");
+    return carried;
   }
 };
 
@@ -598,9 +608,15 @@ void TcpLink::start() {
       sh->attempts++;
       const int fd = dialHub(port);
       if (fd >= 0) {
-        backoff = 100;
         startedHub = false;
-        sh->serve(fd);
+        // Only a link the hub spoke on proves it is there: one that accepts
+        // and closes (or never answers) is tried again ever more slowly.
+        if (sh->serve(fd)) {
+          backoff = 100;
+          continue;
+        }
+        sh->nap(backoff);
+        backoff = std::min<int64_t>(backoff * 2, 5000);
         continue;
       }
       // No hub answers: start one (once per loss), then try again soon.
@@ -629,6 +645,15 @@ TcpLink::~TcpLink() {
 }
 
 int TcpLink::attempts() const { return sh_->attempts.load(); }
+
+void TcpLink::drop() {
+  {
+    std::lock_guard<std::mutex> lock(sh_->m);
+    if (sh_->fd < 0) return;
+    sh_->dropAsked = true;
+  }
+  sh_->poke();
+}
 
 bool TcpLink::send(const std::string& line) {
   if (!up_) return false;
