@@ -417,12 +417,12 @@ int faultRun(int turns, int* acked, int* refused, int* restarts) {
   auto inject = [&] {
     server->withCore([&](rt::HubCore& c) {
       auto r = std::make_shared<std::mt19937>(rng());
-      c.writer = [r](const std::string& p, const std::string& t, std::string* e) {
+      c.writer = [r](std::string* e) {
         if ((*r)() % 7 == 0) {
           if (e) *e = "injected fault";
           return false;
         }
-        return rt::writeFileAtomic(p, t, e);
+        return true;
       };
     });
   };

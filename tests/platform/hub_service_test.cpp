@@ -21,6 +21,8 @@
 #include "platform/core/runtime.h"
 #include "platform/core/storage.h"
 #include "platform/standins/game_network.h"
+#include "platform/standins/hub_store.h"
+#include "support/hub_rows.h"
 #include "support/program_run.h"
 #include "support/temp_dir.h"
 
@@ -283,22 +285,20 @@ TEST_F(HubFileTest, AFailedWriteAnswersAnErrorAndKeepsTheStateItHad) {
   c.hello(b, "B-2", kBobSecret);
   const std::string id = c.ask(a, {{"op", "tb.create"}, {"invite", "B-2"}})["matchID"];
   bool failing = true;
-  c.core.writer = [&](const std::string& p, const std::string& t, std::string* e) {
-    if (failing) {
-      if (e) *e = "No space left on device";
-      return false;
-    }
-    return rt::writeFileAtomic(p, t, e);
+  c.core.writer = [&](std::string* e) {
+    if (failing && e) *e = "No space left on device";
+    return !failing;
   };
   json r = c.ask(a, {{"op", "tb.endTurn"}, {"matchID", id}, {"next", {1}}, {"data", "one"}});
   EXPECT_FALSE(r["ok"].get<bool>());
   EXPECT_EQ(c.core.matchesJson()["matches"][id]["current"], 0) << "the refused turn is not held either";
   EXPECT_FALSE(c.log.empty());
-  // The file on disk is the last good one, and the hub goes on once writes work.
-  EXPECT_EQ(rt::HubCore(file_).matchCount(), 1u);
+  // The database holds the last good row, and the hub goes on once writes work.
+  EXPECT_EQ(tztest::hubRows(file_)["matches"].size(), 1u);
+  EXPECT_EQ(tztest::hubRows(file_)["matches"][id]["current"], 0);
   failing = false;
   ASSERT_TRUE(c.ask(a, {{"op", "tb.endTurn"}, {"matchID", id}, {"next", {1}}, {"data", "one"}})["ok"].get<bool>());
-  EXPECT_EQ(rt::HubCore(file_).matchesJson()["matches"][id]["data"], "one");
+  EXPECT_EQ(tztest::hubRows(file_)["matches"][id]["data"], "one");
 }
 
 // Write faults and restarts over many turns: no acknowledged turn is lost.
@@ -309,14 +309,13 @@ TEST_F(HubFileTest, NoAcknowledgedTurnIsLostToWriteFaultsOrRestarts) {
   auto core = std::make_unique<Core>(file_);
   std::string a, b;
   auto restart = [&] {
+    core.reset();  // one hub on the file at a time
     core = std::make_unique<Core>(file_);
     a.clear();
     b.clear();
     core->hello(a, "A-1", kAnnSecret);
     core->hello(b, "B-2", kBobSecret);
-    core->core.writer = [&rng](const std::string& p, const std::string& t, std::string* e) {
-      return rng() % 5 != 0 && rt::writeFileAtomic(p, t, e);
-    };
+    core->core.writer = [&rng](std::string*) { return rng() % 5 != 0; };
   };
   restart();
   while (ids.size() < 4) {
@@ -339,7 +338,8 @@ TEST_F(HubFileTest, NoAcknowledgedTurnIsLostToWriteFaultsOrRestarts) {
     if (t % 37 == 36) restart();
   }
   EXPECT_GT(refused, 0) << "faults were injected";
-  const json kept = rt::HubCore(file_).matchesJson()["matches"];
+  core.reset();
+  const json kept = Core(file_).core.matchesJson()["matches"];
   for (const auto& [id, data] : acked) EXPECT_EQ(kept[id]["data"], data) << id;
   // No temp file is left behind by the failed writes.
   for (const auto& e : fs::directory_iterator(dir_))
@@ -370,15 +370,23 @@ TEST_F(HubFileTest, EveryFieldIsReadSafelyAndABadEntryCostsOnlyItself) {
   EXPECT_EQ(c.ask(a, {{"op", "tb.create"}})["matchID"], "M5");
 }
 
-TEST_F(HubFileTest, TheHighestMatchIdNeverOverflows) {
-  write(R"({"nextMatch":9223372036854775807,"matches":{"M9223372036854775807":{"seats":[{"playerID":"A-1","status":"active"},)"
-        R"({"playerID":"B-2","status":"active"}],"current":0,"status":"open","data":"old"}}})");
+// An id or "nextMatch" past any sane count is one bad row: the hub goes on
+// handing out ids, never "full" because of it.
+TEST_F(HubFileTest, AMatchIdOrNextMatchBeyondTheBoundIsOneBadRow) {
+  const std::string row = R"({"seats":[{"playerID":"A-1","status":"active"},{"playerID":"B-2","status":"active"}],)"
+                          R"("current":0,"status":"open","data":"old"})";
+  write(R"({"nextMatch":9223372036854775807,"matches":{"M9223372036854775807":)" + row + R"(,"M3":)" + row + "}}");
   Core c(file_);
+  EXPECT_EQ(c.core.matchCount(), 1u);
   std::string a;
   c.hello(a, "A-1", kAnnSecret);
   json r = c.ask(a, {{"op", "tb.create"}});
-  EXPECT_FALSE(r["ok"].get<bool>()) << "no id is left, and none is made twice";
-  EXPECT_EQ(c.core.matchesJson()["matches"]["M9223372036854775807"]["data"], "old");
+  ASSERT_TRUE(r["ok"].get<bool>());
+  EXPECT_EQ(r["matchID"], "M4") << "above the kept ids";
+  const json rows = tztest::hubRows(file_);
+  ASSERT_EQ(rows["aside"].size(), 1u);
+  EXPECT_EQ(rows["aside"][0]["key"], "M9223372036854775807");
+  EXPECT_EQ(rows["meta"]["nextMatch"], "5");
 }
 
 TEST_F(HubFileTest, AnUnreadableFileIsKeptAsideNeverOverAnEarlierOne) {
@@ -407,10 +415,12 @@ TEST_F(HubFileTest, TheHubKeepsItsIdentityInItsFile) {
   EXPECT_FALSE(id.empty());
   EXPECT_EQ(Core(file_).core.hubID(), id);
   fs::remove(file_);
-  EXPECT_NE(Core(file_).core.hubID(), id) << "a new file is a new hub";
-  // The file holds the players' secrets: owner-only.
+  const std::string db = rt::hubDatabasePath(file_);
+  for (const char* tail : {"", "-wal", "-shm"}) fs::remove(db + tail);
+  EXPECT_NE(Core(file_).core.hubID(), id) << "a new database is a new hub";
+  // The database holds the players' secrets: owner-only.
   struct stat st {};
-  ASSERT_EQ(::stat(file_.c_str(), &st), 0);
+  ASSERT_EQ(::stat(db.c_str(), &st), 0);
   EXPECT_EQ(st.st_mode & 0777, 0600u);
 }
 
@@ -422,9 +432,10 @@ TEST_F(HubFileTest, SecretsAreKeptOnlyAsSaltedHashes) {
     ASSERT_TRUE(c.hello(a, "A-1", kAnnSecret)["ok"].get<bool>());
     ASSERT_TRUE(c.hello(b, "B-2", kAnnSecret)["ok"].get<bool>());  // the same secret, by chance
   }
-  const std::string text = tztest::readText(file_);
-  EXPECT_EQ(text.find(kAnnSecret), std::string::npos);
-  const json players = json::parse(text)["players"];
+  const std::string db = rt::hubDatabasePath(file_);
+  EXPECT_EQ(tztest::readText(db).find(kAnnSecret), std::string::npos);
+  EXPECT_EQ(tztest::readText(db + "-wal").find(kAnnSecret), std::string::npos);
+  const json players = tztest::hubRows(file_)["players"];
   for (const char* id : {"A-1", "B-2"}) {
     SCOPED_TRACE(id);
     EXPECT_FALSE(players[id].contains("secret"));
@@ -455,9 +466,14 @@ TEST_F(HubFileTest, ClearSecretsOfAnOlderFileAreHashedOnLoad) {
   Core c(file_);
   EXPECT_EQ(c.core.hubID(), "Hold");
   EXPECT_EQ(c.core.playerCount(), 2u);
-  const std::string text = tztest::readText(file_);
-  EXPECT_EQ(text.find(kAnnSecret), std::string::npos) << text;
-  EXPECT_EQ(text.find(kBobSecret), std::string::npos);
+  // Neither the database nor the imported file set aside keeps them.
+  EXPECT_FALSE(fs::exists(file_));
+  for (const std::string& f : {file_ + ".imported", rt::hubDatabasePath(file_)}) {
+    const std::string text = tztest::readText(f);
+    EXPECT_FALSE(text.empty()) << f;
+    EXPECT_EQ(text.find(kAnnSecret), std::string::npos) << f;
+    EXPECT_EQ(text.find(kBobSecret), std::string::npos) << f;
+  }
   std::string a, b, wrong;
   EXPECT_FALSE(c.hello(wrong, "A-1", kBobSecret)["ok"].get<bool>());
   EXPECT_TRUE(c.hello(a, "A-1", kAnnSecret)["ok"].get<bool>());
