@@ -415,6 +415,8 @@ class TcpHubServer {
   // Links with no player now, and those closed for never signing in.
   size_t unsignedCount() const;
   size_t silentLinksClosed() const;
+  // How long a link may stay without a player (tests shorten it).
+  void setHelloWindowMs(int64_t ms);
 
  private:
   TcpHubServer() = default;

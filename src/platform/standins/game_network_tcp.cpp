@@ -74,6 +74,7 @@ struct TcpHubServer::Impl {
   std::unordered_map<int, Conn> conns;
   std::unordered_map<std::string, int> byId;  // player id -> its connection
   std::atomic<size_t> connCount{0}, slowDropped{0}, unsignedCount{0}, unsignedClosed{0};
+  std::atomic<int64_t> helloWindowMs{kHelloWindowMs};
   // Links with no player, oldest first (an entry is stale once its link
   // signed in, went or began again).
   std::deque<std::pair<Clock::time_point, int>> unsignedLinks;
@@ -176,6 +177,9 @@ void TcpHubServer::wait() {
 bool TcpHubServer::finished() const { return !impl_ || impl_->done.load(); }
 size_t TcpHubServer::connectionCount() const { return impl_ ? impl_->connCount.load() : 0; }
 size_t TcpHubServer::droppedSlowReaders() const { return impl_ ? impl_->slowDropped.load() : 0; }
+void TcpHubServer::setHelloWindowMs(int64_t ms) {
+  if (impl_) impl_->helloWindowMs = ms;
+}
 size_t TcpHubServer::unsignedCount() const { return impl_ ? impl_->unsignedCount.load() : 0; }
 size_t TcpHubServer::silentLinksClosed() const { return impl_ ? impl_->unsignedClosed.load() : 0; }
 
@@ -372,7 +376,7 @@ void TcpHubServer::Impl::closeSilentLinks() {
     const auto [since, fd] = unsignedLinks.front();
     auto c = conns.find(fd);
     if (c != conns.end() && c->second.who.empty() && c->second.unsignedSince == since && !c->second.closing) {
-      if (msSince(since) < kHelloWindowMs) return;
+      if (msSince(since) < helloWindowMs) return;
       unsignedClosed++;
       c->second.closing = true;
       gone.push_back(fd);
