@@ -15,6 +15,7 @@
 
 #include <pthread.h>
 #include <unistd.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 
 #include "main/cli.h"
@@ -90,6 +91,14 @@ int runHub(const rt::ProgramOptions& opts, const std::string& program) {
         !rt::hubFileProblem(file).empty()) {
       std::cerr << program << ": " << why << "\n";
       return 2;
+    }
+  }
+  // Room for every link it may hold (a window's start leaves it 1024).
+  if (rlimit files{}; ::getrlimit(RLIMIT_NOFILE, &files) == 0) {
+    const rlim_t want = rlim_t(rt::kMaxHubConnections + rt::kMaxUnsignedLinks + 64);
+    if (files.rlim_cur < want) {
+      files.rlim_cur = std::min(want, files.rlim_max);
+      ::setrlimit(RLIMIT_NOFILE, &files);
     }
   }
   // SIGINT and SIGTERM are taken by sigtimedwait below, on every thread.
@@ -211,10 +220,9 @@ std::shared_ptr<rt::NetClient> attachHub(rt::Runtime& rt, const rt::ProgramOptio
   int port = opts.hubPort ? opts.hubPort : rt::kDefaultHubPort;
   const std::string hubFile = opts.hubFile;  // "": the hub's default
   // The file is served already, on another port: that hub is the one.
-  if (const int serving = rt::hubServingPort(hubFile.empty() ? rt::defaultHubFile() : hubFile);
-      serving > 0 && serving != port) {
-    rt.log().line("game network: " + (hubFile.empty() ? rt::defaultHubFile() : hubFile) +
-                  " is served on port " + std::to_string(serving) + "; using that hub");
+  const std::string file = hubFile.empty() ? rt::defaultHubFile() : hubFile;
+  if (const int serving = rt::hubPortFor(file, port); serving != port) {
+    rt.log().line("game network: " + file + " is served on port " + std::to_string(serving) + "; using that hub");
     port = serving;
   }
   const std::string exe = selfExe();

@@ -937,9 +937,13 @@ TEST_F(HubFileTest, ASecondHubOnTheDatabaseIsTurnedAway) {
   rt::HubCore second(file_);
   EXPECT_TRUE(second.served());
   EXPECT_EQ(second.servedBy(), server->port());
+  // A game given the file and another port joins the hub that serves it.
+  EXPECT_EQ(rt::hubPortFor(file_, 1), server->port());
+  EXPECT_EQ(rt::hubPortFor((dir_ / "other.json").string(), 1), 1) << "a file nobody serves";
   server->stop();
   server.reset();
   EXPECT_EQ(rt::hubServingPort(file_), 0) << "nobody serves it once the hub is gone";
+  EXPECT_EQ(rt::hubPortFor(file_, 1), 1);
   rt::HubCore third(file_);
   EXPECT_FALSE(third.served());
 }
@@ -999,6 +1003,17 @@ TEST_F(HubFileTest, NewIdsAreBoundedPerLinkAndAFullHubLetsStaleBindingsGo) {
 // Links that never sign in are closed after a few seconds, counted apart,
 // keep no hub alive, and never lock a player out.
 TEST(TcpHubService, LinksThatNeverSignInAreClosedAndCountedApart) {
+  // Both ends of every link are in this process.
+  rlimit old{};
+  ASSERT_EQ(getrlimit(RLIMIT_NOFILE, &old), 0);
+  rlimit more = old;
+  more.rlim_cur = std::min<rlim_t>(old.rlim_max, rlim_t(4 * rt::kMaxUnsignedLinks + 256));
+  if (more.rlim_cur < rlim_t(2 * rt::kMaxUnsignedLinks + 128)) GTEST_SKIP() << "too few file descriptors";
+  ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &more), 0);
+  struct Restore {
+    rlimit r;
+    ~Restore() { setrlimit(RLIMIT_NOFILE, &r); }
+  } restore{old};
   auto server = rt::TcpHubServer::start(0, "", 400);
   ASSERT_TRUE(server);
   server->setHelloWindowMs(300);

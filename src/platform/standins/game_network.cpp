@@ -13,6 +13,7 @@
 #include <sstream>
 
 #include <openssl/crypto.h>
+#include <openssl/rand.h>
 #include <openssl/sha.h>
 
 #include "platform/core/runtime.h"
@@ -66,11 +67,16 @@ int64_t matchNumber(const std::string& id) {
 }
 
 std::string randomHex(size_t bytes) {
-  std::random_device rd;
+  // OpenSSL's generator: a new random_device per call cost the hub most of
+  // a new player's hello.
+  std::vector<unsigned char> raw(bytes);
+  if (RAND_bytes(raw.data(), int(raw.size())) != 1) {
+    std::random_device rd;
+    for (auto& b : raw) b = static_cast<unsigned char>(rd() & 0xffu);
+  }
   static const char* digits = "0123456789abcdef";
   std::string s;
-  for (size_t i = 0; i < bytes; ++i) {
-    const unsigned v = rd() & 0xffu;
+  for (unsigned char v : raw) {
     s += digits[v >> 4];
     s += digits[v & 15];
   }
@@ -913,7 +919,7 @@ void HubCore::relayMessage(const Req& q) {
   if (std::find(mem.begin(), mem.end(), q.who) == mem.end()) return fail(q.out, q.who, q.rid, "not in the room");
   // The sender is the hub's own stamp: the link's player, never a field of the frame.
   for (const auto& t : f["to"]) {
-    const std::string to = t;
+    const std::string& to = t.get_ref<const std::string&>();
     if (to != q.who && std::find(mem.begin(), mem.end(), to) != mem.end())
       q.out.emplace_back(to, json{{"ev", "message"}, {"roomID", it->first}, {"from", q.who}, {"text", f["text"]}});
   }

@@ -385,7 +385,7 @@ class LocalHub {
 inline constexpr size_t kMaxQueuedBytes = 1024 * 1024;
 // Signed-in links, and links that have not signed in yet (counted apart).
 inline constexpr size_t kMaxHubConnections = 4096;
-inline constexpr size_t kMaxUnsignedLinks = 512;
+inline constexpr size_t kMaxUnsignedLinks = 2048;
 // A link that has not signed in this long after it came (or signed out) is closed.
 inline constexpr int64_t kHelloWindowMs = 5000;
 inline constexpr int kHubBacklog = 1024;

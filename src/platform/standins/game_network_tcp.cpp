@@ -272,7 +272,9 @@ void TcpHubServer::Impl::sendOut(HubCore::Out& out, int asker) {
     }
     auto c = conns.find(fd);
     if (c == conns.end()) continue;
-    queue(fd, c->second, frame.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace) + "\n");
+    std::string line = frame.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+    line += '\n';
+    queue(fd, c->second, line);
   }
   out.clear();
 }

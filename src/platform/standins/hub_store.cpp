@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <cstring>
 #include <set>
 
@@ -57,7 +58,17 @@ int hubServingPort(const std::string& hubFile) {
   return port;
 }
 
+int hubPortFor(const std::string& hubFile, int wanted) {
+  const int serving = hubServingPort(hubFile);
+  return serving > 0 ? serving : wanted;
+}
+
 json parseHubRow(const std::string& text, std::string* why) {
+  // The parser would stop at a NUL and take the bytes before it.
+  if (text.find('\0') != std::string::npos) {
+    if (why) *why = "a NUL byte";
+    return json(json::value_t::discarded);
+  }
   // The depth and the numbers are checked by parseJson before anything is
   // built; duplicate keys here, as the value is built.
   json depthChecked = parseJson(text, why);
@@ -142,6 +153,7 @@ bool splitJsonObject(std::string_view t, std::vector<std::pair<std::string, std:
   };
   members.clear();
   size_t i = 0;
+  if (t.substr(0, 3) == "\xEF\xBB\xBF") i = 3;  // a byte-order mark, as the parser allows
   skipSpace(t, i);
   if (i >= t.size() || t[i] != '{') return bad("not an object");
   ++i;
@@ -237,11 +249,41 @@ std::unique_ptr<HubStore> HubStore::open(const std::string& path, OpenResult& re
       if (error) *error = s->error_;
       return nullptr;
     }
+  sqlite3_wal_autocheckpoint(s->db_, 0);
+  HubStore* self = s.get();
+  s->checkpointer_ = std::thread([self] { self->checkpointLoop(); });
   result = OpenResult::Ok;
   return s;
 }
 
+void HubStore::checkpointLoop() {
+  sqlite3* db = nullptr;
+  if (sqlite3_open_v2(path_.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOFOLLOW, nullptr) != SQLITE_OK) {
+    sqlite3_close(db);
+    return;
+  }
+  sqlite3_busy_timeout(db, 100);
+  std::unique_lock<std::mutex> lock(checkpointMutex_);
+  while (!stopping_) {
+    checkpointCv_.wait_for(lock, std::chrono::milliseconds(500));
+    if (stopping_) break;
+    lock.unlock();
+    // Passive: it never waits for the hub's writer, and the writer never
+    // waits for it.
+    sqlite3_wal_checkpoint_v2(db, nullptr, SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr);
+    lock.lock();
+  }
+  lock.unlock();
+  sqlite3_close(db);
+}
+
 HubStore::~HubStore() {
+  {
+    std::lock_guard<std::mutex> lock(checkpointMutex_);
+    stopping_ = true;
+  }
+  checkpointCv_.notify_all();
+  if (checkpointer_.joinable()) checkpointer_.join();
   for (sqlite3_stmt* st : {putPlayer_, putMatch_, erasePlayer_, eraseMatch_, hasPlayer_, hasMatch_, getMeta_,
                            putMeta_, aside_})
     if (st) sqlite3_finalize(st);

@@ -4,11 +4,14 @@
 // lock file beside it that names its port.
 #pragma once
 
+#include <condition_variable>
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -24,6 +27,9 @@ namespace rt {
 std::string hubDatabasePath(const std::string& hubFile);
 // The port of the hub that serves this hub file now, or 0 when none does.
 int hubServingPort(const std::string& hubFile);
+// The port a game of this hub file uses: the one its file is served on, if
+// a hub serves it, else the one it was given.
+int hubPortFor(const std::string& hubFile, int wanted);
 
 // One row's text read strictly: an object, no deeper than kMaxJsonDepth,
 // every number within double range, no key twice. Discarded otherwise, with
@@ -69,6 +75,9 @@ class HubStore {
 
  private:
   HubStore() = default;
+  // Copies the log into the database behind the hub's thread, on a
+  // connection of its own, so no request waits for that write and its sync.
+  void checkpointLoop();
   bool exec(const char* sql);
   sqlite3_stmt* prepare(const char* sql);
   bool step(sqlite3_stmt* s);
@@ -80,6 +89,10 @@ class HubStore {
                *hasPlayer_ = nullptr, *hasMatch_ = nullptr, *getMeta_ = nullptr, *putMeta_ = nullptr,
                *aside_ = nullptr;
   bool inTx_ = false;
+  std::thread checkpointer_;
+  std::mutex checkpointMutex_;
+  std::condition_variable checkpointCv_;
+  bool stopping_ = false;
 };
 
 }  // namespace rt
