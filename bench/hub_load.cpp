@@ -818,7 +818,8 @@ Rooms createRooms(int port, int clients, int total, const std::function<double()
 void keptMatchesRun(const std::string& exe, int kept, int turns) {
   const std::string dir = runDir("kept-" + std::to_string(kept));
   const std::string file = dir + "/matches.json";
-  writeHubFile(file, 6000, kept);
+  // The pair's own matches below make it `kept` (the cap is 50,000).
+  writeHubFile(file, 6000, std::max(0, kept - 5));
   HubProgram hub;
   const auto s0 = Clock::now();
   if (!hub.start(exe, file)) {

@@ -1054,8 +1054,23 @@ TEST(TcpHubService, LinksThatNeverSignInAreClosedAndCountedApart) {
   EXPECT_EQ(server->unsignedCount(), 0u);
   EXPECT_GE(server->silentLinksClosed(), idle.size());
   EXPECT_FALSE(server->finished()) << "a player is signed in";
-  // A silent link alone keeps no hub alive past its idle time.
+  // Signed out, the player's link is a link with no player again: counted
+  // so, and closed in its turn.
+  const std::string bye = json{{"op", "bye"}, {"rid", 2}}.dump() + "\n";
+  ::send(player, bye.data(), bye.size(), MSG_NOSIGNAL);
+  for (int i = 0; i < 200 && server->unsignedCount() == 0; ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  EXPECT_EQ(server->unsignedCount(), 1u);
+  {
+    pollfd p{player, POLLIN, 0};
+    char b[4096];
+    ASSERT_GT(::poll(&p, 1, 3000), 0);
+    EXPECT_GT(::recv(player, b, sizeof b, 0), 0) << "the bye's answer";
+  }
+  EXPECT_TRUE(closedByHub(player, 3000));
+  EXPECT_EQ(server->unsignedCount(), 0u);
   ::close(player);
+  // A silent link alone keeps no hub alive past its idle time.
   const int lingering = connectOne();
   for (int i = 0; i < 300 && !server->finished(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
   EXPECT_TRUE(server->finished());

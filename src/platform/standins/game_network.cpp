@@ -493,7 +493,6 @@ void HubCore::importFile(const std::string& jsonFile) {
     return n;
   };
   size_t added = 0, dropped = 0, clear = 0;
-  HubStore& s = *store_;
   std::vector<std::pair<std::string, std::string>> hashedPlayers;  // for the set-aside copy
   const bool ok = commitRows([&](HubStore& st) {
     auto aside = [&](const char* kind, const std::string& key, std::string_view body, const std::string& w) {
@@ -581,7 +580,6 @@ void HubCore::importFile(const std::string& jsonFile) {
     }
     return st.setMeta("imported", jsonFile);
   });
-  (void)s;
   if (!ok) {
     note("hub file: not imported; it stays where it is");
     return;

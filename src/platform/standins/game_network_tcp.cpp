@@ -296,8 +296,10 @@ void TcpHubServer::Impl::closeConn(int fd) {
     fds.pop_back();
   }
   connCount = conns.size();
-  if (signedIn() == 0) lastClient = Clock::now();
   if (who.empty()) return;
+  // Only a player leaving starts the idle time: links that never sign in
+  // keep no hub alive.
+  if (signedIn() == 0) lastClient = Clock::now();
   auto b = byId.find(who);
   if (b == byId.end() || b->second != fd) return;
   byId.erase(b);
@@ -322,7 +324,9 @@ void TcpHubServer::Impl::handleLine(int fd, Conn& c, const std::string& line) {
         byId[who] = fd;
         if (!was && unsignedCount > 0) --unsignedCount;
       } else if (was) {
+        ++unsignedCount;
         markUnsigned(fd, c);  // signed out: its few seconds start again
+        if (signedIn() == 0) lastClient = Clock::now();
       }
     }
   }
