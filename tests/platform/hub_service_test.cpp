@@ -1077,3 +1077,22 @@ TEST(TcpHubService, LinksThatNeverSignInAreClosedAndCountedApart) {
   ::close(lingering);
   for (int fd : idle) ::close(fd);
 }
+
+// An old file found again beside a database (a backup put back by hand)
+// never overwrites what the database holds: its rows of ids already kept go
+// aside, the others come in, and the file is set aside again.
+TEST_F(HubFileTest, AnOldFileFoundAgainNeverOverwritesTheDatabase) {
+  write(R"({"matches":{"M1":)" + matchText("from the database") + "}}");
+  { Core c(file_); }
+  write(R"({"matches":{"M1":)" + matchText("older") + R"(,"M2":)" + matchText("new") + "}}");
+  Core c(file_);
+  const json m = c.core.matchesJson()["matches"];
+  EXPECT_EQ(m["M1"]["data"], "from the database");
+  EXPECT_EQ(m["M2"]["data"], "new");
+  const json rows = tztest::hubRows(file_);
+  ASSERT_EQ(rows["aside"].size(), 1u);
+  EXPECT_EQ(rows["aside"][0]["key"], "M1");
+  EXPECT_EQ(rows["aside"][0]["why"], "already in the database");
+  EXPECT_TRUE(fs::exists(file_ + ".imported"));
+  EXPECT_TRUE(fs::exists(file_ + ".imported-1")) << "the first set-aside is kept";
+}
