@@ -1096,3 +1096,28 @@ TEST_F(HubFileTest, AnOldFileFoundAgainNeverOverwritesTheDatabase) {
   EXPECT_TRUE(fs::exists(file_ + ".imported"));
   EXPECT_TRUE(fs::exists(file_ + ".imported-1")) << "the first set-aside is kept";
 }
+
+// A hub file named without ".json" that holds an older hub's JSON, or no
+// database at all, is kept aside (and imported when it reads), never served
+// from memory alone.
+TEST_F(HubFileTest, AFileThatIsNoDatabaseIsKeptAsideAndImportedWhenItReads) {
+  const std::string named = (dir_ / "hubdata").string();
+  std::ofstream(named) << R"({"matches":{"M1":)" + matchText("kept") + "}}";
+  {
+    Core c(named);
+    EXPECT_EQ(c.core.matchesJson()["matches"]["M1"]["data"], "kept");
+  }
+  EXPECT_EQ(tztest::hubRows(named)["matches"]["M1"]["data"], "kept") << "now a database";
+  EXPECT_TRUE(fs::exists(named + ".bad.imported"));
+  // Damage: kept aside as it is, and a new database starts.
+  const std::string damaged = (dir_ / "damaged").string();
+  std::ofstream(damaged) << "not a database, not JSON";
+  {
+    Core c(damaged);
+    std::string a;
+    c.hello(a, "A-1", kAnnSecret);
+    EXPECT_TRUE(c.ask(a, {{"op", "tb.create"}})["ok"].get<bool>());
+  }
+  EXPECT_EQ(tztest::readText(damaged + ".bad"), "not a database, not JSON");
+  EXPECT_EQ(tztest::hubRows(damaged)["matches"].size(), 1u);
+}

@@ -419,6 +419,21 @@ void HubCore::openStore(const std::string& hubFile) {
     note("hub database: " + db + " is not a regular file; matches are kept in memory only");
     return;
   }
+  // A file there that is no database (an older hub's file under another
+  // name, or damage) is kept aside, and imported when it can be read. Only
+  // while no hub holds the file: a hub that serves it never sees it moved.
+  std::string aside;
+  if (st.st_size > 0 && hubServingPort(hubFile) == 0) {
+    char head[16] = {};
+    std::ifstream in(db, std::ios::binary);
+    in.read(head, sizeof head);
+    if (std::string(head, size_t(in.gcount())) != std::string("SQLite format 3\0", 16)) {
+      aside = setAsideFile(db);
+      note("hub database: " + db + " is not a database; kept aside as " +
+           (aside.empty() ? std::string("(not renamed)") : aside));
+      if (aside.empty()) return;
+    }
+  }
   HubStore::OpenResult result;
   std::string err;
   store_ = HubStore::open(db, result, &servedBy_, &err);
@@ -430,8 +445,9 @@ void HubCore::openStore(const std::string& hubFile) {
     note("hub database: cannot open " + db + " (" + err + "); matches are kept in memory only");
     return;
   }
+  if (!aside.empty()) importFile(aside, true);
   if (db != hubFile && ::lstat(hubFile.c_str(), &st) == 0) {
-    if (S_ISREG(st.st_mode)) importFile(hubFile);
+    if (S_ISREG(st.st_mode)) importFile(hubFile, false);
     else note("hub file: " + hubFile + " is not a regular file; not imported");
   }
   loadRows();
@@ -454,7 +470,7 @@ std::string importedName(const std::string& path) {
 // An old hub's JSON file: each match and player a row of its own, checked
 // as rows are; a bad one is kept aside alone, and so is every copy of a key
 // the file names twice (which of them was meant is not known).
-void HubCore::importFile(const std::string& jsonFile) {
+void HubCore::importFile(const std::string& jsonFile, bool keptAside) {
   std::string textIn;
   {
     std::ifstream in(jsonFile, std::ios::binary);
@@ -483,7 +499,7 @@ void HubCore::importFile(const std::string& jsonFile) {
   }
   if (!readable) {
     // Nothing of it can be read: kept aside, never overwritten.
-    const std::string aside = setAsideFile(jsonFile);
+    const std::string aside = keptAside ? jsonFile : setAsideFile(jsonFile);
     note("hub file: unreadable (" + why + "); kept aside as " + (aside.empty() ? std::string("(not renamed)") : aside));
     return;
   }

@@ -211,7 +211,8 @@ class HubCore {
   void indexMatch(const std::string& id, const Match& m);
   void unindexMatch(const std::string& id, const Match& m);
   void openStore(const std::string& hubFile);
-  void importFile(const std::string& jsonFile);
+  // keptAside: the file is already where a file that cannot be read goes.
+  void importFile(const std::string& jsonFile, bool keptAside);
   void loadRows();
   void note(const std::string& line) const;
 
