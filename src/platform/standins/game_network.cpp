@@ -27,7 +27,8 @@ using json = nlohmann::json;
 namespace {
 
 bool isText(const json& j, const char* k, size_t maxLen = 256) {
-  return j.contains(k) && j[k].is_string() && j[k].get_ref<const std::string&>().size() <= maxLen;
+  const auto it = j.find(k);  // one lookup: every frame passes here several times
+  return it != j.end() && it->is_string() && it->get_ref<const std::string&>().size() <= maxLen;
 }
 bool isWhole(const json& j, const char* k) {
   return j.contains(k) && (j[k].is_number_integer() || j[k].is_number_unsigned());
@@ -927,7 +928,7 @@ void HubCore::relayMessage(const Req& q) {
   const json& f = q.f;
   if (!isText(f, "roomID", 64) || !isIdList(f, "to") || !isText(f, "text", kMaxMessageText))
     return fail(q.out, q.who, q.rid, "bad message");
-  auto it = rooms_.find(f["roomID"]);
+  auto it = rooms_.find(f["roomID"].get_ref<const std::string&>());
   if (it == rooms_.end()) return fail(q.out, q.who, q.rid, "not in the room");
   const auto& mem = it->second.members;
   if (std::find(mem.begin(), mem.end(), q.who) == mem.end()) return fail(q.out, q.who, q.rid, "not in the room");
