@@ -3,9 +3,12 @@
 // that forwards "ID TEXT" lines to the connection that said "I ID". Prints
 // each figure and its ratio to the relay. Run by scripts/hub-load.sh.
 //
-//   hub_load [--clients N] [--rounds N] [--rooms N] [--fault-turns N] [--hub-exe PATH]
-// With --hub-exe (the tazzerin program) a kill run follows: the hub program
-// killed with SIGKILL at random moments of a stream of turns.
+//   hub_load --hub-exe PATH [--clients N] [--rounds N] [--rooms N] [--turns N]
+//            [--matches N,N] [--fault-turns N] [--load-only]
+// The hub measured is the program itself (tazzerin --hub) on a database file
+// of its own, as a player meets it; its CPU is read from /proc. The kill run
+// (the hub program killed with SIGKILL at random moments of a stream of
+// turns) and the fault run follow unless --load-only.
 #include <arpa/inet.h>
 #include <fcntl.h>
 #include <netinet/in.h>
@@ -16,7 +19,12 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <pthread.h>
+#include <time.h>
+
 #include <csignal>
+#include <fstream>
+#include <sstream>
 
 #include <algorithm>
 #include <atomic>
@@ -85,6 +93,13 @@ class Relay {
     ::close(lfd_);
   }
   int port() const { return port_; }
+  // CPU time of the relay's thread, in seconds.
+  double cpu() {
+    clockid_t id;
+    timespec t{};
+    if (pthread_getcpuclockid(thread_.native_handle(), &id) != 0 || clock_gettime(id, &t) != 0) return 0;
+    return double(t.tv_sec) + double(t.tv_nsec) / 1e9;
+  }
 
  private:
   struct Conn {
@@ -302,12 +317,6 @@ int burst(bool hub, int port, int n, double* ms) {
   return done;
 }
 
-double cpuSeconds() {
-  rusage u{};
-  getrusage(RUSAGE_SELF, &u);
-  return double(u.ru_utime.tv_sec + u.ru_stime.tv_sec) + double(u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
-}
-
 // Acknowledged turns that a restart lost, over `turns` turns of 8 matches
 // with write faults injected (1 in 7) and the hub stopped and started again
 // on its file every 40 turns.
@@ -418,12 +427,12 @@ int faultRun(int turns, int* acked, int* refused, int* restarts) {
   auto inject = [&] {
     server->withCore([&](rt::HubCore& c) {
       auto r = std::make_shared<std::mt19937>(rng());
-      c.writer = [r](const std::string& p, const std::string& t, std::string* e) {
+      c.writer = [r](std::string* e) {
         if ((*r)() % 7 == 0) {
           if (e) *e = "injected fault";
           return false;
         }
-        return rt::writeFileAtomic(p, t, e);
+        return true;
       };
     });
   };
@@ -576,19 +585,341 @@ void pickup(int messages) {
   std::filesystem::remove_all(dir, ec);
 }
 
+
+// ------------------------------------------------------ the hub program
+
+// A free port on 127.0.0.1 (taken and let go).
+int freePort() {
+  auto probe = rt::TcpHubServer::start(0, "");
+  return probe ? probe->port() : 0;
+}
+
+// The hub as a player meets it: the program, on a database file of its own.
+struct HubProgram {
+  pid_t pid = -1;
+  int port = 0;
+  std::string exe, file;
+  bool start(const std::string& program, const std::string& hubFile) {
+    exe = program;
+    file = hubFile;
+    port = freePort();
+    pid = ::fork();
+    if (pid == 0) {
+      int null = ::open("/dev/null", O_RDWR);
+      ::dup2(null, 1);
+      ::dup2(null, 2);
+      ::execl(exe.c_str(), exe.c_str(), "--hub", "--hub-port", std::to_string(port).c_str(), "--hub-file",
+              file.c_str(), static_cast<char*>(nullptr));
+      ::_exit(127);
+    }
+    // Up when it answers (an old file of many matches takes a while to read).
+    for (int i = 0; i < 6000; ++i) {
+      Client probe;
+      const bool up = probe.open(port);
+      probe.close();
+      if (up) return true;
+      if (::waitpid(pid, nullptr, WNOHANG) == pid) break;
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return false;
+  }
+  // Its CPU time so far, every thread's, in seconds (the scheduler's count, in ns).
+  double cpu() const {
+    double ns = 0;
+    std::error_code ec;
+    for (const auto& t : std::filesystem::directory_iterator("/proc/" + std::to_string(pid) + "/task", ec)) {
+      std::ifstream in(t.path() / "schedstat");
+      double n = 0;
+      if (in >> n) ns += n;
+    }
+    return ns / 1e9;
+  }
+  void stop() {
+    if (pid <= 0) return;
+    ::kill(pid, SIGTERM);
+    ::waitpid(pid, nullptr, 0);
+    pid = -1;
+  }
+  ~HubProgram() { stop(); }
+};
+
+// A folder of the run's own.
+std::string runDir(const std::string& name) {
+  const auto dir = std::filesystem::temp_directory_path() / ("tz_hub_load_" + std::to_string(::getpid())) / name;
+  std::filesystem::remove_all(dir);
+  std::filesystem::create_directories(dir);
+  return dir.string();
+}
+
+// An old hub file holding `players` bound players ("p-N") and `matches`
+// open matches among them, for the hub to start on.
+void writeHubFile(const std::string& path, int players, int matches) {
+  std::ofstream out(path);
+  out << "{\"hub\":\"Hload\",\"nextMatch\":" << matches + 1 << ",\"matches\":{";
+  for (int m = 0; m < matches; ++m) {
+    const int a = m % std::max(1, players), b = (m * 7 + 1) % std::max(1, players);
+    out << (m ? "," : "") << "\"M" << m + 1 << "\":{\"seats\":[{\"playerID\":\"p-" << a
+        << "\",\"status\":\"active\",\"played\":true},{\"playerID\":\"p-" << b
+        << "\",\"status\":\"active\",\"played\":false}],\"current\":1,\"status\":\"open\",\"data\":\"kept turn "
+        << m << "\"}";
+  }
+  out << "},\"players\":{";
+  const std::string salt(32, 'a'), hash(64, 'b');
+  for (int p = 0; p < players; ++p)
+    out << (p ? "," : "") << "\"p-" << p << "\":{\"alias\":\"Player " << p << "\",\"salt\":\"" << salt
+        << "\",\"hash\":\"" << hash << "\"}";
+  out << "}}";
+}
+
+struct Spread {
+  double median = 0, p99 = 0, max = 0;
+};
+Spread spread(std::vector<double> us) {
+  Spread s;
+  if (us.empty()) return s;
+  std::sort(us.begin(), us.end());
+  s.median = us[us.size() / 2] / 1000;
+  s.p99 = us[std::min(us.size() - 1, us.size() * 99 / 100)] / 1000;
+  s.max = us.back() / 1000;
+  return s;
+}
+
+// ------------------------------------------------- every client sending
+
+struct Sending {
+  long messages = 0;
+  double wallMs = 0, cpu = 0;
+};
+
+// `clients` clients in pairs, every pair trading `rounds` messages each way
+// at once (one in flight per pair): messages delivered, wall time and the
+// server's CPU. The hub's pairs share a room by invitation.
+Sending allSending(bool hub, int port, int clients, int rounds, const std::function<double()>& serverCpu) {
+  const int pairs = clients / 2;
+  std::vector<Client> cs(static_cast<size_t>(pairs * 2));
+  std::vector<std::string> room(static_cast<size_t>(pairs));
+  auto idOf = [](int i) { return "c-" + std::to_string(i); };
+  for (int i = 0; i < pairs * 2; ++i) {
+    cs[size_t(i)].open(port);
+    if (hub) hello(cs[size_t(i)], idOf(i));
+    else {
+      cs[size_t(i)].send("I " + idOf(i));
+      cs[size_t(i)].line();
+    }
+  }
+  if (hub)
+    for (int p = 0; p < pairs; ++p) {
+      Client& a = cs[size_t(2 * p)];
+      Client& b = cs[size_t(2 * p + 1)];
+      a.send(json{{"op", "createRoom"}, {"invite", {idOf(2 * p + 1)}}, {"rid", 2}}.dump());
+      room[size_t(p)] = a.frame().value("roomID", "");
+      b.line();  // the invitation
+      b.send(json{{"op", "joinRoom"}, {"roomID", room[size_t(p)]}, {"rid", 2}}.dump());
+      b.line();
+    }
+  auto sendTo = [&](int from, int to, int n) {
+    const std::string text = "m" + std::to_string(n);
+    if (hub) cs[size_t(from)].send(json{{"op", "msg"}, {"roomID", room[size_t(from / 2)]}, {"to", {idOf(to)}}, {"text", text}}.dump());
+    else cs[size_t(from)].send(idOf(to) + " " + text);
+  };
+  std::vector<int> got(cs.size(), 0);
+  const double cpu0 = serverCpu();
+  const auto t0 = Clock::now();
+  for (int p = 0; p < pairs; ++p) sendTo(2 * p, 2 * p + 1, 0);
+  Sending r;
+  const long want = long(pairs) * 2 * rounds;
+  std::vector<pollfd> ps(cs.size());
+  const auto until = Clock::now() + std::chrono::seconds(120);
+  while (r.messages < want && Clock::now() < until) {
+    for (size_t i = 0; i < cs.size(); ++i) ps[i] = {cs[i].fd, POLLIN, 0};
+    if (::poll(ps.data(), ps.size(), 500) <= 0) continue;
+    for (size_t i = 0; i < cs.size(); ++i) {
+      if (!(ps[i].revents & POLLIN)) continue;
+      char buf[16384];
+      const ssize_t n = ::recv(cs[i].fd, buf, sizeof buf, 0);
+      if (n <= 0) continue;
+      cs[i].in.append(buf, size_t(n));
+      size_t nl;
+      while ((nl = cs[i].in.find('\n')) != std::string::npos) {
+        cs[i].in.erase(0, nl + 1);
+        ++r.messages;
+        const int me = int(i), other = me ^ 1;
+        if (++got[i] + got[size_t(other)] < 2 * rounds) sendTo(me, other, got[i]);
+      }
+    }
+  }
+  r.wallMs = usSince(t0) / 1000;
+  r.cpu = serverCpu() - cpu0;
+  for (auto& c : cs) c.close();
+  return r;
+}
+
+// ------------------------------------------------- createRoom successes
+
+struct Rooms {
+  int asked = 0, made = 0;
+  double wallMs = 0, cpu = 0;
+};
+
+// `total` createRoom from `clients` players at once, each room left again
+// at once, so every one can succeed: how many did, in what time and CPU.
+Rooms createRooms(int port, int clients, int total, const std::function<double()>& serverCpu) {
+  std::vector<Client> cs(static_cast<size_t>(clients));
+  for (int i = 0; i < clients; ++i) {
+    cs[size_t(i)].open(port);
+    hello(cs[size_t(i)], "r-" + std::to_string(i));
+  }
+  Rooms r;
+  std::vector<int> rid(cs.size(), 100);
+  auto ask = [&](size_t i) {
+    if (r.asked >= total) return false;
+    ++r.asked;
+    cs[i].send(json{{"op", "createRoom"}, {"rid", ++rid[i]}}.dump());
+    return true;
+  };
+  const double cpu0 = serverCpu();
+  const auto t0 = Clock::now();
+  int busy = 0;
+  for (size_t i = 0; i < cs.size(); ++i) busy += ask(i) ? 1 : 0;
+  std::vector<pollfd> ps(cs.size());
+  const auto until = Clock::now() + std::chrono::seconds(300);
+  while (busy > 0 && Clock::now() < until) {
+    for (size_t i = 0; i < cs.size(); ++i) ps[i] = {cs[i].fd, POLLIN, 0};
+    if (::poll(ps.data(), ps.size(), 500) <= 0) continue;
+    for (size_t i = 0; i < cs.size(); ++i) {
+      if (!(ps[i].revents & POLLIN)) continue;
+      char buf[16384];
+      const ssize_t n = ::recv(cs[i].fd, buf, sizeof buf, 0);
+      if (n <= 0) continue;
+      cs[i].in.append(buf, size_t(n));
+      size_t nl;
+      while ((nl = cs[i].in.find('\n')) != std::string::npos) {
+        const json f = json::parse(cs[i].in.substr(0, nl), nullptr, false);
+        cs[i].in.erase(0, nl + 1);
+        if (!f.is_object() || !f.contains("re") || f["re"] != rid[i]) continue;  // events, leave replies
+        if (f.value("ok", false) && f.contains("roomID")) {
+          ++r.made;
+          cs[i].send(json{{"op", "leaveRoom"}, {"roomID", f["roomID"]}}.dump());
+        }
+        if (!ask(i)) --busy;
+      }
+    }
+  }
+  r.wallMs = usSince(t0) / 1000;
+  r.cpu = serverCpu() - cpu0;
+  for (auto& c : cs) c.close();
+  return r;
+}
+
+// --------------------------------------------------- many kept matches
+
+// With the hub holding `kept` matches: a stream of turns of one pair, and
+// meanwhile another player's requests (its matches list, the players), a
+// new match and new players' hellos; each timed as its client sees it.
+void keptMatchesRun(const std::string& exe, int kept, int turns) {
+  const std::string dir = runDir("kept-" + std::to_string(kept));
+  const std::string file = dir + "/matches.json";
+  // The pair's own matches below make it `kept` (the cap is 50,000).
+  writeHubFile(file, 6000, std::max(0, kept - 5));
+  HubProgram hub;
+  const auto s0 = Clock::now();
+  if (!hub.start(exe, file)) {
+    std::printf("kept %d matches: the hub did not start\n", kept);
+    return;
+  }
+  const double startMs = usSince(s0) / 1000;
+  Client a, b, other;
+  a.open(hub.port);
+  b.open(hub.port);
+  other.open(hub.port);
+  hello(a, "TA");
+  hello(b, "TB");
+  hello(other, "TO");
+  std::vector<double> createUs;
+  std::string id;
+  for (int i = 0; i < 5; ++i) {
+    const auto t = Clock::now();
+    a.send(json{{"op", "tb.create"}, {"invite", "TB"}, {"rid", 10 + i}}.dump());
+    json r = a.frame(30000);
+    createUs.push_back(usSince(t));
+    if (r.value("ok", false)) id = r["matchID"];
+  }
+  // The other player asks all the while the turns go on.
+  std::atomic<bool> done{false};
+  std::vector<double> otherUs;
+  std::thread asker([&] {
+    int rid = 100;
+    while (!done) {
+      const auto t = Clock::now();
+      other.send(json{{"op", rid % 2 ? "tb.list" : "players"}, {"rid", ++rid}}.dump());
+      if (other.frame(30000).empty()) break;
+      otherUs.push_back(usSince(t));
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+  });
+  std::vector<double> turnUs;
+  for (int t = 0; t < turns; ++t) {
+    Client& who = t % 2 == 0 ? a : b;
+    const auto t0 = Clock::now();
+    who.send(json{{"op", "tb.endTurn"}, {"matchID", id}, {"next", {t % 2 == 0 ? 1 : 0}},
+                  {"data", "turn " + std::to_string(t)}, {"rid", 1000 + t}}
+                 .dump());
+    if (!who.frame(30000).value("ok", false)) break;
+    turnUs.push_back(usSince(t0));
+  }
+  done = true;
+  asker.join();
+  std::vector<double> helloUs;
+  for (int i = 0; i < 50; ++i) {
+    Client c;
+    c.open(hub.port);
+    const auto t = Clock::now();
+    hello(c, "new-" + std::to_string(i));
+    helloUs.push_back(usSince(t));
+    c.close();
+  }
+  const Spread turn = spread(turnUs), ask = spread(otherUs), create = spread(createUs), hi = spread(helloUs);
+  std::printf("kept %d matches, 6000 players (start %.0f ms): a turn median %.3f ms, 99th %.3f, max %.3f (%zu turns); "
+              "another player's request meanwhile median %.3f ms, 99th %.3f, max %.3f (%zu); "
+              "a new match median %.3f ms; a new player's hello median %.3f ms, 99th %.3f\n",
+              kept, startMs, turn.median, turn.p99, turn.max, turnUs.size(), ask.median, ask.p99, ask.max,
+              otherUs.size(), create.median, hi.median, hi.p99);
+  a.close();
+  b.close();
+  other.close();
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
-  int clients = 1000, rounds = 2000, rooms = 50000, faultTurns = 2000;
+  int clients = 1000, rounds = 2000, rooms = 50000, faultTurns = 2000, turns = 400;
+  bool loadOnly = false;
+  std::vector<int> keptRuns = {10000, 50000};
   std::string hubExe;
-  for (int i = 1; i + 1 < argc; i += 2) {
+  for (int i = 1; i < argc; ++i) {
     const std::string f = argv[i];
-    const int v = std::atoi(argv[i + 1]);
-    if (f == "--clients") clients = v;
-    else if (f == "--rounds") rounds = v;
-    else if (f == "--rooms") rooms = v;
-    else if (f == "--fault-turns") faultTurns = v;
-    else if (f == "--hub-exe") hubExe = argv[i + 1];
+    if (f == "--load-only") {
+      loadOnly = true;
+      continue;
+    }
+    if (i + 1 >= argc) break;
+    const std::string v = argv[++i];
+    if (f == "--clients") clients = std::atoi(v.c_str());
+    else if (f == "--rounds") rounds = std::atoi(v.c_str());
+    else if (f == "--rooms") rooms = std::atoi(v.c_str());
+    else if (f == "--fault-turns") faultTurns = std::atoi(v.c_str());
+    else if (f == "--turns") turns = std::atoi(v.c_str());
+    else if (f == "--hub-exe") hubExe = v;
+    else if (f == "--matches") {
+      keptRuns.clear();
+      std::stringstream ss(v);
+      for (std::string n; std::getline(ss, n, ',');)
+        if (std::atoi(n.c_str()) > 0) keptRuns.push_back(std::atoi(n.c_str()));
+    }
+  }
+  if (hubExe.empty()) {
+    std::fprintf(stderr, "hub_load: --hub-exe PATH (the tazzerin program) is needed: the hub measured is the program\n");
+    return 2;
   }
   rlimit nofile{};
   getrlimit(RLIMIT_NOFILE, &nofile);
@@ -596,81 +927,85 @@ int main(int argc, char** argv) {
     nofile.rlim_cur = std::min<rlim_t>(nofile.rlim_max, rlim_t(4 * clients + 64));
     setrlimit(RLIMIT_NOFILE, &nofile);
   }
-  std::printf("hub load, 127.0.0.1, hub and relay in this process, %d rounds each\n", rounds);
-  auto measure = [&](int others) {
-    double relayFirst = 0, hubFirst = 0;
-    double relay, hubUs;
+  std::printf("hub load, 127.0.0.1: the hub program (%s) on a database of its own, the relay in this process\n",
+              hubExe.c_str());
+  {
+    double relayFirst = 0, hubFirst = 0, relay = 0, hubUs = 0;
     {
       Relay r;
-      relay = roundTrip(false, r.port(), others, rounds, &relayFirst);
+      relay = roundTrip(false, r.port(), 0, rounds, &relayFirst);
     }
     {
-      auto hub = rt::TcpHubServer::start(0, "");
-      hubUs = roundTrip(true, hub->port(), others, rounds, &hubFirst);
+      HubProgram hub;
+      if (!hub.start(hubExe, runDir("pair") + "/matches.json")) return 2;
+      hubUs = roundTrip(true, hub.port, 0, rounds, &hubFirst);
     }
-    std::printf("round trip, %4d clients: hub %7.1f us, relay %7.1f us, ratio %.2fx\n", others + 2, hubUs, relay,
-                hubUs / relay);
-    std::printf("first message after a join, %4d clients: hub %.3f ms, relay %.3f ms\n", others + 2, hubFirst / 1000,
-                relayFirst / 1000);
-  };
-  measure(0);
-  measure(clients - 2);
+    std::printf("round trip, 2 clients: hub %7.1f us, relay %7.1f us, ratio %.2fx\n", hubUs, relay, hubUs / relay);
+    std::printf("first message after a join: hub %.3f ms, relay %.3f ms\n", hubFirst / 1000, relayFirst / 1000);
+  }
   {
-    double relayMs = 0, hubMs = 0;
-    int relayDone, hubDone;
+    const int perPair = std::max(1, rounds / 20);
+    Sending relay, hubRun;
+    {
+      Relay r;
+      relay = allSending(false, r.port(), clients, perPair, [&] { return r.cpu(); });
+    }
+    {
+      HubProgram hub;
+      if (!hub.start(hubExe, runDir("sending") + "/matches.json")) return 2;
+      hubRun = allSending(true, hub.port, clients, perPair, [&] { return hub.cpu(); });
+    }
+    const double relayPer = relay.cpu / double(std::max(1L, relay.messages)) * 1e6;
+    const double hubPer = hubRun.cpu / double(std::max(1L, hubRun.messages)) * 1e6;
+    std::printf("%d clients all sending (%d pairs, %d each way): hub %ld messages in %.0f ms, %.2f us CPU each; "
+                "relay %ld in %.0f ms, %.2f us CPU each; CPU per message ratio %.2fx\n",
+                clients, clients / 2, perPair, hubRun.messages, hubRun.wallMs, hubPer, relay.messages, relay.wallMs,
+                relayPer, hubPer / relayPer);
+  }
+  {
+    double relayMs = 0;
+    int relayDone = 0;
     {
       Relay r;
       relayDone = burst(false, r.port(), clients, &relayMs);
     }
-    {
-      auto hub = rt::TcpHubServer::start(0, "");
-      hubDone = burst(true, hub->port(), clients, &hubMs);
+    std::printf("burst of %d connects: relay greeted %d in %.0f ms\n", clients, relayDone, relayMs);
+    struct Held {
+      int players, matches;
+    };
+    for (const Held h : {Held{0, 0}, Held{6000, 10000}}) {
+      const std::string file = runDir("burst-" + std::to_string(h.players)) + "/matches.json";
+      if (h.players) writeHubFile(file, h.players, h.matches);
+      HubProgram hub;
+      if (!hub.start(hubExe, file)) return 2;
+      double hubMs = 0;
+      const int hubDone = burst(true, hub.port, clients, &hubMs);
+      std::printf("burst of %d connects, the hub holding %d players and %d matches: greeted %d in %.0f ms, "
+                  "%.1fx the relay\n",
+                  clients, h.players, h.matches, hubDone, hubMs, hubMs / relayMs);
     }
-    std::printf("burst of %d connects: hub greeted %d in %.0f ms, relay %d in %.0f ms\n", clients, hubDone, hubMs,
-                relayDone, relayMs);
   }
   {
-    auto hub = rt::TcpHubServer::start(0, "");
-    Client c;
-    c.open(hub->port());
-    hello(c, "rooms");
-    const double cpu0 = cpuSeconds();
-    auto t0 = Clock::now();
-    int answered = 0, refused = 0;
-    // Sent in windows of 500 so neither side's buffer fills.
-    for (int sent = 0; sent < rooms;) {
-      const int n = std::min(500, rooms - sent);
-      std::string batch;
-      for (int i = 0; i < n; ++i) batch += json{{"op", "createRoom"}, {"rid", sent + i + 2}}.dump() + "\n";
-      batch.pop_back();
-      c.send(batch);
-      for (int i = 0; i < n; ++i) {
-        json r = c.frame();
-        if (r.empty()) break;
-        ++answered;
-        if (!r.value("ok", false)) ++refused;
-      }
-      sent += n;
-    }
-    std::size_t held = 0;
-    hub->withCore([&](rt::HubCore& core) { held = core.roomCount(); });
-    std::printf("%d createRoom from one client: %d answered (%d refused) in %.0f ms, %.2f s CPU, rooms held %zu\n",
-                rooms, answered, refused, usSince(t0) / 1000, cpuSeconds() - cpu0, held);
-    c.close();
+    HubProgram hub;
+    if (!hub.start(hubExe, runDir("rooms") + "/matches.json")) return 2;
+    const Rooms r = createRooms(hub.port, 100, rooms, [&] { return hub.cpu(); });
+    std::printf("%d createRoom from 100 players at once, each room left again: %d made, in %.0f ms, %.2f s hub CPU "
+                "(%.1f us each)\n",
+                r.asked, r.made, r.wallMs, r.cpu, r.cpu / std::max(1, r.asked) * 1e6);
   }
+  for (int kept : keptRuns) keptMatchesRun(hubExe, kept, turns);
+  std::filesystem::remove_all(std::filesystem::temp_directory_path() / ("tz_hub_load_" + std::to_string(::getpid())));
+  if (loadOnly) return 0;
   pickup(300);
   int acked = 0, refusedTurns = 0, restarts = 0;
   const int lost = faultRun(faultTurns, &acked, &refusedTurns, &restarts);
   std::printf("fault run: %d turns, %d acknowledged, %d refused on injected write faults, %d hub restarts; "
               "acknowledged turns lost: %d\n",
               faultTurns, acked, refusedTurns, restarts, lost);
-  int killLost = 0;
-  if (!hubExe.empty()) {
-    int killAcked = 0, kills = 0;
-    killLost = killRun(hubExe, faultTurns, &killAcked, &kills);
-    std::printf("kill run: %d turns, %d acknowledged, the hub program killed (SIGKILL) %d times; "
-                "acknowledged turns lost: %d\n",
-                faultTurns, killAcked, kills, killLost);
-  }
+  int killAcked = 0, kills = 0;
+  const int killLost = killRun(hubExe, faultTurns, &killAcked, &kills);
+  std::printf("kill run: %d turns, %d acknowledged, the hub program killed (SIGKILL) %d times; "
+              "acknowledged turns lost: %d\n",
+              faultTurns, killAcked, kills, killLost);
   return lost == 0 && killLost == 0 ? 0 : 1;
 }

@@ -1,11 +1,13 @@
-// The hub's match file as it starts: every field read type-safely, a bad
-// entry dropped and the rest kept, the next match id above every id kept,
-// and no player's secret kept in clear.
+// An old hub's JSON file as a hub imports it: every row read type-safely, a
+// bad one dropped and kept aside alone, the next match id above every id
+// kept and within its bound, no player's secret kept in clear, and the file
+// imported once.
 #include <charconv>
 #include <cstdint>
 
 #include "fuzz_support.h"
 #include "platform/standins/game_network.h"
+#include "platform/standins/hub_store.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string dir = tzfuzz::scratchDir() + "/hub";
@@ -13,21 +15,28 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::filesystem::create_directories(dir);
   const std::string path = dir + "/matches.json";
   tzfuzz::writeFile(path, data, size);
-  rt::HubCore core(path);
-  const nlohmann::json kept = core.matchesJson();
-  for (const auto& [id, m] : kept["matches"].items()) {
-    int64_t n = 0;
-    std::from_chars(id.data() + 1, id.data() + id.size(), n);
-    // Above every kept id; at the very top no id is left, and none is made.
-    tzfuzz::require(n >= 1 && (n < core.nextMatchNumber() || core.nextMatchNumber() == INT64_MAX));
+  size_t kept = 0;
+  {
+    rt::HubCore core(path);
+    tzfuzz::require(!core.served());
+    const nlohmann::json all = core.matchesJson();
+    for (const auto& [id, m] : all["matches"].items()) {
+      int64_t n = 0;
+      std::from_chars(id.data() + 1, id.data() + id.size(), n);
+      tzfuzz::require(n >= 1 && n <= rt::kMaxMatchNumber && n < core.nextMatchNumber());
+    }
+    tzfuzz::require(core.nextMatchNumber() <= rt::kMaxMatchNumber + 1);
+    // No secret is kept in clear: each player holds a salted hash or nothing.
+    for (const auto& [id, pj] : all["players"].items()) {
+      tzfuzz::require(!pj.contains("secret"));
+      tzfuzz::require(!pj.contains("hash") || (pj["hash"].get<std::string>().size() == 64 && pj.contains("salt")));
+    }
+    kept = core.matchCount();
+    // Imported (or, unreadable, kept aside): never read a second time.
+    tzfuzz::require(!std::filesystem::exists(path));
   }
-  // No secret is kept in clear: each player holds a salted hash or nothing.
-  for (const auto& [id, pj] : kept["players"].items()) {
-    tzfuzz::require(!pj.contains("secret"));
-    tzfuzz::require(!pj.contains("hash") || (pj["hash"].get<std::string>().size() == 64 && pj.contains("salt")));
-  }
-  // A hub that read the file can write it and read it back the same.
+  // A hub that imported the file reads the same rows back from its database.
   rt::HubCore again(path);
-  tzfuzz::require(again.matchCount() == core.matchCount());
+  tzfuzz::require(again.matchCount() == kept);
   return 0;
 }

@@ -8,6 +8,7 @@ packages=(
   libsdl2-dev libsdl2-ttf-dev libsdl2-image-dev libsdl2-mixer-dev
   nlohmann-json3-dev libcurl4-openssl-dev libcpp-httplib-dev libssl-dev
   libgtest-dev libgmock-dev libbenchmark-dev libvorbis-dev libxxhash-dev libcli11-dev
+  libsqlite3-dev
   clang libclang-rt-14-dev
   fonts-dejavu-core fonts-dejavu-extra wamerican-large
 )

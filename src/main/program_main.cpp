@@ -15,11 +15,13 @@
 
 #include <pthread.h>
 #include <unistd.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 
 #include "main/cli.h"
 #include "platform/desktop.h"
 #include "platform/standins/game_network.h"
+#include "platform/standins/hub_store.h"
 #include "platform/core/main_loop.h"
 #include "platform/backends/render.h"
 #include "platform/core/runtime.h"
@@ -92,6 +94,14 @@ int runHub(const rt::ProgramOptions& opts, const std::string& program) {
       return 2;
     }
   }
+  // Room for every link it may hold (a window's start leaves it 1024).
+  if (rlimit files{}; ::getrlimit(RLIMIT_NOFILE, &files) == 0) {
+    const rlim_t want = rlim_t(rt::kMaxHubConnections + rt::kMaxUnsignedLinks + 64);
+    if (files.rlim_cur < want) {
+      files.rlim_cur = std::min(want, files.rlim_max);
+      ::setrlimit(RLIMIT_NOFILE, &files);
+    }
+  }
   // SIGINT and SIGTERM are taken by sigtimedwait below, on every thread.
   sigset_t stopSignals;
   sigemptyset(&stopSignals);
@@ -99,12 +109,19 @@ int runHub(const rt::ProgramOptions& opts, const std::string& program) {
   sigaddset(&stopSignals, SIGTERM);
   pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
   auto say = [](const std::string& line) { std::cerr << "tazzerin hub: " << line << std::endl; };
-  auto server = rt::TcpHubServer::start(port, file, rt::kHubIdleExitMs, say);
+  int servedBy = 0;
+  auto server = rt::TcpHubServer::start(port, file, rt::kHubIdleExitMs, say, &servedBy);
+  if (!server && servedBy != 0) {
+    // One hub per database: a second would hand out the same ids.
+    std::cerr << program << ": " << file << " is already served by the hub"
+              << (servedBy > 0 ? " on 127.0.0.1:" + std::to_string(servedBy) : std::string()) << "\n";
+    return 2;
+  }
   if (!server) {
     std::cerr << program << ": cannot listen on 127.0.0.1:" << port << " (is a hub already running?)\n";
     return 1;
   }
-  say("listening on 127.0.0.1:" + std::to_string(server->port()) + ", file " + file);
+  say("listening on 127.0.0.1:" + std::to_string(server->port()) + ", database " + rt::hubDatabasePath(file));
   // Its process id beside the file, for stopping it by hand.
   const std::string pidFile = file + ".pid";
   const std::string pid = std::to_string(::getpid()) + "\n";
@@ -201,8 +218,14 @@ void pointProbe(rt::Runtime& rt, const tz::Settings& settings) {
 // that finds none starts it as a program of its own.
 std::shared_ptr<rt::NetClient> attachHub(rt::Runtime& rt, const rt::ProgramOptions& opts,
                                          const std::string& documentsDir) {
-  const int port = opts.hubPort ? opts.hubPort : rt::kDefaultHubPort;
+  int port = opts.hubPort ? opts.hubPort : rt::kDefaultHubPort;
   const std::string hubFile = opts.hubFile;  // "": the hub's default
+  // The file is served already, on another port: that hub is the one.
+  const std::string file = hubFile.empty() ? rt::defaultHubFile() : hubFile;
+  if (const int serving = rt::hubPortFor(file, port); serving != port) {
+    rt.log().line("game network: " + file + " is served on port " + std::to_string(serving) + "; using that hub");
+    port = serving;
+  }
   const std::string exe = selfExe();
   std::function<void()> startHub;
   if (!exe.empty()) startHub = [exe, port, hubFile] { rt::startHubProcess(exe, port, hubFile); };

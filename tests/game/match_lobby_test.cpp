@@ -297,6 +297,7 @@ TEST_F(LobbyTest, GooglePlayPanelPostsAndSignsIn) {
   make(ann, StoreBuild::Google, "A-1", "Ann Lee", R"({"SP": 3, "WL": 30})");
   ann.app->settings.googlePlayAchievementIds = std::vector<std::string>(18, "");
   ann.app->settings.googlePlayAchievementIds[0] = "g-wealth25";
+  hub.core().knownAchievements.insert("g-wealth25");  // as the network's console lists it
   bool closed = false;
   ann.app->module<tz::Stats>().choice(0, [&] { closed = true; });
   both(60);

@@ -50,6 +50,7 @@ TEST_F(PostingTest, AFailedPostIsNotCountedAndGoesOutAgain) {
   signedIn(StoreBuild::Google, R"({"WL": 30, "LW": 10})");
   ann.app->settings.googlePlayAchievementIds = {"g1", "g2", "g3", "g4", "g5", "g6", "g7", "g8", "g9",
                                                 "g10", "g11", "g12", "g13", "g14", "g15", "g16", "g17", "g18"};
+  for (const auto& id : ann.app->settings.googlePlayAchievementIds) hub.core().knownAchievements.insert(id);
   hub.failNext("achieve");
   ann.app->module<tz::Stats>().gpgsAchieveUpdate();
   // Nothing counts before the network answers.

@@ -16,6 +16,7 @@
 #include <nlohmann/json.hpp>
 
 #include "platform/standins/game_network.h"
+#include "platform/standins/hub_store.h"
 #include "support/program_run.h"
 #include "support/temp_dir.h"
 
@@ -79,13 +80,31 @@ TEST(HubProgram, StartedDetachedItServesAndStopsOnASignal) {
   json r = json::parse(reply.substr(0, reply.find('\n')));
   EXPECT_TRUE(r["ok"].get<bool>());
   EXPECT_TRUE(r["hub"].is_string());
-  EXPECT_TRUE(fs::exists(file)) << "the new hub made its file";
-  // A second hub on the port exits at once instead of taking over.
-  tztest::ProgramResult second =
-      tztest::runProgram(TZ_PROGRAM_PATH, {"--hub", "--hub-port", std::to_string(port), "--hub-file", file},
-                         dir.string(), 10000);
-  EXPECT_EQ(second.exitCode, 1) << second.err;
-  EXPECT_NE(second.err.find("is a hub already running?"), std::string::npos);
+  EXPECT_TRUE(fs::exists(rt::hubDatabasePath(file))) << "the new hub made its database";
+  EXPECT_EQ(rt::hubServingPort(file), port) << "the database names the port it is served on";
+  // A second hub exits at once instead of taking over: on the port, or on
+  // the file another port serves (it would hand out the same match ids).
+  const int otherPort = freePort();
+  struct Case {
+    const char* what;
+    int port;
+    std::string file;
+    int exitCode;
+    std::string says;
+  } cases[] = {
+      {"the same port", port, (dir / "other.json").string(), 1, "is a hub already running?"},
+      {"the same file", otherPort, file, 2, "is already served by the hub on 127.0.0.1:" + std::to_string(port)},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    tztest::ProgramResult second =
+        tztest::runProgram(TZ_PROGRAM_PATH, {"--hub", "--hub-port", std::to_string(c.port), "--hub-file", c.file},
+                           dir.string(), 10000);
+    EXPECT_EQ(second.exitCode, c.exitCode) << second.err;
+    EXPECT_NE(second.err.find(c.says), std::string::npos) << second.err;
+  }
+  EXPECT_EQ(tztest::readText(file + ".pid"), pidText) << "the pid file still names the hub that serves";
+  EXPECT_TRUE(helloOn(otherPort, "B-2").empty()) << "the second hub never listened";
   ASSERT_EQ(::kill(pid, SIGTERM), 0);
   bool gone = false;
   for (int i = 0; i < 300 && !gone; ++i) {

@@ -261,17 +261,20 @@ TEST_F(HubTest, TurnBasedMatchesOutliveTheHub) {
     id = out.at(0).second["matchID"];
     core.handle(a, {{"op", "tb.endTurn"}, {"matchID", id}, {"next", {1}}, {"data", "turn one"}, {"rid", 3}}, out);
   }
-  rt::HubCore again(file);
-  ASSERT_EQ(again.matchCount(), 1u);
-  rt::HubCore::Out out;
-  std::string b;
-  again.handle(b, {{"op", "hello"}, {"id", "B-2"}, {"alias", "Bob Roy"}, {"secret", "bob-secret-0123456789"}, {"rid", 1}}, out);
-  again.handle(b, {{"op", "tb.load"}, {"matchID", id}, {"rid", 2}}, out);
-  EXPECT_EQ(out.back().second["data"], "turn one");
-  // A damaged file is set aside, not trusted.
+  {
+    rt::HubCore again(file);
+    ASSERT_EQ(again.matchCount(), 1u);
+    rt::HubCore::Out out;
+    std::string b;
+    again.handle(b, {{"op", "hello"}, {"id", "B-2"}, {"alias", "Bob Roy"}, {"secret", "bob-secret-0123456789"}, {"rid", 1}}, out);
+    again.handle(b, {{"op", "tb.load"}, {"matchID", id}, {"rid", 2}}, out);
+    EXPECT_EQ(out.back().second["data"], "turn one");
+  }
+  // A damaged file put back where the old hub file was is set aside, not
+  // trusted, and the database beside it keeps its matches.
   { std::ofstream(file) << "{\"matches\": 5}"; }
   rt::HubCore damaged(file);
-  EXPECT_EQ(damaged.matchCount(), 0u);
+  EXPECT_EQ(damaged.matchCount(), 1u);
   EXPECT_TRUE(std::filesystem::exists(file + ".bad"));
 }
 

@@ -3,6 +3,8 @@
 // hub's queues, reconnects and idle end.
 #include <gtest/gtest.h>
 
+#include <sqlite3.h>
+
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <poll.h>
@@ -22,6 +24,8 @@
 #include "platform/core/runtime.h"
 #include "platform/core/storage.h"
 #include "platform/standins/game_network.h"
+#include "platform/standins/hub_store.h"
+#include "support/hub_rows.h"
 #include "support/program_run.h"
 #include "support/temp_dir.h"
 
@@ -207,6 +211,8 @@ TEST(HubRequests, BadRequestsAreRefusedWithAnErrorFrame) {
       {"match id not text", {{"op", "tb.load"}, {"matchID", 1}}},
       {"match that is not there", {{"op", "tb.load"}, {"matchID", "M77"}}},
       {"achievement not text", {{"op", "achieve"}, {"id", 3}}},
+      {"score for a board the network does not know", {{"op", "score"}, {"board", "b"}, {"value", 5}}},
+      {"achievement the network does not know", {{"op", "achieve"}, {"id", "grp.com.tazzerin.Flying"}}},
       {"second hello on a signed-in link", {{"op", "hello"}, {"id", "C-3"}, {"alias", "C"}, {"secret", kBobSecret}}},
   };
   for (const auto& k : cases) {
@@ -284,22 +290,20 @@ TEST_F(HubFileTest, AFailedWriteAnswersAnErrorAndKeepsTheStateItHad) {
   c.hello(b, "B-2", kBobSecret);
   const std::string id = c.ask(a, {{"op", "tb.create"}, {"invite", "B-2"}})["matchID"];
   bool failing = true;
-  c.core.writer = [&](const std::string& p, const std::string& t, std::string* e) {
-    if (failing) {
-      if (e) *e = "No space left on device";
-      return false;
-    }
-    return rt::writeFileAtomic(p, t, e);
+  c.core.writer = [&](std::string* e) {
+    if (failing && e) *e = "No space left on device";
+    return !failing;
   };
   json r = c.ask(a, {{"op", "tb.endTurn"}, {"matchID", id}, {"next", {1}}, {"data", "one"}});
   EXPECT_FALSE(r["ok"].get<bool>());
   EXPECT_EQ(c.core.matchesJson()["matches"][id]["current"], 0) << "the refused turn is not held either";
   EXPECT_FALSE(c.log.empty());
-  // The file on disk is the last good one, and the hub goes on once writes work.
-  EXPECT_EQ(rt::HubCore(file_).matchCount(), 1u);
+  // The database holds the last good row, and the hub goes on once writes work.
+  EXPECT_EQ(tztest::hubRows(file_)["matches"].size(), 1u);
+  EXPECT_EQ(tztest::hubRows(file_)["matches"][id]["current"], 0);
   failing = false;
   ASSERT_TRUE(c.ask(a, {{"op", "tb.endTurn"}, {"matchID", id}, {"next", {1}}, {"data", "one"}})["ok"].get<bool>());
-  EXPECT_EQ(rt::HubCore(file_).matchesJson()["matches"][id]["data"], "one");
+  EXPECT_EQ(tztest::hubRows(file_)["matches"][id]["data"], "one");
 }
 
 // Write faults and restarts over many turns: no acknowledged turn is lost.
@@ -310,14 +314,13 @@ TEST_F(HubFileTest, NoAcknowledgedTurnIsLostToWriteFaultsOrRestarts) {
   auto core = std::make_unique<Core>(file_);
   std::string a, b;
   auto restart = [&] {
+    core.reset();  // one hub on the file at a time
     core = std::make_unique<Core>(file_);
     a.clear();
     b.clear();
     core->hello(a, "A-1", kAnnSecret);
     core->hello(b, "B-2", kBobSecret);
-    core->core.writer = [&rng](const std::string& p, const std::string& t, std::string* e) {
-      return rng() % 5 != 0 && rt::writeFileAtomic(p, t, e);
-    };
+    core->core.writer = [&rng](std::string*) { return rng() % 5 != 0; };
   };
   restart();
   while (ids.size() < 4) {
@@ -340,7 +343,8 @@ TEST_F(HubFileTest, NoAcknowledgedTurnIsLostToWriteFaultsOrRestarts) {
     if (t % 37 == 36) restart();
   }
   EXPECT_GT(refused, 0) << "faults were injected";
-  const json kept = rt::HubCore(file_).matchesJson()["matches"];
+  core.reset();
+  const json kept = Core(file_).core.matchesJson()["matches"];
   for (const auto& [id, data] : acked) EXPECT_EQ(kept[id]["data"], data) << id;
   // No temp file is left behind by the failed writes.
   for (const auto& e : fs::directory_iterator(dir_))
@@ -371,15 +375,23 @@ TEST_F(HubFileTest, EveryFieldIsReadSafelyAndABadEntryCostsOnlyItself) {
   EXPECT_EQ(c.ask(a, {{"op", "tb.create"}})["matchID"], "M5");
 }
 
-TEST_F(HubFileTest, TheHighestMatchIdNeverOverflows) {
-  write(R"({"nextMatch":9223372036854775807,"matches":{"M9223372036854775807":{"seats":[{"playerID":"A-1","status":"active"},)"
-        R"({"playerID":"B-2","status":"active"}],"current":0,"status":"open","data":"old"}}})");
+// An id or "nextMatch" past any sane count is one bad row: the hub goes on
+// handing out ids, never "full" because of it.
+TEST_F(HubFileTest, AMatchIdOrNextMatchBeyondTheBoundIsOneBadRow) {
+  const std::string row = R"({"seats":[{"playerID":"A-1","status":"active"},{"playerID":"B-2","status":"active"}],)"
+                          R"("current":0,"status":"open","data":"old"})";
+  write(R"({"nextMatch":9223372036854775807,"matches":{"M9223372036854775807":)" + row + R"(,"M3":)" + row + "}}");
   Core c(file_);
+  EXPECT_EQ(c.core.matchCount(), 1u);
   std::string a;
   c.hello(a, "A-1", kAnnSecret);
   json r = c.ask(a, {{"op", "tb.create"}});
-  EXPECT_FALSE(r["ok"].get<bool>()) << "no id is left, and none is made twice";
-  EXPECT_EQ(c.core.matchesJson()["matches"]["M9223372036854775807"]["data"], "old");
+  ASSERT_TRUE(r["ok"].get<bool>());
+  EXPECT_EQ(r["matchID"], "M4") << "above the kept ids";
+  const json rows = tztest::hubRows(file_);
+  ASSERT_EQ(rows["aside"].size(), 1u);
+  EXPECT_EQ(rows["aside"][0]["key"], "M9223372036854775807");
+  EXPECT_EQ(rows["meta"]["nextMatch"], "5");
 }
 
 TEST_F(HubFileTest, AnUnreadableFileIsKeptAsideNeverOverAnEarlierOne) {
@@ -408,10 +420,12 @@ TEST_F(HubFileTest, TheHubKeepsItsIdentityInItsFile) {
   EXPECT_FALSE(id.empty());
   EXPECT_EQ(Core(file_).core.hubID(), id);
   fs::remove(file_);
-  EXPECT_NE(Core(file_).core.hubID(), id) << "a new file is a new hub";
-  // The file holds the players' secrets: owner-only.
+  const std::string db = rt::hubDatabasePath(file_);
+  for (const char* tail : {"", "-wal", "-shm"}) fs::remove(db + tail);
+  EXPECT_NE(Core(file_).core.hubID(), id) << "a new database is a new hub";
+  // The database holds the players' secrets: owner-only.
   struct stat st {};
-  ASSERT_EQ(::stat(file_.c_str(), &st), 0);
+  ASSERT_EQ(::stat(db.c_str(), &st), 0);
   EXPECT_EQ(st.st_mode & 0777, 0600u);
 }
 
@@ -423,9 +437,10 @@ TEST_F(HubFileTest, SecretsAreKeptOnlyAsSaltedHashes) {
     ASSERT_TRUE(c.hello(a, "A-1", kAnnSecret)["ok"].get<bool>());
     ASSERT_TRUE(c.hello(b, "B-2", kAnnSecret)["ok"].get<bool>());  // the same secret, by chance
   }
-  const std::string text = tztest::readText(file_);
-  EXPECT_EQ(text.find(kAnnSecret), std::string::npos);
-  const json players = json::parse(text)["players"];
+  const std::string db = rt::hubDatabasePath(file_);
+  EXPECT_EQ(tztest::readText(db).find(kAnnSecret), std::string::npos);
+  EXPECT_EQ(tztest::readText(db + "-wal").find(kAnnSecret), std::string::npos);
+  const json players = tztest::hubRows(file_)["players"];
   for (const char* id : {"A-1", "B-2"}) {
     SCOPED_TRACE(id);
     EXPECT_FALSE(players[id].contains("secret"));
@@ -456,9 +471,14 @@ TEST_F(HubFileTest, ClearSecretsOfAnOlderFileAreHashedOnLoad) {
   Core c(file_);
   EXPECT_EQ(c.core.hubID(), "Hold");
   EXPECT_EQ(c.core.playerCount(), 2u);
-  const std::string text = tztest::readText(file_);
-  EXPECT_EQ(text.find(kAnnSecret), std::string::npos) << text;
-  EXPECT_EQ(text.find(kBobSecret), std::string::npos);
+  // Neither the database nor the imported file set aside keeps them.
+  EXPECT_FALSE(fs::exists(file_));
+  for (const std::string& f : {file_ + ".imported", rt::hubDatabasePath(file_)}) {
+    const std::string text = tztest::readText(f);
+    EXPECT_FALSE(text.empty()) << f;
+    EXPECT_EQ(text.find(kAnnSecret), std::string::npos) << f;
+    EXPECT_EQ(text.find(kBobSecret), std::string::npos) << f;
+  }
   std::string a, b, wrong;
   EXPECT_FALSE(c.hello(wrong, "A-1", kBobSecret)["ok"].get<bool>());
   EXPECT_TRUE(c.hello(a, "A-1", kAnnSecret)["ok"].get<bool>());
@@ -721,3 +741,384 @@ TEST(TcpHubService, TheHubEndsByItselfOnlyWhenNobodyIsConnected) {
 }
 
 }  // namespace
+
+// A "rid" no reply can carry gets an error frame at once, and the request
+// does not run.
+TEST(HubRequests, ABadRidIsAnsweredWithAnErrorAndRunsNothing) {
+  const json rids[] = {-1, 1.5, "7", true, nullptr, json::array({1}), json::object()};
+  for (const json& rid : rids) {
+    SCOPED_TRACE(rid.dump());
+    Core c;
+    std::string a, b;
+    c.hello(a, "A-1", kAnnSecret);
+    c.hello(b, "B-2", kBobSecret);
+    rt::HubCore::Out out;
+    c.core.handle(a, {{"op", "tb.create"}, {"invite", "B-2"}, {"rid", rid}}, out);
+    ASSERT_EQ(out.size(), 1u);
+    EXPECT_EQ(out[0].first, "A-1");
+    EXPECT_EQ(out[0].second, (json{{"ok", false}, {"error", "bad rid"}}));
+    EXPECT_EQ(c.core.matchCount(), 0u);
+    // Before a sign-in too, to the link that asked.
+    std::string nobody;
+    out.clear();
+    c.core.handle(nobody, {{"op", "hello"}, {"id", "C-3"}, {"alias", "C"}, {"secret", kBobSecret}, {"rid", rid}}, out);
+    ASSERT_EQ(out.size(), 1u);
+    EXPECT_EQ(out[0].first, "");
+    EXPECT_TRUE(nobody.empty()) << "the hello did not run";
+  }
+  // A request with no rid asks for no reply and still runs.
+  Core c;
+  std::string a;
+  c.hello(a, "A-1", kAnnSecret);
+  rt::HubCore::Out out;
+  c.core.handle(a, {{"op", "tb.create"}}, out);
+  EXPECT_TRUE(out.empty());
+  EXPECT_EQ(c.core.matchCount(), 1u);
+}
+
+// Scores and achievements the network knows are kept and listed; the rest
+// never reach anyone's list.
+TEST(HubRequests, OnlyKnownBoardsAndAchievementsAreKept) {
+  Core c;
+  std::string a, b;
+  c.hello(a, "A-1", kAnnSecret);
+  c.hello(b, "B-2", kBobSecret);
+  EXPECT_TRUE(c.ask(a, {{"op", "score"}, {"board", "grp.com.tazzerin.Wins"}, {"value", 3}})["ok"].get<bool>());
+  EXPECT_FALSE(c.ask(a, {{"op", "score"}, {"board", "Spam"}, {"value", 9}})["ok"].get<bool>());
+  EXPECT_TRUE(c.ask(a, {{"op", "achieve"}, {"id", "grp.com.tazzerin.Level20"}})["ok"].get<bool>());
+  EXPECT_FALSE(c.ask(a, {{"op", "achieve"}, {"id", "spam"}})["ok"].get<bool>());
+  const json boards = c.ask(b, {{"op", "boards"}})["scores"];
+  ASSERT_EQ(boards.size(), 1u);
+  EXPECT_EQ(boards[0]["board"], "grp.com.tazzerin.Wins");
+  EXPECT_EQ(c.ask(a, {{"op", "achievements"}})["ids"], json::array({"grp.com.tazzerin.Level20"}));
+  // A build configured with ids of its own: the hub knows them once told.
+  c.core.knownAchievements.insert("g-wealth25");
+  EXPECT_TRUE(c.ask(a, {{"op", "achieve"}, {"id", "g-wealth25"}})["ok"].get<bool>());
+}
+
+namespace {
+
+// A player row as the hub writes it, for files and rows made by hand.
+const std::string kSeats = R"("seats":[{"playerID":"A-1","status":"active"},{"playerID":"B-2","status":"invited"}])";
+std::string matchText(const std::string& data, const std::string& extra = "") {
+  return "{" + kSeats + R"(,"current":0,"status":"open","data":")" + data + "\"" + extra + "}";
+}
+std::string deep(int n) { return std::string(size_t(n), '[') + std::string(size_t(n), ']'); }
+
+}  // namespace
+
+// One bad match or player in an old hub file costs only itself: the rest of
+// the file, bindings and all, is imported; the bad ones are logged and kept
+// in the table aside, and the file is set aside as imported.
+TEST_F(HubFileTest, ImportDropsEachBadRowAloneAndKeepsItAside) {
+  struct Case {
+    const char* what;
+    std::string text;     // the file
+    std::set<std::string> gone;  // the keys kept aside
+  };
+  const std::string players =
+      R"("players":{"A-1":{"alias":"Ann","secret":"ann-secret-0123456789"},"B-2":{"alias":"Bob","secret":"bob-secret-0123456789"}})";
+  const std::vector<Case> cases = {
+      {"a value nested deeper than 64", R"({"matches":{"M1":)" + matchText("a") + R"(,"M2":)" +
+                                            matchText("b", R"(,"x":)" + deep(200)) + "}," + players + "}",
+       {"M2"}},
+      {"a number beyond double range", R"({"matches":{"M1":)" + matchText("a") + R"(,"M2":)" +
+                                           matchText("b", R"(,"x":1e999)") + "}," + players + "}",
+       {"M2"}},
+      {"a key twice inside a match", R"({"matches":{"M1":)" + matchText("a") + R"(,"M2":)" +
+                                         matchText("b", R"(,"data":"")") + "}," + players + "}",
+       {"M2"}},
+      {"a match id twice", R"({"matches":{"M1":)" + matchText("a") + R"(,"M2":)" + matchText("b") + R"(,"M2":{}},)" +
+                               players + "}",
+       {"M2"}},
+      {"the matches twice, the later empty", R"({"matches":{"M1":)" + matchText("a") + R"(,"M2":)" + matchText("b") +
+                                                 R"(},"matches":{},)" + players + "}",
+       {}},
+      {"a player nested too deep", R"({"matches":{"M1":)" + matchText("a") + R"(,"M2":)" + matchText("b") +
+                                       R"(},"players":{"A-1":{"alias":"Ann","secret":"ann-secret-0123456789"},)"
+                                       R"("B-2":{"alias":"Bob","secret":"bob-secret-0123456789"},"C-3":{"alias":)" +
+                                       deep(100) + "}}}",
+       {"C-3"}},
+  };
+  for (const auto& k : cases) {
+    SCOPED_TRACE(k.what);
+    for (const auto& e : fs::directory_iterator(dir_)) fs::remove_all(e.path());
+    write(k.text);
+    std::set<std::string> aside;
+    {
+      Core c(file_);
+      EXPECT_EQ(c.core.matchCount(), 2u - k.gone.count("M2"));
+      EXPECT_EQ(c.core.matchesJson()["matches"]["M1"]["data"], "a");
+      // The bindings came through: a wrong secret is still refused.
+      std::string a, wrong;
+      EXPECT_FALSE(c.hello(wrong, "A-1", kBobSecret)["ok"].get<bool>());
+      EXPECT_TRUE(c.hello(a, "A-1", kAnnSecret)["ok"].get<bool>());
+      bool logged = k.gone.empty();
+      for (const auto& l : c.log) logged = logged || l.find("dropped") != std::string::npos;
+      EXPECT_TRUE(logged);
+    }
+    const json rows = tztest::hubRows(file_);
+    for (const auto& row : rows["aside"]) aside.insert(row["key"].get<std::string>());
+    EXPECT_EQ(aside, k.gone);
+    EXPECT_FALSE(fs::exists(file_));
+    EXPECT_TRUE(fs::exists(file_ + ".imported")) << "set aside as imported";
+    EXPECT_FALSE(fs::exists(file_ + ".bad")) << "never the whole file";
+    // Imported once: a restart reads the database alone.
+    Core again(file_);
+    EXPECT_EQ(again.core.matchCount(), 2u - k.gone.count("M2"));
+  }
+}
+
+// A row that fails its checks when the database is read is moved aside
+// alone: the other rows, the bindings among them, stay.
+TEST_F(HubFileTest, ABadRowInTheDatabaseIsMovedAsideAlone) {
+  std::string id;
+  {
+    Core c(file_);
+    std::string a, b;
+    c.hello(a, "A-1", kAnnSecret);
+    c.hello(b, "B-2", kBobSecret);
+    id = c.ask(a, {{"op", "tb.create"}, {"invite", "B-2"}})["matchID"];
+  }
+  // Rows damaged by hand (or by a bad disk).
+  sqlite3* db = nullptr;
+  ASSERT_EQ(sqlite3_open(rt::hubDatabasePath(file_).c_str(), &db), SQLITE_OK);
+  const std::string sql = "INSERT INTO matches VALUES('M7', '" + matchText("x", R"(,"x":)" + deep(70)) +
+                          "'); INSERT INTO matches VALUES('M9223372036854775807', '" + matchText("y") +
+                          "'); INSERT INTO players VALUES('C-3', '{\"alias\": 5}');"
+                          " INSERT INTO meta VALUES('nextMatch', '9223372036854775807') ON CONFLICT(key) DO UPDATE SET value = excluded.value;";
+  ASSERT_EQ(sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr), SQLITE_OK) << sqlite3_errmsg(db);
+  sqlite3_close(db);
+  Core c(file_);
+  EXPECT_EQ(c.core.matchCount(), 1u);
+  EXPECT_EQ(c.core.playerCount(), 2u);
+  std::string a, wrong;
+  EXPECT_FALSE(c.hello(wrong, "A-1", kBobSecret)["ok"].get<bool>()) << "the bindings stay";
+  EXPECT_TRUE(c.hello(a, "A-1", kAnnSecret)["ok"].get<bool>());
+  EXPECT_EQ(c.ask(a, {{"op", "tb.create"}})["matchID"], "M2") << "ids go on above the good rows";
+  const json rows = tztest::hubRows(file_);
+  std::set<std::string> aside;
+  for (const auto& r : rows["aside"]) aside.insert(r["key"].get<std::string>());
+  EXPECT_EQ(aside, (std::set<std::string>{"M7", "M9223372036854775807", "C-3"}));
+  EXPECT_FALSE(rows["matches"].contains("M7"));
+  EXPECT_TRUE(rows["matches"].contains(id));
+}
+
+// WAL mode, a row per request: an "ok" is on disk, readable by another
+// reader, while the hub still runs.
+TEST_F(HubFileTest, AnOkIsInTheDatabaseBeforeItIsAnswered) {
+  Core c(file_);
+  std::string a, b;
+  c.hello(a, "A-1", kAnnSecret);
+  c.hello(b, "B-2", kBobSecret);
+  const std::string id = c.ask(a, {{"op", "tb.create"}, {"invite", "B-2"}})["matchID"];
+  ASSERT_TRUE(c.ask(a, {{"op", "tb.endTurn"}, {"matchID", id}, {"next", {1}}, {"data", "one"}})["ok"].get<bool>());
+  const json rows = tztest::hubRows(file_);
+  EXPECT_EQ(rows["matches"][id]["data"], "one");
+  EXPECT_EQ(rows["matches"][id]["current"], 1);
+  EXPECT_EQ(rows["players"].size(), 2u);
+  EXPECT_EQ(rows["meta"]["hub"], c.core.hubID());
+  // The file's header says WAL (read and write versions 2).
+  const std::string head = tztest::readText(rt::hubDatabasePath(file_)).substr(0, 20);
+  ASSERT_EQ(head.size(), 20u);
+  EXPECT_EQ(head.substr(0, 15), "SQLite format 3");
+  EXPECT_EQ(int(head[18]), 2);
+  EXPECT_EQ(int(head[19]), 2);
+}
+
+// One hub per database: a second core on the file holds nothing and says
+// which port serves it; a TCP hub on it never listens.
+TEST_F(HubFileTest, ASecondHubOnTheDatabaseIsTurnedAway) {
+  auto server = rt::TcpHubServer::start(0, file_);
+  ASSERT_TRUE(server);
+  EXPECT_EQ(rt::hubServingPort(file_), server->port());
+  int servedBy = 0;
+  EXPECT_FALSE(rt::TcpHubServer::start(0, file_, 0, nullptr, &servedBy));
+  EXPECT_EQ(servedBy, server->port());
+  rt::HubCore second(file_);
+  EXPECT_TRUE(second.served());
+  EXPECT_EQ(second.servedBy(), server->port());
+  // A game given the file and another port joins the hub that serves it.
+  EXPECT_EQ(rt::hubPortFor(file_, 1), server->port());
+  EXPECT_EQ(rt::hubPortFor((dir_ / "other.json").string(), 1), 1) << "a file nobody serves";
+  server->stop();
+  server.reset();
+  EXPECT_EQ(rt::hubServingPort(file_), 0) << "nobody serves it once the hub is gone";
+  EXPECT_EQ(rt::hubPortFor(file_, 1), 1);
+  rt::HubCore third(file_);
+  EXPECT_FALSE(third.served());
+}
+
+// New ids are bounded per link and per minute, and a full hub lets the
+// stalest binding with no match give way.
+TEST_F(HubFileTest, NewIdsAreBoundedPerLinkAndAFullHubLetsStaleBindingsGo) {
+  Core c(file_);
+  int64_t now = 1000000000;
+  c.core.clock = [&] { return now; };
+  auto helloOn = [&](rt::HubCore::LinkState& link, const std::string& id) {
+    std::string who;
+    rt::HubCore::Out out;
+    c.core.handle(who, {{"op", "hello"}, {"id", id}, {"alias", id}, {"secret", kAnnSecret}, {"rid", 1}}, out, &link);
+    const json r = out.at(0).second;
+    if (r["ok"].get<bool>()) c.core.handle(who, {{"op", "bye"}}, out, &link);
+    return r;
+  };
+  rt::HubCore::LinkState one;
+  for (size_t i = 0; i < rt::kNewIdsPerLinkMinute; ++i)
+    ASSERT_TRUE(helloOn(one, "n-" + std::to_string(i))["ok"].get<bool>()) << i;
+  EXPECT_FALSE(helloOn(one, "n-next")["ok"].get<bool>()) << "past the link's bound";
+  EXPECT_TRUE(helloOn(one, "n-0")["ok"].get<bool>()) << "a known id is no new id";
+  rt::HubCore::LinkState other;
+  EXPECT_TRUE(helloOn(other, "n-next")["ok"].get<bool>()) << "another link has its own";
+  now += 60;
+  EXPECT_TRUE(helloOn(one, "n-later")["ok"].get<bool>()) << "a minute later";
+  // Fill the hub, each link a few ids, a minute apart when the hub's bound is met.
+  const std::string bob = "with-a-match";
+  {
+    rt::HubCore::LinkState l;
+    helloOn(l, bob);
+    std::string a, b;
+    c.hello(a, "n-0", kAnnSecret);
+    // n-0 and the bob id share a match: neither gives way.
+    c.ask(a, {{"op", "tb.create"}, {"invite", bob}});
+    c.ask(a, {{"op", "bye"}});
+  }
+  int made = 0;
+  while (c.core.playerCount() < rt::kMaxHubPlayers) {
+    rt::HubCore::LinkState l;
+    if (!helloOn(l, "fill-" + std::to_string(made++))["ok"].get<bool>()) now += 61;
+  }
+  rt::HubCore::LinkState late;
+  EXPECT_EQ(helloOn(late, "newcomer")["error"], "The game network is full.") << "nobody is stale yet";
+  // A week on, the stalest binding without a match gives way: the first ids.
+  now += rt::kStaleBindingSeconds + 1;
+  ASSERT_TRUE(helloOn(late, "newcomer")["ok"].get<bool>());
+  EXPECT_EQ(c.core.playerCount(), rt::kMaxHubPlayers);
+  const json rows = tztest::hubRows(file_);
+  EXPECT_TRUE(rows["players"].contains("newcomer"));
+  EXPECT_TRUE(rows["players"].contains(bob)) << "a binding with a match stays";
+  EXPECT_TRUE(rows["players"].contains("n-0"));
+  EXPECT_EQ(rows["players"].size(), rt::kMaxHubPlayers);
+}
+
+// Links that never sign in are closed after a few seconds, counted apart,
+// keep no hub alive, and never lock a player out.
+TEST(TcpHubService, LinksThatNeverSignInAreClosedAndCountedApart) {
+  // Both ends of every link are in this process.
+  rlimit old{};
+  ASSERT_EQ(getrlimit(RLIMIT_NOFILE, &old), 0);
+  rlimit more = old;
+  more.rlim_cur = std::min<rlim_t>(old.rlim_max, rlim_t(4 * rt::kMaxUnsignedLinks + 256));
+  if (more.rlim_cur < rlim_t(2 * rt::kMaxUnsignedLinks + 128)) GTEST_SKIP() << "too few file descriptors";
+  ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &more), 0);
+  struct Restore {
+    rlimit r;
+    ~Restore() { setrlimit(RLIMIT_NOFILE, &r); }
+  } restore{old};
+  auto server = rt::TcpHubServer::start(0, "", 400);
+  ASSERT_TRUE(server);
+  server->setHelloWindowMs(300);
+  sockaddr_in addr{};
+  addr.sin_family = AF_INET;
+  addr.sin_port = htons(uint16_t(server->port()));
+  addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  auto connectOne = [&] {
+    int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    EXPECT_EQ(::connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
+    return fd;
+  };
+  auto closedByHub = [](int fd, int ms) {
+    pollfd p{fd, POLLIN, 0};
+    char b[64];
+    return ::poll(&p, 1, ms) > 0 && ::recv(fd, b, sizeof b, 0) == 0;
+  };
+  // More idle sockets than the bound of links with no player.
+  std::vector<int> idle;
+  for (size_t i = 0; i < rt::kMaxUnsignedLinks + 20; ++i) idle.push_back(connectOne());
+  const int player = connectOne();
+  const std::string h =
+      json{{"op", "hello"}, {"id", "A-1"}, {"alias", "Ann"}, {"secret", kAnnSecret}, {"rid", 1}}.dump() + "\n";
+  ::send(player, h.data(), h.size(), MSG_NOSIGNAL);
+  {
+    pollfd p{player, POLLIN, 0};
+    char b[4096];
+    ASSERT_GT(::poll(&p, 1, 3000), 0);
+    const ssize_t n = ::recv(player, b, sizeof b, 0);
+    ASSERT_GT(n, 0);
+    EXPECT_NE(std::string(b, size_t(n)).find("\"ok\":true"), std::string::npos) << "idle sockets lock nobody out";
+  }
+  EXPECT_LE(server->unsignedCount(), rt::kMaxUnsignedLinks);
+  // Past the window every silent link is closed; the player's stays.
+  int closed = 0;
+  for (int fd : idle) closed += closedByHub(fd, 3000) ? 1 : 0;
+  EXPECT_EQ(closed, int(idle.size()));
+  EXPECT_EQ(server->unsignedCount(), 0u);
+  EXPECT_GE(server->silentLinksClosed(), idle.size());
+  EXPECT_FALSE(server->finished()) << "a player is signed in";
+  // Signed out, the player's link is a link with no player again: counted
+  // so, and closed in its turn.
+  const std::string bye = json{{"op", "bye"}, {"rid", 2}}.dump() + "\n";
+  ::send(player, bye.data(), bye.size(), MSG_NOSIGNAL);
+  for (int i = 0; i < 200 && server->unsignedCount() == 0; ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  EXPECT_EQ(server->unsignedCount(), 1u);
+  {
+    pollfd p{player, POLLIN, 0};
+    char b[4096];
+    ASSERT_GT(::poll(&p, 1, 3000), 0);
+    EXPECT_GT(::recv(player, b, sizeof b, 0), 0) << "the bye's answer";
+  }
+  EXPECT_TRUE(closedByHub(player, 3000));
+  EXPECT_EQ(server->unsignedCount(), 0u);
+  ::close(player);
+  // A silent link alone keeps no hub alive past its idle time.
+  const int lingering = connectOne();
+  for (int i = 0; i < 300 && !server->finished(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  EXPECT_TRUE(server->finished());
+  ::close(lingering);
+  for (int fd : idle) ::close(fd);
+}
+
+// An old file found again beside a database (a backup put back by hand)
+// never overwrites what the database holds: its rows of ids already kept go
+// aside, the others come in, and the file is set aside again.
+TEST_F(HubFileTest, AnOldFileFoundAgainNeverOverwritesTheDatabase) {
+  write(R"({"matches":{"M1":)" + matchText("from the database") + "}}");
+  { Core c(file_); }
+  write(R"({"matches":{"M1":)" + matchText("older") + R"(,"M2":)" + matchText("new") + "}}");
+  Core c(file_);
+  const json m = c.core.matchesJson()["matches"];
+  EXPECT_EQ(m["M1"]["data"], "from the database");
+  EXPECT_EQ(m["M2"]["data"], "new");
+  const json rows = tztest::hubRows(file_);
+  ASSERT_EQ(rows["aside"].size(), 1u);
+  EXPECT_EQ(rows["aside"][0]["key"], "M1");
+  EXPECT_EQ(rows["aside"][0]["why"], "already in the database");
+  EXPECT_TRUE(fs::exists(file_ + ".imported"));
+  EXPECT_TRUE(fs::exists(file_ + ".imported-1")) << "the first set-aside is kept";
+}
+
+// A hub file named without ".json" that holds an older hub's JSON, or no
+// database at all, is kept aside (and imported when it reads), never served
+// from memory alone.
+TEST_F(HubFileTest, AFileThatIsNoDatabaseIsKeptAsideAndImportedWhenItReads) {
+  const std::string named = (dir_ / "hubdata").string();
+  std::ofstream(named) << R"({"matches":{"M1":)" + matchText("kept") + "}}";
+  {
+    Core c(named);
+    EXPECT_EQ(c.core.matchesJson()["matches"]["M1"]["data"], "kept");
+  }
+  EXPECT_EQ(tztest::hubRows(named)["matches"]["M1"]["data"], "kept") << "now a database";
+  EXPECT_TRUE(fs::exists(named + ".bad.imported"));
+  // Damage: kept aside as it is, and a new database starts.
+  const std::string damaged = (dir_ / "damaged").string();
+  std::ofstream(damaged) << "not a database, not JSON";
+  {
+    Core c(damaged);
+    std::string a;
+    c.hello(a, "A-1", kAnnSecret);
+    EXPECT_TRUE(c.ask(a, {{"op", "tb.create"}})["ok"].get<bool>());
+  }
+  EXPECT_EQ(tztest::readText(damaged + ".bad"), "not a database, not JSON");
+  EXPECT_EQ(tztest::hubRows(damaged)["matches"].size(), 1u);
+}

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <chrono>
 #include <cstdio>
 #include <limits>
 #include <random>
@@ -12,10 +13,12 @@
 #include <sstream>
 
 #include <openssl/crypto.h>
+#include <openssl/rand.h>
 #include <openssl/sha.h>
 
 #include "platform/core/runtime.h"
 #include "platform/core/storage.h"
+#include "platform/standins/hub_store.h"
 
 namespace rt {
 
@@ -24,7 +27,8 @@ using json = nlohmann::json;
 namespace {
 
 bool isText(const json& j, const char* k, size_t maxLen = 256) {
-  return j.contains(k) && j[k].is_string() && j[k].get_ref<const std::string&>().size() <= maxLen;
+  const auto it = j.find(k);  // one lookup: every frame passes here several times
+  return it != j.end() && it->is_string() && it->get_ref<const std::string&>().size() <= maxLen;
 }
 bool isWhole(const json& j, const char* k) {
   return j.contains(k) && (j[k].is_number_integer() || j[k].is_number_unsigned());
@@ -64,11 +68,16 @@ int64_t matchNumber(const std::string& id) {
 }
 
 std::string randomHex(size_t bytes) {
-  std::random_device rd;
+  // OpenSSL's generator: a new random_device per call cost the hub most of
+  // a new player's hello.
+  std::vector<unsigned char> raw(bytes);
+  if (RAND_bytes(raw.data(), int(raw.size())) != 1) {
+    std::random_device rd;
+    for (auto& b : raw) b = static_cast<unsigned char>(rd() & 0xffu);
+  }
   static const char* digits = "0123456789abcdef";
   std::string s;
-  for (size_t i = 0; i < bytes; ++i) {
-    const unsigned v = rd() & 0xffu;
+  for (unsigned char v : raw) {
     s += digits[v >> 4];
     s += digits[v & 15];
   }
@@ -106,28 +115,51 @@ bool knownSeatStatus(const std::string& s) {
 }
 bool knownMatchStatus(const std::string& s) { return s == "open" || s == "matching" || s == "ended"; }
 
+// The leaderboards and achievements the game's builds post, as the
+// network's console lists them.
+const char* const kHubBoards[] = {
+    "grp.com.tazzerin.MostWords",   "grp.com.tazzerin.Longest",     "grp.com.tazzerin.BestPayout",
+    "grp.com.tazzerin.BestPayoutD", "grp.com.tazzerin.BestPayoutP", "grp.com.tazzerin.BestPayoutW",
+    "grp.com.tazzerin.Wins"};
+const char* const kHubAchievements[] = {
+    "grp.com.tazzerin.Wealth25", "grp.com.tazzerin.Wealth50", "grp.com.tazzerin.3Gem",
+    "grp.com.tazzerin.4Gem",     "grp.com.tazzerin.2x3Gem",   "grp.com.tazzerin.1000",
+    "grp.com.tazzerin.10Letter", "grp.com.tazzerin.12Letter", "grp.com.tazzerin.Level20",
+    "grp.com.tazzerin.Level30",  "grp.com.tazzerin.Level40",  "grp.com.tazzerin.Level50",
+    "grp.com.tazzerin.3Stars",   "grp.com.tazzerin.4Stars",   "grp.com.tazzerin.5Stars",
+    "grp.com.tazzerin.Skill3",   "grp.com.tazzerin.Skill4",   "grp.com.tazzerin.Skill5"};
+
 }  // namespace
 
-HubCore::HubCore(std::string matchFile, std::function<void(const std::string&)> log)
-    : writer([](const std::string& p, const std::string& t, std::string* e) { return writeFileAtomic(p, t, e); }),
-      matchFile_(std::move(matchFile)), log_(std::move(log)) {
-  loadMatches();
+HubCore::HubCore(std::string hubFile, std::function<void(const std::string&)> log)
+    : clock([] {
+        return int64_t(std::chrono::duration_cast<std::chrono::seconds>(
+                           std::chrono::system_clock::now().time_since_epoch())
+                           .count());
+      }),
+      knownBoards(std::begin(kHubBoards), std::end(kHubBoards)),
+      knownAchievements(std::begin(kHubAchievements), std::end(kHubAchievements)),
+      log_(std::move(log)) {
+  if (!hubFile.empty()) openStore(hubFile);
+  if (served_) return;
   if (hubID_.empty()) {
-    // The hub's identity: a new file is a new hub, so ids restarting at M1
-    // are never mistaken for another hub's.
+    // The hub's identity: a new database is a new hub, so ids restarting at
+    // M1 are never mistaken for another hub's.
     hubID_ = "H" + randomHex(8);
-    if (!matchFile_.empty()) saveMatches();
-  } else if (clearSecretsRead_ && saveMatches()) {
-    note("hub file: players' secrets are now kept hashed");
+    commitRows([&](HubStore& s) { return s.setMeta("hub", hubID_); });
   }
 }
+
+HubCore::~HubCore() = default;
+HubCore::HubCore(HubCore&&) noexcept = default;
+HubCore& HubCore::operator=(HubCore&&) noexcept = default;
 
 void HubCore::note(const std::string& line) const {
   if (log_) log_(line);
 }
 
-size_t HubCore::onlineCount() const {
-  return size_t(std::count_if(players_.begin(), players_.end(), [](const auto& p) { return p.second.online; }));
+void HubCore::setPort(int port) {
+  if (store_) store_->setPort(port);
 }
 
 void HubCore::reply(Out& out, const std::string& to, int64_t rid, json body) {
@@ -148,22 +180,39 @@ std::string HubCore::alias(const std::string& id) const {
 }
 
 bool HubCore::sharesMatch(const std::string& a, const std::string& b) const {
-  for (const auto& [id, m] : matches_) {
-    bool hasA = false, hasB = false;
-    for (const auto& s : m.seats) {
-      hasA = hasA || s.playerID == a;
-      hasB = hasB || s.playerID == b;
-    }
-    if (hasA && hasB) return true;
+  auto it = playerMatches_.find(a);
+  if (it == playerMatches_.end()) return false;
+  for (const auto& id : it->second) {
+    auto m = matches_.find(id);
+    if (m != matches_.end() && (m->second.seats[0].playerID == b || m->second.seats[1].playerID == b)) return true;
   }
   return false;
 }
 
 size_t HubCore::openMatchesOf(const std::string& who) const {
+  auto it = playerMatches_.find(who);
+  if (it == playerMatches_.end()) return 0;
   size_t n = 0;
-  for (const auto& [id, m] : matches_)
-    if (m.status != "ended" && (m.seats[0].playerID == who || m.seats[1].playerID == who)) ++n;
+  for (const auto& id : it->second)
+    if (auto m = matches_.find(id); m != matches_.end() && m->second.status != "ended") ++n;
   return n;
+}
+
+void HubCore::indexMatch(const std::string& id, const Match& m) {
+  for (const auto& s : m.seats)
+    if (!s.playerID.empty()) playerMatches_[s.playerID].insert(id);
+  if (m.autoMatch && m.status != "ended" && m.current == 1 && m.seats[1].playerID.empty()) openSeats_.insert(id);
+  else openSeats_.erase(id);
+}
+
+void HubCore::unindexMatch(const std::string& id, const Match& m) {
+  for (const auto& s : m.seats) {
+    auto it = playerMatches_.find(s.playerID);
+    if (it == playerMatches_.end()) continue;
+    it->second.erase(id);
+    if (it->second.empty()) playerMatches_.erase(it);
+  }
+  openSeats_.erase(id);
 }
 
 std::string HubCore::newRoom(const std::string& who, bool autoMatch) {
@@ -216,6 +265,7 @@ void HubCore::disconnected(const std::string& who, Out& out) {
   if (who.empty()) return;
   auto p = players_.find(who);
   if (p != players_.end()) p->second.online = false;
+  online_.erase(who);
   std::vector<std::string> held;
   for (const auto& [id, r] : rooms_) {
     if (std::find(r.members.begin(), r.members.end(), who) != r.members.end()) held.push_back(id);
@@ -224,80 +274,68 @@ void HubCore::disconnected(const std::string& who, Out& out) {
   // Invitations to a player who went away stay: it may come back.
 }
 
+// ---- rows
+
+json HubCore::matchRow(const Match& m) {
+  json seats = json::array();
+  for (const auto& s : m.seats)
+    seats.push_back({{"playerID", s.playerID}, {"status", s.status}, {"outcome", s.outcome}, {"played", s.played}});
+  return {{"seats", seats},
+          {"current", m.current},
+          {"status", m.status},
+          {"data", m.data},
+          {"auto", m.autoMatch},
+          {"removedBy", json(std::vector<std::string>(m.removedBy.begin(), m.removedBy.end()))}};
+}
+
+json HubCore::playerRow(const Player& p) {
+  json pj = {{"alias", p.alias}};
+  if (!p.hash.empty()) {
+    pj["salt"] = p.salt;
+    pj["hash"] = p.hash;
+  }
+  if (p.seen > 0) pj["seen"] = p.seen;
+  return pj;
+}
+
 json HubCore::matchesJson() const {
   json ms = json::object();
-  for (const auto& [id, m] : matches_) {
-    json seats = json::array();
-    for (const auto& s : m.seats)
-      seats.push_back({{"playerID", s.playerID}, {"status", s.status}, {"outcome", s.outcome}, {"played", s.played}});
-    ms[id] = {{"seats", seats},           {"current", m.current}, {"status", m.status},
-              {"data", m.data},           {"auto", m.autoMatch},
-              {"removedBy", json(std::vector<std::string>(m.removedBy.begin(), m.removedBy.end()))}};
-  }
+  for (const auto& [id, m] : matches_) ms[id] = matchRow(m);
   json players = json::object();
-  for (const auto& [id, p] : players_) {
-    json pj = {{"alias", p.alias}};
-    if (!p.hash.empty()) {
-      pj["salt"] = p.salt;
-      pj["hash"] = p.hash;
-    }
-    players[id] = std::move(pj);
-  }
+  for (const auto& [id, p] : players_) players[id] = playerRow(p);
   return {{"hub", hubID_}, {"nextMatch", nextMatch_}, {"matches", ms}, {"players", players}};
 }
 
-bool HubCore::saveMatches() {
-  if (matchFile_.empty()) return true;
-  std::string text, err;
-  try {
-    text = matchesJson().dump(-1, ' ', false, json::error_handler_t::replace);
-  } catch (const std::exception&) {
-    note("hub file: out of memory while writing");
-    return false;
+namespace {
+std::string rowText(const json& j) { return j.dump(-1, ' ', false, json::error_handler_t::replace); }
+bool sanePlayerId(const std::string& id) { return !id.empty() && id.size() <= 64; }
+}  // namespace
+
+bool HubCore::commitRows(const std::function<bool(HubStore&)>& rows) {
+  if (!store_) return true;
+  std::string err;
+  bool ok = store_->begin();
+  if (!ok) err = store_->lastError();
+  if (ok && !rows(*store_)) {
+    ok = false;
+    err = store_->lastError();
+    store_->rollback();
   }
-  if (!writer || !writer(matchFile_, text, &err)) {
-    note("hub file: write failed (" + err + "); the request is refused");
-    return false;
-  }
-  return true;
+  if (ok && !store_->commit(&err, writer)) ok = false;
+  if (!ok) note("hub database: write failed (" + err + "); the request is refused");
+  return ok;
 }
 
-// The file's JSON, or discarded when there is none to read (a new hub, a
-// path that is not a regular file, or a file kept aside as unreadable).
-json HubCore::readMatchFile() {
-  const std::string dir = std::filesystem::path(matchFile_).parent_path().string();
-  std::error_code ec;
-  if (!dir.empty()) {
-    std::filesystem::create_directories(dir, ec);
-    sweepTempFiles(dir, std::filesystem::path(matchFile_).filename().string());
-  }
-  struct stat st {};
-  if (::stat(matchFile_.c_str(), &st) != 0) return json::value_t::discarded;  // a new hub
-  if (!S_ISREG(st.st_mode)) {
-    note("hub file: not a regular file; matches are kept in memory only");
-    matchFile_.clear();
-    return json::value_t::discarded;
-  }
-  std::string textIn;
-  {
-    std::ifstream in(matchFile_, std::ios::binary);
-    std::stringstream ss;
-    ss << in.rdbuf();
-    textIn = ss.str();
-  }
-  std::string why;
-  json j = parseJson(textIn, &why);
-  if (j.is_discarded() || !j.is_object() || (j.contains("matches") && !j["matches"].is_object())) {
-    // Nothing of it can be read: kept aside, never overwritten.
-    const std::string aside = setAsideFile(matchFile_);
-    note("hub file: unreadable (" + (why.empty() ? std::string("not an object") : why) + "); kept aside as " +
-         (aside.empty() ? std::string("(not renamed)") : aside));
-    return json::value_t::discarded;
-  }
-  return j;
+bool HubCore::saveMatchRow(const std::string& id, bool withNext) {
+  auto it = matches_.find(id);
+  return commitRows([&](HubStore& s) {
+    if (withNext && !s.setMeta("nextMatch", std::to_string(nextMatch_))) return false;
+    return it == matches_.end() ? s.erase(HubStore::Table::Matches, id)
+                                : s.put(HubStore::Table::Matches, id, rowText(matchRow(it->second)));
+  });
 }
 
-// One match of the file, every field checked; false drops it.
+// One match of a row or an imported file, every field checked; false drops it.
 bool HubCore::readMatch(const json& mj, Match& m) {
   if (!mj.is_object() || !mj.contains("seats") || !mj["seats"].is_array() || mj["seats"].size() != 2 ||
       !isWhole(mj, "current") || !isText(mj, "status", 32) || !isText(mj, "data", kMaxMessageText) ||
@@ -326,70 +364,354 @@ bool HubCore::readMatch(const json& mj, Match& m) {
   return true;
 }
 
-void HubCore::loadPlayers(const json& j, size_t& dropped) {
-  auto addPlayer = [&](const std::string& id, const std::string& a, std::string salt, std::string hash) {
-    if (id.empty() || id.size() > 64 || a.size() > 64 || players_.size() >= kMaxHubPlayers) {
+bool HubCore::readPlayer(const json& pj, Player& p, bool* clear) {
+  if (!pj.is_object() || !isText(pj, "alias", 64)) return false;
+  p.alias = pj["alias"];
+  if (pj.contains("seen")) {
+    if (!isWhole(pj, "seen") || !pj["seen"].is_number_integer() || pj["seen"].get<int64_t>() < 0) return false;
+    p.seen = pj["seen"].get<int64_t>();
+  }
+  if (isText(pj, "hash", 64) && isText(pj, "salt", 64) && isHex(pj["hash"], 64) && isHex(pj["salt"], 32)) {
+    p.salt = pj["salt"];
+    p.hash = pj["hash"];
+    return true;
+  }
+  if (isText(pj, "secret", 128) && !pj.contains("hash")) {
+    // A file of an older hub kept the secret itself: hashed now, so the
+    // player keeps its id.
+    p.salt = randomHex(16);
+    p.hash = secretHash(p.salt, pj["secret"]);
+    if (clear) *clear = true;
+    return true;
+  }
+  // Bound by no hello yet: the first hello binds a secret.
+  return !pj.contains("hash") && !pj.contains("salt") && !pj.contains("secret");
+}
+
+json HubCore::readMatchRow(const std::string& text, std::string* why) {
+  json j = parseHubRow(text, why);
+  Match m;
+  if (j.is_discarded()) return j;
+  if (!readMatch(j, m)) {
+    if (why) *why = "a field is missing or of the wrong kind";
+    return json(json::value_t::discarded);
+  }
+  return matchRow(m);
+}
+
+json HubCore::readPlayerRow(const std::string& text, std::string* why) {
+  json j = parseHubRow(text, why);
+  Player p;
+  if (j.is_discarded()) return j;
+  if (!readPlayer(j, p)) {
+    if (why) *why = "a field is missing or of the wrong kind";
+    return json(json::value_t::discarded);
+  }
+  return playerRow(p);
+}
+
+void HubCore::openStore(const std::string& hubFile) {
+  const std::string db = hubDatabasePath(hubFile);
+  const std::string dir = std::filesystem::path(db).parent_path().string();
+  std::error_code ec;
+  if (!dir.empty()) std::filesystem::create_directories(dir, ec);
+  struct stat st {};
+  if (::stat(db.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) {
+    note("hub database: " + db + " is not a regular file; matches are kept in memory only");
+    return;
+  }
+  // A file there that is no database (an older hub's file under another
+  // name, or damage) is kept aside, and imported when it can be read. Only
+  // while no hub holds the file: a hub that serves it never sees it moved.
+  std::string aside;
+  if (st.st_size > 0 && hubServingPort(hubFile) == 0) {
+    char head[16] = {};
+    std::ifstream in(db, std::ios::binary);
+    in.read(head, sizeof head);
+    if (std::string(head, size_t(in.gcount())) != std::string("SQLite format 3\0", 16)) {
+      aside = setAsideFile(db);
+      note("hub database: " + db + " is not a database; kept aside as " +
+           (aside.empty() ? std::string("(not renamed)") : aside));
+      if (aside.empty()) return;
+    }
+  }
+  HubStore::OpenResult result;
+  std::string err;
+  store_ = HubStore::open(db, result, &servedBy_, &err);
+  if (result == HubStore::OpenResult::Served) {
+    served_ = true;
+    return;
+  }
+  if (!store_) {
+    note("hub database: cannot open " + db + " (" + err + "); matches are kept in memory only");
+    return;
+  }
+  if (!aside.empty()) importFile(aside, true);
+  if (db != hubFile && ::lstat(hubFile.c_str(), &st) == 0) {
+    if (S_ISREG(st.st_mode)) importFile(hubFile, false);
+    else note("hub file: " + hubFile + " is not a regular file; not imported");
+  }
+  loadRows();
+}
+
+namespace {
+
+// The file a set-aside import goes to: "NAME.imported", or "-N" after it.
+std::string importedName(const std::string& path) {
+  for (int n = 0; n < 1000; ++n) {
+    const std::string to = path + (n == 0 ? ".imported" : ".imported-" + std::to_string(n));
+    struct stat st {};
+    if (::lstat(to.c_str(), &st) != 0 && errno == ENOENT) return to;
+  }
+  return "";
+}
+
+}  // namespace
+
+// An old hub's JSON file: each match and player a row of its own, checked
+// as rows are; a bad one is kept aside alone, and so is every copy of a key
+// the file names twice (which of them was meant is not known).
+void HubCore::importFile(const std::string& jsonFile, bool keptAside) {
+  std::string textIn;
+  {
+    std::ifstream in(jsonFile, std::ios::binary);
+    std::stringstream ss;
+    ss << in.rdbuf();
+    textIn = ss.str();
+  }
+  using Members = std::vector<std::pair<std::string, std::string_view>>;
+  Members top;
+  std::string why;
+  std::map<std::string, Members> sections;  // "matches", "players", "aliases": their members
+  bool readable = splitJsonObject(textIn, top, &why);
+  std::map<std::string, int> topSeen;
+  for (const auto& [k, v] : top) ++topSeen[k];
+  for (const auto& [k, v] : top) {
+    if (!readable || (k != "matches" && k != "players" && k != "aliases")) continue;
+    Members inner;
+    std::string innerWhy;
+    if (splitJsonObject(v, inner, &innerWhy)) {
+      auto& all = sections[k];
+      all.insert(all.end(), inner.begin(), inner.end());
+    } else if (k == "matches") {
+      readable = false;  // its matches cannot be told apart
+      why = "matches: " + innerWhy;
+    }
+  }
+  if (!readable) {
+    // Nothing of it can be read: kept aside, never overwritten.
+    const std::string aside = keptAside ? jsonFile : setAsideFile(jsonFile);
+    note("hub file: unreadable (" + why + "); kept aside as " + (aside.empty() ? std::string("(not renamed)") : aside));
+    return;
+  }
+  auto countKeys = [](const Members& ms) {
+    std::map<std::string, int> n;
+    for (const auto& [k, v] : ms) ++n[k];
+    return n;
+  };
+  size_t added = 0, dropped = 0, clear = 0;
+  std::vector<std::pair<std::string, std::string>> hashedPlayers;  // for the set-aside copy
+  const bool ok = commitRows([&](HubStore& st) {
+    auto aside = [&](const char* kind, const std::string& key, std::string_view body, const std::string& w) {
       ++dropped;
+      note(std::string("hub file: ") + kind + " " + key.substr(0, 64) + " dropped (" + w + "), kept aside");
+      return st.keepAside(kind, key, std::string(body), w);
+    };
+    for (const auto& [k, n] : topSeen)
+      if (n > 1) note("hub file: \"" + k.substr(0, 64) + "\" appears " + std::to_string(n) + " times");
+    const auto matchCounts = countKeys(sections["matches"]);
+    for (const auto& [id, raw] : sections["matches"]) {
+      std::string w;
+      const int64_t n = matchNumber(id);
+      json row;
+      if (matchCounts.at(id) > 1) w = "the key appears twice";
+      else if (n < 1 || n > kMaxMatchNumber) w = "not a match id";
+      else if ((row = readMatchRow(std::string(raw), &w)).is_discarded()) {
+      } else if (st.has(HubStore::Table::Matches, id)) w = "already in the database";
+      if (!w.empty()) {
+        if (!aside("match", id, raw, w)) return false;
+        continue;
+      }
+      if (!st.put(HubStore::Table::Matches, id, rowText(row))) return false;
+      ++added;
+    }
+    const auto playerCounts = countKeys(sections["players"]);
+    std::set<std::string> imported;
+    for (const auto& [id, raw] : sections["players"]) {
+      std::string w;
+      json pj = parseHubRow(std::string(raw), &w);
+      Player p;
+      bool wasClear = false;
+      if (playerCounts.at(id) > 1) w = "the key appears twice";
+      else if (!sanePlayerId(id)) w = "not a player id";
+      else if (pj.is_discarded()) {
+      } else if (!readPlayer(pj, p, &wasClear)) w = "a field is missing or of the wrong kind";
+      else if (st.has(HubStore::Table::Players, id)) w = "already in the database";
+      if (!w.empty()) {
+        if (!aside("player", id, raw, w)) return false;
+        continue;
+      }
+      if (wasClear) ++clear;
+      const std::string body = rowText(playerRow(p));
+      hashedPlayers.emplace_back(id, body);
+      if (!st.put(HubStore::Table::Players, id, body)) return false;
+      imported.insert(id);
+      ++added;
+    }
+    // Files of an older hub kept aliases only: the first hello binds a secret.
+    const auto aliasCounts = countKeys(sections["aliases"]);
+    for (const auto& [id, raw] : sections["aliases"]) {
+      if (imported.count(id)) continue;
+      const json a = parseJson(std::string(raw));
+      std::string w;
+      if (aliasCounts.at(id) > 1) w = "the key appears twice";
+      else if (!sanePlayerId(id) || !a.is_string() || a.get_ref<const std::string&>().size() > 64) w = "not an alias";
+      else if (st.has(HubStore::Table::Players, id)) w = "already in the database";
+      if (!w.empty()) {
+        if (!aside("player", id, raw, w)) return false;
+        continue;
+      }
+      Player p;
+      p.alias = a.get<std::string>();
+      if (!st.put(HubStore::Table::Players, id, rowText(playerRow(p)))) return false;
+      imported.insert(id);
+      ++added;
+    }
+    for (const auto& [k, raw] : top) {
+      if (topSeen[k] > 1) continue;
+      const json v = parseJson(std::string(raw));
+      if (k == "hub" && v.is_string() && !v.get_ref<const std::string&>().empty() &&
+          v.get_ref<const std::string&>().size() <= 64 && st.meta("hub").empty()) {
+        if (!st.setMeta("hub", v.get<std::string>())) return false;
+      } else if (k == "nextMatch") {
+        if (!v.is_number_integer() || v.get<int64_t>() < 1 || v.get<int64_t>() > kMaxMatchNumber) {
+          note("hub file: nextMatch " + std::string(raw.substr(0, 32)) + " dropped (out of range)");
+          ++dropped;
+          continue;
+        }
+        int64_t had = 0;
+        const std::string m = st.meta("nextMatch");
+        std::from_chars(m.data(), m.data() + m.size(), had);
+        if (v.get<int64_t>() > had && !st.setMeta("nextMatch", std::to_string(v.get<int64_t>()))) return false;
+      }
+    }
+    return st.setMeta("imported", jsonFile);
+  });
+  if (!ok) {
+    note("hub file: not imported; it stays where it is");
+    return;
+  }
+  // Set aside as imported. Secrets it held in clear are not kept on disk:
+  // the copy holds their hashes instead.
+  const std::string to = importedName(jsonFile);
+  bool moved = false;
+  if (!to.empty() && clear > 0) {
+    std::string rebuilt = "{";
+    bool first = true;
+    for (const auto& [k, raw] : top) {
+      if (!first) rebuilt += ",";
+      first = false;
+      rebuilt += json(k).dump() + ":";
+      if (k != "players") {
+        rebuilt += raw;
+        continue;
+      }
+      json players = json::object();
+      for (const auto& [id, body] : hashedPlayers) players[id] = json::parse(body);
+      rebuilt += players.dump();
+    }
+    rebuilt += "}";
+    moved = writeFileAtomic(to, rebuilt) && ::unlink(jsonFile.c_str()) == 0;
+  } else if (!to.empty()) {
+    moved = ::rename(jsonFile.c_str(), to.c_str()) == 0;
+  }
+  note("hub file: " + jsonFile + " imported, " + std::to_string(added) + " rows" +
+       (dropped ? ", " + std::to_string(dropped) + " bad entries dropped and kept aside" : std::string()) +
+       (moved ? "; the file is set aside as " + to : "; the file could not be set aside"));
+}
+
+// Every row of the database, each checked alone: a bad one is moved aside
+// and logged, the rest kept.
+void HubCore::loadRows() {
+  std::vector<std::tuple<std::string, std::string, std::string>> badMatches, badPlayers;  // id, body, why
+  store_->forEach(HubStore::Table::Matches, [&](const std::string& id, const std::string& body) {
+    const int64_t n = matchNumber(id);
+    std::string why;
+    Match m;
+    json j;
+    if (n < 1 || n > kMaxMatchNumber) why = "not a match id";
+    else if (matches_.size() >= kMaxMatches) why = "beyond the hub's matches";
+    else if ((j = parseHubRow(body, &why)).is_discarded()) {
+    } else if (!readMatch(j, m)) why = "a field is missing or of the wrong kind";
+    if (!why.empty()) {
+      badMatches.emplace_back(id, body, why);
       return;
     }
-    players_[id] = {a, std::move(salt), std::move(hash), false, 0};
-  };
-  if (j.contains("players") && j["players"].is_object()) {
-    for (const auto& [id, pj] : j["players"].items()) {
-      if (!pj.is_object() || !isText(pj, "alias", 64)) {
-        ++dropped;
-        continue;
-      }
-      if (isText(pj, "hash", 64) && isText(pj, "salt", 64) && isHex(pj["hash"], 64) && isHex(pj["salt"], 32)) {
-        addPlayer(id, pj["alias"], pj["salt"], pj["hash"]);
-      } else if (isText(pj, "secret", 128) && !pj.contains("hash")) {
-        // A file of an older hub kept the secret itself: hashed now, so the
-        // player keeps its id, and the clear text goes with the next write.
-        const std::string salt = randomHex(16);
-        addPlayer(id, pj["alias"], salt, secretHash(salt, pj["secret"]));
-        clearSecretsRead_ = true;
-      } else {
-        ++dropped;
-      }
+    nextMatch_ = std::max(nextMatch_, n + 1);
+    indexMatch(id, m);
+    matches_[id] = std::move(m);
+  });
+  store_->forEach(HubStore::Table::Players, [&](const std::string& id, const std::string& body) {
+    std::string why;
+    Player p;
+    json j;
+    if (!sanePlayerId(id)) why = "not a player id";
+    else if (players_.size() >= kMaxHubPlayers) why = "beyond the hub's players";
+    else if ((j = parseHubRow(body, &why)).is_discarded()) {
+    } else if (!readPlayer(j, p)) why = "a field is missing or of the wrong kind";
+    if (!why.empty()) {
+      badPlayers.emplace_back(id, body, why);
+      return;
     }
-  }
-  // Files of an older hub kept aliases only: the first hello binds a secret.
-  if (j.contains("aliases") && j["aliases"].is_object())
-    for (const auto& [id, a] : j["aliases"].items())
-      if (a.is_string() && !players_.count(id)) addPlayer(id, a.get<std::string>(), "", "");
+    players_[id] = std::move(p);
+  });
+  hubID_ = store_->meta("hub");
+  if (hubID_.size() > 64) hubID_.clear();
+  const std::string next = store_->meta("nextMatch");
+  int64_t said = 0;
+  auto [p, ec] = std::from_chars(next.data(), next.data() + next.size(), said);
+  const bool nextOk = ec == std::errc() && p == next.data() + next.size() && said >= 1 && said <= kMaxMatchNumber;
+  // The next id lies above every id kept, whatever "nextMatch" says.
+  if (nextOk) nextMatch_ = std::max(nextMatch_, said);
+  else if (!next.empty()) note("hub database: nextMatch " + next.substr(0, 32) + " out of range; ids go on above the kept ones");
+  if (badMatches.empty() && badPlayers.empty()) return;
+  for (const auto& [id, body, why] : badMatches) note("hub database: match " + id.substr(0, 64) + " dropped (" + why + ")");
+  for (const auto& [id, body, why] : badPlayers) note("hub database: player " + id.substr(0, 64) + " dropped (" + why + ")");
+  commitRows([&](HubStore& s) {
+    for (const auto& [id, body, why] : badMatches)
+      if (!s.keepAside("match", id, body, why) || !s.erase(HubStore::Table::Matches, id)) return false;
+    for (const auto& [id, body, why] : badPlayers)
+      if (!s.keepAside("player", id, body, why) || !s.erase(HubStore::Table::Players, id)) return false;
+    return true;
+  });
+  note("hub database: " + std::to_string(badMatches.size() + badPlayers.size()) +
+       " bad entries dropped, the rest kept (see the table aside)");
 }
 
-void HubCore::loadMatches() {
-  if (matchFile_.empty()) return;
-  const json j = readMatchFile();
-  if (j.is_discarded()) return;
-  if (isText(j, "hub", 64) && !j["hub"].get_ref<const std::string&>().empty()) hubID_ = j["hub"];
-  int64_t highest = 0;
-  size_t dropped = 0;
-  if (j.contains("matches") && j["matches"].is_object()) {
-    for (const auto& [id, mj] : j["matches"].items()) {
-      const int64_t n = matchNumber(id);
-      Match m;
-      if (n < 0 || !readMatch(mj, m) || matches_.size() >= kMaxMatches) {
-        ++dropped;
-        continue;
-      }
-      highest = std::max(highest, n);
-      matches_[id] = std::move(m);
-    }
-  }
-  // The next id lies above every id in the file, whatever "nextMatch" says.
-  int64_t next = highest == std::numeric_limits<int64_t>::max() ? highest : highest + 1;
-  if (isWhole(j, "nextMatch") && j["nextMatch"].is_number_integer()) {
-    const int64_t said = j["nextMatch"].get<int64_t>();
-    if (said > next) next = said;
-  }
-  nextMatch_ = std::max<int64_t>(1, next);
-  loadPlayers(j, dropped);
-  if (dropped > 0) note("hub file: " + std::to_string(dropped) + " bad entries dropped, the rest kept");
+// ---- sign-in
+
+// A new id from this link: within its own and the hub's rate.
+bool HubCore::mayBindNewId(LinkState* link, int64_t now) {
+  for (auto* q : {link ? &link->newIdTimes : nullptr, &newIdTimes_})
+    while (q && !q->empty() && now - q->front() >= 60) q->pop_front();
+  return (!link || link->newIdTimes.size() < kNewIdsPerLinkMinute) && newIdTimes_.size() < kNewIdsPerMinute;
 }
 
-void HubCore::hello(std::string& who, const json& f, int64_t rid, Out& out) {
+// The binding that gives way to a new player on a full hub: offline, in no
+// match, and not signed in for the longest time beyond kStaleBindingSeconds.
+std::string HubCore::stalestBinding(int64_t now) const {
+  std::string pick;
+  int64_t oldest = now - kStaleBindingSeconds;
+  for (const auto& [id, p] : players_) {
+    if (p.online || p.seen >= oldest || playerMatches_.count(id)) continue;
+    oldest = p.seen;
+    pick = id;
+    if (oldest == 0) break;
+  }
+  return pick;
+}
+
+void HubCore::hello(std::string& who, const json& f, int64_t rid, Out& out, LinkState* link) {
   // Replies go to the asking connection, which has no id yet: the transport
   // routes frames addressed to "" to it.
   const std::string to = who;
@@ -398,42 +720,74 @@ void HubCore::hello(std::string& who, const json& f, int64_t rid, Out& out) {
       !isText(f, "secret", 128) || f["secret"].get_ref<const std::string&>().size() < 16)
     return fail(out, to, rid, "bad hello");
   const std::string id = f["id"], secret = f["secret"];
+  const int64_t now = clock ? clock() : 0;
   auto it = players_.find(id);
+  std::string evicted;
   if (it != players_.end()) {
     if (!it->second.hash.empty() && !sameSecret(it->second.salt, it->second.hash, secret))
       return fail(out, to, rid, "This player's secret does not match.");
     if (it->second.online) return fail(out, to, rid, "This player is already signed in in another window.");
-  } else if (players_.size() >= kMaxHubPlayers) {
-    return fail(out, to, rid, "The game network is full.");
+  } else {
+    if (!mayBindNewId(link, now)) return fail(out, to, rid, "Too many new players at once; try again in a minute.");
+    if (players_.size() >= kMaxHubPlayers) {
+      evicted = stalestBinding(now);
+      if (evicted.empty()) return fail(out, to, rid, "The game network is full.");
+    }
   }
-  Player& p = players_[id];
+  const bool isNew = it == players_.end();
+  Player p = isNew ? Player{} : it->second;
   const bool bind = p.hash.empty();
-  const bool changed = bind || p.alias != f["alias"].get_ref<const std::string&>();
-  const Player before = p;
+  // The sign-in time is kept to the hour: a known player's hello writes
+  // nothing more often.
+  const bool changed = bind || p.alias != f["alias"].get_ref<const std::string&>() || now - p.seen >= 3600;
   p.alias = f["alias"];
+  p.seen = now;
   if (bind) {
     p.salt = randomHex(16);
     p.hash = secretHash(p.salt, secret);
   }
-  if (changed && !saveMatches()) {
-    if (it == players_.end()) players_.erase(id);
-    else p = before;
-    return fail(out, to, rid, "The game network could not save.");
+  if (changed && !commitRows([&](HubStore& s) {
+        if (!evicted.empty() && !s.erase(HubStore::Table::Players, evicted)) return false;
+        return s.put(HubStore::Table::Players, id, rowText(playerRow(p)));
+      })) {
+    // Only the hour's sign-in time was to be written: the player signs in.
+    if (isNew || bind || p.alias != it->second.alias) return fail(out, to, rid, "The game network could not save.");
+    p.seen = it->second.seen;
+  }
+  if (!evicted.empty()) {
+    note("hub: the binding of " + evicted.substr(0, 64) + " (no match, long unseen) gave way to a new player");
+    players_.erase(evicted);
+  }
+  if (isNew) {
+    if (link) link->newIdTimes.push_back(now);
+    newIdTimes_.push_back(now);
   }
   p.online = true;
+  Player& kept = players_[id];
+  const size_t rooms = kept.rooms;
+  kept = std::move(p);
+  kept.rooms = rooms;
+  online_.insert(id);
   who = id;
-  reply(out, who, rid, {{"playerID", who}, {"alias", p.alias}, {"hub", hubID_}});
+  reply(out, who, rid, {{"playerID", who}, {"alias", kept.alias}, {"hub", hubID_}});
 }
 
-void HubCore::handle(std::string& who, const json& f, Out& out) {
+void HubCore::handle(std::string& who, const json& f, Out& out, LinkState* link) {
   if (!f.is_object()) return;
-  const int64_t rid = isWhole(f, "rid") && f["rid"].is_number_integer() && f["rid"].get<int64_t>() >= 0
-                          ? f["rid"].get<int64_t>()
-                          : -1;
+  int64_t rid = -1;
+  if (f.contains("rid")) {
+    // A reply asked with an id no reply can carry: said at once, with no
+    // "re", rather than run unanswered.
+    if (!isWhole(f, "rid") || !f["rid"].is_number_integer() || f["rid"].get<int64_t>() < 0) {
+      out.emplace_back(who, json{{"ok", false}, {"error", "bad rid"}});
+      return;
+    }
+    rid = f["rid"].get<int64_t>();
+  }
   if (!isText(f, "op", 32)) return fail(out, who, rid, "bad op");
   const std::string op = f["op"];
 
-  if (op == "hello") return hello(who, f, rid, out);
+  if (op == "hello") return hello(who, f, rid, out, link);
   if (who.empty()) return fail(out, who, rid, "Not signed in.");
   if (op == "bye") {
     // Signed out: the link stays, free for the next sign-in.
@@ -463,11 +817,22 @@ void HubCore::handle(std::string& who, const json& f, Out& out) {
 void HubCore::listPlayers(const Req& q) {
   // Players that are here, or share a match with the asker; bounded so
   // the reply stays far inside a frame.
+  std::set<std::string> ids;
+  for (const auto& id : online_) {
+    if (ids.size() >= kMaxPlayerRows + 1) break;
+    ids.insert(id);
+  }
+  if (auto mine = playerMatches_.find(q.who); mine != playerMatches_.end())
+    for (const auto& mid : mine->second)
+      if (auto m = matches_.find(mid); m != matches_.end())
+        for (const auto& s : m->second.seats)
+          if (!s.playerID.empty() && players_.count(s.playerID)) ids.insert(s.playerID);
   json list = json::array();
-  for (const auto& [id, p] : players_) {
+  for (const auto& id : ids) {
     if (list.size() >= kMaxPlayerRows) break;
-    if (id != q.who && (p.online || sharesMatch(q.who, id)))
-      list.push_back({{"playerID", id}, {"alias", p.alias}, {"online", p.online}});
+    if (id == q.who) continue;
+    const Player& p = players_.at(id);
+    list.push_back({{"playerID", id}, {"alias", p.alias}, {"online", p.online}});
   }
   reply(q.out, q.who, q.rid, {{"players", list}});
 }
@@ -563,13 +928,13 @@ void HubCore::relayMessage(const Req& q) {
   const json& f = q.f;
   if (!isText(f, "roomID", 64) || !isIdList(f, "to") || !isText(f, "text", kMaxMessageText))
     return fail(q.out, q.who, q.rid, "bad message");
-  auto it = rooms_.find(f["roomID"]);
+  auto it = rooms_.find(f["roomID"].get_ref<const std::string&>());
   if (it == rooms_.end()) return fail(q.out, q.who, q.rid, "not in the room");
   const auto& mem = it->second.members;
   if (std::find(mem.begin(), mem.end(), q.who) == mem.end()) return fail(q.out, q.who, q.rid, "not in the room");
   // The sender is the hub's own stamp: the link's player, never a field of the frame.
   for (const auto& t : f["to"]) {
-    const std::string to = t;
+    const std::string& to = t.get_ref<const std::string&>();
     if (to != q.who && std::find(mem.begin(), mem.end(), to) != mem.end())
       q.out.emplace_back(to, json{{"ev", "message"}, {"roomID", it->first}, {"from", q.who}, {"text", f["text"]}});
   }
@@ -585,7 +950,8 @@ void HubCore::postScore(const Req& q) {
     return fail(q.out, q.who, q.rid, "bad score");
   const int64_t v = f["value"].get<int64_t>();
   if (v < 0 || v > kMaxScore) return fail(q.out, q.who, q.rid, "score out of range");
-  if (!scores_.count(f["board"]) && scores_.size() >= kMaxBoards) return fail(q.out, q.who, q.rid, "unknown board");
+  if (!knownBoards.count(f["board"]) || (!scores_.count(f["board"]) && scores_.size() >= kMaxBoards))
+    return fail(q.out, q.who, q.rid, "unknown board");
   int64_t& best = scores_[f["board"]][q.who];
   best = std::max(best, v);
   reply(q.out, q.who, q.rid, {{"board", f["board"]}, {"value", f["value"]}});
@@ -595,6 +961,7 @@ void HubCore::postAchievement(const Req& q) {
   const json& f = q.f;
   if (!isText(f, "id", 128) || f["id"].get_ref<const std::string&>().empty())
     return fail(q.out, q.who, q.rid, "bad achievement");
+  if (!knownAchievements.count(f["id"])) return fail(q.out, q.who, q.rid, "unknown achievement");
   auto& mine = achievements_[q.who];
   if (!mine.count(f["id"]) && mine.size() >= kMaxAchievements)
     return fail(q.out, q.who, q.rid, "too many achievements");
@@ -629,15 +996,15 @@ void HubCore::listAchievements(const Req& q) {
 
 // Every change is written before it is answered: a failed write puts back
 // what the match was (or takes a new one away again).
-bool HubCore::saved(const Req& q, const std::function<void()>& undo) {
-  if (saveMatches()) return true;
+bool HubCore::saved(const Req& q, const std::function<bool(HubStore&)>& rows, const std::function<void()>& undo) {
+  if (commitRows(rows)) return true;
   undo();
   fail(q.out, q.who, q.rid, "The game network could not save.");
   return false;
 }
 
 void HubCore::openNewMatch(const Req& q, std::vector<Seat> seats, const std::string& status, bool autoMatch) {
-  if (matches_.size() >= kMaxMatches || nextMatch_ == std::numeric_limits<int64_t>::max())
+  if (matches_.size() >= kMaxMatches || nextMatch_ > kMaxMatchNumber)
     return fail(q.out, q.who, q.rid, "The game network is full.");
   const std::string id = "M" + std::to_string(nextMatch_);
   Match& m = matches_[id];
@@ -645,11 +1012,18 @@ void HubCore::openNewMatch(const Req& q, std::vector<Seat> seats, const std::str
   m.status = status;
   m.autoMatch = autoMatch;
   ++nextMatch_;
-  if (!saved(q, [&] {
-        matches_.erase(id);
-        --nextMatch_;
-      }))
+  const std::string row = rowText(matchRow(m));
+  if (!saved(
+          q,
+          [&](HubStore& s) {
+            return s.setMeta("nextMatch", std::to_string(nextMatch_)) && s.put(HubStore::Table::Matches, id, row);
+          },
+          [&] {
+            matches_.erase(id);
+            --nextMatch_;
+          }))
     return;
+  indexMatch(id, matches_[id]);
   reply(q.out, q.who, q.rid, {{"matchID", id}, {"status", status}});
 }
 
@@ -665,16 +1039,21 @@ void HubCore::tbCreate(const Req& q) {
     return openNewMatch(q, {{who, "active", "", false}, {to, "invited", "", false}}, "open", false);
   }
   // Auto-match: a seat left open by another player who has played a turn.
-  for (auto& entry : matches_) {
-    const std::string& id = entry.first;
-    Match& m = entry.second;  // named, not bound: the undo step captures it
+  for (const std::string& seatOf : openSeats_) {
+    const std::string id = seatOf;
+    auto it = matches_.find(id);
+    if (it == matches_.end()) continue;
+    Match& m = it->second;  // named, not bound: the undo step captures it
     if (!m.autoMatch || m.status == "ended" || m.current != 1 || !m.seats[1].playerID.empty() ||
         m.seats[0].playerID == who)
       continue;
     const Match before = m;
     m.seats[1] = {who, "active", "", false};
     m.status = "open";
-    if (!saved(q, [&] { m = before; })) return;
+    if (!saved(q, [&](HubStore& s) { return s.put(HubStore::Table::Matches, id, rowText(matchRow(m))); },
+               [&] { m = before; }))
+      return;
+    indexMatch(id, m);
     return reply(q.out, who, q.rid, {{"matchID", id}, {"status", m.status}});
   }
   openNewMatch(q, {{who, "active", "", false}, {"", "matching", "", false}}, "matching", true);
@@ -684,7 +1063,10 @@ void HubCore::tbList(const Req& q) {
   // As many as fit far inside a frame.
   json list = json::array();
   size_t bytes = 0;
-  for (const auto& [id, m] : matches_) {
+  static const std::set<std::string> none;
+  auto mine = playerMatches_.find(q.who);
+  for (const auto& id : mine == playerMatches_.end() ? none : mine->second) {
+    const Match& m = matches_.at(id);
     int me = m.seats[0].playerID == q.who ? 0 : m.seats[1].playerID == q.who ? 1 : -1;
     if (me < 0 || m.removedBy.count(q.who)) continue;
     const Seat& other = m.seats[size_t(1 - me)];
@@ -719,8 +1101,11 @@ void HubCore::turnBased(const Req& q, const std::string& op) {
 }
 
 // The change made to a match is written, or undone, before its answer.
-void HubCore::commitMatch(const Req& q, Match& m, const Match& before, json body) {
-  if (!saved(q, [&] { m = before; })) return;
+void HubCore::commitMatch(const Req& q, const std::string& id, Match& m, const Match& before, json body) {
+  if (!saved(q, [&](HubStore& s) { return s.put(HubStore::Table::Matches, id, rowText(matchRow(m))); },
+             [&] { m = before; }))
+    return;
+  indexMatch(id, m);
   reply(q.out, q.who, q.rid, std::move(body));
 }
 
@@ -736,11 +1121,11 @@ void HubCore::tbLoad(const Req& q, const std::string& id, Match& m, int me) {
     parts.push_back(p);
   }
   json body = {{"matchID", id}, {"status", m.status}, {"data", m.data}, {"participants", parts}};
-  if (seated) return commitMatch(q, m, before, std::move(body));
+  if (seated) return commitMatch(q, id, m, before, std::move(body));
   reply(q.out, q.who, q.rid, std::move(body));
 }
 
-void HubCore::tbEndTurn(const Req& q, const std::string&, Match& m, int me) {
+void HubCore::tbEndTurn(const Req& q, const std::string& id, Match& m, int me) {
   const json& f = q.f;
   // Only the participant whose turn it is may pass it on.
   if (m.status == "ended" || m.current != me) return fail(q.out, q.who, q.rid, "not your turn");
@@ -753,10 +1138,10 @@ void HubCore::tbEndTurn(const Req& q, const std::string&, Match& m, int me) {
   m.current = int(next);
   m.data = f["data"];
   m.seats[size_t(me)].played = true;
-  commitMatch(q, m, before, json::object());
+  commitMatch(q, id, m, before, json::object());
 }
 
-void HubCore::tbEndMatch(const Req& q, const std::string&, Match& m, int me) {
+void HubCore::tbEndMatch(const Req& q, const std::string& id, Match& m, int me) {
   const json& f = q.f;
   if (m.status == "ended" || m.current != me) return fail(q.out, q.who, q.rid, "not your turn");
   if (!isText(f, "data", kMaxMessageText)) return fail(q.out, q.who, q.rid, "bad data");
@@ -779,15 +1164,15 @@ void HubCore::tbEndMatch(const Req& q, const std::string&, Match& m, int me) {
     for (const auto& [k, v] : f["outcome"].items()) m.seats[k == "0" ? 0 : 1].outcome = v;
   for (auto& s : m.seats)
     if (s.status == "active") s.status = "done";
-  commitMatch(q, m, before, json::object());
+  commitMatch(q, id, m, before, json::object());
 }
 
-void HubCore::tbDecline(const Req& q, const std::string&, Match& m, int me) {
+void HubCore::tbDecline(const Req& q, const std::string& id, Match& m, int me) {
   if (m.seats[size_t(me)].status != "invited") return fail(q.out, q.who, q.rid, "not invited");
   const Match before = m;
   m.seats[size_t(me)].status = "declined";
   m.status = "ended";
-  commitMatch(q, m, before, json::object());
+  commitMatch(q, id, m, before, json::object());
 }
 
 void HubCore::tbRemove(const Req& q, const std::string& id, Match& m, int) {
@@ -798,9 +1183,15 @@ void HubCore::tbRemove(const Req& q, const std::string& id, Match& m, int) {
   bool all = true;
   for (const auto& s : m.seats)
     if (!s.playerID.empty() && !m.removedBy.count(s.playerID)) all = false;
-  if (!all) return commitMatch(q, m, before, json::object());
+  if (!all) return commitMatch(q, id, m, before, json::object());
+  unindexMatch(id, m);
   matches_.erase(id);
-  if (!saved(q, [&] { matches_[id] = before; })) return;
+  if (!saved(q, [&](HubStore& s) { return s.erase(HubStore::Table::Matches, id); },
+             [&] {
+               matches_[id] = before;
+               indexMatch(id, before);
+             }))
+    return;
   reply(q.out, q.who, q.rid, json::object());
 }
 
@@ -1163,6 +1554,7 @@ class LocalHub::Link : public HubLink {
   }
   std::string who;
   bool up_ = true;
+  HubCore::LinkState state;
 
  private:
   LocalHub& hub_;
@@ -1193,7 +1585,7 @@ void LocalHub::fromClient(Link& l, const std::string& line) {
     if (isWhole(f, "rid")) out.emplace_back(l.who, json{{"re", f["rid"]}, {"ok", false}, {"error", "refused"}});
   } else {
     std::string who = l.who;
-    core_.handle(who, f, out);
+    core_.handle(who, f, out, &l.state);
     l.who = who;  // the hub refuses a second live link, so ids stay unique
   }
   for (auto& [to, frame] : out) toClient(to.empty() ? &l : nullptr, to, frame);

@@ -54,33 +54,65 @@ inline constexpr size_t kMaxPlayerRows = 200;
 // Highest score a leaderboard takes.
 inline constexpr int64_t kMaxScore = 1000000000;
 
+// Highest match number a hub hands out or reads: far above any real count,
+// far below the integer's end.
+inline constexpr int64_t kMaxMatchNumber = 1000000000000;
+// New player ids one link may bind in a minute, and the whole hub.
+inline constexpr size_t kNewIdsPerLinkMinute = 5;
+inline constexpr size_t kNewIdsPerMinute = 2000;
+// A binding with no match and no sign-in for this long gives way to a new
+// player when the hub is full.
+inline constexpr int64_t kStaleBindingSeconds = 7 * 24 * 3600;
+
+class HubStore;
+
 // The hub's rules, free of any transport. Every call returns the frames to
 // send, each addressed to one player id.
 class HubCore {
  public:
   using Out = std::vector<std::pair<std::string, nlohmann::json>>;
-  // Writes the match file; the default is writeFileAtomic. A test swaps it
-  // to inject write faults.
-  using Writer = std::function<bool(const std::string& path, const std::string& text, std::string* error)>;
-  // matchFile: where turn-based matches and players are kept ("" keeps them
-  // in memory). log: told each repaired fault of the file (never a secret).
-  explicit HubCore(std::string matchFile = "", std::function<void(const std::string&)> log = nullptr);
+  // Runs before each commit; false fails it with the error given (a test
+  // injects write faults this way). The default lets every commit go.
+  using Writer = std::function<bool(std::string* error)>;
+  // What the hub knows of one link: the new ids it bound lately.
+  struct LinkState {
+    std::deque<int64_t> newIdTimes;  // seconds, oldest first
+  };
+  // hubFile: where players and turn-based matches are kept (see
+  // hubDatabasePath; "" keeps them in memory). An old JSON hub file there is
+  // imported once and set aside. log: told each repaired fault (never a secret).
+  explicit HubCore(std::string hubFile = "", std::function<void(const std::string&)> log = nullptr);
+  ~HubCore();
+  HubCore(HubCore&&) noexcept;
+  HubCore& operator=(HubCore&&) noexcept;
 
   // A frame from a connection. `who` is the connection's player id ("" until
-  // its "hello"); an accepted hello sets it.
-  void handle(std::string& who, const nlohmann::json& frame, Out& out);
+  // its "hello"); an accepted hello sets it. link: the connection's own state
+  // (null: no per-link bound, as for a test's direct calls).
+  void handle(std::string& who, const nlohmann::json& frame, Out& out, LinkState* link = nullptr);
   // A connection of `who` went away: it leaves its rooms.
   void disconnected(const std::string& who, Out& out);
+
+  // Another hub serves the file: this one holds nothing and must not serve.
+  bool served() const { return served_; }
+  // That hub's port (0 when it names none).
+  int servedBy() const { return servedBy_; }
+  // Names the port this hub serves on beside its database.
+  void setPort(int port);
 
   // For tests and the hub's own log.
   size_t roomCount() const { return rooms_.size(); }
   size_t matchCount() const { return matches_.size(); }
   size_t playerCount() const { return players_.size(); }
-  size_t onlineCount() const;
+  size_t onlineCount() const { return online_.size(); }
   const std::string& hubID() const { return hubID_; }
   int64_t nextMatchNumber() const { return nextMatch_; }
   nlohmann::json matchesJson() const;
   Writer writer;
+  // Seconds of the wall clock (a test sets its own).
+  std::function<int64_t()> clock;
+  // The leaderboards and achievements the network knows; others are refused.
+  std::set<std::string> knownBoards, knownAchievements;
 
  private:
   struct Room {
@@ -110,11 +142,29 @@ class HubCore {
     std::string salt, hash;
     bool online = false;
     size_t rooms = 0;  // rooms it is a member of
+    int64_t seen = 0;  // last sign-in, seconds
   };
 
+  // A match row: every field checked; false drops it.
+  static bool readMatch(const nlohmann::json& mj, Match& m);
+  // A player row as stored or imported; clear: it held its secret in clear
+  // (hashed now).
+  static bool readPlayer(const nlohmann::json& pj, Player& p, bool* clear = nullptr);
+  static nlohmann::json matchRow(const Match& m);
+  static nlohmann::json playerRow(const Player& p);
+
+ public:
+  // A stored row's text read as the hub reads it at start: the row as it is
+  // kept (and written back), or discarded with why.
+  static nlohmann::json readMatchRow(const std::string& text, std::string* why = nullptr);
+  static nlohmann::json readPlayerRow(const std::string& text, std::string* why = nullptr);
+
+ private:
   void reply(Out& out, const std::string& to, int64_t rid, nlohmann::json body);
   void fail(Out& out, const std::string& to, int64_t rid, const std::string& why);
-  void hello(std::string& who, const nlohmann::json& f, int64_t rid, Out& out);
+  void hello(std::string& who, const nlohmann::json& f, int64_t rid, Out& out, LinkState* link);
+  bool mayBindNewId(LinkState* link, int64_t now);
+  std::string stalestBinding(int64_t now) const;
   // One request: its sender (stamped by the transport), frame, reply id
   // (-1: none asked) and the frames to send.
   struct Req {
@@ -136,12 +186,15 @@ class HubCore {
   void postAchievement(const Req& q);
   void listBoards(const Req& q);
   void listAchievements(const Req& q);
-  bool saved(const Req& q, const std::function<void()>& undo);
+  // The request's rows in one transaction; false (logged) when it failed.
+  bool commitRows(const std::function<bool(HubStore&)>& rows);
+  bool saveMatchRow(const std::string& id, bool withNext = false);
+  bool saved(const Req& q, const std::function<bool(HubStore&)>& rows, const std::function<void()>& undo);
   void openNewMatch(const Req& q, std::vector<Seat> seats, const std::string& status, bool autoMatch);
   void tbCreate(const Req& q);
   void tbList(const Req& q);
   void turnBased(const Req& q, const std::string& op);
-  void commitMatch(const Req& q, Match& m, const Match& before, nlohmann::json body);
+  void commitMatch(const Req& q, const std::string& id, Match& m, const Match& before, nlohmann::json body);
   void tbLoad(const Req& q, const std::string& id, Match& m, int me);
   void tbEndTurn(const Req& q, const std::string& id, Match& m, int me);
   void tbEndMatch(const Req& q, const std::string& id, Match& m, int me);
@@ -153,25 +206,32 @@ class HubCore {
   std::string alias(const std::string& id) const;
   bool sharesMatch(const std::string& a, const std::string& b) const;
   size_t openMatchesOf(const std::string& who) const;
-  // Writes the file; false (logged) when the write failed.
-  bool saveMatches();
-  void loadMatches();
-  nlohmann::json readMatchFile();
-  static bool readMatch(const nlohmann::json& mj, Match& m);
-  void loadPlayers(const nlohmann::json& j, size_t& dropped);
+  // The indexes kept beside matches_: each player's matches, and the
+  // auto-match seats another player may take.
+  void indexMatch(const std::string& id, const Match& m);
+  void unindexMatch(const std::string& id, const Match& m);
+  void openStore(const std::string& hubFile);
+  // keptAside: the file is already where a file that cannot be read goes.
+  void importFile(const std::string& jsonFile, bool keptAside);
+  void loadRows();
   void note(const std::string& line) const;
 
-  std::string matchFile_;
+  std::unique_ptr<HubStore> store_;
+  bool served_ = false;
+  int servedBy_ = 0;
   std::function<void(const std::string&)> log_;
   std::string hubID_;
   std::map<std::string, Player> players_;
+  std::set<std::string> online_;
   std::map<std::string, Room> rooms_;
   std::deque<std::string> autoQueue_;
   std::map<std::string, Match> matches_;
+  std::map<std::string, std::set<std::string>> playerMatches_;  // player -> its match ids
+  std::set<std::string> openSeats_;                              // auto matches with a seat to take
   std::map<std::string, std::map<std::string, int64_t>> scores_;  // board -> player -> best
   std::map<std::string, std::set<std::string>> achievements_;      // player -> ids
+  std::deque<int64_t> newIdTimes_;  // the hub's new ids of the last minute
   int64_t nextRoom_ = 1, nextMatch_ = 1;
-  bool clearSecretsRead_ = false;  // the file held secrets in clear text
 };
 
 // ----------------------------------------------------------------- links
@@ -336,7 +396,11 @@ class LocalHub {
 
 // What one connection may have waiting to be sent before the hub drops it.
 inline constexpr size_t kMaxQueuedBytes = 1024 * 1024;
+// Signed-in links, and links that have not signed in yet (counted apart).
 inline constexpr size_t kMaxHubConnections = 4096;
+inline constexpr size_t kMaxUnsignedLinks = 2048;
+// A link that has not signed in this long after it came (or signed out) is closed.
+inline constexpr int64_t kHelloWindowMs = 5000;
 inline constexpr int kHubBacklog = 1024;
 
 // The hub for programs on one machine: 127.0.0.1 only, one thread of its
@@ -344,11 +408,13 @@ inline constexpr int kHubBacklog = 1024;
 // written without blocking, routed by player id.
 class TcpHubServer {
  public:
-  // Binds 127.0.0.1:port (0: any free port); null when the port is taken.
-  // idleExitMs > 0: the server ends by itself after that long without a
-  // connection (see finished()). log: the hub's own lines.
+  // Binds 127.0.0.1:port (0: any free port); null when the port is taken,
+  // or when another hub serves the file (*servedBy: its port, -1 when it
+  // names none). idleExitMs > 0: the server ends by itself after that long
+  // without a signed-in player (see finished()). log: the hub's own lines.
   static std::unique_ptr<TcpHubServer> start(int port, const std::string& matchFile, int64_t idleExitMs = 0,
-                                             std::function<void(const std::string&)> log = nullptr);
+                                             std::function<void(const std::string&)> log = nullptr,
+                                             int* servedBy = nullptr);
   ~TcpHubServer();
   int port() const { return port_; }
   void stop();
@@ -359,6 +425,11 @@ class TcpHubServer {
   void withCore(const std::function<void(HubCore&)>& fn);
   size_t connectionCount() const;
   size_t droppedSlowReaders() const;
+  // Links with no player now, and those closed for never signing in.
+  size_t unsignedCount() const;
+  size_t silentLinksClosed() const;
+  // How long a link may stay without a player (tests shorten it).
+  void setHelloWindowMs(int64_t ms);
 
  private:
   TcpHubServer() = default;

@@ -14,6 +14,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstring>
+#include <deque>
 #include <map>
 #include <mutex>
 #include <thread>
@@ -67,10 +68,16 @@ struct TcpHubServer::Impl {
     std::string who, in, out;
     size_t outOff = 0;  // bytes of `out` already written
     bool closing = false;
+    Clock::time_point unsignedSince = Clock::now();  // when it last had no player
+    HubCore::LinkState link;
   };
   std::unordered_map<int, Conn> conns;
   std::unordered_map<std::string, int> byId;  // player id -> its connection
-  std::atomic<size_t> connCount{0}, slowDropped{0};
+  std::atomic<size_t> connCount{0}, slowDropped{0}, unsignedCount{0}, unsignedClosed{0};
+  std::atomic<int64_t> helloWindowMs{kHelloWindowMs};
+  // Links with no player, oldest first (an entry is stale once its link
+  // signed in, went or began again).
+  std::deque<std::pair<Clock::time_point, int>> unsignedLinks;
   std::mutex jobsMutex;
   std::vector<std::function<void(HubCore&)>> jobs;
   std::mutex doneMutex;
@@ -99,11 +106,22 @@ struct TcpHubServer::Impl {
   void acceptAll();
   void readFrom(int fd, Conn& c);
   void serveReady();
-  bool idleTooLong() const { return idleExitMs > 0 && conns.empty() && msSince(lastClient) >= idleExitMs; }
+  void markUnsigned(int fd, Conn& c);
+  void closeSilentLinks();
+  size_t signedIn() const { return conns.size() - unsignedCount; }
+  // A link that never signs in keeps no hub alive.
+  bool idleTooLong() const { return idleExitMs > 0 && signedIn() == 0 && msSince(lastClient) >= idleExitMs; }
 };
 
 std::unique_ptr<TcpHubServer> TcpHubServer::start(int port, const std::string& matchFile, int64_t idleExitMs,
-                                                  std::function<void(const std::string&)> log) {
+                                                  std::function<void(const std::string&)> log, int* servedBy) {
+  if (servedBy) *servedBy = 0;
+  // The database first: a hub another one serves never takes a port.
+  auto impl = std::make_unique<Impl>(matchFile, std::move(log));
+  if (impl->core.served()) {
+    if (servedBy) *servedBy = impl->core.servedBy() ? impl->core.servedBy() : -1;
+    return nullptr;
+  }
   int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
   if (fd < 0) return nullptr;
   int one = 1;
@@ -116,10 +134,11 @@ std::unique_ptr<TcpHubServer> TcpHubServer::start(int port, const std::string& m
   socklen_t len = sizeof a;
   getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len);
   std::unique_ptr<TcpHubServer> s(new TcpHubServer());
-  s->impl_ = std::make_unique<Impl>(matchFile, std::move(log));
+  s->impl_ = std::move(impl);
   s->impl_->listenFd = fd;
   s->impl_->idleExitMs = idleExitMs;
   s->port_ = ntohs(a.sin_port);
+  s->impl_->core.setPort(s->port_);
   int pipefd[2];
   if (::pipe2(pipefd, O_CLOEXEC | O_NONBLOCK) == 0) {
     s->impl_->wakeR = pipefd[0];
@@ -158,6 +177,11 @@ void TcpHubServer::wait() {
 bool TcpHubServer::finished() const { return !impl_ || impl_->done.load(); }
 size_t TcpHubServer::connectionCount() const { return impl_ ? impl_->connCount.load() : 0; }
 size_t TcpHubServer::droppedSlowReaders() const { return impl_ ? impl_->slowDropped.load() : 0; }
+void TcpHubServer::setHelloWindowMs(int64_t ms) {
+  if (impl_) impl_->helloWindowMs = ms;
+}
+size_t TcpHubServer::unsignedCount() const { return impl_ ? impl_->unsignedCount.load() : 0; }
+size_t TcpHubServer::silentLinksClosed() const { return impl_ ? impl_->unsignedClosed.load() : 0; }
 
 void TcpHubServer::withCore(const std::function<void(HubCore&)>& fn) {
   if (!impl_ || impl_->done) return;
@@ -248,7 +272,9 @@ void TcpHubServer::Impl::sendOut(HubCore::Out& out, int asker) {
     }
     auto c = conns.find(fd);
     if (c == conns.end()) continue;
-    queue(fd, c->second, frame.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace) + "\n");
+    std::string line = frame.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+    line += '\n';
+    queue(fd, c->second, line);
   }
   out.clear();
 }
@@ -257,6 +283,7 @@ void TcpHubServer::Impl::closeConn(int fd) {
   auto it = conns.find(fd);
   if (it == conns.end()) return;
   const std::string who = it->second.who;
+  if (who.empty() && unsignedCount > 0) --unsignedCount;
   ::close(fd);
   conns.erase(it);
   if (auto s = slot.find(fd); s != slot.end()) {
@@ -269,8 +296,10 @@ void TcpHubServer::Impl::closeConn(int fd) {
     fds.pop_back();
   }
   connCount = conns.size();
-  if (conns.empty()) lastClient = Clock::now();
   if (who.empty()) return;
+  // Only a player leaving starts the idle time: links that never sign in
+  // keep no hub alive.
+  if (signedIn() == 0) lastClient = Clock::now();
   auto b = byId.find(who);
   if (b == byId.end() || b->second != fd) return;
   byId.erase(b);
@@ -286,11 +315,19 @@ void TcpHubServer::Impl::handleLine(int fd, Conn& c, const std::string& line) {
     out.emplace_back("", nlohmann::json{{"ok", false}, {"error", "bad frame"}});
   } else {
     std::string who = c.who;
-    core.handle(who, f, out);
+    core.handle(who, f, out, &c.link);
     if (who != c.who) {
       if (auto b = byId.find(c.who); b != byId.end() && b->second == fd) byId.erase(b);
+      const bool was = !c.who.empty();
       c.who = who;
-      if (!who.empty()) byId[who] = fd;
+      if (!who.empty()) {
+        byId[who] = fd;
+        if (!was && unsignedCount > 0) --unsignedCount;
+      } else if (was) {
+        ++unsignedCount;
+        markUnsigned(fd, c);  // signed out: its few seconds start again
+        if (signedIn() == 0) lastClient = Clock::now();
+      }
     }
   }
   sendOut(out, fd);
@@ -309,15 +346,48 @@ void TcpHubServer::Impl::acceptAll() {
       }
       return;
     }
-    if (conns.size() >= kMaxHubConnections) {
+    if (signedIn() >= kMaxHubConnections) {
       ::close(c);
       continue;
+    }
+    // Links with no player yet have a bound of their own: the oldest of
+    // them makes way, so idle sockets never lock a player out.
+    while (unsignedCount >= kMaxUnsignedLinks && !unsignedLinks.empty()) {
+      const auto [since, old] = unsignedLinks.front();
+      unsignedLinks.pop_front();
+      auto o = conns.find(old);
+      if (o == conns.end() || !o->second.who.empty() || o->second.unsignedSince != since || o->second.closing)
+        continue;
+      unsignedClosed++;
+      closeConn(old);
     }
     setNoDelay(c);
     conns[c] = {};
     slot[c] = fds.size();
     fds.push_back({c, POLLIN, 0});
     connCount = conns.size();
+    ++unsignedCount;
+    markUnsigned(c, conns[c]);
+  }
+}
+
+void TcpHubServer::Impl::markUnsigned(int fd, Conn& c) {
+  c.unsignedSince = Clock::now();
+  unsignedLinks.emplace_back(c.unsignedSince, fd);
+}
+
+// Links that have not signed in within kHelloWindowMs are closed.
+void TcpHubServer::Impl::closeSilentLinks() {
+  while (!unsignedLinks.empty()) {
+    const auto [since, fd] = unsignedLinks.front();
+    auto c = conns.find(fd);
+    if (c != conns.end() && c->second.who.empty() && c->second.unsignedSince == since && !c->second.closing) {
+      if (msSince(since) < helloWindowMs) return;
+      unsignedClosed++;
+      c->second.closing = true;
+      gone.push_back(fd);
+    }
+    unsignedLinks.pop_front();
   }
 }
 
@@ -383,6 +453,7 @@ void TcpHubServer::run() {
     if (accepting && (im.fds[0].revents & POLLIN)) im.acceptAll();
     im.gone.clear();
     im.serveReady();
+    im.closeSilentLinks();
     // By index: a close tells the room's others, which may drop another.
     for (size_t i = 0; i < im.gone.size(); ++i) im.closeConn(im.gone[i]);
     if (im.idleTooLong()) {
