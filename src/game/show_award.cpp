@@ -201,23 +201,31 @@ void ShowAward::closeChest() {
   g.touchGroup.endTouchNow();
   g.showMessage.dotsAfterTC();
   g.touchGroup.awardEnded();
-  after(10, [this] {
+  const std::function<void()> resume = unlessCovered([this] {
+    g.resumeClock();
+    g.touchGroup.resumeTouchNow();
+    g.touchGroup.showTimer();
+  });
+  after(10, [this, resume] {
     if (g.touchGroup.awardCount() != 0) return;
     if (g.matchGame.isOn) {
       if (!matchRunningOut()) {
-        g.matchGame.resumeTimer();
-        g.touchGroup.resumeTouchNow();
-        g.touchGroup.showTimer();
+        resume();
         if (app.storeBuild.postsScoresLive()) g.matchGame.sendScore();
       } else {
         endMatchGame();
       }
     } else {
-      g.soloGame.resumeTimer();
-      g.touchGroup.resumeTouchNow();
-      g.touchGroup.showTimer();
+      resume();
     }
   });
+}
+
+std::function<void()> ShowAward::unlessCovered(std::function<void()> s) {
+  const rt::OverlayStack& stack = app.rt.stage().overlayStack();
+  return [&stack, top = stack.topId(), s = std::move(s)] {
+    if (stack.topId() == top) s();
+  };
 }
 
 // Shows a prize that the player just opened; `size` 1 small, 2 average, 3 largest.
@@ -414,13 +422,13 @@ void ShowAward::closeLetterBonus() {
   if (remaining != 0) return;
   g.touchGroup.showTimer();
   if (!g.matchGame.isOn) {
-    after(10, [this] { g.soloGame.resumeTimer(); });
+    after(10, unlessCovered([this] { g.soloGame.resumeTimer(); }));
   } else if (!matchRunningOut()) {
-    after(10, [this] { g.matchGame.resumeTimer(); });
+    after(10, unlessCovered([this] { g.matchGame.resumeTimer(); }));
   } else {
     after(15, [this] { endMatchGame(); });
   }
-  after(11, [this] { g.touchGroup.resumeTouchNow(); });
+  after(11, unlessCovered([this] { g.touchGroup.resumeTouchNow(); }));
 }
 
 void ShowAward::letterbonus() {
