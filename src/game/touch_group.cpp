@@ -66,9 +66,16 @@ void TouchGroup::resumeTouchNow() {
   }
 }
 
+// The tile whose zone the touch would reach with input on: the first
+// listener under the blocker, as the stage would offer it.
 int TouchGroup::tileAt(float x, float y) const {
-  for (int i = 1; i <= kTileCount; ++i)
-    if (const auto& r = g.board.touchZone().core[i].rect; r && r->hitsPoint({x, y})) return i;
+  const rt::Stage& stage = app.rt.stage();
+  for (const rt::ObjectPtr& o : stage.hitList({x, y})) {
+    if (o == g.gfx.blockTouch || o->removed() || !stage.overlayStack().mayTouch(*o)) continue;
+    for (int i = 1; i <= kTileCount; ++i)
+      if (o == g.board.touchZone().core[i].rect) return i;
+    return 0;
+  }
   return 0;
 }
 
@@ -215,14 +222,6 @@ bool TouchGroup::blockTouch(rt::TouchEvent& e) {
   k.e.target = nullptr;
   k.e.stage = nullptr;
   k.tile = tileAt(e.x, e.y);
-  // Moves within one tile add nothing to a trace: the last stands for them.
-  if (e.phase == rt::TouchPhase::Moved && isTile(k.tile) && !kept_.empty()) {
-    KeptTouch& last = kept_.back();
-    if (last.e.phase == rt::TouchPhase::Moved && last.e.id == e.id && last.tile == k.tile) {
-      last = k;
-      return true;
-    }
-  }
   // A bound against a finger that never lifts: its moves stop being kept.
   if (kept_.size() >= kMaxKept && e.phase == rt::TouchPhase::Moved) return true;
   kept_.push_back(k);

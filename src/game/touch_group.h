@@ -1,5 +1,6 @@
-// The input gate: when the board and the game buttons take touches, and the
-// timed block while a board comes in.
+// The input gate: when the board and the game buttons take touches, the
+// timed block while a board comes in, and the touches made while they take
+// none.
 #pragma once
 
 #include <algorithm>

@@ -139,6 +139,41 @@ TEST_F(AfterLock, TraceMadeWhollyInsideTheLockIsJudgedWhenItEnds) {
   EXPECT_EQ(g.word.usedWords().back(), "GOD");
 }
 
+// A long word of diagonal steps, moved at a player's pace in a few coarse
+// steps, so that the finger crosses the corner squares between the tiles.
+TEST_F(AfterLock, ZigzagTraceInsideTheLockKeepsEveryTileAndNoOther) {
+  resumeWithWords(1);
+  app->myDict.insert("CAD");
+  app->myDict.insert("HEADMOST");
+  GameVisit& g = game();
+  const std::string letters = "NCAEIRDSTHMOOUALEGFD";
+  for (int i = 1; i <= 20; ++i) g.board.setLetter(i, letterIndex(letters[size_t(i - 1)]));
+  auto coarse = [&](const std::vector<int>& tiles) {
+    rt::Point p = centre(tiles.front());
+    rt->touch("began", p.x, p.y);
+    for (size_t k = 1; k < tiles.size(); ++k) {
+      const rt::Point q = centre(tiles[k]);
+      for (int s = 1; s <= 5; ++s)
+        rt->touch("moved", p.x + (q.x - p.x) * float(s) / 5, p.y + (q.y - p.y) * float(s) / 5);
+      p = q;
+      advance(60);
+    }
+    rt->touch("ended", p.x, p.y);
+  };
+  coarse({2, 3, 7});  // CAD
+  ASSERT_EQ(g.word.usedWords().back(), "CAD");
+  advance(250);
+  const std::vector<int> headmost = {10, 4, 3, 7, 11, 12, 8, 9};
+  coarse(headmost);
+  ASSERT_FALSE(inputOn());
+  for (int t = 1; t <= 20; ++t) {
+    const bool on = std::find(headmost.begin(), headmost.end(), t) != headmost.end();
+    EXPECT_EQ(g.board.tile(t).tile->frame(), on ? 2 : 1) << t;
+  }
+  ASSERT_TRUE(waitForInput());
+  EXPECT_EQ(g.word.usedWords().back(), "HEADMOST");
+}
+
 TEST_F(AfterLock, TraceBegunDuringTheClockIntroIsJudgedWhole) {
   struct Case {
     const char* name;
