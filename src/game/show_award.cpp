@@ -201,31 +201,26 @@ void ShowAward::closeChest() {
   g.touchGroup.endTouchNow();
   g.showMessage.dotsAfterTC();
   g.touchGroup.awardEnded();
-  const std::function<void()> resume = unlessCovered([this] {
-    g.resumeClock();
+  const std::function<void()> clock = g.touchGroup.unlessCoveredSince([this] { g.resumeClock(); });
+  const std::function<void()> input = g.touchGroup.unlessLockedSince([this] {
     g.touchGroup.resumeTouchNow();
     g.touchGroup.showTimer();
   });
-  after(10, [this, resume] {
+  after(10, [this, clock, input] {
     if (g.touchGroup.awardCount() != 0) return;
     if (g.matchGame.isOn) {
       if (!matchRunningOut()) {
-        resume();
+        clock();
+        input();
         if (app.storeBuild.postsScoresLive()) g.matchGame.sendScore();
       } else {
         endMatchGame();
       }
     } else {
-      resume();
+      clock();
+      input();
     }
   });
-}
-
-std::function<void()> ShowAward::unlessCovered(std::function<void()> s) {
-  const rt::OverlayStack& stack = app.rt.stage().overlayStack();
-  return [&stack, top = stack.topId(), s = std::move(s)] {
-    if (stack.topId() == top) s();
-  };
 }
 
 // Shows a prize that the player just opened; `size` 1 small, 2 average, 3 largest.
@@ -421,14 +416,19 @@ void ShowAward::closeLetterBonus() {
   g.touchGroup.awardEnded();
   if (remaining != 0) return;
   g.touchGroup.showTimer();
+  // A word judged at once may have started a cascade, which holds the clock.
   if (!g.matchGame.isOn) {
-    after(10, unlessCovered([this] { g.soloGame.resumeTimer(); }));
+    after(10, g.touchGroup.unlessCoveredSince([this] {
+      if (g.touchGroup.awardCount() == 0) g.soloGame.resumeTimer();
+    }));
   } else if (!matchRunningOut()) {
-    after(10, unlessCovered([this] { g.matchGame.resumeTimer(); }));
+    after(10, g.touchGroup.unlessCoveredSince([this] {
+      if (g.touchGroup.awardCount() == 0) g.matchGame.resumeTimer();
+    }));
   } else {
     after(15, [this] { endMatchGame(); });
   }
-  after(11, unlessCovered([this] { g.touchGroup.resumeTouchNow(); }));
+  after(11, g.touchGroup.unlessLockedSince([this] { g.touchGroup.resumeTouchNow(); }));
 }
 
 void ShowAward::letterbonus() {

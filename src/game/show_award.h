@@ -90,9 +90,6 @@ class ShowAward : public GamePart {
   void stopChestEmitters();
   bool matchRunningOut();
   void endMatchGame();
-  // A close's later step, run only when nothing has opened over the board
-  // since (a panel tapped open at once keeps the clock and input to itself).
-  std::function<void()> unlessCovered(std::function<void()> s);
   std::shared_ptr<ChestOverlay> chest_;  // the chest overlay that is up
   bool bonusOpen_ = false;                // the letter-bonus overlay is up
   uint64_t entry_ = 0;                    // the overlay's entry on the stack

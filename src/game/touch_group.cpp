@@ -33,6 +33,20 @@ void TouchGroup::endTouchNow() {
   if (g.txt.onBackCalled || g.txt.sceneChange) return;
   for (GameButton* b : g.btn.all()) b->isActive = false;
   if (g.gfx.blockTouch) g.gfx.blockTouch->toFront();
+  ++locks_;
+}
+
+std::function<void()> TouchGroup::unlessCoveredSince(std::function<void()> step) const {
+  const rt::OverlayStack& stack = app.rt.stage().overlayStack();
+  return [&stack, top = stack.topId(), step = std::move(step)] {
+    if (stack.topId() == top) step();
+  };
+}
+
+std::function<void()> TouchGroup::unlessLockedSince(std::function<void()> step) const {
+  return unlessCoveredSince([this, locks = locks_, step = std::move(step)] {
+    if (locks_ == locks) step();
+  });
 }
 
 bool TouchGroup::locked() const {

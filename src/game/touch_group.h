@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <deque>
+#include <functional>
 
 #include "game/game_part.h"
 
@@ -37,6 +38,13 @@ class TouchGroup : public GamePart {
   void relightKept();
   // Whether a kept touch passed tile `i`.
   bool keptLit(int i) const;
+  // A close's later step, kept from running under what came since: the
+  // first runs only while nothing has opened on the overlay stack (a panel
+  // tapped open at once keeps the clock to itself), the second also only
+  // while nothing has locked the board (a word judged as the close gave
+  // input back keeps its own lock).
+  std::function<void()> unlessCoveredSince(std::function<void()> step) const;
+  std::function<void()> unlessLockedSince(std::function<void()> step) const;
   // The timed block stops, the blocker's listener comes off.
   void leave() override;
 
@@ -86,6 +94,7 @@ class TouchGroup : public GamePart {
   std::deque<KeptTouch> kept_;
   static constexpr size_t kMaxKept = 4096;
   bool replayDue_ = false, replaying_ = false;
+  uint64_t locks_ = 0;  // how many times input went off
 };
 
 }  // namespace tz

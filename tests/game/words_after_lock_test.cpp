@@ -325,6 +325,30 @@ TEST_F(AfterLock, PanelOpenedAsTheLetterBonusClosesKeepsTheClockStill) {
   EXPECT_FALSE(inputOn());
 }
 
+// A word traced before the letter bonus opened is judged as it closes; the
+// close's own later resume must not cut into that word's gem lock.
+TEST_F(AfterLock, WordJudgedAsTheLetterBonusClosesKeepsItsOwnLock) {
+  resumeWithWords(9);
+  GameVisit& g = game();
+  drag({3, 2, 1});  // TAC, the 10th word
+  advance(200);
+  drag({6, 7, 8});  // DOG, kept
+  ASSERT_TRUE(waitForOverlay());
+  ASSERT_TRUE(tap(find("letterBonusClose")));
+  ASSERT_EQ(g.word.usedWords().back(), "DOG");
+  EXPECT_EQ(g.word.pointsEarned(), 60 + 3 * 600);
+  advance(50);  // past the close's 10 and 11 ms steps
+  EXPECT_FALSE(inputOn()) << "DOG's gems still turn";
+  // A trace across the moment the gems turn is kept whole.
+  rt->touch("began", centre(8).x, centre(8).y);
+  slide(8, {7}, false);
+  advance(100);
+  slide(7, {6});
+  ASSERT_TRUE(waitForInput());
+  EXPECT_EQ(g.word.usedWords().back(), "GOD");
+  EXPECT_TRUE(g.soloGame.timerOn()) << "the clock runs again";
+}
+
 TEST_F(AfterLock, BoardLeftAfterItsChestComesBackAsItWas) {
   resumeWithWords(24);
   GameVisit& g = game();
