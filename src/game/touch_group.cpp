@@ -1,5 +1,7 @@
 #include "game/touch_group.h"
 
+#include <map>
+
 #include "game/game_visit.h"
 #include "game/combo.h"
 #include "game/game_board.h"
@@ -9,8 +11,6 @@
 #include "game/solo_game.h"
 #include "game/match_game.h"
 #include "shell/app.h"
-
-#include <map>
 
 namespace tz {
 
