@@ -13,6 +13,7 @@
 #include "game/solo_game.h"
 #include "game/touch_group.h"
 #include "game/word_input.h"
+#include "match/stats.h"
 #include "shell/app.h"
 
 namespace tz::testing {
@@ -347,6 +348,32 @@ TEST_F(AfterLock, WordJudgedAsTheLetterBonusClosesKeepsItsOwnLock) {
   ASSERT_TRUE(waitForInput());
   EXPECT_EQ(g.word.usedWords().back(), "GOD");
   EXPECT_TRUE(g.soloGame.timerOn()) << "the clock runs again";
+}
+
+// The stats tapped during the lock open as it ends, a word traced after the
+// tap waits under them, and their close's later resume leaves that word's
+// gem lock alone.
+TEST_F(AfterLock, WordJudgedAsTheStatsPanelClosesKeepsItsOwnLock) {
+  writeTileSet(knownTileSet(120, 60));
+  makeApp(flagsFor(StoreBuild::Google), 12);  // past the tips: the button shows the stats
+  for (const char* w : kWords) app->myDict.insert(w);
+  enterGame();
+  ASSERT_TRUE(waitForInput());
+  GameVisit& g = game();
+  ASSERT_EQ(g.btn.showStats.action, ButtonAction::ShowStats);
+  drag({3, 2, 1});  // TAC
+  advance(200);
+  ASSERT_TRUE(tap(g.btn.showStats.button));
+  drag({6, 7, 8});  // DOG
+  for (int k = 0; k < 30 && !app->stats().closeBtn; ++k) advance(100);
+  ASSERT_TRUE(app->stats().closeBtn) << "the stats open as the lock ends";
+  EXPECT_EQ(g.word.usedWords().back(), "TAC");
+  ASSERT_TRUE(tap(app->stats().closeBtn));
+  EXPECT_EQ(g.word.usedWords().back(), "DOG");
+  advance(50);  // past the close's 10 ms step
+  EXPECT_FALSE(inputOn()) << "DOG's gems still turn";
+  ASSERT_TRUE(waitForInput());
+  EXPECT_TRUE(g.soloGame.timerOn());
 }
 
 TEST_F(AfterLock, BoardLeftAfterItsChestComesBackAsItWas) {
