@@ -244,6 +244,8 @@ void Combo::reset() {
   g.word.clearGems();
   g.wordInput.clearPath();
   awarded_ = 0;
+  // Traces made while the board is locked still wait to be judged.
+  g.touchGroup.relightKept();
 }
 
 // A copy of the board that slides its gems down one row while the board
@@ -257,7 +259,7 @@ rt::GroupPtr Combo::rotateCopy(const std::array<int, 6>& top, const ByTile<int>&
   copy->y = g.board.tileGroup()->y;
   for (int i = 1; i <= kTileCount; ++i) {
     auto bg = rt::newSprite(copy.get(), g.gfx.tileSheet, g.gfx.tileData);
-    bg->setFrame(1);
+    bg->setFrame(g.touchGroup.keptLit(i) ? 2 : 1);
     bg->alpha = 0.85f;
     bg->x = tileCenterX(i);
     bg->y = tileCenterY(i);

@@ -93,9 +93,11 @@ void UserStats::close() {
   g.touchGroup.showAll();
   if (g.matchGame.isOn) g.matchGame.showTime();
   g.touchGroup.awardEnded();
-  after(10, [this] {
+  const std::function<void()> input =
+      g.touchGroup.unlessLockedSince([this] { g.touchGroup.resumeTouchNow(); });
+  after(10, [this, input] {
     if (g.touchGroup.awardCount() == 0) g.resumeClock();
-    g.touchGroup.resumeTouchNow();
+    input();
   });
 }
 

@@ -201,21 +201,24 @@ void ShowAward::closeChest() {
   g.touchGroup.endTouchNow();
   g.showMessage.dotsAfterTC();
   g.touchGroup.awardEnded();
-  after(10, [this] {
+  const std::function<void()> clock = g.touchGroup.unlessCoveredSince([this] { g.resumeClock(); });
+  const std::function<void()> input = g.touchGroup.unlessLockedSince([this] {
+    g.touchGroup.resumeTouchNow();
+    g.touchGroup.showTimer();
+  });
+  after(10, [this, clock, input] {
     if (g.touchGroup.awardCount() != 0) return;
     if (g.matchGame.isOn) {
       if (!matchRunningOut()) {
-        g.matchGame.resumeTimer();
-        g.touchGroup.resumeTouchNow();
-        g.touchGroup.showTimer();
+        clock();
+        input();
         if (app.storeBuild.postsScoresLive()) g.matchGame.sendScore();
       } else {
         endMatchGame();
       }
     } else {
-      g.soloGame.resumeTimer();
-      g.touchGroup.resumeTouchNow();
-      g.touchGroup.showTimer();
+      clock();
+      input();
     }
   });
 }
@@ -413,14 +416,19 @@ void ShowAward::closeLetterBonus() {
   g.touchGroup.awardEnded();
   if (remaining != 0) return;
   g.touchGroup.showTimer();
+  // A word judged at once may have started a cascade, which holds the clock.
   if (!g.matchGame.isOn) {
-    after(10, [this] { g.soloGame.resumeTimer(); });
+    after(10, g.touchGroup.unlessCoveredSince([this] {
+      if (g.touchGroup.awardCount() == 0) g.soloGame.resumeTimer();
+    }));
   } else if (!matchRunningOut()) {
-    after(10, [this] { g.matchGame.resumeTimer(); });
+    after(10, g.touchGroup.unlessCoveredSince([this] {
+      if (g.touchGroup.awardCount() == 0) g.matchGame.resumeTimer();
+    }));
   } else {
     after(15, [this] { endMatchGame(); });
   }
-  after(11, [this] { g.touchGroup.resumeTouchNow(); });
+  after(11, g.touchGroup.unlessLockedSince([this] { g.touchGroup.resumeTouchNow(); }));
 }
 
 void ShowAward::letterbonus() {

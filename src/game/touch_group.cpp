@@ -1,5 +1,7 @@
 #include "game/touch_group.h"
 
+#include <map>
+
 #include "game/game_visit.h"
 #include "game/combo.h"
 #include "game/game_board.h"
@@ -31,6 +33,27 @@ void TouchGroup::endTouchNow() {
   if (g.txt.onBackCalled || g.txt.sceneChange) return;
   for (GameButton* b : g.btn.all()) b->isActive = false;
   if (g.gfx.blockTouch) g.gfx.blockTouch->toFront();
+  ++locks_;
+}
+
+std::function<void()> TouchGroup::unlessCoveredSince(std::function<void()> step) const {
+  const rt::OverlayStack& stack = app.rt.stage().overlayStack();
+  return [&stack, top = stack.topId(), step = std::move(step)] {
+    if (stack.topId() == top) step();
+  };
+}
+
+std::function<void()> TouchGroup::unlessLockedSince(std::function<void()> step) const {
+  return unlessCoveredSince([this, locks = locks_, step = std::move(step)] {
+    if (locks_ == locks) step();
+  });
+}
+
+bool TouchGroup::locked() const {
+  const rt::Group* view = g.localGroup.group.get();
+  if (!g.gfx.blockTouch || !view) return false;
+  const auto& kids = view->children();
+  return kids.empty() || kids.front() != g.gfx.blockTouch;
 }
 
 void TouchGroup::resumeTouchNow() {
@@ -46,17 +69,101 @@ void TouchGroup::resumeTouchNow() {
   }
   if (g.gfx.blockTouch) g.gfx.blockTouch->toBack();
   for (SpritePtr* icon : buttonIcons(g)) setAlpha(*icon, 1);
-  // A finger that came down during the block and still rests on the board
-  // is taken as a press there; one lifted inside the block is forgotten.
-  if (!held_.empty()) {
-    const auto [id, p] = *held_.begin();
-    held_.clear();
-    // Its lift may have gone to something else meanwhile.
-    if (app.rt.touchDown(id)) g.wordInput.pressHeld(id, p);
+  // The touches of the lock go once the step that ended it has run: a
+  // caller that locks again at once keeps them for its own end.
+  if (!kept_.empty() && !replayDue_) {
+    replayDue_ = true;
+    app.rt.post(g.hold([this] {
+      replayDue_ = false;
+      replayKept();
+    }));
   }
 }
 
+// The tile whose zone the touch would reach with input on: the first
+// listener under the blocker, as the stage would offer it.
+int TouchGroup::tileAt(float x, float y) const {
+  const rt::Stage& stage = app.rt.stage();
+  for (const rt::ObjectPtr& o : stage.hitList({x, y})) {
+    if (o == g.gfx.blockTouch || o->removed() || !stage.overlayStack().mayTouch(*o)) continue;
+    for (int i = 1; i <= kTileCount; ++i)
+      if (o == g.board.touchZone().core[i].rect) return i;
+    return 0;
+  }
+  return 0;
+}
+
+ByTile<bool> TouchGroup::keptTiles() const {
+  ByTile<bool> lit{};
+  for (const KeptTouch& k : kept_)
+    if (isTile(k.tile)) lit[k.tile] = true;
+  return lit;
+}
+
+bool TouchGroup::keptLit(int i) const {
+  if (!isTile(i)) return false;
+  for (const KeptTouch& k : kept_)
+    if (k.tile == i) return true;
+  return false;
+}
+
+void TouchGroup::relightKept() {
+  const ByTile<bool> lit = keptTiles();
+  for (int i = 1; i <= kTileCount; ++i)
+    if (lit[i] && g.board.tile(i).tile) g.board.tile(i).tile->setFrame(2);
+}
+
+void TouchGroup::unlightLost(const ByTile<bool>& litBefore) {
+  const ByTile<bool> lit = keptTiles();
+  for (int i = 1; i <= kTileCount; ++i)
+    if (litBefore[i] && !lit[i] && !g.board.selected(i) && g.board.tile(i).tile)
+      g.board.tile(i).tile->setFrame(1);
+}
+
+// Each finger's touches after its last lift are the press it still holds.
+template <class Pred>
+void TouchGroup::dropPresses(Pred gone) {
+  const ByTile<bool> before = keptTiles();
+  std::deque<KeptTouch> keep;
+  std::map<int, bool> lifted;  // walking back: a later lift of that finger was met
+  for (auto it = kept_.rbegin(); it != kept_.rend(); ++it) {
+    const int id = it->e.id;
+    if (rt::touchFinished(it->e.phase)) lifted[id] = true;
+    if (!lifted[id] && gone(id)) continue;
+    keep.push_front(*it);
+  }
+  kept_.swap(keep);
+  unlightLost(before);
+}
+
+void TouchGroup::forgetPresses() {
+  dropPresses([](int) { return true; });
+}
+
+void TouchGroup::dropKept() {
+  const ByTile<bool> before = keptTiles();
+  kept_.clear();
+  unlightLost(before);
+}
+
+void TouchGroup::replayKept() {
+  if (replaying_ || g.hasLeft() || g.txt.onBackCalled || g.txt.sceneChange) return;
+  // A finger lifted while something else had the touches (an overlay, a
+  // scene change) leaves no press behind.
+  dropPresses([this](int id) { return !app.rt.touchDown(id); });
+  replaying_ = true;
+  // A word judged valid locks the board again: the rest waits for that
+  // lock's end, in the same order.
+  while (!kept_.empty() && !locked() && !g.hasLeft()) {
+    const rt::TouchEvent e = kept_.front().e;
+    kept_.pop_front();
+    app.rt.replayTouch(e);
+  }
+  replaying_ = false;
+}
+
 void TouchGroup::hideAll() {
+  forgetPresses();
   g.showMessage.done();
   setAlpha(g.gfx.coinsGroup, 0);
   setAlpha(g.gfx.payoutGroup, 0);
@@ -121,15 +228,23 @@ void TouchGroup::cancelTimer() {
 void TouchGroup::hideTimer() { setAlpha(g.txt.timeLeft, 0); }
 void TouchGroup::showTimer() { setAlpha(g.txt.timeLeft, 1); }
 bool TouchGroup::blockTouch(rt::TouchEvent& e) {
-  if (rt::touchFinished(e.phase))
-    held_.erase(e.id);
-  else
-    held_[e.id] = {e.x, e.y};
+  // With input on the blocker lies beneath everything: a touch it gets
+  // then met nothing else and means nothing.
+  if (!locked()) return true;
+  KeptTouch k;
+  k.e = e;
+  k.e.target = nullptr;
+  k.e.stage = nullptr;
+  k.tile = tileAt(e.x, e.y);
+  // A bound against a finger that never lifts: its moves stop being kept.
+  if (kept_.size() >= kMaxKept && e.phase == rt::TouchPhase::Moved) return true;
+  kept_.push_back(k);
+  if (isTile(k.tile) && g.board.tile(k.tile).tile) g.board.tile(k.tile).tile->setFrame(2);
   return true;
 }
 
 void TouchGroup::leave() {
-  held_.clear();
+  kept_.clear();
   cancelTimer();
   if (g.gfx.blockTouch) g.gfx.blockTouch->clearTouchListener();
 }

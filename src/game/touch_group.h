@@ -1,10 +1,12 @@
-// The input gate: when the board and the game buttons take touches, and the
-// timed block while a board comes in.
+// The input gate: when the board and the game buttons take touches, the
+// timed block while a board comes in, and the touches made while they take
+// none.
 #pragma once
 
 #include <algorithm>
 #include <cstdint>
-#include <map>
+#include <deque>
+#include <functional>
 
 #include "game/game_part.h"
 
@@ -22,9 +24,27 @@ class TouchGroup : public GamePart {
   void resumeTouchNow();
   void hideAll();
   void showAll();
-  // The blocker's listener: swallows every touch, and keeps where each
-  // finger that is down rests.
+  // The blocker's listener: swallows every touch; while input is off it
+  // keeps each one, lighting the tile it passes, and the resume after the
+  // lock replays them in order as if made then (a trace is judged from its
+  // first tile, a game button acts, a finger still down goes on live).
   bool blockTouch(rt::TouchEvent& e);
+  // An overlay takes the board: the presses still down are forgotten (their
+  // lift goes to the overlay), the touches already finished stay kept.
+  void forgetPresses();
+  // The board's touches kept so far are dropped (a new board, time up).
+  void dropKept();
+  // The tiles passed by kept touches lit again (after the board was reset).
+  void relightKept();
+  // Whether a kept touch passed tile `i`.
+  bool keptLit(int i) const;
+  // A close's later step, kept from running under what came since: the
+  // first runs only while nothing has opened on the overlay stack (a panel
+  // tapped open at once keeps the clock to itself), the second also only
+  // while nothing has locked the board (a word judged as the close gave
+  // input back keeps its own lock).
+  std::function<void()> unlessCoveredSince(std::function<void()> step) const;
+  std::function<void()> unlessLockedSince(std::function<void()> step) const;
   // The timed block stops, the blocker's listener comes off.
   void leave() override;
 
@@ -55,8 +75,26 @@ class TouchGroup : public GamePart {
   bool timerOn = false;
   rt::TimerId checkTime = 0;
   bool buttonsExist();
-  // Fingers down on the blocker, by touch id: where each rests now.
-  std::map<int, rt::Point> held_;
+  // Input is off: the blocker lies above the board.
+  bool locked() const;
+  int tileAt(float x, float y) const;
+  void replayKept();
+  // Tiles lit by kept touches that no kept touch passes any more go dark.
+  void unlightLost(const ByTile<bool>& litBefore);
+  ByTile<bool> keptTiles() const;
+  // Drops the press each finger still holds when `gone(id)`.
+  template <class Pred>
+  void dropPresses(Pred gone);
+
+  struct KeptTouch {
+    rt::TouchEvent e;
+    int tile = 0;  // the tile under it, 0 for none
+  };
+  // The touches input was off for, oldest first.
+  std::deque<KeptTouch> kept_;
+  static constexpr size_t kMaxKept = 4096;
+  bool replayDue_ = false, replaying_ = false;
+  uint64_t locks_ = 0;  // how many times input went off
 };
 
 }  // namespace tz

@@ -355,18 +355,10 @@ void WordInput::dropTrace() {
   forgetTrace();
 }
 
-void WordInput::pressHeld(int id, rt::Point p) {
-  rt::Stage& stage = app.rt.stage();
-  // The topmost object that would take a touch there must be a tile's zone.
-  for (const rt::ObjectPtr& o : stage.hitList(p)) {
-    if (o->removed() || !stage.overlayStack().mayTouch(*o) || !o->hasTouchListener()) continue;
-    for (int i = 1; i <= kTileCount; ++i)
-      if (o == g.board.touchZone().core[i].rect) {
-        app.rt.touch(rt::TouchPhase::Began, p.x, p.y, id);
-        return;
-      }
-    return;
-  }
+void WordInput::forgetTrace() {
+  clearPath();
+  currentTile_ = previousTile_ = 0;
+  g.touchGroup.dropKept();
 }
 
 bool WordInput::zoneTouch(const EdgeZone& zone, rt::TouchEvent& e) {

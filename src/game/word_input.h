@@ -130,9 +130,6 @@ class WordInput : public GamePart {
   void leave() override { detach(); }
   // Every event of tile `tile`; "ended", "cancelled" and "iCancelled" end the word.
   bool tileTouch(int tile, rt::TouchEvent& e);
-  // A finger that came down while the board was locked and rests at `p`
-  // when the lock ends: on a tile it starts a trace as a fresh press would.
-  void pressHeld(int id, rt::Point p);
   bool zoneTouch(const EdgeZone& zone, rt::TouchEvent& e);
   // The verdict on the current trace; shows refusals (and clears them).
   Verdict judgeWord(const std::string& text);
@@ -150,11 +147,9 @@ class WordInput : public GamePart {
   // A trace cut off (the extend screen leaves this board): every tile
   // unlit and unselected, the word's trace counters and path back to none.
   void dropTrace();
-  // No trace at all: path, last tile and the one before.
-  void forgetTrace() {
-    clearPath();
-    currentTile_ = previousTile_ = 0;
-  }
+  // No trace at all: path, last tile and the one before, and none of the
+  // traces the lock kept.
+  void forgetTrace();
 
  private:
   void wordEnd();

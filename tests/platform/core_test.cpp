@@ -149,6 +149,36 @@ TEST_F(Core, SyntheticPhaseGoesToOneObjectSynchronously) {
   EXPECT_EQ(log, (std::vector<std::string>{"a:iCancelled"}));
 }
 
+TEST_F(Core, ReplayedTouchIsDispatchedAndLeavesTheFingersAsTheyAre) {
+  target("a", 50, 100, 40, 40);
+  target("b", 150, 100, 40, 40);
+  float startSeen = -1;
+  target("c", 250, 100, 40, 40)->setTouchListener([&](rt::TouchEvent& e) {
+    startSeen = e.xStart;
+    return true;
+  });
+  rt.touch("began", 50, 100);  // the finger is down on a
+  // A finished touch of the same finger, kept from before, lands where it was.
+  rt::TouchEvent kept;
+  kept.phase = rt::TouchPhase::Ended;
+  kept.x = 150;
+  kept.y = 100;
+  EXPECT_TRUE(rt.replayTouch(kept));
+  EXPECT_EQ(log, (std::vector<std::string>{"a:began", "b:ended"}));
+  EXPECT_TRUE(rt.touchDown(0));
+  // It carries its own start; the live finger keeps its start too.
+  kept.phase = rt::TouchPhase::Moved;
+  kept.x = 250;
+  kept.xStart = 10;
+  EXPECT_TRUE(rt.replayTouch(kept));
+  EXPECT_EQ(startSeen, 10);
+  rt.touch("moved", 250, 100);
+  EXPECT_EQ(startSeen, 50);
+  // Nothing under it: nothing takes it.
+  kept.x = 400;
+  EXPECT_FALSE(rt.replayTouch(kept));
+}
+
 TEST_F(Core, TouchWordsBecomePhasesOnceAndUnknownWordsAreDropped) {
   auto a = target("a", 0, 0, 10, 10);
   struct Case {

@@ -236,13 +236,28 @@ bool Runtime::touch(TouchPhase phase, float x, float y, int id) {
   bool handled = false;
   {
     DepthGuard d(depth_);
-    handled = stage_.dispatchTouch(e, [this](DisplayObject& o, TouchEvent& ev) {
-      bool r = false;
-      guard([&] { r = o.deliverTouch(ev); });
-      return r;
-    });
+    handled = deliver(e);
   }
   if (touchFinished(phase)) touchStarts_.erase(id);
+  runPosted();
+  return handled;
+}
+
+bool Runtime::deliver(TouchEvent& e) {
+  return stage_.dispatchTouch(e, [this](DisplayObject& o, TouchEvent& ev) {
+    bool r = false;
+    guard([&] { r = o.deliverTouch(ev); });
+    return r;
+  });
+}
+
+bool Runtime::replayTouch(TouchEvent e) {
+  e.target = nullptr;
+  bool handled = false;
+  {
+    DepthGuard d(depth_);
+    handled = deliver(e);
+  }
   runPosted();
   return handled;
 }

@@ -114,6 +114,9 @@ class Runtime {
   bool touch(const std::string& phase, float x, float y, int id = 0);
   // True while the finger `id` is down: it began and has not ended.
   bool touchDown(int id) const { return touchStarts_.count(id) > 0; }
+  // A touch kept from earlier, dispatched now as a fresh one would be; the
+  // fingers' starts stay as they are (the finger may still be down).
+  bool replayTouch(TouchEvent e);
   // Sends an event of the program's own phase to one object, synchronously.
   bool dispatchTouch(DisplayObject& target, TouchEvent e);
   bool key(KeyName keyName, KeyPhase phase);
@@ -172,6 +175,8 @@ class Runtime {
   template <class S> S& services() { return static_cast<S&>(*services_); }
   void stepTo(int64_t t);
   static std::unique_ptr<Backend> required(std::unique_ptr<Backend> b);
+  // Offers a touch to the stage's listeners, each call guarded.
+  bool deliver(TouchEvent& e);
   RuntimeConfig cfg_;
   std::unique_ptr<Backend> backend_;
   int64_t now_ = 0;
