@@ -73,8 +73,12 @@ void KeyHandler::sceneBack() {
   if (txt.helpAtStart) {
     tips.removeTips();
     g.changeScene.onBack();  // deals the first board
+  } else if (g.spinGroup.spinOn() && g.spinGroup.rowsAhead()) {
+    txt.backKeyTapped = true;  // the next row stops the spin and leaves the game
   } else if (g.spinGroup.spinOn()) {
-    txt.backKeyTapped = true;  // the spin stops and leaves the game
+    // The reels are past their last row: nothing would read the press, and
+    // its flag would stop the next board's spin.
+    leaveGame();
   } else if (txt.noBackKey) {
     // Play has not started yet.
   } else if (match.gpgs.gameOn && match.isOn) {

@@ -66,6 +66,10 @@ void ScoreFx::showCoins(int64_t n) {
   app.rt.particles().start(n < 200 ? "COIN_1" : n < 1000 ? "COIN_2" : "COIN_3");
 }
 
+void ScoreFx::clearCoins() {
+  for (const char* e : {"COIN_1", "COIN_2", "COIN_3"}) app.rt.particles().clear(e);
+}
+
 void ScoreFx::showWord(const std::string& word, int64_t points, int64_t bonus) {
   g.btn.menu.isActive = false;
   if (g.gfx.messageGroup) g.gfx.messageGroup->alpha = 0;

@@ -15,6 +15,8 @@ class ScoreFx : public GamePart {
   void pcCreate();
   void showWord(const std::string& word, int64_t points, int64_t bonus);
   void showCoins(int64_t n);
+  // The coins of a word still in the air go (a screen covers the board).
+  void clearCoins();
   void showBonus(int64_t n);
   // The popups' follow-on step: opens a pending letter bonus once no cascade
   // award is due, otherwise gives the menu button back.

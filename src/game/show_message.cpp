@@ -262,10 +262,14 @@ void ShowMessage::tryPowerup() {
 
 void ShowMessage::closeTry() {
   if (tryObjects_.empty()) return;
+  dropTry();
+  g.touchGroup.resumeTouchNow();
+}
+
+void ShowMessage::dropTry() {
   app.rt.stage().overlayStack().pop(tryEntry_);
   tryEntry_ = 0;
   dropAll(tryObjects_);
-  g.touchGroup.resumeTouchNow();
 }
 
 void ShowMessage::giftPowerup() {

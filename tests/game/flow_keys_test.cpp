@@ -266,6 +266,24 @@ TEST_F(FlowKeys, ABoardSpinningInStopsAndLeaves) {
   EXPECT_EQ(rt->scenes().current(), "menu");
 }
 
+// Past the reels' last row nothing reads a stop, so a press then leaves at
+// once instead of waiting to stop the next board's spin.
+TEST_F(FlowKeys, ABackPressLateInTheSpinLeavesAtOnce) {
+  for (int64_t at : {1600, 2000, 2500}) {
+    SCOPED_TRACE(at);
+    playBoard(0);
+    leaveGame();
+    writeTileSet(knownTileSet(40, 0));
+    enterGame();
+    advance(at);
+    ASSERT_TRUE(game().spinGroup.spinOn());
+    EXPECT_TRUE(key("back"));
+    advance(500);
+    EXPECT_EQ(rt->scenes().current(), "menu");
+    EXPECT_TRUE(stack().empty());
+  }
+}
+
 TEST_F(FlowKeys, TheAdvertBetweenBoardsEndsAndTheGameIsLeftWithoutADeal) {
   playBoard(60, 4);
   app->isAdsOn = true;
