@@ -6,6 +6,7 @@
 #include "game/game_visit.h"
 #include "extras/tips.h"
 #include "shell/popup.h"
+#include "store/purchase.h"
 #include "store/show_ads.h"
 #include "store/top_spin.h"
 #include "game/spin.h"
@@ -62,6 +63,10 @@ void KeyHandler::backKey() {
   if (g.showMessage.giftOn) g.showMessage.closeGift();
   // Whatever covers the scene answers with its own back action.
   if (app.rt.stage().overlayStack().back()) return;
+  // A purchase whose sheet has gone waits for the store's answer, which
+  // brings its alert and the screen it came from: leaving now would leave
+  // that alert over the menu.
+  if (app.purchases().busy()) return;
   sceneBack();
 }
 
