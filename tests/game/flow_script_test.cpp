@@ -27,7 +27,7 @@ std::string runCapture(const std::string& cmd, int& status) {
 }
 
 TEST(FlowScript, ResumedBoardPaysATracedWord) {
-  const fs::path scripts = fs::path(__FILE__).parent_path() / "scripts";
+  const fs::path scripts = fs::path(TZ_SOURCE_DIR) / "tests" / "game" / "scripts";
   const fs::path program = fs::path(TZ_TEST_RESOURCES).parent_path() / "tazzerin";
   if (!fs::exists(program)) GTEST_SKIP() << "build the tazzerin target to run this test";
 
