@@ -73,7 +73,7 @@ void TouchGroup::hideAll() {
   }
   setAlpha(g.board.tileGroup(), 0);
   g.combo.hideRotation();
-  g.scoreFx.clearCoins();
+  g.scoreFx.hideUnderScreen();
 }
 
 void TouchGroup::showAll() {
