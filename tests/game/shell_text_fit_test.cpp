@@ -14,10 +14,12 @@
 #include "support/app_fixture.h"
 #include "support/known_board.h"
 #include "support/layout_check.h"
+#include "game/end_game.h"
 #include "game/help_box.h"
 #include "game/score_fx.h"
 #include "game/show_award.h"
 #include "game/word_input.h"
+#include "game/game_board.h"
 #include "game/power_up.h"
 #include "game/show_message.h"
 #include "game/solo_game.h"
@@ -41,9 +43,12 @@ class TextFit : public tztest::AppFixture {
     rt::installTextMeasurer(*rt);
     start();
   }
-  // Checks what is on screen now, naming the place in the failure.
+  // Checks what is on screen now, naming the place in the failure, as the
+  // player sees it in a window at 1x and at 2x.
   void expectFits(const std::string& where) {
-    for (const std::string& f : layoutFaults(*rt)) ADD_FAILURE() << where << ": " << f;
+    for (float scale : {1.f, 2.f})
+      for (const std::string& f : layoutFaults(*rt, scale))
+        ADD_FAILURE() << where << " at " << scale << "x: " << f;
   }
   // The game scene entered from a started app, with coins and gems to spend,
   // past the first games' tutorial and the boost choice.
@@ -323,9 +328,42 @@ TEST_F(TextFit, LetterBonus) {
   }
 }
 
+// The 5th word, traced by a finger: its coin line is still in the air when
+// the letter bonus opens on its half-transparent panel.
+TEST_F(TextFit, TheFifthWordsLetterBonusAsItOpens) {
+  tz::GameVisit& g = startGame();
+  app->myDict.insert("DOG");
+  g.word.resume(4, {"CAT", "W1", "W2", "W3"});
+  tztest::dragThrough(*rt, g, {6, 7, 8});
+  bool opened = false;
+  for (int t = 0; t <= 1600; t += 100) {
+    opened = opened || find("letterBonusOverlay") != nullptr;
+    expectFits("letter bonus at " + std::to_string(t) + " ms after the word");
+    advance(100);
+  }
+  EXPECT_TRUE(opened);
+}
+
+// The 89th word brings the hint over the powerup button.
+TEST_F(TextFit, TheHintAfterTheEightyNinthWord) {
+  tz::GameVisit& g = startGame(R"({"SP": 10, "CN": 6000, "GLD": 500, "GF1": true})");
+  app->myDict.insert("DOG");
+  std::vector<std::string> used{"CAT"};
+  for (int k = 1; k < 88; ++k) used.push_back("W" + std::to_string(k));
+  g.word.resume(88, used);
+  tztest::dragThrough(*rt, g, {6, 7, 8});
+  advance(2000);
+  ASSERT_TRUE(showsText("Tap here to use Powerups!"));
+  expectFits("hint");
+}
+
 TEST_F(TextFit, BoostChoice) {
-  startApp(flagsFor(StoreBuild::Google), R"({"SP": 10, "GLD": 500})");
-  app->topSpin().choiceScreen([] {}, [] {});
+  // Where the player meets it: NEW GAME on the end screen, over the hidden board.
+  tz::GameVisit& g = startGame(R"({"SP": 10, "GLD": 500})");
+  ASSERT_TRUE(tap(g.btn.spin.button));
+  ASSERT_TRUE(tap(app->popup().YesNo.yes));
+  for (int k = 0; k < 50 && !g.userStats.btnActive; ++k) advance(100);
+  ASSERT_TRUE(tap(find("NEW GAME")));
   advance(1000);
   ASSERT_TRUE(app->topSpin().choiceOn);
   expectFits("boost choice");

@@ -22,6 +22,12 @@ inline std::string describe(const rt::DisplayObject* o) {
   if (o->kind() == rt::ObjectKind::Image)
     kind += " " + static_cast<const rt::ImageRect*>(o)->file.get();
   if (!o->name.empty()) kind += " '" + o->name + "'";
+  // An unnamed piece is known by the nearest named group it is in.
+  for (const rt::DisplayObject* p = o->name.empty() ? o->parent() : nullptr; p; p = p->parent())
+    if (!p->name.empty()) {
+      kind += " in '" + p->name + "'";
+      break;
+    }
   return kind;
 }
 
@@ -47,8 +53,14 @@ inline float overlap(const rt::DrawnBounds& a, const rt::DrawnBounds& b) {
 // of slack keeps the check about what a player sees.
 constexpr float kSlack = 2;
 
-// The faults of one screen's layout, one line each.
-inline std::vector<std::string> layoutFaults(rt::Runtime& rt) {
+// A box below this alpha lets what lies under it show through.
+constexpr float kOpaque = 0.99f;
+
+// The faults of one screen's layout, one line each. `pixelsPerPoint` is the
+// window's scale: the slack is in the player's pixels, so a 2x window
+// allows half as much in content units.
+inline std::vector<std::string> layoutFaults(rt::Runtime& rt, float pixelsPerPoint = 1) {
+  const float kSlack = tztest::kSlack / pixelsPerPoint;
   rt::FontCache& fonts = rt::installTextMeasurer(rt);
   const rt::DrawnLayout l = rt::drawnLayout(rt.stage(), fonts, rt.config().resourceDir);
   const rt::DrawnBounds screen{0, 0, rt.stage().contentWidth(), rt.stage().contentHeight()};
@@ -68,13 +80,27 @@ inline std::vector<std::string> layoutFaults(rt::Runtime& rt) {
     else if (overhang(t.bounds, screen) > kSlack)
       faults.push_back(name + " leaves the screen");
   }
-  // Two things clash where they overlap, unless the later one sits on a box
-  // drawn over the earlier (a panel over the screen below).
-  auto covers = [](int laterBox, int earlier) { return laterBox > earlier; };
+  // Two things clash where they overlap, unless an opaque box drawn between
+  // them hides the earlier one there (a panel over the screen below); a
+  // half-transparent panel shows what lies under it.
+  auto hidden = [&](int earlier, int later, const rt::DrawnBounds& a, const rt::DrawnBounds& b) {
+    const rt::DrawnBounds shared{std::max(a.x0, b.x0), std::max(a.y0, b.y0), std::min(a.x1, b.x1),
+                                 std::min(a.y1, b.y1)};
+    return std::any_of(l.boxes.begin(), l.boxes.end(), [&](const rt::DrawnBox& p) {
+      return !p.effect && p.order > earlier && p.order < later && p.alpha >= kOpaque &&
+             overhang(shared, p.bounds) <= 0;
+    });
+  };
+  // A text drawn on a face of the button is that button's label.
+  auto labels = [&](const rt::DrawnText& t, const rt::Button* b) {
+    return std::any_of(l.boxes.begin(), l.boxes.end(), [&](const rt::DrawnBox& p) {
+      return p.object == t.box && p.button == b;
+    });
+  };
   for (size_t i = 0; i < shown.size(); ++i)
     for (size_t j = i + 1; j < shown.size(); ++j) {
       const rt::DrawnText &a = *shown[i], &b = *shown[j];  // a drawn first
-      if (covers(b.boxOrder, a.order)) continue;
+      if (hidden(a.order, b.order, a.bounds, b.bounds)) continue;
       // A dark copy under a text is its shadow.
       if (a.text->text() == b.text->text() && std::abs(a.bounds.x0 - b.bounds.x0) <= 3 &&
           std::abs(a.bounds.y0 - b.bounds.y0) <= 3)
@@ -86,7 +112,10 @@ inline std::vector<std::string> layoutFaults(rt::Runtime& rt) {
   for (const rt::DrawnText* t : shown)
     for (const rt::DrawnButton& b : l.buttons) {
       if (t->button == b.button) continue;
-      if (t->order < b.order ? covers(b.boxOrder, t->order) : covers(t->boxOrder, b.order)) continue;
+      if (labels(*t, b.button)) continue;
+      if (t->order < b.order ? hidden(t->order, b.order, t->bounds, b.bounds)
+                             : hidden(b.order, t->order, b.bounds, t->bounds))
+        continue;
       if (overlap(t->bounds, b.bounds) > kSlack)
         faults.push_back("\"" + t->text->text() + "\" " + str(t->bounds) +
                          " runs under the button \"" + b.button->label() + "\" " + str(b.bounds));
@@ -99,6 +128,7 @@ inline std::vector<std::string> layoutFaults(rt::Runtime& rt) {
       // Particles (twinkles) pass over everything by design; a button's
       // faces are checked as the button.
       if (b.effect || b.button) continue;
+      if (b.alpha < 0.2f) continue;  // still fading in: the letters show through
       if (b.order < t->order || overlap(t->bounds, b.bounds) <= kSlack) continue;
       if (overhang(t->bounds, b.bounds) <= 0) continue;  // covered whole
       const float area = b.bounds.width() * b.bounds.height();

@@ -974,6 +974,7 @@ struct LayoutWalk {
     const DisplayObject* object;
     DrawnBounds bounds;
     int order;
+    float alpha;
   };
   std::vector<Surface> surfaces;
   int order = 0;
@@ -1097,7 +1098,8 @@ struct LayoutWalk {
       db.button = &b;
       db.bounds = boundsOf(affineOf(b), -b.width() / 2, -b.height() / 2, b.width() / 2,
                            b.height() / 2);
-      if (const Surface* box = boxUnder(db.bounds)) db.box = box->object, db.boxOrder = box->order;
+      if (const Surface* box = boxUnder(db.bounds))
+        db.box = box->object, db.boxOrder = box->order, db.boxAlpha = box->alpha;
       db.order = order++;
       const size_t before = surfaces.size(), textsBefore = out.texts.size();
       for (const ObjectPtr& c : b.children())
@@ -1124,7 +1126,8 @@ struct LayoutWalk {
         d.scale = std::sqrt(std::fabs(m.a * m.d - m.b * m.c));
         if (!textBounds(t, d)) return;
         if (const Surface* box = boxUnder(d.bounds))
-          d.box = box->object, d.boxBounds = box->bounds, d.boxOrder = box->order;
+          d.box = box->object, d.boxBounds = box->bounds, d.boxOrder = box->order,
+          d.boxAlpha = box->alpha;
         d.order = order++;
         out.texts.push_back(d);
         return;
@@ -1159,8 +1162,10 @@ struct LayoutWalk {
     const float w = o.width(), h = o.height();
     const DrawnBounds at = part ? boundsOf(m, (*part)[0] * w, (*part)[1] * h, (*part)[2] * w, (*part)[3] * h)
                                 : boundsOf(m, 0, 0, w, h);
-    surfaces.push_back({&o, at, order++});
-    out.boxes.push_back({&o, surfaces.back().bounds, surfaces.back().order, inButton, inEffects});
+    float shown = alpha;
+    if (o.kind() == ObjectKind::Rect) shown *= static_cast<const Rect&>(o).fill->a;
+    surfaces.push_back({&o, at, order++, shown});
+    out.boxes.push_back({&o, surfaces.back().bounds, surfaces.back().order, inButton, inEffects, shown});
   }
 };
 

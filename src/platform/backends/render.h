@@ -103,6 +103,7 @@ struct DrawnText {
   const Button* button = nullptr;      // the button the text labels, if any
   int order = 0;      // place in drawing order among texts, buttons and boxes
   int boxOrder = -1;  // the box's place; -1: the screen
+  float boxAlpha = 1;  // the box's alpha with its parents' (below 1: what lies under it shows)
 };
 struct DrawnButton {
   const Button* button = nullptr;
@@ -110,6 +111,7 @@ struct DrawnButton {
   const DisplayObject* box = nullptr;  // what the button is drawn on; null: the screen
   int order = 0;
   int boxOrder = -1;
+  float boxAlpha = 1;
 };
 struct DrawnBox {
   const DisplayObject* object = nullptr;
@@ -117,6 +119,7 @@ struct DrawnBox {
   int order = 0;
   const Button* button = nullptr;  // the button it is a face of, if any
   bool effect = false;             // in the stage's effects layer (particles)
+  float alpha = 1;                 // with its parents'
 };
 struct DrawnLayout {
   std::vector<DrawnText> texts;
