@@ -69,9 +69,9 @@ inline std::vector<std::string> layoutFaults(rt::Runtime& rt, float pixelsPerPoi
   for (const rt::DrawnText& t : l.texts) {
     // Parked off screen (panels that slide in) or faded out: not seen.
     if (overlap(t.bounds, screen) <= 0 || t.alpha < 0.2f) continue;
-    // Figures that swell as they fade (the word burst over the board, the
-    // coin line's last swell) are effects, not labels.
-    if (t.scale > 1.5f || t.text->name == "wordBurst") continue;
+    // The word burst swells over the whole board as it fades: an effect,
+    // not a label. The coin line's swell is read, and checked.
+    if (t.text->name == "wordBurst") continue;
     shown.push_back(&t);
     const std::string name = "\"" + t.text->text() + "\" " + str(t.bounds);
     if (t.cut) faults.push_back(name + " is cut at the foot of its box");
