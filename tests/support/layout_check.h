@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -47,6 +48,22 @@ inline float overlap(const rt::DrawnBounds& a, const rt::DrawnBounds& b) {
   const float w = std::min(a.x1, b.x1) - std::max(a.x0, b.x0);
   const float h = std::min(a.y1, b.y1) - std::max(a.y0, b.y0);
   return std::min(w, h);
+}
+
+// A text's glyph lines: a short last line leaves the corner beside it free.
+inline std::vector<rt::DrawnBounds> linesOf(const rt::DrawnText& t) {
+  return t.lines.empty() ? std::vector<rt::DrawnBounds>{t.bounds} : t.lines;
+}
+
+// The first overlap (above `least`) of a text's lines with a box, as the
+// shared area; nullopt when none.
+inline std::optional<rt::DrawnBounds> lineOverlap(const rt::DrawnText& t, const rt::DrawnBounds& b,
+                                                  float least) {
+  for (const rt::DrawnBounds& l : linesOf(t))
+    if (overlap(l, b) > least)
+      return rt::DrawnBounds{std::max(l.x0, b.x0), std::max(l.y0, b.y0), std::min(l.x1, b.x1),
+                             std::min(l.y1, b.y1)};
+  return std::nullopt;
 }
 
 // Glyph boxes include the font's line gap and side bearings: a pixel or two
@@ -105,7 +122,11 @@ inline std::vector<std::string> layoutFaults(rt::Runtime& rt, float pixelsPerPoi
       if (a.text->text() == b.text->text() && std::abs(a.bounds.x0 - b.bounds.x0) <= 3 &&
           std::abs(a.bounds.y0 - b.bounds.y0) <= 3)
         continue;
-      if (overlap(a.bounds, b.bounds) > kSlack)
+      bool clash = false;
+      for (const rt::DrawnBounds& al : linesOf(a))
+        if (auto shared = lineOverlap(b, al, kSlack))
+          if (!hidden(a.order, b.order, *shared, *shared)) clash = true;
+      if (clash)
         faults.push_back("\"" + a.text->text() + "\" " + str(a.bounds) + " overlaps \"" +
                          b.text->text() + "\" " + str(b.bounds));
     }
@@ -116,7 +137,7 @@ inline std::vector<std::string> layoutFaults(rt::Runtime& rt, float pixelsPerPoi
       if (t->order < b.order ? hidden(t->order, b.order, t->bounds, b.bounds)
                              : hidden(b.order, t->order, b.bounds, t->bounds))
         continue;
-      if (overlap(t->bounds, b.bounds) > kSlack)
+      if (lineOverlap(*t, b.bounds, kSlack))
         faults.push_back("\"" + t->text->text() + "\" " + str(t->bounds) +
                          " runs under the button \"" + b.button->label() + "\" " + str(b.bounds));
     }
@@ -129,7 +150,7 @@ inline std::vector<std::string> layoutFaults(rt::Runtime& rt, float pixelsPerPoi
       // faces are checked as the button.
       if (b.effect || b.button) continue;
       if (b.alpha < 0.2f) continue;  // still fading in: the letters show through
-      if (b.order < t->order || overlap(t->bounds, b.bounds) <= kSlack) continue;
+      if (b.order < t->order || !lineOverlap(*t, b.bounds, kSlack)) continue;
       if (overhang(t->bounds, b.bounds) <= 0) continue;  // covered whole
       const float area = b.bounds.width() * b.bounds.height();
       if (area >= 4 * t->bounds.width() * t->bounds.height()) continue;

@@ -1038,6 +1038,7 @@ struct LayoutWalk {
     if (o.boxHeight() > 0) H = std::min(H, static_cast<int>(std::ceil(o.boxHeight())));
     d.cut = full > H + 2;
     float x0 = 1e9f, x1 = -1e9f, y0 = 1e9f, y1 = 0;
+    std::vector<std::array<float, 4>> inkLines;
     int y = 0;
     for (auto& l : lines) {
       const int lw = textWidth(f, l);
@@ -1066,12 +1067,17 @@ struct LayoutWalk {
         if (bottom > top) {
           y0 = std::min(y0, float(y + std::max(0, top)));
           y1 = std::max(y1, float(std::min(H, y + bottom)));
+          if (y + std::max(0, top) < H)
+            inkLines.push_back({float(x + lead), float(y + std::max(0, top)), float(x + lead + ink),
+                                float(std::min(H, y + bottom))});
         }
       }
       y += TTF_FontLineSkip(f);
     }
     if (x1 < x0 || y1 <= y0) return false;
-    d.bounds = boundsOf(affineOf(o), x0, y0, x1, y1);
+    const Affine m = affineOf(o);
+    d.bounds = boundsOf(m, x0, y0, x1, y1);
+    for (const auto& b : inkLines) d.lines.push_back(boundsOf(m, b[0], b[1], b[2], b[3]));
     return true;
   }
 

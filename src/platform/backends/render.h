@@ -95,6 +95,7 @@ struct DrawnBounds {
 struct DrawnText {
   const Text* text = nullptr;
   DrawnBounds bounds;        // the glyph lines, clipped as drawn
+  std::vector<DrawnBounds> lines;  // each line's glyphs, top to bottom
   bool cut = false;          // lines fell below the text's box height
   float alpha = 1;           // with its parents'
   float scale = 1;           // drawn size over its own (tweens that swell it)
