@@ -306,6 +306,8 @@ void Combo::rotateGems() {
 
   rt::GroupPtr copy = rotateCopy(top, old);
   copy_ = copy;
+  // A screen that opened in the gap before the turn keeps the board hidden.
+  if (copy && g.board.tileGroup() && g.board.tileGroup()->alpha <= 0) hideRotation();
   if (g.board.tileGroup()) g.board.tileGroup()->isVisible = false;
   if (g.scoreFx.group) g.scoreFx.group->toFront();
 

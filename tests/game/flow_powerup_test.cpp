@@ -425,7 +425,11 @@ TEST_F(Powerups, AFlipKeepsInputOffUntilItFinishesWhoeverResumesTouch) {
 
 // The 89th word brings the hint while its gems turn; the panel it opens
 // covers the board, so the turning copy and the word's coins go with it.
+// The panel may open before the turn has begun (the hint comes with the
+// word; the gems turn 100 ms later) or while it runs.
 TEST_F(Powerups, APanelOpenedDuringTheGemRotationShowsNothingOfTheBoard) {
+  for (int64_t at : {20, 150}) {
+  SCOPED_TRACE(at);
   GameVisit& g = startBoard();
   app->myDict.insert("DOG");
   app->data.GF1 = true;
@@ -434,8 +438,8 @@ TEST_F(Powerups, APanelOpenedDuringTheGemRotationShowsNothingOfTheBoard) {
   g.word.resume(88, used);
   tztest::dragThrough(*rt, g, {6, 7, 8});
   ASSERT_TRUE(showsText("Tap here to use Powerups!"));
-  advance(150);
-  ASSERT_TRUE(find("rotateCopy"));
+  advance(at);
+  EXPECT_EQ(find("rotateCopy") != nullptr, at > 100);
   ASSERT_TRUE(tap(find("prompt powerup")));
   ASSERT_TRUE(g.powerUp.ready);
   auto under = [](const rt::DisplayObject* o, const char* name) {
@@ -456,6 +460,7 @@ TEST_F(Powerups, APanelOpenedDuringTheGemRotationShowsNothingOfTheBoard) {
     advance(100);
   }
   EXPECT_TRUE(g.powerUp.ready);
+  }
 }
 
 TEST_F(Powerups, ThePanelKeepsTheBoardsButtonsHiddenWhenARotationEndsUnderIt) {
