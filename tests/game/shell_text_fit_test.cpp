@@ -443,6 +443,43 @@ TEST_F(TextFit, ScreensAndBoxesOverTheBoard) {
        [&] { rt->stage().overlayStack().back(); }, 300);
 }
 
+// Each chest's prizes as they show after a pick, the largest among them.
+TEST_F(TextFit, ChestPrizesAfterAPick) {
+  tz::GameVisit& g = startGame();
+  const float W = rt->stage().contentWidth(), H = rt->stage().contentHeight();
+  // The closed chests, from the screen's centre, as each chest lays them out.
+  const std::vector<std::vector<std::pair<float, float>>> at = {
+      {{-110, 60}, {0, 60}, {110, 60}},
+      {{-130, 60}, {-45, 60}, {45, 60}, {130, 60}},
+      {{-120, 20}, {0, 20}, {130, 20}, {-60, 90}, {60, 90}},
+      {{-120, 20}, {-20, 20}, {80, 20}, {-80, 100}, {20, 100}, {120, 100}}};
+  bool largest = false;
+  for (int round = 0; round < 8; ++round)
+    for (int chest = 1; chest <= 4; ++chest) {
+      SCOPED_TRACE("chest " + std::to_string(chest));
+      g.word.resume(25 * chest, g.word.usedWords());
+      if (chest == 1) g.showAward.specialOne();
+      if (chest == 2) g.showAward.specialTwo();
+      if (chest == 3) g.showAward.specialThree();
+      if (chest == 4) g.showAward.specialFour();
+      advance(1500);
+      for (const auto& [dx, dy] : at[size_t(chest - 1)]) {
+        if (!find("chestOverlay") && !find("letterBonusOverlay")) break;
+        tapAt(W / 2 + dx, H / 2 + dy);
+        advance(800);
+        for (const std::string& t : texts())
+          if (t.find("(largest)") != std::string::npos) largest = true;
+        expectFits("chest " + std::to_string(chest) + " after a pick");
+        tapAt(W / 2, H - 20);  // on to the next pick
+        advance(600);
+      }
+      g.showAward.removeOverlay();
+      g.touchGroup.showAll();
+      advance(300);
+    }
+  EXPECT_TRUE(largest) << "no pick showed the largest prize";
+}
+
 // The settings and Tips & More panels, page by page.
 TEST_F(TextFit, SettingsAndTipsAndMorePanels) {
   for (const char* scene : {"acOption", "more"})
