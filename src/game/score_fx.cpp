@@ -166,7 +166,9 @@ void ScoreFx::pcCreate() {
   p.attach("CHEST_3", "CoinSpray", 16, 1000);
 
   p.createType("boostScatter", s.boost);
-  p.createEmitter("BOOST", cx, cy - 30, 0, false);
+  // Low enough on the board that the badges' highest rise stays under the
+  // message line and its coins.
+  p.createEmitter("BOOST", cx, cy + 15, 0, false);
   p.attach("BOOST", "boostScatter", 20, 500);
 
   // The twinkles sit on the tiles where the board lies (it never moves).

@@ -480,6 +480,33 @@ TEST_F(TextFit, ChestPrizesAfterAPick) {
   EXPECT_TRUE(largest) << "no pick showed the largest prize";
 }
 
+// A combo on a DOUBLE board: the flying "x2" badges stay under the message
+// line, its word and its coins.
+TEST_F(TextFit, DoublesBadgesLeaveTheMessageLineClear) {
+  tz::GameVisit& g = startGame();
+  app->data.NTS = 3;
+  app->myDict.insert("COD");
+  // C O D down the first column, whose gems are all alike.
+  g.board.setLetter(6, tztest::letterIndex('O'));
+  g.board.setLetter(11, tztest::letterIndex('D'));
+  tztest::dragThrough(*rt, g, {1, 6, 11});
+  int badges = 0;
+  for (int t = 0; t <= 1500; t += 50) {
+    const rt::DrawnLayout l =
+        rt::drawnLayout(rt->stage(), rt::installTextMeasurer(*rt), rt->config().resourceDir);
+    for (const rt::DrawnBox& b : l.boxes) {
+      if (!b.effect || !b.object->parent() || b.object->parent()->name != "particles:BOOST") continue;
+      ++badges;
+      for (const rt::DrawnText& d : l.texts)
+        if (d.bounds.y1 < 70 && d.alpha >= 0.2f && tztest::overlap(d.bounds, b.bounds) > tztest::kSlack)
+          ADD_FAILURE() << "a badge " << str(b.bounds) << " over \"" << d.text->text() << "\" "
+                        << str(d.bounds) << " at " << t << " ms";
+    }
+    advance(50);
+  }
+  EXPECT_GT(badges, 0) << "no badge flew";
+}
+
 // The settings and Tips & More panels, page by page.
 TEST_F(TextFit, SettingsAndTipsAndMorePanels) {
   for (const char* scene : {"acOption", "more"})
