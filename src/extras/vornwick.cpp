@@ -43,9 +43,12 @@ SisterSite sisterSite(const Settings& s, int index) {
                                     "https://www.ostrevane.example"};
   SisterSite out;
   if (index < 0 || index > 2) return out;
-  const std::string e = static_cast<size_t>(index) < s.sisterSiteAddresses.size()
-                            ? s.sisterSiteAddresses[static_cast<size_t>(index)]
-                            : fallback[index];
+  std::string e = static_cast<size_t>(index) < s.sisterSiteAddresses.size()
+                      ? s.sisterSiteAddresses[static_cast<size_t>(index)]
+                      : fallback[index];
+  // A malformed entry is passed over for the example site, so the page
+  // never shows an empty line where the address would be.
+  if (!webAddress(e.substr(0, e.find('|')))) e = fallback[index];
   auto bar = e.find('|');
   std::string address = e.substr(0, bar);
   if (!webAddress(address)) return out;

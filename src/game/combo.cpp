@@ -288,6 +288,10 @@ rt::GroupPtr Combo::rotateCopy(const std::array<int, 6>& top, const ByTile<int>&
   return copy;
 }
 
+void Combo::hideRotation() {
+  if (copy_) copy_->isVisible = false;
+}
+
 void Combo::rotateGems() {
   g.touchGroup.endTouchNow();
   reset();
@@ -303,11 +307,15 @@ void Combo::rotateGems() {
   for (int col = 1; col <= 5; ++col) g.board.setCombo(col, top[col]);
 
   rt::GroupPtr copy = rotateCopy(top, old);
+  copy_ = copy;
+  // A screen that opened in the gap before the turn keeps the board hidden.
+  if (copy && g.board.tileGroup() && g.board.tileGroup()->alpha <= 0) hideRotation();
   if (g.board.tileGroup()) g.board.tileGroup()->isVisible = false;
   if (g.scoreFx.group) g.scoreFx.group->toFront();
 
   after(500, [this, copy] {
     if (copy) copy->removeSelf();
+    if (copy_ == copy) copy_ = nullptr;
     if (g.board.tileGroup()) g.board.tileGroup()->isVisible = true;
     g.saveBoard();
   });

@@ -25,6 +25,8 @@ class Combo : public GamePart {
   // The gems of a word without an award turn down one row; input is off
   // until they have.
   void startRotation();
+  // A screen over the board hides the rotating copy with the tiles.
+  void hideRotation();
   // A new trace: its cascade starts from no award.
   void newTrace() { awarded_ = 0; }
 
@@ -36,6 +38,7 @@ class Combo : public GamePart {
   std::array<bool, 7> symbolMatched{};  // 1..6
   int awarded_ = 0;
   bool rotateOn_ = false;
+  rt::GroupPtr copy_;  // the rotating board, while it turns
   friend class ShowAward;
   void awardAnimation(std::array<bool, 7> kinds, bool all);
   void cascadeStep();

@@ -129,7 +129,7 @@ void UserStats::fitLine(const TextPtr& t, float maxWidth) {
 
 void UserStats::buildScreen() {
   const float W = g.screen.W, H = g.screen.H;
-  const float cx = W / 2 - 30, cy = H / 2;
+  const float cx = W / 2, cy = H / 2;
   const std::string font = app.myFont.name[3];
   const float base = float(app.myFont.size);
   // Above the scene's view (which stays hidden) and beneath the particle
@@ -167,7 +167,7 @@ void UserStats::buildScreen() {
   }
 
   fairy = rt::newImageRect(grp, "PNG/fairy124x194.png", 124, 194);
-  fairy->x = cx + 128;
+  fairy->x = cx + 118;  // inside the panel's right edge
   fairy->y = cy + 38;
 
   chatGroup = rt::newGroup(grp);

@@ -288,14 +288,16 @@ void GameBoard::makeCounters() {
   Gfx& gfx = g.gfx;
   const float stripY = H / 2 - 141;
   const rt::Color gold = rt::Color::rgb(1, 0.78f, 0);
-  auto strip = [&](int n, rt::Group* parent, float x) {
-    gfx.blackStrip[size_t(n)] = rt::newImageRect(parent, "PNG/black.png", 230, 28);
+  auto strip = [&](int n, rt::Group* parent, float x, float w) {
+    gfx.blackStrip[size_t(n)] = rt::newImageRect(parent, "PNG/black.png", w, 28);
     gfx.blackStrip[size_t(n)]->x = x;
     gfx.blackStrip[size_t(n)]->y = stripY;
     gfx.blackStrip[size_t(n)]->alpha = 0.35f;
   };
-  strip(1, gfx.coinsGroup.get(), W / 2 - 118);
-  strip(2, gfx.payoutGroup.get(), W / 2 + 119);
+  strip(1, gfx.coinsGroup.get(), W / 2 - 118, 230);
+  // Reaching 4 further left than its old 230, so its rounded end lies
+  // clear of the label's first letter; the right end stays.
+  strip(2, gfx.payoutGroup.get(), W / 2 + 117, 234);
   g.txt.coinsCoin = rt::newText(gfx.coinsGroup.get(), "Coins: ", W / 2 - 195, stripY, font, fontSize);
   g.txt.coins = rt::newText(gfx.coinsGroup.get(), "", W / 2 - 160, stripY, font, fontSize);
   g.txt.coins->color = gold;

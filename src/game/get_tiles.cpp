@@ -66,6 +66,7 @@ void GetTiles::showBoardAndButtons() {
 
 void GetTiles::dropPendingOverlays() {
   g.showAward.dropPending();
+  g.showMessage.dropTry();
   g.soloGame.dropParked();
 }
 

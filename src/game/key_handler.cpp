@@ -6,6 +6,7 @@
 #include "game/game_visit.h"
 #include "extras/tips.h"
 #include "shell/popup.h"
+#include "store/purchase.h"
 #include "store/show_ads.h"
 #include "store/top_spin.h"
 #include "game/spin.h"
@@ -62,6 +63,10 @@ void KeyHandler::backKey() {
   if (g.showMessage.giftOn) g.showMessage.closeGift();
   // Whatever covers the scene answers with its own back action.
   if (app.rt.stage().overlayStack().back()) return;
+  // A purchase whose sheet has gone waits for the store's answer, which
+  // brings its alert and the screen it came from: leaving now would leave
+  // that alert over the menu.
+  if (app.module<Purchases>().busy()) return;
   sceneBack();
 }
 
@@ -73,8 +78,12 @@ void KeyHandler::sceneBack() {
   if (txt.helpAtStart) {
     tips.removeTips();
     g.changeScene.onBack();  // deals the first board
+  } else if (g.spinGroup.spinOn() && g.spinGroup.rowsAhead()) {
+    txt.backKeyTapped = true;  // the next row stops the spin and leaves the game
   } else if (g.spinGroup.spinOn()) {
-    txt.backKeyTapped = true;  // the spin stops and leaves the game
+    // The reels are past their last row: nothing would read the press, and
+    // its flag would stop the next board's spin.
+    leaveGame();
   } else if (txt.noBackKey) {
     // Play has not started yet.
   } else if (match.gpgs.gameOn && match.isOn) {

@@ -97,6 +97,11 @@ void Power::help(PowerId which) {
   rt::Group* parent = g.localGroup.group ? g.localGroup.group.get() : &app.rt.stage().overlays();
   card_ = rt::newGroup(parent);
   card_->name = "power help";
+  // A solid backing inside the card's rounded frame: the see-through card
+  // alone let the panel's prices ghost through its text.
+  auto solid = rt::newRect(card_.get(), W / 2, H / 2, 310 - 12, 230 - 12);
+  solid->fill = rt::Color::rgb(234 / 255.f, 241 / 255.f, 253 / 255.f);
+  solid->name = "power help backing";
   auto back = rt::newImageRect(card_.get(), "PNG/helpBox310x230.png", 310, 230);
   back->x = W / 2;
   back->y = H / 2;

@@ -2,6 +2,7 @@
 // owner, so leaving the scene cancels them with everything else.
 #include "game/score_fx.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "game/game_visit.h"
@@ -27,6 +28,13 @@ TextPtr ScoreFx::bigFigure(rt::Group* parent, const std::string& s) {
   t->gradientBottom = rt::Color::rgb(0.05f, 0.3f, 0.9f);
   t->xScale = t->yScale = 0.25f;
   t->name = "wordBurst";  // swells over the whole board as it fades
+  // A long word or figure swells only as far as the screen is wide, and
+  // stays between its edges.
+  const float W = g.screen.W, margin = 6;
+  const float w = t->width();
+  fullScale_ = w > 0 ? std::min(1.f, (W - 2 * margin) / w) : 1.f;
+  const float half = w * fullScale_ / 2;
+  t->x = std::clamp(float(t->x), margin + half, W - margin - half);
   return t;
 }
 
@@ -66,6 +74,11 @@ void ScoreFx::showCoins(int64_t n) {
   app.rt.particles().start(n < 200 ? "COIN_1" : n < 1000 ? "COIN_2" : "COIN_3");
 }
 
+void ScoreFx::hideUnderScreen() {
+  for (const char* e : {"COIN_1", "COIN_2", "COIN_3"}) app.rt.particles().clear(e);
+  if (group) group->isVisible = false;
+}
+
 void ScoreFx::showWord(const std::string& word, int64_t points, int64_t bonus) {
   g.btn.menu.isActive = false;
   if (g.gfx.messageGroup) g.gfx.messageGroup->alpha = 0;
@@ -75,18 +88,21 @@ void ScoreFx::showWord(const std::string& word, int64_t points, int64_t bonus) {
   group = grp;
 
   TextPtr wordFig = bigFigure(grp.get(), word);
+  const float wordScale = fullScale_;
   TextPtr bonusFig;
+  float bonusScale = 1;
   if (bonus > 0) {
     bonusFig = bigFigure(grp.get(), "+" + std::to_string(bonus));
+    bonusScale = fullScale_;
     bonusFig->isVisible = false;
   }
-  tween(wordFig, grow(600, 1, 0.5f, [this, wordFig, bonusFig](rt::DisplayObject&) {
+  tween(wordFig, grow(600, wordScale, 0.5f, [this, wordFig, bonusFig, bonusScale](rt::DisplayObject&) {
           wordFig->isVisible = false;
           if (!bonusFig) return;
           bonusFig->isVisible = true;
           bonusFig->alpha = 1;
-          tween(bonusFig,
-                grow(600, 1, 0.5f, [bonusFig](rt::DisplayObject&) { bonusFig->isVisible = false; }));
+          tween(bonusFig, grow(600, bonusScale, 0.5f,
+                               [bonusFig](rt::DisplayObject&) { bonusFig->isVisible = false; }));
         }));
 
   auto line = rt::newText(grp.get(), "+" + std::to_string(points) + " coins", 0,
@@ -122,7 +138,7 @@ void ScoreFx::showBonus(int64_t n) {
   TextPtr fig = bigFigure(popupParent(), "+" + std::to_string(n));
   fig->name = "bonusPopup";
   fig->alpha = 0;
-  tween(fig, grow(600, 1, 1.f, [this, fig](rt::DisplayObject&) {
+  tween(fig, grow(600, fullScale_, 1.f, [this, fig](rt::DisplayObject&) {
           fig->removeSelf();
           popupGone(false);
         }));
@@ -150,7 +166,9 @@ void ScoreFx::pcCreate() {
   p.attach("CHEST_3", "CoinSpray", 16, 1000);
 
   p.createType("boostScatter", s.boost);
-  p.createEmitter("BOOST", cx, cy - 30, 0, false);
+  // Low enough on the board that the badges' highest rise stays under the
+  // message line and its coins.
+  p.createEmitter("BOOST", cx, cy + 15, 0, false);
   p.attach("BOOST", "boostScatter", 20, 500);
 
   // The twinkles sit on the tiles where the board lies (it never moves).
@@ -161,7 +179,7 @@ void ScoreFx::pcCreate() {
   for (int i = 1; i <= kTileCount; ++i) p.attach("STAR_" + std::to_string(i), "Twinkle", 38, 1000);
 
   for (int j = 1; j <= 4; ++j) p.createType("Explosion" + std::to_string(j), s.explosion[j]);
-  const float ex[6] = {0, -140, -85, -30, 25, 80};
+  const float ex[6] = {0, -110, -55, 0, 55, 110};  // over the end screen's stars
   for (int k = 1; k <= 5; ++k)
     for (int j = 1; j <= 4; ++j)
       p.createEmitter("EXPLODE_" + std::to_string(k) + "_" + std::to_string(j), cx + ex[k],

@@ -15,6 +15,9 @@ class ScoreFx : public GamePart {
   void pcCreate();
   void showWord(const std::string& word, int64_t points, int64_t bonus);
   void showCoins(int64_t n);
+  // A screen covers the board: the word's coins still in the air go, and
+  // its popup runs on unseen.
+  void hideUnderScreen();
   void showBonus(int64_t n);
   // The popups' follow-on step: opens a pending letter bonus once no cascade
   // award is due, otherwise gives the menu button back.
@@ -24,6 +27,7 @@ class ScoreFx : public GamePart {
   rt::GroupPtr group;
 
  private:
+  float fullScale_ = 1;  // the last big figure's largest scale
   rt::Group* popupParent();
   TextPtr bigFigure(rt::Group* parent, const std::string& s);
   void popupGone(bool restoreMessage);

@@ -258,7 +258,9 @@ void ShowAward::showPrize(int64_t prize, int size, const std::string& smallText)
       c.caption->alpha = 1;
       c.caption->toFront();
     }
-    y = levelY + 55;
+    // Under the open chest and the pile: the caption takes the top, and
+    // the line would lie over the open lid.
+    y = H / 2 + 100;
   }
   c.prizeText = text(app, grp, s, W / 2, y, 3, 14);
   payPrize(prize);

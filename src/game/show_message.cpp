@@ -255,6 +255,8 @@ void ShowMessage::tryPowerup() {
   auto t = rt::newText(promptLayer(), "Tap here to use Powerups!", bx, by - 6, app.myFont.name[3],
                        float(app.myFont.size + 8));
   t->color = rt::Color::rgb(0, 0, 0.49f);
+  // Clear of the bubble's rounded ends.
+  rt::shrinkToWidth(*t, 270 - 34);
   tryObjects_.push_back(t);
   tryEntry_ = app.rt.stage().overlayStack().push(
       promptEntry("hint", g.hold([this] { closeTry(); }), tryObjects_, g.owner));
@@ -262,10 +264,14 @@ void ShowMessage::tryPowerup() {
 
 void ShowMessage::closeTry() {
   if (tryObjects_.empty()) return;
+  dropTry();
+  g.touchGroup.resumeTouchNow();
+}
+
+void ShowMessage::dropTry() {
   app.rt.stage().overlayStack().pop(tryEntry_);
   tryEntry_ = 0;
   dropAll(tryObjects_);
-  g.touchGroup.resumeTouchNow();
 }
 
 void ShowMessage::giftPowerup() {
@@ -441,8 +447,9 @@ void ShowMessage::reviewRequest(Step next) {
   auto title = rt::newText(layer, "RATE TAZZERIN", W / 2, H / 2 - 90, f3, base + 10);
   title->color = rt::Color::rgb(1, 1, 0);
   reviewObjects_.push_back(title);
+  // On the bubble's body, above its tail.
   auto text = rt::newText(layer, "Please give us a good\nrating.  Thank you!", W / 2 - 10,
-                          H / 2 - 5, f3, base + 8);
+                          H / 2 - 12, f3, base + 8);
   text->color = rt::Color::rgb(0.45f, 0.1f, 0.6f);
   reviewObjects_.push_back(text);
   reviewObjects_.push_back(rt::newText(layer, "SURE!", W / 2 + 55, H / 2 + 72, f3, base + 6));

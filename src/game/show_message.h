@@ -46,6 +46,9 @@ class ShowMessage : public GamePart {
   // The bubble over the powerup button.
   void tryPowerup();
   void closeTry();
+  // The bubble goes with its board (the clock ran out, a new deal), input
+  // left as it is.
+  void dropTry();
   // 500 gems, once, with a bubble that leads to the powerups.
   void giftPowerup();
   void closeGift();

@@ -132,6 +132,7 @@ void SoloGame::showOver() {
   reloadRecord();
   time_ = g.tileSet.MT;
   if (g.showMessage.giftOn) g.showMessage.closeGift();
+  g.showMessage.dropTry();
   clearTraceEffects();
   g.touchGroup.hideAll();
   if (iap && app.myIAP.bought60min == true) {

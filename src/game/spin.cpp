@@ -112,6 +112,7 @@ void SpinGroup::rowEnd(const std::shared_ptr<Run>& run) {
 
 void SpinGroup::rowStep(const std::shared_ptr<Run>& run) {
   g.txt.playAnimStopped = false;
+  if (run->row == 4 && rowsAhead_ > 0) --rowsAhead_;
   if (g.txt.backKeyTapped) {
     g.txt.playAnimStopped = true;
     if (!g.txt.onBackCalled) g.changeScene.onBack();
@@ -144,6 +145,7 @@ void SpinGroup::spinAnim() {
     run->reel[size_t(k)] = s;
   }
   run->row = 1;
+  ++rowsAhead_;
   rowStep(run);
 }
 

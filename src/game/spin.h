@@ -19,10 +19,13 @@ class SpinGroup : public GamePart {
   // A board spins in; its clock intro ends the spin.
   bool spinOn() const { return spinOn_; }
   void endSpin() { spinOn_ = false; }
+  // A reel still has a row to start, where a back press stops the spin.
+  bool rowsAhead() const { return rowsAhead_ > 0; }
   int spinCount = 0;
 
  private:
   bool spinOn_ = false;
+  int rowsAhead_ = 0;  // reels whose last row has not started
   struct Run;
   void rowStep(const std::shared_ptr<Run>& run);
   void rowEnd(const std::shared_ptr<Run>& run);

@@ -5,6 +5,7 @@
 #include "game/game_visit.h"
 #include "game/combo.h"
 #include "game/game_board.h"
+#include "game/score_fx.h"
 #include "game/word_input.h"
 #include "game/power_up.h"
 #include "game/show_message.h"
@@ -178,6 +179,8 @@ void TouchGroup::hideAll() {
     setAlpha(g.board.tile(i).letter, 0);
   }
   setAlpha(g.board.tileGroup(), 0);
+  g.combo.hideRotation();
+  g.scoreFx.hideUnderScreen();
 }
 
 void TouchGroup::showAll() {

@@ -35,7 +35,7 @@ App::App(rt::Runtime& r, BuildFlags f, Settings s)
   modules_.provide<Tips>([this] { return std::make_unique<Tips>(*this); });
   // A link or mail that nothing opened says so, with the address to copy.
   rt.native().openFailed = [this](const std::string& url, const std::string&) {
-    popup().OK.show(260, 190, openFailedText(url));
+    popup().OK.showAlone(260, 190, openFailedText(url));
   };
 }
 

@@ -406,6 +406,7 @@ void Menu::buildStatsSubMenu() {
     auto b = rt::newButton(g, look, cx, y, [action](rt::Button&) { action(); });
     b->name = "statsSubMenu:" + label;
     b->labelText()->x += 18;  // room for the icon on the left
+    rt::shrinkToWidth(*b->labelText(), 200 - 56);
     auto icon = rt::newSprite(g, iconSheet);
     icon->setSize(40, 40);
     icon->setFrame(frame);

@@ -1,5 +1,7 @@
 #include "match/network_views.h"
 
+#include "match/posting.h"
+
 #include <algorithm>
 
 #include "shell/format_commas.h"
@@ -350,9 +352,9 @@ void NetworkView::fillPosted(const json& data) {
             {s.value("alias", std::string()) + ":  " + formatCommas(s.value("value", int64_t(0))), nullptr, nullptr});
   } else {
     for (const auto& id : data.value("ids", json::array())) {
-      std::string s = id.get<std::string>();
-      const std::string pre = "grp.com.tazzerin.";
-      if (s.rfind(pre, 0) == 0) s = s.substr(pre.size());
+      std::string s = id.is_string() ? id.get<std::string>() : std::string();
+      for (const std::string pre : {"grp.com.tazzerin.", kExampleGooglePrefix})
+        if (s.rfind(pre, 0) == 0) s = s.substr(pre.size());
       lines.push_back({s, nullptr, nullptr});
     }
   }

@@ -21,7 +21,11 @@ rt::ButtonPtr iconButton(rt::Group& parent, const LabelLook& look, const std::st
                          float x, float y, const rt::SheetPtr& iconSheet, int iconFrame,
                          float iconAlpha, std::function<void()> action) {
   auto b = labelButton(parent, look, label, x, y, std::move(action));
-  if (auto l = b->labelText()) l->x += 14;
+  // Shifted clear of the icon, and no wider than the face right of it.
+  if (auto l = b->labelText()) {
+    l->x += 14;
+    rt::shrinkToWidth(*l, look.width - 44);
+  }
   auto icon = rt::newSprite(&parent, iconSheet);
   icon->setSize(28, 28);
   icon->setFrame(iconFrame);

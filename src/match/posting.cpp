@@ -52,6 +52,13 @@ const BoardRow kBoards[6] = {{&PlayerRecord::WC, &PlayerRecord::WCGC, "MostWords
 
 const char* kPrefix = "grp.com.tazzerin.";
 
+// A build that gives no Google ids of its own posts under example ones, as
+// the cross-promotion panels fall back on example sites: the desktop's
+// views then show what was earned. An id the build gives as "" is skipped.
+std::string googleId(const std::vector<std::string>& ids, size_t k, const char* name) {
+  return k < ids.size() ? ids[k] : std::string(kExampleGooglePrefix) + name;
+}
+
 bool earned(const App& app, const AchievementRow& row) {
   if (row.earned) return app.data.GCA.*row.earned;
   if (row.posted == &Achievements::W25) return app.data.WL > 24;
@@ -93,7 +100,7 @@ void Posting::achieveUpdate(bool apple) {
   for (size_t k = 0; k < 18; ++k) {
     const AchievementRow& row = kAchievements[k];
     if (app_.data.GCA.*row.posted || !earned(app_, row)) continue;
-    std::string id = apple ? std::string(kPrefix) + row.suffix : k < googleIds.size() ? googleIds[k] : "";
+    std::string id = apple ? std::string(kPrefix) + row.suffix : googleId(googleIds, k, row.suffix);
     if (id.empty()) continue;
     const std::string key = std::string("ach:") + row.name;
     uint64_t serial = 0;
@@ -115,7 +122,7 @@ void Posting::leaderUpdate(bool apple) {
     const BoardRow& row = kBoards[k];
     const int64_t value = app_.data.*row.value;
     if (!(app_.data.*row.posted < value)) continue;
-    std::string id = apple ? std::string(kPrefix) + row.name : k < googleIds.size() ? googleIds[k] : "";
+    std::string id = apple ? std::string(kPrefix) + row.name : googleId(googleIds, k, row.name);
     if (id.empty()) continue;
     const std::string key = std::string("board:") + row.name;
     uint64_t serial = 0;

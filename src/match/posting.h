@@ -11,6 +11,9 @@
 
 namespace tz {
 
+// Google ids a build without its own gets: this prefix and the row's name.
+inline constexpr const char* kExampleGooglePrefix = "example.tazzerin.";
+
 class Posting {
  public:
   explicit Posting(App& app) : app_(app) {}

@@ -57,8 +57,9 @@ struct Settings {
   std::vector<std::string> sisterAppStoreIds;
   std::vector<std::string> sisterSiteAddresses;
   std::map<std::string, std::string> advertAppIds;  // "apple", "google"
-  std::vector<std::string> googlePlayAchievementIds;  // 18, in achievement order
-  std::vector<std::string> googlePlayLeaderboardIds;  // 6, in leaderboard order
+  // 18, in achievement order; a build without them posts under example ids.
+  std::vector<std::string> googlePlayAchievementIds;
+  std::vector<std::string> googlePlayLeaderboardIds;  // 6, in leaderboard order, the same
   std::string pushSenderNumber = "000000000000";
   // The connection check's target. Unset (empty, 0): the desktop's own
   // stand-ins, see probeTargetFor (build_options.h).

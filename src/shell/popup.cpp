@@ -68,6 +68,12 @@ void Popup::OKBox::show(float width, float height, const std::string& s, Step on
       {.name = "popupOK", .back = [&p] { p.tapOK(); }, .view = group});
 }
 
+void Popup::OKBox::showAlone(float width, float height, const std::string& s) {
+  if (isShowing) return;
+  show(width, height, s);
+  alone_ = true;
+}
+
 void Popup::tapOK() {
   if (!OK.isShowing) return;
   Step step = std::move(OK.onClose_);
@@ -88,6 +94,7 @@ void Popup::closeOK() {
   OK.cover.reset();
   OK.onClose_ = nullptr;
   OK.isShowing = false;
+  OK.alone_ = false;
 }
 
 void Popup::YesNoBox::show(float width, float height, const std::string& s, YesNoKind kind,

@@ -28,6 +28,10 @@ class Popup {
    public:
     // A further show while a box is up does nothing.
     void show(float width, float height, const std::string& text, Step onClose = nullptr);
+    // A box the player did not open a screen for (a link nothing opened):
+    // a scene's back key closes it alone, leaving the scene as it was.
+    void showAlone(float width, float height, const std::string& text);
+    bool alone() const { return isShowing && alone_; }
     bool isShowing = false;
     rt::GroupPtr group;
     std::shared_ptr<rt::ImageRect> box;
@@ -39,6 +43,7 @@ class Popup {
     Popup* p_ = nullptr;
     Step onClose_;
     rt::OverlayStack::Id entry_ = 0;
+    bool alone_ = false;
   };
 
   class YesNoBox {

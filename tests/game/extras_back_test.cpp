@@ -113,6 +113,45 @@ TEST_F(ExtrasBack, BackOverABoxOnTheSettingsSceneStillLeavesWithTheBoxGone) {
   EXPECT_TRUE(stack().empty());
 }
 
+// A link that nothing opened says so in a box of its own: the back key
+// takes that box only, and the screen it was opened from stays.
+TEST_F(ExtrasBack, BackOverTheLinkFailureBoxClosesOnlyTheBox) {
+  struct Case {
+    const char* scene;
+    std::vector<const char*> taps;
+    const char* stays;  // the entry left under the box ("" : none)
+  } cases[] = {{"acOption", {"button:Feedback"}, ""},
+               {"more", {"button:Feedback"}, ""},
+               {"acOption", {"button:Games", "moregames:icon"}, "moregames"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.scene) + " " + c.taps.back());
+    TearDown();
+    startOn(c.scene);
+    online = true;
+    // A desktop with no program for the address.
+    rt->native().urlOpener = [this](const std::string& url) {
+      rt->native().failureReporter(url)("no program");
+    };
+    for (const char* t : c.taps) ASSERT_TRUE(tap(find(t))) << t;
+    advance(100);
+    ASSERT_TRUE(app->popup().OK.isShowing);
+    ASSERT_EQ(stack().top()->name, "popupOK");
+    // A whole press, as a keyboard sends it: down, then up.
+    EXPECT_TRUE(key("back"));
+    EXPECT_TRUE(key("back", "up"));
+    EXPECT_FALSE(app->popup().OK.isShowing);
+    advance(500);
+    EXPECT_EQ(rt->scenes().current(), c.scene);
+    EXPECT_EQ(stack().names(),
+              std::string(c.stays).empty() ? std::vector<std::string>{} : std::vector<std::string>{c.stays});
+    // The next press leaves, as it does with nothing open.
+    press(Route::SceneKey);
+    advance(500);
+    EXPECT_EQ(rt->scenes().current(), "menu");
+    EXPECT_TRUE(stack().empty());
+  }
+}
+
 TEST_F(ExtrasBack, ReopeningAPanelKeepsOneEntry) {
   startOn("more");
   ASSERT_TRUE(tap(find("button:Games")));

@@ -233,8 +233,12 @@ TEST_F(Panels, RatePageFollowsTheBuild) {
 TEST_F(Panels, SiteSettingsAreCheckedBeforeUse) {
   tz::Settings s;
   s.sisterSiteAddresses = {"javascript:alert(1)", "https://ok.example/a b", "http://fine.example"};
-  EXPECT_EQ(tz::sisterSite(s, 0).address, "");
-  EXPECT_EQ(tz::sisterSite(s, 1).address, "");
+  // A malformed entry is never used: the example site stands in, name and all.
+  for (int k : {0, 1}) {
+    EXPECT_EQ(tz::sisterSite(s, k).address, tz::sisterSite(tz::Settings{}, k).address) << k;
+    EXPECT_EQ(tz::sisterSite(s, k).shownName, tz::sisterSite(tz::Settings{}, k).shownName) << k;
+    EXPECT_FALSE(tz::sisterSite(s, k).shownName.empty()) << k;
+  }
   EXPECT_EQ(tz::sisterSite(s, 2).address, "http://fine.example");
   EXPECT_EQ(tz::sisterSite(s, 2).shownName, "fine.example");
   // Without settings of its own the build shows its example sites.

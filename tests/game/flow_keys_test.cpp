@@ -9,6 +9,7 @@
 #include "match/stats.h"
 #include "shell/popup.h"
 #include "store/shop.h"
+#include "store/store.h"
 #include "store/show_ads.h"
 #include "store/top_spin.h"
 #include "game/coins.h"
@@ -266,6 +267,62 @@ TEST_F(FlowKeys, ABoardSpinningInStopsAndLeaves) {
   EXPECT_TRUE(game().txt.backKeyTapped);
   advance(5000);
   EXPECT_EQ(rt->scenes().current(), "menu");
+}
+
+// Past the reels' last row nothing reads a stop, so a press then leaves at
+// once instead of waiting to stop the next board's spin.
+TEST_F(FlowKeys, ABackPressLateInTheSpinLeavesAtOnce) {
+  for (int64_t at : {1600, 2000, 2500}) {
+    SCOPED_TRACE(at);
+    playBoard(0);
+    leaveGame();
+    writeTileSet(knownTileSet(40, 0));
+    enterGame();
+    advance(at);
+    ASSERT_TRUE(game().spinGroup.spinOn());
+    EXPECT_TRUE(key("back"));
+    advance(500);
+    EXPECT_EQ(rt->scenes().current(), "menu");
+    EXPECT_TRUE(stack().empty());
+  }
+}
+
+// The hour's purchase sheet over the extend screen: the first press cancels
+// it, and a second before the store's answer waits for it; the "Cancelled"
+// alert then takes the next press, and nothing of the store stays over the
+// screen or the menu after it.
+TEST_F(FlowKeys, EachPressOverTheCancelledHourTakesOneThingAndLeavesNoAlert) {
+  makeApp(flagsFor(StoreBuild::Google), 12);
+  auto board = knownTileSet(0, 60);
+  board["MMT"] = 300;
+  writeTileSet(board);
+  enterGame();
+  online = true;
+  tz::fillStoreRecord(*app);
+  tz::startStore(*app);
+  rt->store().showsSheet = true;
+  for (int k = 0; k < 20 && !game().soloGame.extendOn; ++k) advance(500);
+  ASSERT_TRUE(game().soloGame.extendOn);
+  ASSERT_TRUE(tap(find("offer:60 min")));
+  advance(100);
+  ASSERT_EQ(top(), "purchase sheet");
+  // Two quick presses: the second comes before the store has answered.
+  EXPECT_TRUE(key("back"));
+  EXPECT_FALSE(stack().has("purchase sheet"));
+  EXPECT_TRUE(key("back"));
+  advance(1000);
+  EXPECT_EQ(rt->scenes().current(), "game");
+  ASSERT_EQ(rt->native().openAlerts().size(), 1u);
+  EXPECT_EQ(top(), "alert");
+  EXPECT_TRUE(key("back"));
+  advance(1000);
+  EXPECT_TRUE(rt->native().openAlerts().empty());
+  EXPECT_TRUE(game().soloGame.extendOn) << "the alert's press gives the screen back";
+  EXPECT_EQ(top(), "extendGroup");
+  back();
+  EXPECT_EQ(rt->scenes().current(), "menu");
+  EXPECT_TRUE(rt->native().openAlerts().empty());
+  EXPECT_TRUE(stack().empty()) << (stack().empty() ? "" : top());
 }
 
 TEST_F(FlowKeys, TheAdvertBetweenBoardsEndsAndTheGameIsLeftWithoutADeal) {

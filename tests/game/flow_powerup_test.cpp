@@ -1,5 +1,6 @@
 // The powerup panel, the six powerups and what they leave on disk.
 #include "flow_fixture.h"
+#include "platform/backends/render.h"
 #include "shell/popup.h"
 #include "store/shop.h"
 #include "store/store.h"
@@ -11,6 +12,7 @@
 #include "game/show_message.h"
 #include "game/solo_game.h"
 #include "game/touch_group.h"
+#include "game/word_input.h"
 #include "game/match_game.h"
 #include "shell/app.h"
 
@@ -420,6 +422,46 @@ TEST_F(Powerups, AFlipKeepsInputOffUntilItFinishesWhoeverResumesTouch) {
   EXPECT_TRUE(inputOn());
   EXPECT_TRUE(rt->stage().overlayStack().empty());
   EXPECT_EQ(boardNow(), flipped);
+}
+
+// The 89th word brings the hint while its gems turn; the panel it opens
+// covers the board, so the turning copy and the word's coins go with it.
+// The panel may open before the turn has begun (the hint comes with the
+// word; the gems turn 100 ms later) or while it runs.
+TEST_F(Powerups, APanelOpenedDuringTheGemRotationShowsNothingOfTheBoard) {
+  for (int64_t at : {20, 150}) {
+  SCOPED_TRACE(at);
+  GameVisit& g = startBoard();
+  app->myDict.insert("DOG");
+  app->data.GF1 = true;
+  std::vector<std::string> used{"CAT"};
+  for (int k = 1; k < 88; ++k) used.push_back("W" + std::to_string(k));
+  g.word.resume(88, used);
+  tztest::dragThrough(*rt, g, {6, 7, 8});
+  ASSERT_TRUE(showsText("Tap here to use Powerups!"));
+  advance(at);
+  EXPECT_EQ(find("rotateCopy") != nullptr, at > 100);
+  ASSERT_TRUE(tap(find("prompt powerup")));
+  ASSERT_TRUE(g.powerUp.ready);
+  auto under = [](const rt::DisplayObject* o, const char* name) {
+    for (; o; o = o->parent())
+      if (o->name == name) return true;
+    return false;
+  };
+  for (int t = 0; t <= 1500; t += 100) {
+    const rt::DrawnLayout l =
+        rt::drawnLayout(rt->stage(), rt::installTextMeasurer(*rt), rt->config().resourceDir);
+    int board = 0, coins = 0;
+    for (const rt::DrawnBox& b : l.boxes) {
+      board += under(b.object, "rotateCopy");
+      coins += b.effect;
+    }
+    EXPECT_EQ(board, 0) << "pieces of the turning board at " << t << " ms";
+    EXPECT_EQ(coins, 0) << "coins over the panel at " << t << " ms";
+    advance(100);
+  }
+  EXPECT_TRUE(g.powerUp.ready);
+  }
 }
 
 TEST_F(Powerups, ThePanelKeepsTheBoardsButtonsHiddenWhenARotationEndsUnderIt) {

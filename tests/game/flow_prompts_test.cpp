@@ -3,6 +3,7 @@
 #include "flow_fixture.h"
 #include "game/power_up.h"
 #include "game/show_message.h"
+#include "game/word_input.h"
 #include "game/solo_game.h"
 #include "shell/app.h"
 
@@ -48,6 +49,37 @@ TEST_F(Prompts, GiftClosesByTheBackKeyStep) {
   EXPECT_FALSE(g.showMessage.giftOn);
   EXPECT_FALSE(showsText("Try buying Powerups!"));
   EXPECT_FALSE(g.powerUp.ready);
+}
+
+// The hint of the 89th word goes with its board: nothing of it stays over
+// the extend screen, the end screen or the next board, whose first trace
+// counts.
+TEST_F(Prompts, TheHintGoesWhenTheClockRunsOut) {
+  makeApp();
+  app->myDict.insert("DOG");
+  app->myDict.insert("RIN");
+  app->data.GF1 = true;
+  app->data.GLD = 0;
+  app->data.CN = 0;
+  app->saveData();
+  writeTileSet(knownTileSet(62, 60));
+  enterAndSettle();
+  GameVisit& g = game();
+  std::vector<std::string> used{"CAT"};
+  for (int k = 1; k < 88; ++k) used.push_back("W" + std::to_string(k));
+  g.word.resume(88, used);
+  tztest::dragThrough(*rt, g, {6, 7, 8});
+  ASSERT_TRUE(showsText("Tap here to use Powerups!"));
+  for (int k = 0; k < 140 && !g.soloGame.extendOn && !g.userStats.isOn; ++k) advance(500);
+  ASSERT_TRUE(g.soloGame.extendOn || g.userStats.isOn);
+  EXPECT_FALSE(showsText("Tap here to use Powerups!"));
+  EXPECT_FALSE(rt->stage().overlayStack().has("hint"));
+  if (g.soloGame.extendOn) {
+    ASSERT_TRUE(tap(find("NO THANKS")));
+  }
+  advance(500);
+  ASSERT_TRUE(g.userStats.isOn);
+  EXPECT_FALSE(showsText("Tap here to use Powerups!"));
 }
 
 TEST_F(Prompts, HintLeadsToThePanelOrClosesWithInputBack) {

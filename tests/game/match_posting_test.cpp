@@ -46,6 +46,43 @@ TEST_F(PostingTest, EighteenAchievementsInTableOrderThenNone) {
   EXPECT_EQ(sent("achieve", "id").size(), 18u);
 }
 
+// A Google build with no ids of its own posts under example ones, and the
+// Google Play panel's views show what was earned.
+TEST_F(PostingTest, AGoogleBuildWithoutIdsPostsUnderExampleIdsAndItsViewsShowThem) {
+  signedIn(StoreBuild::Google, R"({"WL": 30, "LW": 10, "WC": 45, "BP": 1200})");
+  ASSERT_TRUE(ann.app->settings.googlePlayAchievementIds.empty());
+  ann.app->module<tz::Stats>().choice(0, [] {});
+  both(60);
+  EXPECT_EQ(sent("achieve", "id"),
+            (std::vector<std::string>{"example.tazzerin.Wealth25", "example.tazzerin.10Letter"}));
+  auto boards = sent("score", "board");
+  std::sort(boards.begin(), boards.end());
+  EXPECT_EQ(boards, (std::vector<std::string>{"example.tazzerin.BestPayout", "example.tazzerin.Longest",
+                                              "example.tazzerin.MostWords"}));
+  EXPECT_TRUE(ann.app->data.GCA.W25);
+  EXPECT_EQ(ann.app->data.WCGC, 45);
+  ASSERT_TRUE(ann.tap("choice:ACHIEVEMENT"));
+  both(60);
+  EXPECT_TRUE(ann.shows("Wealth25"));
+  EXPECT_TRUE(ann.shows("10Letter"));
+  EXPECT_FALSE(ann.shows("Nothing posted yet."));
+  ASSERT_TRUE(ann.rt->stage().overlayStack().back());
+  both(60);
+  ASSERT_TRUE(ann.tap("choice:LEADERBOARD"));
+  both(60);
+  EXPECT_TRUE(ann.shows("Ann Lee:  1,200"));
+  EXPECT_FALSE(ann.shows("Nothing posted yet."));
+  // An id the build leaves empty is not posted.
+  TearDown();
+  signedIn(StoreBuild::Google, R"({"WL": 30})");
+  ann.app->settings.googlePlayAchievementIds = {""};
+  const size_t before = sent("achieve", "id").size();
+  ann.app->module<tz::Stats>().gpgsAchieveUpdate();
+  both(40);
+  EXPECT_EQ(sent("achieve", "id").size(), before);
+  EXPECT_FALSE(ann.app->data.GCA.W25);
+}
+
 TEST_F(PostingTest, AFailedPostIsNotCountedAndGoesOutAgain) {
   signedIn(StoreBuild::Google, R"({"WL": 30, "LW": 10})");
   ann.app->settings.googlePlayAchievementIds = {"g1", "g2", "g3", "g4", "g5", "g6", "g7", "g8", "g9",

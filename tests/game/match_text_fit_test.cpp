@@ -17,7 +17,9 @@ const char* kRecord = R"({"SP": 3})";
 class MatchTextFit : public tztest::TwoPlayers {
  protected:
   void expectFits(Player& p, const std::string& where) {
-    for (const std::string& f : tztest::layoutFaults(*p.rt)) ADD_FAILURE() << where << ": " << f;
+    for (float scale : {1.f, 2.f})
+      for (const std::string& f : tztest::layoutFaults(*p.rt, scale))
+        ADD_FAILURE() << where << " at " << scale << "x: " << f;
   }
   // The view is up, fits, and its texts lie on an opaque backing drawn over
   // everything below the view.

@@ -9,18 +9,27 @@
 
 #include "platform/backends/render.h"
 #include "game/game_visit.h"
+#include "shell/format_commas.h"
 #include "shell/popup.h"
 #include "store/top_spin.h"
 #include "support/app_fixture.h"
 #include "support/known_board.h"
+#include "support/box_call_sites.h"
 #include "support/layout_check.h"
+#include "game/end_game.h"
 #include "game/help_box.h"
 #include "game/score_fx.h"
 #include "game/show_award.h"
 #include "game/word_input.h"
+#include "game/game_board.h"
 #include "game/power_up.h"
 #include "game/show_message.h"
 #include "game/solo_game.h"
+#include "match/stats.h"
+#include "extras/tips.h"
+#include "store/show_ads.h"
+#include "store/store.h"
+#include "game/touch_group.h"
 #include "shell/app.h"
 
 namespace {
@@ -41,9 +50,12 @@ class TextFit : public tztest::AppFixture {
     rt::installTextMeasurer(*rt);
     start();
   }
-  // Checks what is on screen now, naming the place in the failure.
+  // Checks what is on screen now, naming the place in the failure, as the
+  // player sees it in a window at 1x and at 2x.
   void expectFits(const std::string& where) {
-    for (const std::string& f : layoutFaults(*rt)) ADD_FAILURE() << where << ": " << f;
+    for (float scale : {1.f, 2.f})
+      for (const std::string& f : layoutFaults(*rt, scale))
+        ADD_FAILURE() << where << " at " << scale << "x: " << f;
   }
   // The game scene entered from a started app, with coins and gems to spend,
   // past the first games' tutorial and the boost choice.
@@ -139,6 +151,29 @@ TEST_F(TextFitCheck, FindsTextsLeavingTheirBoxOrOverlapping) {
          rt::newButton(&f.layer(), look, 240, 205);
        },
        "runs under the button"},
+      {"a text under a half-transparent panel with a text of its own",
+       [](TextFitCheck& f) {
+         rt::newText(&f.layer(), "Level 1", 240, 160, "", 16);
+         f.panel(240, 160, 300, 100)->alpha = 0.5f;
+         rt::newText(&f.layer(), "+80 coins", 240, 162, "", 16);
+       },
+       "overlaps"},
+      {"a text under an opaque panel with a text of its own",
+       [](TextFitCheck& f) {
+         rt::newText(&f.layer(), "Level 1", 240, 160, "", 16);
+         f.panel(240, 160, 300, 100);
+         rt::newText(&f.layer(), "+80 coins", 240, 162, "", 16);
+       },
+       ""},
+      {"a short last line beside a picture in the corner it leaves free",
+       [](TextFitCheck& f) {
+         f.panel(240, 160, 400, 200);
+         auto t = rt::newText(&f.layer(), "A first line that runs wide\nshort", 140, 120, "", 16);
+         t->anchorX = 0;
+         t->anchorY = 0;
+         f.panel(330, 150, 40, 20)->fill = rt::Color::rgb(0.8f, 0.2f, 0.2f);
+       },
+       ""},
       {"a button label wider than the button",
        [](TextFitCheck& f) {
          rt::ButtonLook look;
@@ -163,6 +198,21 @@ TEST_F(TextFitCheck, FindsTextsLeavingTheirBoxOrOverlapping) {
       EXPECT_NE(faults[0].find(c.fault), std::string::npos) << faults[0];
     }
   }
+}
+
+// The slack is in the window's pixels: an overhang of 1.5 content pixels is
+// a pixel and a half at 1x, but three at 2x.
+TEST_F(TextFitCheck, TheSlackIsInTheWindowsPixels) {
+  rt::newText(&layer(), "Edge", 0, 100, "", 16)->anchorX = 0;
+  const rt::DrawnLayout l = rt::drawnLayout(rt->stage(), rt::installTextMeasurer(*rt), rt->config().resourceDir);
+  ASSERT_EQ(l.texts.size(), 1u);
+  // Moved so its glyphs start 1.5 left of the screen.
+  auto& t = *std::dynamic_pointer_cast<rt::Text>(layer().children().back());
+  t.x = float(t.x) - l.texts[0].bounds.x0 - 1.5f;
+  EXPECT_TRUE(layoutFaults(*rt, 1).empty());
+  const std::vector<std::string> at2 = layoutFaults(*rt, 2);
+  ASSERT_EQ(at2.size(), 1u);
+  EXPECT_NE(at2[0].find("leaves the screen"), std::string::npos) << at2[0];
 }
 
 TEST_F(TextFit, MenuAndEveryScene) {
@@ -323,9 +373,198 @@ TEST_F(TextFit, LetterBonus) {
   }
 }
 
+// The 5th word, traced by a finger: its coin line is still in the air when
+// the letter bonus opens on its half-transparent panel.
+TEST_F(TextFit, TheFifthWordsLetterBonusAsItOpens) {
+  tz::GameVisit& g = startGame();
+  app->myDict.insert("DOG");
+  g.word.resume(4, {"CAT", "W1", "W2", "W3"});
+  tztest::dragThrough(*rt, g, {6, 7, 8});
+  bool opened = false;
+  for (int t = 0; t <= 1600; t += 100) {
+    opened = opened || find("letterBonusOverlay") != nullptr;
+    expectFits("letter bonus at " + std::to_string(t) + " ms after the word");
+    advance(100);
+  }
+  EXPECT_TRUE(opened);
+}
+
+// The 89th word brings the hint over the powerup button.
+TEST_F(TextFit, TheHintAfterTheEightyNinthWord) {
+  tz::GameVisit& g = startGame(R"({"SP": 10, "CN": 6000, "GLD": 500, "GF1": true})");
+  app->myDict.insert("DOG");
+  std::vector<std::string> used{"CAT"};
+  for (int k = 1; k < 88; ++k) used.push_back("W" + std::to_string(k));
+  g.word.resume(88, used);
+  tztest::dragThrough(*rt, g, {6, 7, 8});
+  advance(2000);
+  ASSERT_TRUE(showsText("Tap here to use Powerups!"));
+  expectFits("hint");
+}
+
+// The screens and boxes over a running board, each as the player meets it.
+TEST_F(TextFit, ScreensAndBoxesOverTheBoard) {
+  tz::GameVisit& g = startGame();
+  auto step = [&](const std::string& what, const std::function<void()>& open,
+                  const std::function<void()>& close, int64_t settle = 1500) {
+    SCOPED_TRACE(what);
+    open();
+    advance(settle);
+    expectFits(what);
+    close();
+    advance(600);
+  };
+  for (int chest = 1; chest <= 4; ++chest)
+    step("chest " + std::to_string(chest),
+         [&] {
+           g.word.resume(10 * chest, g.word.usedWords());
+           if (chest == 1) g.showAward.specialOne();
+           if (chest == 2) g.showAward.specialTwo();
+           if (chest == 3) g.showAward.specialThree();
+           if (chest == 4) g.showAward.specialFour();
+         },
+         [&] { g.showAward.removeOverlay(); g.touchGroup.showAll(); });
+  step("stats panel", [&] { g.userStats.show(); }, [&] { rt->stage().overlayStack().back(); });
+  step("gem gift", [&] { g.showMessage.giftPowerup(); }, [&] { g.showMessage.closeGift(); }, 300);
+  step("hint", [&] { g.showMessage.tryPowerup(); }, [&] { g.showMessage.closeTry(); }, 300);
+  step("rating request", [&] { g.showMessage.reviewRequest(nullptr); }, [&] { g.showMessage.removeReviewNow(); }, 300);
+  for (int nts : {1, 3, 4, 5}) {
+    app->data.NTS = nts;
+    step("boost notice " + std::to_string(nts), [&] { g.showMessage.boost(nullptr); },
+         [&] { g.showMessage.removeBoostNow(); }, 300);
+  }
+  app->data.NTS = 0;
+  step("tutorial page 1", [&] { g.showMessage.help([] {}); }, [] {}, 500);
+  for (int page = 2; page <= 8 && app->module<tz::Tips>().isOpen; ++page)
+    step("tutorial page " + std::to_string(page), [&] { app->module<tz::Tips>().onNextTip(); }, [] {}, 500);
+  rt->stage().overlayStack().back();
+  advance(500);
+  step("purchase sheet", [&] { rt->store().purchase(tz::productId(2)); },
+       [&] { rt->stage().overlayStack().back(); }, 300);
+}
+
+// Each chest's prizes as they show after a pick, the largest among them.
+TEST_F(TextFit, ChestPrizesAfterAPick) {
+  tz::GameVisit& g = startGame();
+  const float W = rt->stage().contentWidth(), H = rt->stage().contentHeight();
+  // The closed chests, from the screen's centre, as each chest lays them out.
+  const std::vector<std::vector<std::pair<float, float>>> at = {
+      {{-110, 60}, {0, 60}, {110, 60}},
+      {{-130, 60}, {-45, 60}, {45, 60}, {130, 60}},
+      {{-120, 20}, {0, 20}, {130, 20}, {-60, 90}, {60, 90}},
+      {{-120, 20}, {-20, 20}, {80, 20}, {-80, 100}, {20, 100}, {120, 100}}};
+  bool largest = false;
+  for (int round = 0; round < 8; ++round)
+    for (int chest = 1; chest <= 4; ++chest) {
+      SCOPED_TRACE("chest " + std::to_string(chest));
+      g.word.resume(25 * chest, g.word.usedWords());
+      if (chest == 1) g.showAward.specialOne();
+      if (chest == 2) g.showAward.specialTwo();
+      if (chest == 3) g.showAward.specialThree();
+      if (chest == 4) g.showAward.specialFour();
+      advance(1500);
+      for (const auto& [dx, dy] : at[size_t(chest - 1)]) {
+        if (!find("chestOverlay") && !find("letterBonusOverlay")) break;
+        tapAt(W / 2 + dx, H / 2 + dy);
+        advance(800);
+        for (const std::string& t : texts())
+          if (t.find("(largest)") != std::string::npos) largest = true;
+        expectFits("chest " + std::to_string(chest) + " after a pick");
+        tapAt(W / 2, H - 20);  // on to the next pick
+        advance(600);
+      }
+      g.showAward.removeOverlay();
+      g.touchGroup.showAll();
+      advance(300);
+    }
+  EXPECT_TRUE(largest) << "no pick showed the largest prize";
+}
+
+// A combo on a DOUBLE board: the flying "x2" badges stay under the message
+// line, its word and its coins.
+TEST_F(TextFit, DoublesBadgesLeaveTheMessageLineClear) {
+  tz::GameVisit& g = startGame();
+  app->data.NTS = 3;
+  app->myDict.insert("COD");
+  // C O D down the first column, whose gems are all alike.
+  g.board.setLetter(6, tztest::letterIndex('O'));
+  g.board.setLetter(11, tztest::letterIndex('D'));
+  tztest::dragThrough(*rt, g, {1, 6, 11});
+  int badges = 0;
+  for (int t = 0; t <= 1500; t += 50) {
+    const rt::DrawnLayout l =
+        rt::drawnLayout(rt->stage(), rt::installTextMeasurer(*rt), rt->config().resourceDir);
+    for (const rt::DrawnBox& b : l.boxes) {
+      if (!b.effect || !b.object->parent() || b.object->parent()->name != "particles:BOOST") continue;
+      ++badges;
+      for (const rt::DrawnText& d : l.texts)
+        if (d.bounds.y1 < 70 && d.alpha >= 0.2f && tztest::overlap(d.bounds, b.bounds) > tztest::kSlack)
+          ADD_FAILURE() << "a badge " << str(b.bounds) << " over \"" << d.text->text() << "\" "
+                        << str(d.bounds) << " at " << t << " ms";
+    }
+    advance(50);
+  }
+  EXPECT_GT(badges, 0) << "no badge flew";
+}
+
+// The settings and Tips & More panels, page by page.
+TEST_F(TextFit, SettingsAndTipsAndMorePanels) {
+  for (const char* scene : {"acOption", "more"})
+    for (const char* panel : {"moregames", "vornwick"}) {
+      SCOPED_TRACE(std::string(scene) + " " + panel);
+      TearDown();
+      startApp();
+      goTo(scene);
+      ASSERT_TRUE(tap(find(std::string(panel) == "moregames" ? "button:Games" : "button:More")));
+      advance(500);
+      for (int page = 1; page <= 4; ++page) {
+        expectFits(std::string(scene) + " " + panel + " page " + std::to_string(page));
+        auto next = find(std::string(panel) + ":next");
+        if (!next || next->effectiveAlpha() <= 0) break;
+        tap(next);
+        advance(300);
+      }
+    }
+}
+
+// The editions page of a build without purchases.
+TEST_F(TextFit, EditionsPage) {
+  startApp(flagsFor(StoreBuild::Google, tz::Edition::Standard, false));
+  goTo("menu_store");
+  advance(500);
+  expectFits("editions page");
+}
+
+// The word burst and the cascade's bonus figure swell only as far as the
+// screen is wide, and stay between its edges, however long the word.
+TEST_F(TextFit, BigFiguresStayOnTheScreen) {
+  tz::GameVisit& g = startGame();
+  const float W = rt->stage().contentWidth();
+  auto onScreen = [&](const std::string& what) {
+    for (int t = 0; t <= 1300; t += 50) {
+      const rt::DrawnLayout l =
+          rt::drawnLayout(rt->stage(), rt::installTextMeasurer(*rt), rt->config().resourceDir);
+      for (const rt::DrawnText& d : l.texts) {
+        if (d.text->name != "wordBurst" && d.text->name != "bonusPopup") continue;
+        EXPECT_GE(d.bounds.x0, 0) << what << " \"" << d.text->text() << "\" at " << t << " ms";
+        EXPECT_LE(d.bounds.x1, W) << what << " \"" << d.text->text() << "\" at " << t << " ms";
+      }
+      advance(50);
+    }
+  };
+  g.scoreFx.showWord("WEALTHIEST", 200, 2000);
+  onScreen("a long word and its bonus");
+  g.scoreFx.showBonus(2000);
+  onScreen("the cascade's bonus");
+}
+
 TEST_F(TextFit, BoostChoice) {
-  startApp(flagsFor(StoreBuild::Google), R"({"SP": 10, "GLD": 500})");
-  app->module<tz::TopSpin>().choiceScreen([] {}, [] {});
+  // Where the player meets it: NEW GAME on the end screen, over the hidden board.
+  tz::GameVisit& g = startGame(R"({"SP": 10, "GLD": 500})");
+  ASSERT_TRUE(tap(g.btn.spin.button));
+  ASSERT_TRUE(tap(app->popup().YesNo.yes));
+  for (int k = 0; k < 50 && !g.userStats.btnActive; ++k) advance(100);
+  ASSERT_TRUE(tap(find("NEW GAME")));
   advance(1000);
   ASSERT_TRUE(app->module<tz::TopSpin>().choiceOn);
   expectFits("boost choice");
@@ -337,6 +576,33 @@ TEST_F(TextFit, BoostChoice) {
     EXPECT_TRUE(button->fields.value("isActive", false));
     EXPECT_FLOAT_EQ(button->labelText()->effectiveAlpha(), 1);
     EXPECT_LT(button->upFace()->effectiveAlpha(), 1);
+  }
+}
+
+// Every message box at its call sites in the game, at the size each asks for,
+// with every text it can show.
+TEST_F(TextFit, EveryMessageBoxOfTheGamesCallSites) {
+  const std::vector<tztest::BoxCall> calls = tztest::boxCallSites(
+      std::string(TZ_SOURCE_DIR) + "/src",
+      {{"openFailedText",
+        [] { return tz::openFailedText("https://www.vornwick.example/tazzerin/help?topic=links&from=game"); }},
+       {"formatCommas", [] { return tz::formatCommas(250000); }}});
+  ASSERT_FALSE(calls.empty());
+  startApp();
+  tz::Popup& p = app->popup();
+  for (const tztest::BoxCall& c : calls) {
+    SCOPED_TRACE(c.where);
+    EXPECT_FALSE(c.texts.empty()) << "its text is not read";
+    for (const std::string& text : c.texts) {
+      if (c.question)
+        p.YesNo.show(c.width, c.height, text, c.cancel ? tz::YesNoKind::Cancel : tz::YesNoKind::No);
+      else
+        p.OK.show(c.width, c.height, text);
+      advance(50);
+      expectFits(c.where + " \"" + text + "\"");
+      p.closeOK();
+      p.closeYesNo();
+    }
   }
 }
 

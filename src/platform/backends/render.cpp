@@ -1119,6 +1119,7 @@ struct LayoutWalk {
     const DisplayObject* object;
     DrawnBounds bounds;
     int order;
+    float alpha;
   };
   std::vector<Surface> surfaces;
   int order = 0;
@@ -1182,6 +1183,7 @@ struct LayoutWalk {
     if (o.boxHeight() > 0) H = std::min(H, static_cast<int>(std::ceil(o.boxHeight())));
     d.cut = full > H + 2;
     float x0 = 1e9f, x1 = -1e9f, y0 = 1e9f, y1 = 0;
+    std::vector<std::array<float, 4>> inkLines;
     int y = 0;
     for (auto& l : lines) {
       const int lw = textWidth(f, l);
@@ -1210,12 +1212,17 @@ struct LayoutWalk {
         if (bottom > top) {
           y0 = std::min(y0, float(y + std::max(0, top)));
           y1 = std::max(y1, float(std::min(H, y + bottom)));
+          if (y + std::max(0, top) < H)
+            inkLines.push_back({float(x + lead), float(y + std::max(0, top)), float(x + lead + ink),
+                                float(std::min(H, y + bottom))});
         }
       }
       y += TTF_FontLineSkip(f);
     }
     if (x1 < x0 || y1 <= y0) return false;
-    d.bounds = boundsOf(affineOf(o), x0, y0, x1, y1);
+    const Affine m = affineOf(o);
+    d.bounds = boundsOf(m, x0, y0, x1, y1);
+    for (const auto& b : inkLines) d.lines.push_back(boundsOf(m, b[0], b[1], b[2], b[3]));
     return true;
   }
 
@@ -1242,7 +1249,8 @@ struct LayoutWalk {
       db.button = &b;
       db.bounds = boundsOf(affineOf(b), -b.width() / 2, -b.height() / 2, b.width() / 2,
                            b.height() / 2);
-      if (const Surface* box = boxUnder(db.bounds)) db.box = box->object, db.boxOrder = box->order;
+      if (const Surface* box = boxUnder(db.bounds))
+        db.box = box->object, db.boxOrder = box->order, db.boxAlpha = box->alpha;
       db.order = order++;
       const size_t before = surfaces.size(), textsBefore = out.texts.size();
       for (const ObjectPtr& c : b.children())
@@ -1269,7 +1277,8 @@ struct LayoutWalk {
         d.scale = std::sqrt(std::fabs(m.a * m.d - m.b * m.c));
         if (!textBounds(t, d)) return;
         if (const Surface* box = boxUnder(d.bounds))
-          d.box = box->object, d.boxBounds = box->bounds, d.boxOrder = box->order;
+          d.box = box->object, d.boxBounds = box->bounds, d.boxOrder = box->order,
+          d.boxAlpha = box->alpha;
         d.order = order++;
         out.texts.push_back(d);
         return;
@@ -1304,8 +1313,10 @@ struct LayoutWalk {
     const float w = o.width(), h = o.height();
     const DrawnBounds at = part ? boundsOf(m, (*part)[0] * w, (*part)[1] * h, (*part)[2] * w, (*part)[3] * h)
                                 : boundsOf(m, 0, 0, w, h);
-    surfaces.push_back({&o, at, order++});
-    out.boxes.push_back({&o, surfaces.back().bounds, surfaces.back().order, inButton, inEffects});
+    float shown = alpha;
+    if (o.kind() == ObjectKind::Rect) shown *= static_cast<const Rect&>(o).fill->a;
+    surfaces.push_back({&o, at, order++, shown});
+    out.boxes.push_back({&o, surfaces.back().bounds, surfaces.back().order, inButton, inEffects, shown});
   }
 };
 

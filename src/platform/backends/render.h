@@ -107,6 +107,7 @@ struct DrawnBounds {
 struct DrawnText {
   const Text* text = nullptr;
   DrawnBounds bounds;        // the glyph lines, clipped as drawn
+  std::vector<DrawnBounds> lines;  // each line's glyphs, top to bottom
   bool cut = false;          // lines fell below the text's box height
   float alpha = 1;           // with its parents'
   float scale = 1;           // drawn size over its own (tweens that swell it)
@@ -115,6 +116,7 @@ struct DrawnText {
   const Button* button = nullptr;      // the button the text labels, if any
   int order = 0;      // place in drawing order among texts, buttons and boxes
   int boxOrder = -1;  // the box's place; -1: the screen
+  float boxAlpha = 1;  // the box's alpha with its parents' (below 1: what lies under it shows)
 };
 struct DrawnButton {
   const Button* button = nullptr;
@@ -122,6 +124,7 @@ struct DrawnButton {
   const DisplayObject* box = nullptr;  // what the button is drawn on; null: the screen
   int order = 0;
   int boxOrder = -1;
+  float boxAlpha = 1;
 };
 struct DrawnBox {
   const DisplayObject* object = nullptr;
@@ -129,6 +132,7 @@ struct DrawnBox {
   int order = 0;
   const Button* button = nullptr;  // the button it is a face of, if any
   bool effect = false;             // in the stage's effects layer (particles)
+  float alpha = 1;                 // with its parents'
 };
 struct DrawnLayout {
   std::vector<DrawnText> texts;

@@ -116,18 +116,21 @@ bool knownSeatStatus(const std::string& s) {
 bool knownMatchStatus(const std::string& s) { return s == "open" || s == "matching" || s == "ended"; }
 
 // The leaderboards and achievements the game's builds post, as the
-// network's console lists them.
-const char* const kHubBoards[] = {
-    "grp.com.tazzerin.MostWords",   "grp.com.tazzerin.Longest",     "grp.com.tazzerin.BestPayout",
-    "grp.com.tazzerin.BestPayoutD", "grp.com.tazzerin.BestPayoutP", "grp.com.tazzerin.BestPayoutW",
-    "grp.com.tazzerin.Wins"};
-const char* const kHubAchievements[] = {
-    "grp.com.tazzerin.Wealth25", "grp.com.tazzerin.Wealth50", "grp.com.tazzerin.3Gem",
-    "grp.com.tazzerin.4Gem",     "grp.com.tazzerin.2x3Gem",   "grp.com.tazzerin.1000",
-    "grp.com.tazzerin.10Letter", "grp.com.tazzerin.12Letter", "grp.com.tazzerin.Level20",
-    "grp.com.tazzerin.Level30",  "grp.com.tazzerin.Level40",  "grp.com.tazzerin.Level50",
-    "grp.com.tazzerin.3Stars",   "grp.com.tazzerin.4Stars",   "grp.com.tazzerin.5Stars",
-    "grp.com.tazzerin.Skill3",   "grp.com.tazzerin.Skill4",   "grp.com.tazzerin.Skill5"};
+// network's console lists them: under the Apple builds' prefix, and under
+// the example prefix a Google build without ids of its own posts with.
+const char* const kHubBoards[] = {"MostWords",   "Longest",     "BestPayout", "BestPayoutD",
+                                  "BestPayoutP", "BestPayoutW", "Wins"};
+const char* const kHubAchievements[] = {"Wealth25", "Wealth50", "3Gem",     "4Gem",     "2x3Gem",  "1000",
+                                        "10Letter", "12Letter", "Level20",  "Level30",  "Level40", "Level50",
+                                        "3Stars",   "4Stars",   "5Stars",   "Skill3",   "Skill4",  "Skill5"};
+
+template <size_t N>
+std::set<std::string> knownIds(const char* const (&names)[N]) {
+  std::set<std::string> ids;
+  for (const char* prefix : {"grp.com.tazzerin.", "example.tazzerin."})
+    for (const char* name : names) ids.insert(std::string(prefix) + name);
+  return ids;
+}
 
 }  // namespace
 
@@ -137,8 +140,8 @@ HubCore::HubCore(std::string hubFile, std::function<void(const std::string&)> lo
                            std::chrono::system_clock::now().time_since_epoch())
                            .count());
       }),
-      knownBoards(std::begin(kHubBoards), std::end(kHubBoards)),
-      knownAchievements(std::begin(kHubAchievements), std::end(kHubAchievements)),
+      knownBoards(knownIds(kHubBoards)),
+      knownAchievements(knownIds(kHubAchievements)),
       log_(std::move(log)) {
   if (!hubFile.empty()) openStore(hubFile);
   if (served_) return;
