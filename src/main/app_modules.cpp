@@ -28,9 +28,14 @@ App::App(rt::Runtime& r, BuildFlags f, Settings s)
   rt.native().openFailed = [this](const std::string& url, const std::string&) {
     popup().OK.show(260, 190, openFailedText(url));
   };
+  owner_ = rt.newOwner();
+  troubleListener_ = rt.addWriteTroubleListener([this](const rt::Storage::WriteTrouble& t) { saveTrouble(t); });
 }
 
-App::~App() = default;
+App::~App() {
+  rt.removeWriteTroubleListener(troubleListener_);
+  rt.cancelOwner(owner_);
+}
 
 Popup& App::popup() {
   if (!popup_) popup_ = std::make_unique<Popup>(*this);

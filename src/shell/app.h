@@ -163,6 +163,9 @@ class App {
   void saveDataLater(int64_t ms);
   // Debug output (nothing in a release build).
   void log(const std::string& s);
+  // The box a failing save shows: once when saves start failing, again only
+  // after one has worked in between (the storage's trouble events).
+  void saveTrouble(const rt::Storage::WriteTrouble& t);
 
   // Modules (created on first use).
   Popup& popup();
@@ -185,7 +188,14 @@ class App {
   std::unique_ptr<TopSpin> topSpin_;
   std::unique_ptr<Stats> stats_;
   std::unique_ptr<Tips> tips_;
+  void showSaveFault();
+  rt::WriteFault faultToShow_ = rt::WriteFault::None;
+  int troubleListener_ = 0;
+  rt::OwnerId owner_ = 0;  // the box's retry while another box is up
 };
+
+// The box's text for a fault of the saves.
+std::string saveFaultText(rt::WriteFault fault);
 
 // Start-up (shell/startup/main.cpp): runs once per launch, in its fixed order,
 // and opens the menu.

@@ -372,7 +372,7 @@ std::string Storage::commit(const Group& files, int& err, std::map<std::string, 
     err = e;
     return step + ": " + std::strerror(e);
   };
-  if (!ensureDir(docs_)) return failed("the documents folder cannot be made", errno ? errno : ENOTDIR);
+  if (!ensureDir(docs_)) return failed("the documents folder cannot be made", ENOTDIR);
   // A journal a failed commit left goes first, so its renames never land
   // over this commit's files.
   if (!settleJournal()) return failed("an earlier commit could not be finished", errno ? errno : EIO);

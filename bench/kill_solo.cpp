@@ -1,0 +1,405 @@
+// Solo play killed at random moments (scripts/kill-solo.sh). Plays solo
+// boards with the real program (headless, its script fed line by line at a
+// player's pace), kills it with SIGKILL at a random moment, starts it again
+// and counts:
+//   - words shown: their coins were on screen (the message line "WORD (N
+//     coins)") for 30 ms or more of real time before the kill;
+//   - of those, words lost: not in "tileSet.json" after the restart;
+//   - out of step: "data.json" and "tileSet.json" disagree after the restart
+//     (the player's coins "CN" less the board's payout "CPO" is the same
+//     for every word of a board), or a new board came back without its own
+//     seconds.
+// The boards are the program's own deals; the words are found on them with
+// the game's word list and its rule of touching tiles. Exits 1 when a shown
+// word was lost or the files were out of step.
+//
+//   kill_solo --program PATH --resources DIR [--docs DIR] [--kills N]
+//             [--seed N] [--pace-ms N] [--shown-ms N]
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <iostream>
+#include <map>
+#include <optional>
+#include <random>
+#include <set>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <unordered_set>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+namespace fs = std::filesystem;
+using json = nlohmann::json;
+using Clock = std::chrono::steady_clock;
+
+namespace {
+
+const std::string kLetters = "AEIOUBCDFGHJKLMNPQRSTVWXYZ";  // the letter table's order
+
+struct Options {
+  std::string program, resources, docs;
+  int kills = 200, paceMs = 40, shownMs = 30;
+  unsigned seed = std::random_device{}();
+};
+
+// The word list, and every prefix of its words, for the board search.
+struct Words {
+  std::unordered_set<std::string> words, prefixes;
+  bool load(const std::string& path) {
+    std::ifstream in(path);
+    for (std::string w; std::getline(in, w);) {
+      while (!w.empty() && (w.back() == '\r' || w.back() == ' ')) w.pop_back();
+      if (w.size() < 3 || w.size() > 6) continue;  // short words trace quickly and surely
+      words.insert(w);
+      for (size_t n = 1; n < w.size(); ++n) prefixes.insert(w.substr(0, n));
+    }
+    return !words.empty();
+  }
+};
+
+// Words on a board: tile paths through touching tiles (8 ways), no tile twice.
+std::vector<std::pair<std::string, std::vector<int>>> findWords(const std::string& board, const Words& dict) {
+  std::map<std::string, std::vector<int>> found;
+  std::vector<int> path;
+  std::string word;
+  std::function<void(int)> walk = [&](int t) {
+    path.push_back(t);
+    word.push_back(board[size_t(t - 1)]);
+    if (dict.words.count(word) && !found.count(word)) found[word] = path;
+    if (dict.prefixes.count(word)) {
+      const int r = (t - 1) / 5, c = (t - 1) % 5;
+      for (int dr = -1; dr <= 1; ++dr)
+        for (int dc = -1; dc <= 1; ++dc) {
+          const int rr = r + dr, cc = c + dc;
+          if ((!dr && !dc) || rr < 0 || rr > 3 || cc < 0 || cc > 4) continue;
+          const int next = rr * 5 + cc + 1;
+          if (std::find(path.begin(), path.end(), next) == path.end()) walk(next);
+        }
+    }
+    path.pop_back();
+    word.pop_back();
+  };
+  for (int t = 1; t <= 20; ++t) walk(t);
+  return {found.begin(), found.end()};
+}
+
+// A tile's centre on the 480 x 320 content.
+std::pair<int, int> centre(int tile) { return {46 + 82 * ((tile - 1) % 5), 95 + 62 * ((tile - 1) / 5)}; }
+
+std::string dragLine(const std::vector<int>& tiles) {
+  std::string s = "drag";
+  for (int t : tiles) {
+    auto [x, y] = centre(t);
+    s += " " + std::to_string(x) + " " + std::to_string(y);
+  }
+  // A single-segment drag needs two points; every word has three tiles or more.
+  return s;
+}
+
+json readJson(const fs::path& p) {
+  std::ifstream in(p);
+  if (!in) return nullptr;
+  json j = json::parse(in, nullptr, false);
+  return j.is_discarded() ? json(nullptr) : j;
+}
+
+// What the two files say after a restart.
+struct Disk {
+  bool ok = false;
+  std::string board;  // letters, "" when no board
+  std::set<std::string> used;
+  int64_t cn = 0, cpo = 0, cwc = 0, mt = 0;
+};
+Disk readDisk(const fs::path& docs) {
+  Disk d;
+  const json data = readJson(docs / "data.json"), tiles = readJson(docs / "tileSet.json");
+  if (!data.is_object() || !tiles.is_object()) return d;
+  d.cn = data.value("CN", int64_t(0));
+  d.cpo = tiles.value("CPO", int64_t(0));
+  d.cwc = tiles.value("CWC", int64_t(0));
+  d.mt = tiles.value("MT", int64_t(0));
+  const json l = tiles.value("CLTT", json());
+  if (tiles.value("CGS", false) && l.is_array() && l.size() == 20) {
+    for (const json& v : l) {
+      const int i = v.is_number() ? v.get<int>() : 0;
+      d.board += i >= 1 && i <= 26 ? kLetters[size_t(i - 1)] : '?';
+    }
+  }
+  for (const json& w : tiles.value("CWT", json::array()))
+    if (w.is_string()) d.used.insert(w.get<std::string>());
+  d.ok = true;
+  return d;
+}
+
+// The program with its script on a pipe and its output on another.
+struct Child {
+  pid_t pid = -1;
+  int in = -1, out = -1;
+  std::string buf;
+};
+Child start(const Options& o, const std::string& errPath) {
+  int toChild[2], fromChild[2];
+  Child c;
+  if (::pipe(toChild) != 0 || ::pipe(fromChild) != 0) return c;
+  std::vector<std::string> all{o.program, "--headless", "--documents", o.docs, "--script", "-"};
+  std::vector<char*> argv;
+  for (auto& a : all) argv.push_back(a.data());
+  argv.push_back(nullptr);
+  c.pid = ::fork();
+  if (c.pid == 0) {
+    int err = ::open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    ::dup2(toChild[0], 0);
+    ::dup2(fromChild[1], 1);
+    if (err >= 0) ::dup2(err, 2);
+    for (int fd : {toChild[0], toChild[1], fromChild[0], fromChild[1]}) ::close(fd);
+    ::execv(o.program.c_str(), argv.data());
+    ::_exit(127);
+  }
+  ::close(toChild[0]);
+  ::close(fromChild[1]);
+  c.in = toChild[1];
+  c.out = fromChild[0];
+  return c;
+}
+bool send(Child& c, const std::string& lines) {
+  const char* p = lines.data();
+  size_t left = lines.size();
+  while (left > 0) {
+    ssize_t n = ::write(c.in, p, left);
+    if (n <= 0) return false;
+    p += n;
+    left -= size_t(n);
+  }
+  return true;
+}
+// Lines up to and with `until`; nullopt when the output ends first.
+std::optional<std::vector<std::string>> readUntil(Child& c, const std::string& until) {
+  std::vector<std::string> lines;
+  char chunk[8192];
+  for (;;) {
+    for (size_t nl; (nl = c.buf.find('\n')) != std::string::npos;) {
+      std::string line = c.buf.substr(0, nl);
+      c.buf.erase(0, nl + 1);
+      if (line == until) return lines;
+      lines.push_back(std::move(line));
+    }
+    ssize_t n = ::read(c.out, chunk, sizeof chunk);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return std::nullopt;
+    c.buf.append(chunk, size_t(n));
+  }
+}
+int finish(Child& c) {
+  if (c.in >= 0) ::close(c.in);
+  if (c.out >= 0) ::close(c.out);
+  int status = 0;
+  ::waitpid(c.pid, &status, 0);
+  return status;
+}
+
+// The game's own start, on the saved folder: it settles what a kill left.
+bool restart(const Options& o, const std::string& errPath) {
+  Child c = start(o, errPath);
+  if (c.pid <= 0) return false;
+  send(c, "quit\n");
+  const int status = finish(c);
+  return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+const char* kOpening = "advance 3000\ntap 240 45\nadvance 4000\necho ready\n";
+// The clock runs out, the extension is declined and the next board is dealt.
+const char* kNextBoard = "advance 125000\ntap 240 260\nadvance 5000\necho dealt\nquit\n";
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  Options o;
+  for (int i = 1; i < argc; ++i) {
+    const std::string a = argv[i];
+    auto value = [&]() -> std::string {
+      if (i + 1 >= argc) {
+        std::cerr << a << " needs a value\n";
+        std::exit(2);
+      }
+      return argv[++i];
+    };
+    if (a == "--program") o.program = value();
+    else if (a == "--resources") o.resources = value();
+    else if (a == "--docs") o.docs = value();
+    else if (a == "--kills") o.kills = std::stoi(value());
+    else if (a == "--seed") o.seed = unsigned(std::stoul(value()));
+    else if (a == "--pace-ms") o.paceMs = std::stoi(value());
+    else if (a == "--shown-ms") o.shownMs = std::stoi(value());
+    else {
+      std::cerr << "usage: kill_solo --program PATH --resources DIR [--docs DIR] [--kills N] [--seed N]"
+                   " [--pace-ms N] [--shown-ms N]\n";
+      return 2;
+    }
+  }
+  if (o.program.empty() || o.resources.empty()) {
+    std::cerr << "kill_solo: --program and --resources are needed\n";
+    return 2;
+  }
+  Words dict;
+  if (!dict.load(o.resources + "/wordlist.txt")) {
+    std::cerr << "kill_solo: no word list in " << o.resources << "\n";
+    return 2;
+  }
+  if (o.docs.empty()) o.docs = (fs::temp_directory_path() / ("kill_solo_" + std::to_string(::getpid()))).string();
+  fs::remove_all(o.docs);
+  fs::create_directories(o.docs);
+  const std::string errPath = o.docs + ".err";
+  // Game 20, no prompts in the way (no rating request, no gift), sound off.
+  std::ofstream(fs::path(o.docs) / "data.json") << R"({"SP": 20, "GF1": true, "GF2": -1, "SFX": false, "MFX": false})";
+  ::signal(SIGPIPE, SIG_IGN);  // a killed program's script pipe
+  std::mt19937 rng(o.seed);
+  std::cout << "kill_solo: seed " << o.seed << ", " << o.kills << " kills, documents " << o.docs << "\n";
+
+  int kills = 0, rounds = 0, boards = 0, shown = 0, lost = 0, outOfStep = 0, newBoardWrong = 0,
+      traced = 0, notScored = 0, restartsFailed = 0;
+  int64_t startupMs = 400;
+  // The board in play and its invariant (coins less payout).
+  std::string board;
+  int64_t invariant = 0;
+  // The words shown in the last killed round, with when they were shown.
+  std::vector<std::pair<std::string, Clock::time_point>> shownAt;
+  Clock::time_point killedAt{};
+  bool wasKilled = false;
+  int lostClean = 0;
+
+  while (kills < o.kills) {
+    ++rounds;
+    if (!restart(o, errPath)) {
+      ++restartsFailed;
+      std::cerr << "kill_solo: the program did not start cleanly:\n" << std::ifstream(errPath).rdbuf() << "\n";
+      if (restartsFailed > 3) return 2;
+    }
+    const Disk d = readDisk(o.docs);
+    // What the kill left, read as the next start found it.
+    if (d.ok && !board.empty()) {
+      if (d.board == board) {
+        for (const auto& [w, at] : shownAt) {
+          if (wasKilled && killedAt - at < std::chrono::milliseconds(o.shownMs)) continue;
+          if (wasKilled) ++shown;
+          if (!d.used.count(w)) {
+            ++(wasKilled ? lost : lostClean);
+            std::cout << "LOST " << w << " shown "
+                      << std::chrono::duration_cast<std::chrono::milliseconds>(killedAt - at).count()
+                      << " ms before the kill\n";
+          }
+        }
+        if (d.cn - d.cpo != invariant) {
+          ++outOfStep;
+          std::cout << "OUT OF STEP: CN " << d.cn << " CPO " << d.cpo << ", expected CN - CPO = " << invariant
+                    << "\n";
+        }
+      } else if (!d.board.empty()) {
+        // A new deal: on disk from its start, with its own clock.
+        if (d.cwc != 0 || d.cpo != 0 || !d.used.empty() || d.mt != 120) {
+          ++newBoardWrong;
+          std::cout << "NEW BOARD OUT OF STEP: CWC " << d.cwc << " CPO " << d.cpo << " MT " << d.mt << "\n";
+        }
+        for (const auto& [w, at] : shownAt)
+          if (wasKilled && killedAt - at >= std::chrono::milliseconds(o.shownMs)) ++shown;  // the board before
+      }
+    }
+    shownAt.clear();
+    if (d.ok && d.board != board) ++boards;
+    board = d.ok ? d.board : "";
+    invariant = d.cn - d.cpo;
+
+    std::vector<std::pair<std::string, std::vector<int>>> todo;
+    if (!board.empty())
+      for (auto& [w, path] : findWords(board, dict))
+        if (!d.used.count(w)) todo.emplace_back(w, path);
+    std::shuffle(todo.begin(), todo.end(), rng);
+    const bool endBoard = board.empty() || todo.empty() || d.mt < 20;
+    // Each word costs about 1.6 s of the board's clock.
+    if (!endBoard && todo.size() > size_t(d.mt - 10) / 2) todo.resize(size_t(d.mt - 10) / 2);
+
+    Child c = start(o, errPath);
+    if (c.pid <= 0) return 2;
+    const Clock::time_point began = Clock::now();
+    // The kill comes at a random moment: during start-up, a word, a save.
+    const int64_t span = startupMs + int64_t(std::min<size_t>(todo.size(), 12)) * (o.paceMs / 2 + 8);
+    const int64_t killAfter = std::uniform_int_distribution<int64_t>(0, endBoard ? startupMs + 60 : span)(rng);
+    std::atomic<bool> done{false};
+    std::atomic<bool> killed{false};
+    Clock::time_point killTime{};
+    std::thread killer([&] {
+      const auto when = began + std::chrono::milliseconds(killAfter);
+      while (!done && Clock::now() < when) std::this_thread::sleep_for(std::chrono::microseconds(200));
+      if (!done) {
+        killTime = Clock::now();
+        ::kill(c.pid, SIGKILL);
+        killed = true;
+      }
+    });
+    send(c, kOpening);
+    auto ready = readUntil(c, "ready");
+    if (ready && rounds <= 3) startupMs = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - began).count();
+    if (ready && endBoard) {
+      send(c, kNextBoard);
+      readUntil(c, "dealt");
+    } else if (ready) {
+      int k = 0;
+      std::uniform_int_distribution<int> pace(0, std::max(0, o.paceMs));
+      for (const auto& [w, path] : todo) {
+        ++k;
+        ++traced;
+        if (!send(c, dragLine(path) + "\ntexts\necho shown " + std::to_string(k) + "\nadvance 1500\n")) break;
+        auto lines = readUntil(c, "shown " + std::to_string(k));
+        if (!lines) break;
+        const Clock::time_point at = Clock::now();
+        const std::string mark = "\"" + w + " (";
+        const bool onScreen = std::any_of(lines->begin(), lines->end(),
+                                          [&](const std::string& l) { return l.find(mark) != std::string::npos; });
+        if (onScreen) shownAt.emplace_back(w, at);
+        else ++notScored;
+        std::this_thread::sleep_for(std::chrono::milliseconds(pace(rng)));
+        if (killed) break;
+      }
+      if (!killed) send(c, "quit\n");
+    }
+    if (!killed) {
+      // Played out before the kill came: the words are all on disk by the clean exit.
+      done = true;
+      killer.join();
+      finish(c);
+      wasKilled = false;
+    } else {
+      killer.join();
+      finish(c);
+      ++kills;
+      killedAt = killTime;
+      wasKilled = true;
+    }
+    if (rounds % 100 == 0)
+      std::cout << "  " << kills << " kills, " << shown << " shown, " << lost << " lost, " << outOfStep
+                << " out of step\n" << std::flush;
+  }
+  std::cout << "kill_solo: " << kills << " kills in " << rounds << " rounds on " << boards << " boards; "
+            << traced << " words traced (" << notScored << " not scored: refused or cut by the kill); "
+            << shown << " words shown for " << o.shownMs << " ms or more before a kill, " << lost
+            << " of them lost; " << outOfStep << " out of step; " << newBoardWrong
+            << " new boards without their own seconds; " << lostClean
+            << " words missing after a clean exit\n";
+  std::error_code ec;
+  fs::remove_all(o.docs, ec);
+  fs::remove(errPath, ec);
+  return lost || outOfStep || newBoardWrong || lostClean ? 1 : 0;
+}
