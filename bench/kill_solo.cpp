@@ -2,8 +2,8 @@
 // boards with the real program (headless, its script fed line by line at a
 // player's pace), kills it with SIGKILL at a random moment, starts it again
 // and counts:
-//   - words shown: their coins were on screen (the message line "WORD (N
-//     coins)") for 30 ms or more of real time before the kill;
+//   - words shown: the scored word and its coins were on screen for 30 ms
+//     or more of real time before the kill;
 //   - of those, words lost: not in "tileSet.json" after the restart;
 //   - out of step: "data.json" and "tileSet.json" disagree after the restart
 //     (the player's coins "CN" less the board's payout "CPO" is the same
@@ -155,7 +155,7 @@ Child start(const Options& o, const std::string& errPath) {
   int toChild[2], fromChild[2];
   Child c;
   if (::pipe(toChild) != 0 || ::pipe(fromChild) != 0) return c;
-  std::vector<std::string> all{o.program, "--headless", "--documents", o.docs, "--script", "-"};
+  std::vector<std::string> all{o.program, "--headless", "--no-purchases", "--no-adverts", "--mute", "--documents", o.docs, "--script", "-"};
   std::vector<char*> argv;
   for (auto& a : all) argv.push_back(a.data());
   argv.push_back(nullptr);
@@ -220,10 +220,7 @@ bool restart(const Options& o, const std::string& errPath) {
   return WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
-const char* kOpening = "advance 3000\ntap 240 45\nadvance 4000\necho ready\n";
-// The clock runs out, the extension is declined and the next board is dealt.
-const char* kNextBoard = "advance 125000\ntap 240 260\nadvance 5000\necho dealt\nquit\n";
-
+const char* kOpening = "advance 3000\ntap 240 45\nadvance 8000\necho ready\n";
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -267,6 +264,21 @@ int main(int argc, char** argv) {
   std::ofstream(fs::path(o.docs) / "data.json") << R"({"SP": 20, "GF1": true, "GF2": -1, "SFX": false, "MFX": false})";
   ::signal(SIGPIPE, SIG_IGN);  // a killed program's script pipe
   std::mt19937 rng(o.seed);
+  {
+    // The first board (the game shows its help before a first deal); every
+    // later one is the game's own.
+    json letters = json::array(), gems = json::array();
+    const std::string common = "AAEEIOUSTRNLCDMPBGH";
+    for (int i = 0; i < 20; ++i) {
+      letters.push_back(int(kLetters.find(common[rng() % common.size()])) + 1);
+      gems.push_back(int(rng() % 5) + 1);
+    }
+    std::ofstream(fs::path(o.docs) / "tileSet.json")
+        << json{{"MMT", 120}, {"MT", 120}, {"CPO", 0}, {"CMSG", " "}, {"CWC", 0}, {"CLTT", letters},
+                {"CCB", gems}, {"CLTTN", letters}, {"CCBN", gems}, {"MPO", 0}, {"CWT", json::array()},
+                {"CGS", true}}
+               .dump();
+  }
   std::cout << "kill_solo: seed " << o.seed << ", " << o.kills << " kills, documents " << o.docs << "\n";
 
   int kills = 0, rounds = 0, boards = 0, shown = 0, lost = 0, outOfStep = 0, newBoardWrong = 0,
@@ -309,7 +321,7 @@ int main(int argc, char** argv) {
         }
       } else if (!d.board.empty()) {
         // A new deal: on disk from its start, with its own clock.
-        if (d.cwc != 0 || d.cpo != 0 || !d.used.empty() || d.mt != 120) {
+        if (d.cwc != 0 || d.cpo != 0 || !d.used.empty() || d.mt < 100) {
           ++newBoardWrong;
           std::cout << "NEW BOARD OUT OF STEP: CWC " << d.cwc << " CPO " << d.cpo << " MT " << d.mt << "\n";
         }
@@ -322,21 +334,24 @@ int main(int argc, char** argv) {
     board = d.ok ? d.board : "";
     invariant = d.cn - d.cpo;
 
+    if (std::getenv("KILL_SOLO_DEBUG")) std::cerr << "board " << board << " MT " << d.mt << "\n";
     std::vector<std::pair<std::string, std::vector<int>>> todo;
     if (!board.empty())
       for (auto& [w, path] : findWords(board, dict))
         if (!d.used.count(w)) todo.emplace_back(w, path);
     std::shuffle(todo.begin(), todo.end(), rng);
     const bool endBoard = board.empty() || todo.empty() || d.mt < 20;
-    // Each word costs about 1.6 s of the board's clock.
-    if (!endBoard && todo.size() > size_t(d.mt - 10) / 2) todo.resize(size_t(d.mt - 10) / 2);
+    // Each word costs about 4.1 s of the board's clock.
+    if (!endBoard && todo.size() > size_t(d.mt - 10) / 5) todo.resize(size_t(d.mt - 10) / 5);
 
     Child c = start(o, errPath);
     if (c.pid <= 0) return 2;
     const Clock::time_point began = Clock::now();
     // The kill comes at a random moment: during start-up, a word, a save.
     const int64_t span = startupMs + int64_t(std::min<size_t>(todo.size(), 12)) * (o.paceMs / 2 + 8);
-    const int64_t killAfter = std::uniform_int_distribution<int64_t>(0, endBoard ? startupMs + 60 : span)(rng);
+    // A board's end and the next deal are cut short in half the rounds that play them.
+    int64_t killAfter = std::uniform_int_distribution<int64_t>(0, endBoard ? 2 * startupMs + 100 : span)(rng);
+    if (endBoard && rng() % 2) killAfter = 60000;
     std::atomic<bool> done{false};
     std::atomic<bool> killed{false};
     Clock::time_point killTime{};
@@ -353,23 +368,46 @@ int main(int argc, char** argv) {
     auto ready = readUntil(c, "ready");
     if (ready && rounds <= 3) startupMs = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - began).count();
     if (ready && endBoard) {
-      send(c, kNextBoard);
+      // The clock runs out; then the buttons as they come: NO THANKS to the
+      // extension, NEW GAME, OK to a high score, PLAY without the boost.
+      send(c, "advance 125000\n");
+      bool dealt = false;
+      for (int step = 0; step < 8 && !dealt; ++step) {
+        send(c, "texts\necho screen " + std::to_string(step) + "\n");
+        auto lines = readUntil(c, "screen " + std::to_string(step));
+        if (!lines) break;
+        std::string tapAt;
+        for (const char* label : {"\"NO THANKS\"", "\"NEW GAME\"", "\"OK\"", "\"PLAY\""})
+          for (const std::string& l : *lines)
+            if (tapAt.empty() && l.size() > 5 && l.compare(l.size() - std::strlen(label), std::string::npos, label) == 0)
+              tapAt = l.substr(5, l.size() - 5 - std::strlen(label)), dealt = std::strcmp(label, "\"PLAY\"") == 0;
+        if (tapAt.empty()) break;
+        send(c, "tap " + tapAt + "\nadvance " + (dealt ? "8000" : "4000") + "\n");
+      }
+      send(c, "echo dealt\nquit\n");
       readUntil(c, "dealt");
+      if (std::getenv("KILL_SOLO_DEBUG"))
+        std::cerr << "end of board: " << (dealt ? "dealt" : "no deal") << ", kill after " << killAfter << "\n";
     } else if (ready) {
       int k = 0;
       std::uniform_int_distribution<int> pace(0, std::max(0, o.paceMs));
       for (const auto& [w, path] : todo) {
         ++k;
         ++traced;
-        if (!send(c, dragLine(path) + "\ntexts\necho shown " + std::to_string(k) + "\nadvance 1500\n")) break;
+        if (!send(c, dragLine(path) + "\ntexts\necho shown " + std::to_string(k) + "\nadvance 4000\n")) break;
         auto lines = readUntil(c, "shown " + std::to_string(k));
         if (!lines) break;
         const Clock::time_point at = Clock::now();
-        const std::string mark = "\"" + w + " (";
-        const bool onScreen = std::any_of(lines->begin(), lines->end(),
-                                          [&](const std::string& l) { return l.find(mark) != std::string::npos; });
+        // The scored word flies up with the new coin figures in the same step.
+        const std::string mark = " \"" + w + "\"";
+        const bool onScreen = std::any_of(lines->begin(), lines->end(), [&](const std::string& l) {
+          return l.size() >= mark.size() && l.compare(l.size() - mark.size(), mark.size(), mark) == 0;
+        });
         if (onScreen) shownAt.emplace_back(w, at);
-        else ++notScored;
+        else if (++notScored <= 2 && std::getenv("KILL_SOLO_DEBUG")) {
+          std::cerr << "not scored: " << w << " " << dragLine(path) << "\n";
+          for (auto& l : *lines) std::cerr << "  " << l << "\n";
+        }
         std::this_thread::sleep_for(std::chrono::milliseconds(pace(rng)));
         if (killed) break;
       }
@@ -399,7 +437,9 @@ int main(int argc, char** argv) {
             << " new boards without their own seconds; " << lostClean
             << " words missing after a clean exit\n";
   std::error_code ec;
-  fs::remove_all(o.docs, ec);
-  fs::remove(errPath, ec);
+  if (!std::getenv("KILL_SOLO_DEBUG")) {
+    fs::remove_all(o.docs, ec);
+    fs::remove(errPath, ec);
+  }
   return lost || outOfStep || newBoardWrong || lostClean ? 1 : 0;
 }

@@ -9,7 +9,7 @@ seconds=${1:-20}
 build=${TZ_FUZZ_BUILD:-$root/build-fuzz}
 jobs=${TZ_FUZZ_JOBS:-4}
 targets=(player_record_fuzz solo_record_fuzz top_board_fuzz settings_fuzz script_line_fuzz hub_frame_fuzz
-  hub_file_fuzz match_files_fuzz word_list_fuzz)
+  hub_file_fuzz match_files_fuzz word_list_fuzz storage_journal_fuzz)
 
 if ! command -v clang >/dev/null || ! command -v clang++ >/dev/null; then
   echo "fuzz: clang not found; fuzzing skipped"

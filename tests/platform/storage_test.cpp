@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <atomic>
 #include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
@@ -374,13 +375,16 @@ bool killAtStep(const fs::path& docs, const fs::path& res, int n) {
   EXPECT_TRUE(s.save("data.json", kOldCoins));
   EXPECT_TRUE(s.save("tileSet.json", kOldWords));
   EXPECT_TRUE(s.flush());
-  int asked = 0;
+  std::atomic<int> asked = 0;
   s.setCommitHook([&](rt::CommitStep, const std::string&) {
     return rt::Storage::HookAnswer{++asked == n ? rt::Storage::HookAnswer::Kill : rt::Storage::HookAnswer::Go};
   });
   {
     rt::Storage::Step step(s);
     s.save("data.json", kNewCoins);
+    // The writer has time enough, and takes nothing of a step in progress.
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    EXPECT_EQ(asked, 0) << "a commit began in the middle of a step";
     s.save("tileSet.json", kNewWords);
   }
   const bool written = s.flush();
