@@ -15,6 +15,7 @@
 //
 //   kill_solo --program PATH --resources DIR [--docs DIR] [--kills N]
 //             [--seed N] [--pace-ms N] [--shown-ms N]
+// --pace-ms: the most between two words (the least is a quarter of it).
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
@@ -52,7 +53,7 @@ const std::string kLetters = "AEIOUBCDFGHJKLMNPQRSTVWXYZ";  // the letter table'
 
 struct Options {
   std::string program, resources, docs;
-  int kills = 200, paceMs = 40, shownMs = 30;
+  int kills = 200, paceMs = 600, shownMs = 30;  // a word every 150 to 600 ms
   unsigned seed = std::random_device{}();
 };
 
@@ -348,7 +349,7 @@ int main(int argc, char** argv) {
     if (c.pid <= 0) return 2;
     const Clock::time_point began = Clock::now();
     // The kill comes at a random moment: during start-up, a word, a save.
-    const int64_t span = startupMs + int64_t(std::min<size_t>(todo.size(), 12)) * (o.paceMs / 2 + 8);
+    const int64_t span = startupMs + int64_t(std::min<size_t>(todo.size(), 3)) * o.paceMs;
     // A board's end and the next deal are cut short in half the rounds that play them.
     int64_t killAfter = std::uniform_int_distribution<int64_t>(0, endBoard ? 2 * startupMs + 100 : span)(rng);
     if (endBoard && rng() % 2) killAfter = 60000;
@@ -390,7 +391,8 @@ int main(int argc, char** argv) {
         std::cerr << "end of board: " << (dealt ? "dealt" : "no deal") << ", kill after " << killAfter << "\n";
     } else if (ready) {
       int k = 0;
-      std::uniform_int_distribution<int> pace(0, std::max(0, o.paceMs));
+      // A player's pace: a word every paceMs / 4 to paceMs.
+      std::uniform_int_distribution<int> pace(o.paceMs / 4, std::max(0, o.paceMs));
       for (const auto& [w, path] : todo) {
         ++k;
         ++traced;
@@ -408,7 +410,9 @@ int main(int argc, char** argv) {
           std::cerr << "not scored: " << w << " " << dragLine(path) << "\n";
           for (auto& l : *lines) std::cerr << "  " << l << "\n";
         }
-        std::this_thread::sleep_for(std::chrono::milliseconds(pace(rng)));
+        // Waits for the next word, or for the kill.
+        const auto next = Clock::now() + std::chrono::milliseconds(pace(rng));
+        while (!killed && Clock::now() < next) std::this_thread::sleep_for(std::chrono::milliseconds(1));
         if (killed) break;
       }
       if (!killed) send(c, "quit\n");

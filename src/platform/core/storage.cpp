@@ -13,6 +13,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <future>
 #include <sstream>
 
 namespace fs = std::filesystem;
@@ -362,6 +363,7 @@ bool Storage::writeSealed(bool retry) {
     writing_.clear();
     allWritten = allWritten && sealed_.empty() && open_.empty();
   }
+  // Told in the order of the commits: still under the commit's lock.
   if (tell && trouble_) trouble_(*tell);
   return allWritten;
 }
@@ -380,14 +382,24 @@ std::string Storage::commit(const Group& files, int& err, std::map<std::string, 
   struct Prepared {
     std::string name, temp, hash;
     uint64_t size = 0;
+    int fd = -1;  // open until its fsync
   };
   std::vector<Prepared> temps;
   auto dropTemps = [&] {
-    for (const Prepared& p : temps) ::unlink((docs_ + "/" + p.temp).c_str());
+    for (Prepared& p : temps) {
+      if (p.fd >= 0) ::close(p.fd);
+      p.fd = -1;
+      ::unlink((docs_ + "/" + p.temp).c_str());
+    }
   };
   auto answer = [&](CommitStep step, const std::string& file) -> std::optional<std::string> {
     HookAnswer a = ask(step, file);
-    if (a.kind == HookAnswer::Kill) return std::string("stopped");
+    if (a.kind == HookAnswer::Kill) {
+      // The files stay as a kill leaves them; only the descriptors go.
+      for (Prepared& p : temps)
+        if (p.fd >= 0) ::close(p.fd), p.fd = -1;
+      return std::string("stopped");
+    }
     if (a.kind == HookAnswer::Fail) {
       if (step == CommitStep::WriteTemp || step == CommitStep::WriteJournal) dropTemps();
       return failed(file.empty() ? "commit" : file, a.err);
@@ -426,17 +438,30 @@ std::string Storage::commit(const Group& files, int& err, std::map<std::string, 
       dropTemps();
       return failed(name + ": create", e);
     }
-    Prepared p{name, fs::path(buf.data()).filename().string(), textHash(text), text.size()};
-    const char* step = nullptr;
-    if (!writeFully(fd, text)) step = "write";
-    else if (::fsync(fd) != 0) step = "fsync";
-    int e = step ? errno : 0;
-    if (::close(fd) != 0 && !step) step = "close", e = errno;
-    temps.push_back(p);
-    if (step) {
+    temps.push_back({name, fs::path(buf.data()).filename().string(), textHash(text), text.size(), fd});
+    if (!writeFully(fd, text)) {
+      const int e = errno;
       dropTemps();
-      return failed(name + ": " + step, e);
+      return failed(name + ": write", e);
     }
+  }
+  // The temps' fsyncs go side by side: the file system commits them as one.
+  {
+    std::vector<std::future<int>> synced;
+    for (size_t i = 1; i < temps.size(); ++i)
+      synced.push_back(std::async(std::launch::async, [fd = temps[i].fd] { return ::fsync(fd) == 0 ? 0 : errno; }));
+    std::vector<int> errs{temps.empty() ? 0 : (::fsync(temps[0].fd) == 0 ? 0 : errno)};
+    for (auto& f : synced) errs.push_back(f.get());
+    for (size_t i = 0; i < temps.size(); ++i) {
+      if (::close(temps[i].fd) != 0 && errs[i] == 0) errs[i] = errno;
+      temps[i].fd = -1;
+    }
+    for (size_t i = 0; i < temps.size(); ++i)
+      if (errs[i] != 0) {
+        const std::string name = temps[i].name;
+        dropTemps();
+        return failed(name + ": fsync", errs[i]);
+      }
   }
 
   if (temps.empty()) return "";
@@ -446,11 +471,18 @@ std::string Storage::commit(const Group& files, int& err, std::map<std::string, 
     for (const Prepared& p : temps)
       renames.push_back({{"from", p.temp}, {"to", p.name}, {"size", p.size}, {"hash", p.hash}});
     if (auto stop = answer(CommitStep::WriteJournal, "")) return *stop;
-    std::string why;
-    if (!writeFileAtomic(docs_ + "/" + kJournalName, nlohmann::json{{"renames", renames}}.dump(), &why)) {
-      const int e = errno;
+    // Written in place: a journal cut short is no JSON, and is dropped with
+    // its temps on opening, as no rename can have begun before its fsync.
+    const std::string path = docs_ + "/" + kJournalName;
+    const std::string text = nlohmann::json{{"renames", renames}}.dump();
+    int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0600);
+    const char* step = fd < 0 ? "create" : !writeFully(fd, text) ? "write" : ::fsync(fd) != 0 ? "fsync" : nullptr;
+    const int e = step ? errno : 0;
+    if (fd >= 0) ::close(fd);
+    if (step) {
+      ::unlink(path.c_str());
       dropTemps();
-      return failed("journal (" + why + ")", e ? e : EIO);
+      return failed(std::string("journal: ") + step, e ? e : EIO);
     }
   }
   for (const Prepared& p : temps) {

@@ -145,9 +145,10 @@ class Storage {
   uint64_t writesDone() const;
 
   // Told when saves start failing (fault set, with why) and when they work
-  // again (WriteFault::None), each once per change: on the thread that
-  // committed (the writer's, or a flush's), never under a lock of the
-  // storage. The runtime hands it on to the loop.
+  // again (WriteFault::None), each once per change, in the order of the
+  // commits: on the thread that committed (the writer's, or a flush's) and
+  // under the commit's lock, so it must not call the storage; the runtime's
+  // hands it on to the loop.
   struct WriteTrouble {
     WriteFault fault = WriteFault::None;
     std::string error;  // the failed step and the system's words
