@@ -156,7 +156,7 @@ Child start(const Options& o, const std::string& errPath) {
   int toChild[2], fromChild[2];
   Child c;
   if (::pipe(toChild) != 0 || ::pipe(fromChild) != 0) return c;
-  std::vector<std::string> all{o.program, "--headless", "--no-purchases", "--no-adverts", "--mute", "--documents", o.docs, "--script", "-"};
+  std::vector<std::string> all{o.program, "--headless", "--no-purchases", "--no-adverts", "--mute", "--resources", o.resources, "--documents", o.docs, "--script", "-"};
   std::vector<char*> argv;
   for (auto& a : all) argv.push_back(a.data());
   argv.push_back(nullptr);

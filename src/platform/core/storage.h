@@ -57,7 +57,8 @@ std::string setAsideFile(const std::string& path);
 
 // One step of a commit, as the commit hook sees it: each is about to run.
 enum class CommitStep {
-  WriteTemp,      // a file's temp file: create, write, fsync (`file` names it)
+  WriteTemp,      // a file's temp file: create, write (`file` names it); the
+                  // temps' fsyncs follow, side by side, before the journal
   WriteJournal,   // the journal that names the renames (two files or more)
   Rename,         // a temp file onto its file (`file`)
   SyncFolder,     // fsync of the folder, making the renames durable
