@@ -8,7 +8,7 @@
 #
 #   scripts/kill-solo.sh [BUILD_DIR] [--kills N] [--seed N] [--pace-ms N] [--shown-ms N]
 #
-# The default of 200 kills takes a minute or two; the campaign figures come
+# The default of 200 kills takes two to three minutes; the campaign figures come
 # from --kills 1000 or more.
 set -euo pipefail
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
