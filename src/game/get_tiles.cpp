@@ -49,10 +49,14 @@ void GetTiles::startBoard() {
   g.spinGroup.spinBoard();
   g.showMessage.updateCoins();
   g.showMessage.updateDots();
+  setClock();
+  g.soloGame.clockIntro(IntroClock::Solo);
+}
+
+void GetTiles::setClock() {
   g.tileSet.MMT = 120;
   g.tileSet.MT = 120;
   g.soloGame.setTime(120);
-  g.soloGame.clockIntro(IntroClock::Solo);
 }
 
 void GetTiles::showBoardAndButtons() {
@@ -150,13 +154,9 @@ void GetTiles::dealTopBoard() {
                              : "newSet.json missing: playing the saved board");
   }
   putBoard(ts.CLTT, ts.CCB);
-  // Not tied to the scene: a top board is used once even when the scene
-  // is left within these 40 ms.
-  rt::Runtime* run = &app.rt;
-  run->after(40, [run] {
-    if (!run->storage().save("newSet.json", getTiles::consumedTopBoard()))
-      run->log().line("newSet.json: could not write the consumed board");
-  });
+  // Used once: consumed in the step that deals it, so it lands with the deal.
+  if (!app.rt.storage().save("newSet.json", getTiles::consumedTopBoard()))
+    app.rt.log().line("newSet.json: could not write the consumed board");
 }
 
 // The first six games play fixed boards, unboosted.
@@ -217,9 +217,13 @@ void GetTiles::setupTiles() {
   data.SV = true;
   if (SP < 7) dealFixed();
   g.run.special = true;
+  // The new board is on disk with its own clock before any prompt shows (a
+  // rating request may send the player away for good), in one step with the
+  // record that counted it and paid its boost.
+  setClock();
+  g.soloSave.saveTileSet();
+  app.saveData();
   promptThenStart();
-  after(20, [this] { g.soloSave.saveTileSet(); });
-  app.saveDataLater(50);
   app.module<ShowAds>().nextActionNone();
 }
 

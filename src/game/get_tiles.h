@@ -33,6 +33,8 @@ class GetTiles : public GamePart {
   void dealTopBoard();
   void dealFixed();
   void promptThenStart();
+  // The new board's 120 seconds, on the clock and the record.
+  void setClock();
   VowelSet vowelSet_;  // the tiles the next deal gives vowels
 };
 

@@ -37,8 +37,13 @@ App::App(rt::Runtime& r, BuildFlags f, Settings s)
   rt.native().openFailed = [this](const std::string& url, const std::string&) {
     popup().OK.showAlone(260, 190, openFailedText(url));
   };
+  owner_ = rt.newOwner();
+  troubleListener_ = rt.addWriteTroubleListener([this](const rt::Storage::WriteTrouble& t) { saveTrouble(t); });
 }
 
-App::~App() = default;
+App::~App() {
+  rt.removeWriteTroubleListener(troubleListener_);
+  rt.cancelOwner(owner_);
+}
 
 }  // namespace tz

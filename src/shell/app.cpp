@@ -204,6 +204,41 @@ bool App::saveData() {
   return false;
 }
 
+std::string saveFaultText(rt::WriteFault fault) {
+  switch (fault) {
+    case rt::WriteFault::DiskFull:
+      return "Your progress cannot\nbe saved: the disk\nis full. Free some\nspace to save again.";
+    case rt::WriteFault::NotWritable:
+      return "Your progress cannot\nbe saved: the game's\nfolder cannot be\nwritten.";
+    default:
+      return "Your progress cannot\nbe saved: the disk\nreports an error.";
+  }
+}
+
+void App::saveTrouble(const rt::Storage::WriteTrouble& t) {
+  if (t.fault == rt::WriteFault::None) {
+    // Saves work again: the next failure is shown again.
+    faultToShow_ = rt::WriteFault::None;
+    log("saves reach the disk again");
+    return;
+  }
+  log("saves fail (" + t.error + "); the player is told");
+  faultToShow_ = t.fault;
+  showSaveFault();
+}
+
+void App::showSaveFault() {
+  if (faultToShow_ == rt::WriteFault::None) return;
+  Popup& p = popup();
+  // One box at a time: this one follows the box that is up.
+  if (p.OK.isShowing) {
+    rt.after(500, [this] { showSaveFault(); }, owner_);
+    return;
+  }
+  p.OK.show(260, 190, saveFaultText(faultToShow_));
+  faultToShow_ = rt::WriteFault::None;
+}
+
 void App::saveDataLater(int64_t ms) {
   rt.after(ms, [this] { saveData(); });
 }

@@ -197,6 +197,9 @@ class App {
   void saveDataLater(int64_t ms);
   // Debug output (nothing in a release build).
   void log(const std::string& s);
+  // The box a failing save shows: once when saves start failing, again only
+  // after one has worked in between (the storage's trouble events).
+  void saveTrouble(const rt::Storage::WriteTrouble& t);
 
   // The message boxes, the shell's own (made on first use).
   Popup& popup();
@@ -209,7 +212,14 @@ class App {
  private:
   std::unique_ptr<Popup> popup_;
   Modules modules_;  // goes before the boxes, which modules may close
+  void showSaveFault();
+  rt::WriteFault faultToShow_ = rt::WriteFault::None;
+  int troubleListener_ = 0;
+  rt::OwnerId owner_ = 0;  // the box's retry while another box is up
 };
+
+// The box's text for a fault of the saves.
+std::string saveFaultText(rt::WriteFault fault);
 
 // The box text when no program on the desktop opened `url`: what was tried
 // and the address, cut into lines that fit a box.

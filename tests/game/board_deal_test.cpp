@@ -3,6 +3,7 @@
 #include <set>
 
 #include "game/get_tiles.h"
+#include "store/top_spin.h"
 #include "board_fixture.h"
 #include "game/coins.h"
 #include "game/game_board.h"
@@ -326,6 +327,44 @@ TEST_F(BoardSetup, StartPromptComesBeforeTheBoardStarts) {
   }
 }
 
+// A deal behind a start prompt is on disk, board and record together, with
+// the new board's own seconds before the prompt shows: a player sent to
+// the store page by the rating request may never come back to close it.
+TEST_F(BoardSetup, ADealBehindAStartPromptIsOnDiskWithItsOwnClock) {
+  struct Case {
+    double SP;
+    int64_t NTS;  // the boost chosen for it
+    const char* prompt;
+  } cases[] = {{14, 0, "RATE TAZZERIN"}, {14, 3, "*** ACTIVATED ***"}, {9, 0, nullptr}};
+  for (auto& c : cases) {
+    SCOPED_TRACE(c.SP);
+    makeApp();
+    GameVisit& g = create();
+    app->data.SP = c.SP;
+    app->boost = c.NTS == 3 ? tz::Boost::Double : tz::Boost::None;
+    app->data.GLD = 1000;
+    g.soloGame.setTime(0);  // the last board ran out
+    g.tileSet.MT = 0;
+    g.getTiles.setupTiles();
+    if (c.prompt) {
+      ASSERT_TRUE(showsText(c.prompt));
+      EXPECT_EQ(g.spinGroup.spinCount, 0) << "the board waits behind the prompt";
+    }
+    // What a kill now leaves: the saves the deal made, and nothing later.
+    const json board = readDoc("tileSet.json"), record = readDoc("data.json");
+    ASSERT_TRUE(board.is_object());
+    EXPECT_EQ(board["MT"], 120);
+    EXPECT_EQ(board["MMT"], 120);
+    EXPECT_EQ(board["CWC"], 0);
+    EXPECT_EQ(board["CLTT"], json(g.tileSet.CLTT)) << "the new board, not the last";
+    ASSERT_TRUE(record.is_object());
+    EXPECT_EQ(record["SP"], c.SP + 1) << "the game is counted with its board";
+    if (c.NTS == 3) {
+      EXPECT_EQ(record["GLD"], 1000 - TopSpin::boostPrice(3)) << "the boost is paid with it";
+    }
+  }
+}
+
 TEST_F(BoardSetup, ANewGameStartsClean) {
   GameVisit& g = create();
   app->data.SP = 0.5;  // the sign-in panel was closed
@@ -350,13 +389,10 @@ TEST_F(BoardSetup, ANewGameStartsClean) {
   EXPECT_EQ(g.soloGame.parkedCount(), 0u);
   EXPECT_FALSE(g.board.touchZone().core[4].isSelected);
   EXPECT_EQ(g.gfx.coinsGroup->alpha, 1);
-  EXPECT_FALSE(docExists("tileSet.json"));
-  rt->advance(20);
-  // The board is saved 20 ms after the deal.
+  // The board is saved with the deal, and the record that counted it.
   EXPECT_EQ(readDoc("tileSet.json").value("CLTT", json()), json(g.tileSet.CLTT));
   EXPECT_EQ(readDoc("tileSet.json").value("CGS", false), true);
-  rt->advance(40);
-  EXPECT_TRUE(rt->storage().exists("data.json"));
+  EXPECT_EQ(readDoc("data.json").value("SP", 0.0), 1);
   // Once the board has spun in, input comes back with the powerup button.
   rt->advance(5000);
   EXPECT_TRUE(g.btn.powerUp.isActive);

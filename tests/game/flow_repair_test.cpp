@@ -173,6 +173,10 @@ TEST_F(FlowRepair, AFailedSaveKeepsTheBoardInMemoryUntilASaveSucceeds) {
       << "the older board";
   std::filesystem::remove(folder);
   std::filesystem::rename(away, folder);
+  // The player was told, and closes the box.
+  advance(0);
+  ASSERT_TRUE(app->popup().OK.isShowing);
+  key("back");
 
   // Back from the menu: DOG stays used and the clock does not go back.
   leaveGame();

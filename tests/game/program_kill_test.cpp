@@ -58,7 +58,8 @@ Listing listDocs(const fs::path& docs) {
 void expectWholeFiles(const fs::path& docs, const std::string& when) {
   // Read as the game reads them, without opening a Storage: that would sweep the temps.
   for (const auto& name : listDocs(docs).files) {
-    if (name == "tazzerin.lock") continue;  // the folder's lock, not a record
+    // The folder's lock and a cut commit's journal (the next start settles it) are no records.
+    if (name == "tazzerin.lock" || name == rt::Storage::kJournalName) continue;
     EXPECT_EQ(name.find(".corrupt"), std::string::npos) << when << ": a file was kept aside: " << name;
     std::string error;
     nlohmann::json v = rt::parseJson(tztest::readText((docs / name).string()), &error);

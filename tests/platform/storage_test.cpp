@@ -2,7 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <atomic>
+#include <condition_variable>
+#include <cstdio>
 #include <cstdlib>
+#include <mutex>
 #include <filesystem>
 #include <fstream>
 #include <thread>
@@ -356,3 +361,177 @@ TEST(DefaultDocumentsDir, FollowsXdgDataHomeElseHome) {
 }
 
 }  // namespace
+
+namespace {
+
+// The two files one step of the game changes, at two moments.
+const nlohmann::json kOldCoins = {{"CN", 100}}, kNewCoins = {{"CN", 160}};
+const nlohmann::json kOldWords = {{"CWT", {"SEA"}}}, kNewWords = {{"CWT", {"SEA", "CAT"}}};
+
+// Kills the commit of a word (coins and word in one step) at its n-th step.
+// True when the commit had an n-th step.
+bool killAtStep(const fs::path& docs, const fs::path& res, int n) {
+  rt::Storage s(docs.string(), res.string());
+  EXPECT_TRUE(s.save("data.json", kOldCoins));
+  EXPECT_TRUE(s.save("tileSet.json", kOldWords));
+  EXPECT_TRUE(s.flush());
+  std::atomic<int> asked = 0;
+  s.setCommitHook([&](rt::CommitStep, const std::string&) {
+    return rt::Storage::HookAnswer{++asked == n ? rt::Storage::HookAnswer::Kill : rt::Storage::HookAnswer::Go};
+  });
+  {
+    rt::Storage::Step step(s);
+    s.save("data.json", kNewCoins);
+    // The writer has time enough, and takes nothing of a step in progress.
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    EXPECT_EQ(asked, 0) << "a commit began in the middle of a step";
+    s.save("tileSet.json", kNewWords);
+  }
+  const bool written = s.flush();
+  EXPECT_EQ(written, asked < n) << "a killed commit is not on disk";
+  return asked >= n;
+}
+
+}  // namespace
+
+// A kill at any step of a commit leaves both files of the step old or both
+// new once the folder is opened again, with no temp file and no journal.
+TEST_F(StorageTest, AKillAtEveryStepOfACommitLeavesTheStepsFilesOldOrNewTogether) {
+  int oldSeen = 0, newSeen = 0, n = 1;
+  for (; killAtStep(docs_, res_, n); ++n) {
+    SCOPED_TRACE("killed before step " + std::to_string(n));
+    rt::Storage again(docs_.string(), res_.string());
+    const nlohmann::json coins = again.load("data.json").value, words = again.load("tileSet.json").value;
+    if (coins == kNewCoins) {
+      EXPECT_EQ(words, kNewWords);
+      ++newSeen;
+    } else {
+      EXPECT_EQ(coins, kOldCoins);
+      EXPECT_EQ(words, kOldWords);
+      ++oldSeen;
+    }
+    EXPECT_EQ(docFiles(), (std::vector<std::string>{"data.json", "tileSet.json"}));
+  }
+  // Two temps, the journal, two renames, the folder's fsync, the journal's removal.
+  EXPECT_EQ(n - 1, 7);
+  EXPECT_GT(oldSeen, 0);
+  EXPECT_GT(newSeen, 0) << "a kill after the journal finishes the commit";
+}
+
+// What opening the folder does with a journal an interrupted commit left.
+TEST_F(StorageTest, OpeningTheFolderFinishesAWholeJournalAndDropsAnyOther) {
+  auto hash = [](const std::string& text) {
+    uint64_t h = 14695981039346656037ull;
+    for (unsigned char c : text) h = (h ^ c) * 1099511628211ull;
+    char buf[17];
+    std::snprintf(buf, sizeof buf, "%016llx", static_cast<unsigned long long>(h));
+    return std::string(buf);
+  };
+  const std::string coins = kNewCoins.dump(), words = kNewWords.dump();
+  auto entry = [&](const std::string& from, const std::string& to, const std::string& text) {
+    return nlohmann::json{{"from", from}, {"to", to}, {"size", text.size()}, {"hash", hash(text)}};
+  };
+  const nlohmann::json both = {{"renames",
+                                {entry(".data.json.tmp-aaaaaa", "data.json", coins),
+                                 entry(".tileSet.json.tmp-bbbbbb", "tileSet.json", words)}}};
+  struct Case {
+    const char* what;
+    std::string journal, coinsTemp, wordsTemp;
+    bool finished;
+  };
+  const Case cases[] = {
+      {"both temps whole", both.dump(), coins, words, true},
+      {"one rename done already", both.dump(), "", words, true},
+      {"a temp cut short", both.dump(), coins, words.substr(0, 5), false},
+      {"a temp missing", both.dump(), coins, "", false},
+      {"a torn journal", both.dump().substr(0, 40), coins, words, false},
+      {"a journal of another shape", R"({"renames": 5})", coins, words, false},
+      {"a journal that moves a record", R"({"renames": [{"from": "data.json", "to": "tileSet.json", "size": 1, "hash": "0"}]})",
+       coins, words, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    fs::remove_all(docs_);
+    fs::create_directories(docs_);
+    writeDoc("data.json", kOldCoins.dump());
+    writeDoc("tileSet.json", kOldWords.dump());
+    writeDoc(rt::Storage::kJournalName, c.journal);
+    if (!c.coinsTemp.empty()) writeDoc(".data.json.tmp-aaaaaa", c.coinsTemp);
+    else if (c.finished) writeDoc("data.json", coins);  // its rename was done
+    if (!c.wordsTemp.empty()) writeDoc(".tileSet.json.tmp-bbbbbb", c.wordsTemp);
+    rt::Storage s(docs_.string(), res_.string());
+    EXPECT_EQ(s.load("data.json").value, c.finished ? kNewCoins : kOldCoins);
+    EXPECT_EQ(s.load("tileSet.json").value, c.finished ? kNewWords : kOldWords);
+    EXPECT_EQ(docFiles(), (std::vector<std::string>{"data.json", "tileSet.json"}));
+  }
+  // The journal's name is never a record's.
+  rt::Storage s(docs_.string(), res_.string());
+  EXPECT_FALSE(s.save(rt::Storage::kJournalName, {{"renames", {}}}));
+}
+
+// No delay before a write: the writer takes a save at once, and the saves
+// made while a commit is in flight go together in the next one.
+TEST_F(StorageTest, TheWriterTakesASaveAtOnceAndGathersWhatComesDuringACommit) {
+  rt::Storage s(docs_.string(), res_.string());
+  std::mutex m;
+  std::condition_variable cv;
+  bool inFlight = false, release = false;
+  std::vector<std::string> temps;
+  s.setCommitHook([&](rt::CommitStep step, const std::string& file) {
+    if (step != rt::CommitStep::WriteTemp) return rt::Storage::HookAnswer{};
+    std::unique_lock<std::mutex> lock(m);
+    temps.push_back(file);
+    inFlight = true;
+    cv.notify_all();
+    cv.wait(lock, [&] { return release; });
+    return rt::Storage::HookAnswer{};
+  });
+  ASSERT_TRUE(s.save("data.json", {{"CN", 1}}));
+  {
+    // Nothing but the save itself set the writer going.
+    std::unique_lock<std::mutex> lock(m);
+    ASSERT_TRUE(cv.wait_for(lock, std::chrono::seconds(10), [&] { return inFlight; }));
+  }
+  for (int i = 2; i <= 20; ++i) ASSERT_TRUE(s.save("data.json", {{"CN", i}}));
+  ASSERT_TRUE(s.save("tileSet.json", {{"CWC", 20}}));
+  {
+    std::lock_guard<std::mutex> lock(m);
+    release = true;
+  }
+  cv.notify_all();
+  ASSERT_TRUE(s.flush());
+  EXPECT_EQ(readFile(docs_ / "data.json"), (nlohmann::json{{"CN", 20}}));
+  EXPECT_EQ(temps, (std::vector<std::string>{"data.json", "data.json", "tileSet.json"}))
+      << "one commit of the first save, one of all that came during it";
+  EXPECT_EQ(s.writesDone(), 3u);
+}
+
+// The listener hears of a failing disk once, and again only after a save
+// has worked in between; the saves go on being tried.
+TEST_F(StorageTest, TroubleIsToldOncePerChangeWithItsCause) {
+  rt::Storage s(docs_.string(), res_.string());
+  std::vector<rt::WriteFault> told;
+  s.setTroubleListener([&](const rt::Storage::WriteTrouble& t) { told.push_back(t.fault); });
+  bool full = true;
+  s.setCommitHook([&](rt::CommitStep step, const std::string&) {
+    if (full && step == rt::CommitStep::WriteTemp) return rt::Storage::HookAnswer{rt::Storage::HookAnswer::Fail, ENOSPC};
+    return rt::Storage::HookAnswer{};
+  });
+  EXPECT_TRUE(s.save("data.json", {{"CN", 1}}));
+  EXPECT_FALSE(s.flush());
+  EXPECT_FALSE(s.save("data.json", {{"CN", 2}}));
+  EXPECT_FALSE(s.flush());
+  EXPECT_EQ(told, std::vector<rt::WriteFault>{rt::WriteFault::DiskFull}) << "one failure told, not two";
+  EXPECT_NE(s.writeError("data.json").find("No space"), std::string::npos) << s.writeError("data.json");
+  full = false;
+  EXPECT_TRUE(s.flush());
+  EXPECT_EQ(readFile(docs_ / "data.json"), (nlohmann::json{{"CN", 2}}));
+  // A real failure: the folder gives way to a plain file.
+  const fs::path away = root_ / "away";
+  fs::rename(docs_, away);
+  std::ofstream(docs_) << "not a folder";
+  s.save("data.json", {{"CN", 3}});
+  EXPECT_FALSE(s.flush());
+  EXPECT_EQ(told, (std::vector<rt::WriteFault>{rt::WriteFault::DiskFull, rt::WriteFault::None,
+                                                rt::WriteFault::NotWritable}));
+}

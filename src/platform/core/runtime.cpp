@@ -8,10 +8,18 @@
 namespace rt {
 
 namespace {
+// A handler is a step of the storage too: the saves it makes land together.
 struct DepthGuard {
   int& d;
-  explicit DepthGuard(int& depth) : d(depth) { ++d; }
-  ~DepthGuard() { --d; }
+  Storage* s;
+  DepthGuard(int& depth, const std::unique_ptr<Storage>& storage) : d(depth), s(storage.get()) {
+    ++d;
+    if (s) s->beginStep();
+  }
+  ~DepthGuard() {
+    if (s) s->endStep();
+    --d;
+  }
 };
 
 int64_t frameTime(int64_t index) { return (index * 1000 + 59) / 60; }
@@ -59,6 +67,13 @@ Runtime::Runtime(RuntimeConfig cfg, RuntimeParts parts)
   audio_->setClock(&now_);
   storage_ = std::make_unique<Storage>(
       cfg_.documentsDir.empty() ? defaultDocumentsDir() : cfg_.documentsDir, cfg_.resourceDir);
+  // A save that fails (or works again) is told on the loop, never on the writer's thread.
+  storage_->setTroubleListener([this](const Storage::WriteTrouble& t) {
+    postFromThread([this, t] {
+      auto ls = troubleListeners_;
+      for (auto& [id, l] : ls) l(t);
+    });
+  });
   http_ = std::make_unique<Http>();
   http_->setClock(&now_);
   native_ = std::make_unique<Native>(*this);
@@ -71,6 +86,8 @@ Runtime::Runtime(RuntimeConfig cfg, RuntimeParts parts)
 }
 
 Runtime::~Runtime() {
+  // The storage's last writes may fail after the loop is gone: no one is told.
+  storage_->setTroubleListener(nullptr);
   // Services may hold callbacks into objects that go first.
   timers_.cancelAll();
   transitions_.cancelAll();
@@ -84,7 +101,7 @@ void Runtime::setRandom(std::unique_ptr<Random> r) {
 }
 
 void Runtime::guard(const std::function<void()>& fn) {
-  DepthGuard d(depth_);
+  DepthGuard d(depth_, storage_);
   std::string err;
   try {
     fn();
@@ -235,7 +252,7 @@ bool Runtime::touch(TouchPhase phase, float x, float y, int id) {
   }
   bool handled = false;
   {
-    DepthGuard d(depth_);
+    DepthGuard d(depth_, storage_);
     handled = deliver(e);
   }
   if (touchFinished(phase)) touchStarts_.erase(id);
@@ -255,7 +272,7 @@ bool Runtime::replayTouch(TouchEvent e) {
   e.target = nullptr;
   bool handled = false;
   {
-    DepthGuard d(depth_);
+    DepthGuard d(depth_, storage_);
     handled = deliver(e);
   }
   runPosted();
@@ -297,6 +314,16 @@ int Runtime::addKeyListener(KeyListener l) {
 
 void Runtime::removeKeyListener(int id) {
   std::erase_if(keyListeners_, [&](auto& p) { return p.first == id; });
+}
+
+int Runtime::addWriteTroubleListener(std::function<void(const Storage::WriteTrouble&)> l) {
+  int id = nextListenerId_++;
+  troubleListeners_.emplace_back(id, std::move(l));
+  return id;
+}
+
+void Runtime::removeWriteTroubleListener(int id) {
+  std::erase_if(troubleListeners_, [&](auto& p) { return p.first == id; });
 }
 
 void Runtime::addSystemListener(std::function<void(const SystemEvent&)> l) {

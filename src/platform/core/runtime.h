@@ -126,6 +126,10 @@ class Runtime {
   int addKeyListener(KeyListener l);
   void removeKeyListener(int id);
   void addSystemListener(std::function<void(const SystemEvent&)> l);
+  // Told on the loop when saves start failing and when they work again
+  // (see Storage::setTroubleListener).
+  int addWriteTroubleListener(std::function<void(const Storage::WriteTrouble&)> l);
+  void removeWriteTroubleListener(int id);
   void systemEvent(const std::string& type);
 
   // --- objects and services
@@ -206,6 +210,7 @@ class Runtime {
   std::vector<int> pollListenerIds_;  // among frameListeners_: they move nothing
   std::vector<std::pair<int, KeyListener>> keyListeners_;
   std::vector<std::function<void(const SystemEvent&)>> systemListeners_;
+  std::vector<std::pair<int, std::function<void(const Storage::WriteTrouble&)>>> troubleListeners_;
   std::function<bool(const std::string&)> errorListener_;
   std::vector<std::string> errors_;
   int nextListenerId_ = 1;

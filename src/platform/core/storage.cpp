@@ -13,6 +13,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <future>
 #include <sstream>
 
 namespace fs = std::filesystem;
@@ -188,10 +189,63 @@ std::string defaultDocumentsDir() {
   return h + "/.local/share/tazzerin";
 }
 
+namespace {
+
+// FNV-1a, 64 bits: tells a whole temp file from a cut one in the journal.
+std::string textHash(const std::string& text) {
+  uint64_t h = 14695981039346656037ull;
+  for (unsigned char c : text) {
+    h ^= c;
+    h *= 1099511628211ull;
+  }
+  char buf[17];
+  std::snprintf(buf, sizeof buf, "%016llx", static_cast<unsigned long long>(h));
+  return buf;
+}
+
+void syncFolder(const std::string& dir) {
+  int dfd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY);
+  if (dfd >= 0) {
+    ::fsync(dfd);
+    ::close(dfd);
+  }
+}
+
+// Size and hash of a regular file, when it reads whole.
+bool fileMatches(const std::string& path, uint64_t size, const std::string& hash) {
+  struct stat st {};
+  if (::lstat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode) || uint64_t(st.st_size) != size)
+    return false;
+  std::string text, err;
+  return readAll(path, text, err) && text.size() == size && textHash(text) == hash;
+}
+
+}  // namespace
+
+WriteFault writeFaultOf(int err) {
+  switch (err) {
+    case 0: return WriteFault::None;
+    case ENOSPC:
+    case EDQUOT:
+    case EFBIG: return WriteFault::DiskFull;
+    case EACCES:
+    case EPERM:
+    case EROFS:
+    case ENOTDIR:
+    case ENOENT:
+    case EISDIR: return WriteFault::NotWritable;
+    default: return WriteFault::Other;
+  }
+}
+
 Storage::Storage(std::string documentsDir, std::string resourceDir)
     : docs_(documentsDir.empty() ? defaultDocumentsDir() : std::move(documentsDir)),
       res_(std::move(resourceDir)) {
-  if (ensureDir(docs_)) rt::sweepTempFiles(docs_);
+  if (ensureDir(docs_)) {
+    // The journal names temp files: it is settled before they are swept.
+    settleJournal();
+    rt::sweepTempFiles(docs_);
+  }
   writer_ = std::thread([this] { writerLoop(); });
 }
 
@@ -199,62 +253,315 @@ Storage::~Storage() {
   {
     std::lock_guard<std::mutex> lock(m_);
     stop_ = true;
+    sealLocked();
   }
   wake_.notify_all();
   writer_.join();
-  writeWaiting(true);
+  writeSealed(true);
+}
+
+void Storage::setTroubleListener(std::function<void(const WriteTrouble&)> l) {
+  std::lock_guard<std::mutex> io(io_);
+  trouble_ = std::move(l);
+}
+
+void Storage::setCommitHook(CommitHook hook) {
+  std::lock_guard<std::mutex> io(io_);
+  hook_ = std::move(hook);
+}
+
+Storage::HookAnswer Storage::ask(CommitStep step, const std::string& file) {
+  if (!hook_) return {};
+  HookAnswer a = hook_(step, file);
+  if (a.kind == HookAnswer::Kill) {
+    std::lock_guard<std::mutex> lock(m_);
+    killed_ = true;
+  }
+  return a;
+}
+
+void Storage::beginStep() {
+  std::lock_guard<std::mutex> lock(m_);
+  ++stepDepth_;
+}
+
+void Storage::endStep() {
+  {
+    std::lock_guard<std::mutex> lock(m_);
+    if (stepDepth_ > 0 && --stepDepth_ > 0) return;
+    if (open_.empty()) return;
+    sealLocked();
+  }
+  wake_.notify_one();
+}
+
+void Storage::sealLocked() {
+  if (open_.empty()) return;
+  for (auto& [name, w] : open_) sealed_[name] = std::move(w);
+  open_.clear();
+  sealedFailed_ = false;  // a new step tries the failed one again with it
 }
 
 void Storage::writerLoop() {
   std::unique_lock<std::mutex> lock(m_);
   for (;;) {
-    auto due = [this] {
-      return std::any_of(waiting_.begin(), waiting_.end(), [](const auto& w) { return !w.second.failed; });
-    };
-    wake_.wait(lock, [&] { return stop_ || due(); });
-    if (stop_) return;
-    // Let the rest of a burst arrive, so it costs one write a file.
-    wake_.wait_for(lock, std::chrono::milliseconds(kWriteDelayMs), [this] { return stop_; });
+    // No delay: a sealed group is written at once; what comes meanwhile
+    // waits for the commit in flight and goes in the next.
+    wake_.wait(lock, [&] { return stop_ || (!sealed_.empty() && !sealedFailed_ && !killed_); });
     if (stop_) return;
     lock.unlock();
-    writeWaiting(false);
+    writeSealed(false);
     lock.lock();
   }
 }
 
-bool Storage::writeWaiting(bool retry) {
+bool Storage::writeSealed(bool retry) {
   std::lock_guard<std::mutex> io(io_);
-  std::vector<std::pair<std::string, Waiting>> todo;
+  Group todo;
   {
     std::lock_guard<std::mutex> lock(m_);
-    for (const auto& [name, w] : waiting_)
-      if (retry || !w.failed) todo.emplace_back(name, w);
+    if (killed_) return false;
+    if (sealed_.empty()) return true;
+    if (sealedFailed_ && !retry) return false;
+    writing_ = std::move(sealed_);
+    sealed_.clear();
+    sealedFailed_ = false;
+    todo = writing_;
   }
+  int err = 0;
+  std::map<std::string, std::string> unwritable;
+  const std::string error = commit(todo, err, unwritable);
+  std::optional<WriteTrouble> tell;
   bool allWritten = true;
-  for (const auto& [name, w] : todo) {
-    std::string error;
-    if (w.value) {
-      error = writeFile(name, *w.value);
-    } else {
-      nlohmann::json made = (*w.make)();
-      error = jsonDepth(made) > kMaxJsonDepth ? "nested deeper than " + std::to_string(kMaxJsonDepth)
-                                              : writeFile(name, made);
-    }
+  {
     std::lock_guard<std::mutex> lock(m_);
     if (error.empty()) {
-      errors_.erase(name);
-      ++writes_;
+      for (const auto& [name, w] : todo) {
+        if (auto bad = unwritable.find(name); bad != unwritable.end()) {
+          errors_[name] = bad->second;
+          sealed_.try_emplace(name, std::move(writing_[name]));
+          sealedFailed_ = true;
+        } else {
+          errors_.erase(name);
+          ++writes_;
+        }
+      }
+      if (failing_ && unwritable.empty()) tell = WriteTrouble{};
+      if (unwritable.empty()) failing_ = false;
     } else {
-      errors_[name] = error;
+      // Kept under what was sealed meanwhile: the later values win, and the
+      // next commit takes the group whole again.
+      for (auto& [name, w] : writing_) {
+        sealed_.try_emplace(name, std::move(w));
+        errors_[name] = error;
+      }
+      sealedFailed_ = true;
+      if (!failing_ && !killed_) tell = WriteTrouble{err ? writeFaultOf(err) : WriteFault::Other, error};
+      failing_ = true;
       allWritten = false;
     }
-    // A later save of the file stays waiting for its own write.
-    auto it = waiting_.find(name);
-    if (it == waiting_.end() || it->second.seq != w.seq) continue;
-    if (error.empty()) waiting_.erase(it);
-    else it->second.failed = true;
+    writing_.clear();
+    allWritten = allWritten && sealed_.empty() && open_.empty();
   }
+  // Told in the order of the commits: still under the commit's lock.
+  if (tell && trouble_) trouble_(*tell);
   return allWritten;
+}
+
+std::string Storage::commit(const Group& files, int& err, std::map<std::string, std::string>& unwritable) {
+  err = 0;
+  auto failed = [&](const std::string& step, int e) {
+    err = e;
+    return step + ": " + std::strerror(e);
+  };
+  if (!ensureDir(docs_)) return failed("the documents folder cannot be made", ENOTDIR);
+  // A journal a failed commit left goes first, so its renames never land
+  // over this commit's files.
+  if (!settleJournal()) return failed("an earlier commit could not be finished", errno ? errno : EIO);
+
+  struct Prepared {
+    std::string name, temp, hash;
+    uint64_t size = 0;
+    int fd = -1;  // open until its fsync
+  };
+  std::vector<Prepared> temps;
+  auto dropTemps = [&] {
+    for (Prepared& p : temps) {
+      if (p.fd >= 0) ::close(p.fd);
+      p.fd = -1;
+      ::unlink((docs_ + "/" + p.temp).c_str());
+    }
+  };
+  auto answer = [&](CommitStep step, const std::string& file) -> std::optional<std::string> {
+    HookAnswer a = ask(step, file);
+    if (a.kind == HookAnswer::Kill) {
+      // The files stay as a kill leaves them; only the descriptors go.
+      for (Prepared& p : temps)
+        if (p.fd >= 0) ::close(p.fd), p.fd = -1;
+      return std::string("stopped");
+    }
+    if (a.kind == HookAnswer::Fail) {
+      if (step == CommitStep::WriteTemp || step == CommitStep::WriteJournal) dropTemps();
+      return failed(file.empty() ? "commit" : file, a.err);
+    }
+    return std::nullopt;
+  };
+
+  for (const auto& [name, w] : files) {
+    std::string text;
+    try {
+      nlohmann::json made;
+      const nlohmann::json* value = w.value.get();
+      if (!value) {
+        made = (*w.make)();
+        value = &made;
+      }
+      if (jsonDepth(*value) > kMaxJsonDepth) {
+        // It could never be written: it stays waiting, and keeps no other
+        // file of its group from the disk.
+        unwritable[name] = name + ": nested deeper than " + std::to_string(kMaxJsonDepth);
+        continue;
+      }
+      // Bad UTF-8 (a token from outside, say) must not make every later save fail.
+      text = value->dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+    } catch (const std::exception&) {
+      dropTemps();
+      return failed(name, ENOMEM);
+    }
+    if (auto stop = answer(CommitStep::WriteTemp, name)) return *stop;
+    std::string tmpl = docs_ + "/." + name + ".tmp-XXXXXX";
+    std::vector<char> buf(tmpl.begin(), tmpl.end());
+    buf.push_back('\0');
+    int fd = ::mkstemp(buf.data());
+    if (fd < 0) {
+      const int e = errno;
+      dropTemps();
+      return failed(name + ": create", e);
+    }
+    temps.push_back({name, fs::path(buf.data()).filename().string(), textHash(text), text.size(), fd});
+    if (!writeFully(fd, text)) {
+      const int e = errno;
+      dropTemps();
+      return failed(name + ": write", e);
+    }
+  }
+  // The temps' fsyncs go side by side: the file system commits them as one.
+  {
+    std::vector<std::future<int>> synced;
+    for (size_t i = 1; i < temps.size(); ++i)
+      synced.push_back(std::async(std::launch::async, [fd = temps[i].fd] { return ::fsync(fd) == 0 ? 0 : errno; }));
+    std::vector<int> errs{temps.empty() ? 0 : (::fsync(temps[0].fd) == 0 ? 0 : errno)};
+    for (auto& f : synced) errs.push_back(f.get());
+    for (size_t i = 0; i < temps.size(); ++i) {
+      if (::close(temps[i].fd) != 0 && errs[i] == 0) errs[i] = errno;
+      temps[i].fd = -1;
+    }
+    for (size_t i = 0; i < temps.size(); ++i)
+      if (errs[i] != 0) {
+        const std::string name = temps[i].name;
+        dropTemps();
+        return failed(name + ": fsync", errs[i]);
+      }
+  }
+
+  if (temps.empty()) return "";
+  const bool journal = temps.size() > 1;
+  if (journal) {
+    nlohmann::json renames = nlohmann::json::array();
+    for (const Prepared& p : temps)
+      renames.push_back({{"from", p.temp}, {"to", p.name}, {"size", p.size}, {"hash", p.hash}});
+    if (auto stop = answer(CommitStep::WriteJournal, "")) return *stop;
+    // Written in place: a journal cut short is no JSON, and is dropped with
+    // its temps on opening, as no rename can have begun before its fsync.
+    const std::string path = docs_ + "/" + kJournalName;
+    const std::string text = nlohmann::json{{"renames", renames}}.dump();
+    int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0600);
+    const char* step = fd < 0 ? "create" : !writeFully(fd, text) ? "write" : ::fsync(fd) != 0 ? "fsync" : nullptr;
+    const int e = step ? errno : 0;
+    if (fd >= 0) ::close(fd);
+    if (step) {
+      ::unlink(path.c_str());
+      dropTemps();
+      return failed(std::string("journal: ") + step, e ? e : EIO);
+    }
+  }
+  for (const Prepared& p : temps) {
+    if (auto stop = answer(CommitStep::Rename, p.name)) return *stop;
+    if (::rename((docs_ + "/" + p.temp).c_str(), (docs_ + "/" + p.name).c_str()) != 0) {
+      const int e = errno;
+      // Without a journal nothing else moved; with one, the next commit (or
+      // opening) finishes its renames.
+      if (!journal) dropTemps();
+      return failed(p.name + ": rename", e);
+    }
+  }
+  if (auto stop = answer(CommitStep::SyncFolder, "")) return *stop;
+  syncFolder(docs_);
+  if (journal) {
+    if (auto stop = answer(CommitStep::RemoveJournal, "")) return *stop;
+    ::unlink((docs_ + "/" + kJournalName).c_str());
+  }
+  return "";
+}
+
+bool Storage::settleJournal() {
+  const std::string path = docs_ + "/" + kJournalName;
+  struct stat st {};
+  if (::lstat(path.c_str(), &st) != 0) return true;  // none: the usual case
+  if (!S_ISREG(st.st_mode)) return false;           // not ours to remove
+  struct Entry {
+    std::string from, to, hash;
+    uint64_t size = 0;
+  };
+  std::vector<Entry> entries;
+  bool sound = false;
+  std::string text, err;
+  if (st.st_size < (1 << 20) && readAll(path, text, err)) {
+    const nlohmann::json j = parseJson(text);
+    const nlohmann::json* list = j.is_object() && j.contains("renames") ? &j["renames"] : nullptr;
+    sound = list && list->is_array() && !list->empty();
+    for (size_t i = 0; sound && i < list->size(); ++i) {
+      const nlohmann::json& e = (*list)[i];
+      sound = e.is_object() && e.value("from", nlohmann::json()).is_string() &&
+              e.value("to", nlohmann::json()).is_string() &&
+              e.value("hash", nlohmann::json()).is_string() &&
+              e.value("size", nlohmann::json()).is_number_unsigned();
+      if (!sound) break;
+      Entry x{e["from"].get<std::string>(), e["to"].get<std::string>(), e["hash"].get<std::string>(),
+              e["size"].get<uint64_t>()};
+      // Only a temp of the file it names, never the journal: nothing else
+      // in the folder can be moved by a journal.
+      sound = validName(x.to) && x.to != kJournalName && isTempName(x.from) &&
+              x.from.compare(0, x.to.size() + 6, "." + x.to + ".tmp-") == 0 &&
+              x.from.size() == x.to.size() + 12;
+      entries.push_back(std::move(x));
+    }
+  }
+  // Finished when every temp is whole or already in place; else the commit
+  // never reached its renames and is dropped (the old files stay).
+  bool whole = sound;
+  for (const Entry& e : entries) {
+    if (!whole) break;
+    whole = fileMatches(docs_ + "/" + e.from, e.size, e.hash) ||
+            (::access((docs_ + "/" + e.from).c_str(), F_OK) != 0 &&
+             fileMatches(docs_ + "/" + e.to, e.size, e.hash));
+  }
+  bool done = true;
+  if (whole) {
+    for (const Entry& e : entries) {
+      const std::string from = docs_ + "/" + e.from;
+      if (::access(from.c_str(), F_OK) == 0 && ::rename(from.c_str(), (docs_ + "/" + e.to).c_str()) != 0)
+        done = false;
+    }
+    syncFolder(docs_);
+  } else {
+    for (const Entry& e : entries)
+      if (isTempName(e.from)) ::unlink((docs_ + "/" + e.from).c_str());
+  }
+  if (!done) return false;
+  ::unlink(path.c_str());
+  syncFolder(docs_);
+  return true;
 }
 
 bool Storage::saveNow(const std::string& name, nlohmann::json value) {
@@ -262,17 +569,19 @@ bool Storage::saveNow(const std::string& name, nlohmann::json value) {
     // A refused value, or one whose file failed before: this write may mend it.
     if (!validName(name)) return false;
     std::lock_guard<std::mutex> lock(m_);
-    if (!waiting_.count(name)) return false;
+    if (!findWaiting(name)) return false;
   }
   flush();
   std::lock_guard<std::mutex> lock(m_);
-  return !waiting_.count(name);
+  return !findWaiting(name);
 }
 
 bool Storage::flush() {
-  writeWaiting(true);
-  std::lock_guard<std::mutex> lock(m_);
-  return waiting_.empty();
+  {
+    std::lock_guard<std::mutex> lock(m_);
+    sealLocked();
+  }
+  return writeSealed(true);
 }
 
 uint64_t Storage::writesDone() const {
@@ -312,7 +621,7 @@ std::string Storage::documentPath(const std::string& name) const {
 }
 
 bool Storage::save(const std::string& name, nlohmann::json value) {
-  if (!validName(name)) return false;
+  if (!validName(name) || name == kJournalName) return false;
   if (jsonDepth(value) > kMaxJsonDepth) return false;
   Waiting w;
   w.value = std::make_shared<const nlohmann::json>(std::move(value));
@@ -320,7 +629,7 @@ bool Storage::save(const std::string& name, nlohmann::json value) {
 }
 
 bool Storage::saveMade(const std::string& name, Maker make) {
-  if (!validName(name) || !make) return false;
+  if (!validName(name) || name == kJournalName || !make) return false;
   Waiting w;
   w.make = std::make_shared<const Maker>(std::move(make));
   return keep(name, std::move(w));
@@ -328,29 +637,25 @@ bool Storage::saveMade(const std::string& name, Maker make) {
 
 bool Storage::keep(const std::string& name, Waiting w) {
   bool lastWriteFailed = false;
+  bool sealed = false;
   {
     std::lock_guard<std::mutex> lock(m_);
-    w.seq = ++seq_;
-    w.failed = false;
-    waiting_[name] = std::move(w);
+    open_[name] = std::move(w);
     lastWriteFailed = errors_.count(name) > 0;
+    // Outside any step a save is a group of its own.
+    if (stepDepth_ == 0) {
+      sealLocked();
+      sealed = true;
+    }
   }
-  wake_.notify_one();
+  if (sealed) wake_.notify_one();
   return !lastWriteFailed;
 }
 
-std::string Storage::writeFile(const std::string& name, const nlohmann::json& value) {
-  if (!ensureDir(docs_)) return "the documents folder cannot be made";
-  std::string text;
-  try {
-    // Bad UTF-8 (a token from outside, say) must not make every later save fail.
-    text = value.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
-  } catch (const std::exception&) {
-    return "out of memory";
-  }
-  std::string error;
-  if (!writeFileAtomic(docs_ + "/" + name, text, &error)) return error.empty() ? "write failed" : error;
-  return "";
+const Storage::Waiting* Storage::findWaiting(const std::string& name) const {
+  for (const Group* g : {&open_, &sealed_, &writing_})
+    if (auto it = g->find(name); it != g->end()) return &it->second;
+  return nullptr;
 }
 
 LoadResult Storage::load(const std::string& name) const {
@@ -363,13 +668,13 @@ LoadResult Storage::load(const std::string& name) const {
   std::shared_ptr<const Maker> make;
   {
     std::lock_guard<std::mutex> lock(m_);
-    if (auto it = waiting_.find(name); it != waiting_.end()) {
-      if (it->second.value) {
+    if (const Waiting* w = findWaiting(name)) {
+      if (w->value) {
         r.status = LoadStatus::Ok;
-        r.value = *it->second.value;
+        r.value = *w->value;
         return r;
       }
-      make = it->second.make;
+      make = w->make;
     }
   }
   if (make) {
@@ -412,12 +717,12 @@ LoadResult Storage::load(const std::string& name) const {
 
 bool Storage::remove(const std::string& name) {
   if (!validName(name)) return false;
-  // Past any write in progress, so none puts the file back afterwards.
+  // Past any commit in progress, so none puts the file back afterwards.
   std::lock_guard<std::mutex> io(io_);
   bool waited = false;
   {
     std::lock_guard<std::mutex> lock(m_);
-    waited = waiting_.erase(name) > 0;
+    waited = open_.erase(name) + sealed_.erase(name) > 0;
     errors_.erase(name);
   }
   return (::unlink((docs_ + "/" + name).c_str()) == 0) || waited;
@@ -427,21 +732,22 @@ bool Storage::exists(const std::string& name) const {
   if (!validName(name)) return false;
   {
     std::lock_guard<std::mutex> lock(m_);
-    if (waiting_.count(name)) return true;
+    if (findWaiting(name)) return true;
   }
   struct stat st {};
   return ::stat((docs_ + "/" + name).c_str(), &st) == 0;
 }
 
 bool Storage::rename(const std::string& from, const std::string& to) {
-  if (!validName(from) || !validName(to)) return false;
+  if (!validName(from) || !validName(to) || to == kJournalName) return false;
   flush();
   std::lock_guard<std::mutex> io(io_);
   {
     // The renamed file replaces whatever `to` was about to become.
     std::lock_guard<std::mutex> lock(m_);
-    if (waiting_.count(from)) return false;  // its write failed: nothing on disk to move
-    waiting_.erase(to);
+    if (findWaiting(from)) return false;  // its write failed: nothing on disk to move
+    open_.erase(to);
+    sealed_.erase(to);
   }
   const std::string src = docs_ + "/" + from, dst = docs_ + "/" + to;
   struct stat st {};
@@ -455,7 +761,7 @@ std::string Storage::setAside(const std::string& name) {
   std::lock_guard<std::mutex> io(io_);
   {
     std::lock_guard<std::mutex> lock(m_);
-    if (waiting_.count(name)) return "";  // its write failed: nothing on disk to keep aside
+    if (findWaiting(name)) return "";  // its write failed: nothing on disk to keep aside
   }
   const std::string to = setAsideFile(docs_ + "/" + name);
   return to.empty() ? "" : fs::path(to).filename().string();
