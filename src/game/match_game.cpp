@@ -361,13 +361,7 @@ void MatchGame::putBoard(bool special) {
   fadeTo(g.gfx.coinsGroup, 0, 1, 1500);
   fadeTo(g.gfx.payoutGroup, 0, 1, 1500);
   fadeTo(g.gfx.dotGroup, 0, 1, 1500);
-  if (r.CMSG.size() > 5 && g.txt.newWord) {
-    g.txt.newWord->setText(r.CMSG);
-    g.txt.newWord->anchorX = 0.5f;
-    g.txt.newWord->x = g.screen.W / 2;
-    g.txt.newWord->alpha = 1;
-    fadeTo(g.gfx.messageGroup, 0, 1, 1500);
-  }
+  g.showMessage.putBackLine(r.CMSG);
   g.wordInput.forgetTrace();
   if (r.CPO > 0) {
     for (int i = 1; i <= kTileCount; ++i) {
@@ -958,15 +952,13 @@ void MatchGc::saveNow() {
   if (!m.isOn || m.ended || !m.turnBased() || !m.time_ || *m.time_ <= 0) return;
   MatchSetRecord& r = g.matchSet;
   r.CPO = g.coins.currentPayout();
-  r.CMSG = g.txt.newWord && g.txt.newWord->alpha >= 0.999f ? g.txt.newWord->text() : " ";
+  r.CMSG = g.showMessage.savedLine();
   r.CMX = g.word.multiplyNext();
   r.CMN = g.word.multiplyNow();
   r.CWC = g.word.validCount();
   r.CWT = g.word.usedWords();
-  for (int i = 1; i <= kTileCount; ++i) {
-    r.CLTT[size_t(i - 1)] = g.board.tile(i).letterFrame;
-    r.CCB[size_t(i - 1)] = g.board.tile(i).comboFrame;
-  }
+  r.CLTT = g.board.letterList();
+  r.CCB = g.board.gemList();
   r.MT = *m.time_;
   if (!saveMatchSet(m.app, r)) m.app.log("matchSet.json: save failed");
 }

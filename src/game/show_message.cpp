@@ -27,6 +27,10 @@ namespace tz {
 // One message text on, with its group.
 void ShowMessage::showLine(const TextPtr& t, const std::string& s) {
   if (!t) return;
+  if (t == g.txt.newWord) {
+    wordLine_ = s;
+    wordLineShown_ = true;
+  }
   t->setText(s);
   t->anchorX = 0.5f;
   t->x = g.screen.W / 2;
@@ -112,10 +116,22 @@ void ShowMessage::dotsOfResumedBoard() {
 }
 
 void ShowMessage::done() {
+  wordLineShown_ = false;
   setAlpha(g.txt.newWord, 0);
   setAlpha(g.txt.usedWord, 0);
   setAlpha(g.txt.noWord, 0);
   setAlpha(g.gfx.messageGroup, 0);
+}
+
+void ShowMessage::putBackLine(const std::string& s) {
+  if (s.size() <= 5 || !g.txt.newWord) return;
+  wordLine_ = s;
+  wordLineShown_ = true;
+  g.txt.newWord->setText(s);
+  g.txt.newWord->anchorX = 0.5f;
+  g.txt.newWord->x = g.screen.W / 2;
+  g.txt.newWord->alpha = 1;
+  fadeTo(g.gfx.messageGroup, 0, 1, 1500);
 }
 
 void ShowMessage::hidePrevWord() {

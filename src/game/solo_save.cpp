@@ -53,17 +53,12 @@ void SoloSave::saveTileSet() {
   if (!g.word.initTiles() || !g.userStats.tileReady()) return;
   TileSetRecord& r = g.tileSet;
   r.CPO = g.coins.currentPayout();
-  const TextPtr& nw = g.txt.newWord;
-  r.CMSG = (nw && nw->alpha >= 0.999f) ? nw->text() : std::string(" ");
+  r.CMSG = g.showMessage.savedLine();
   r.CWC = g.word.validCount();
   r.CWT = g.word.usedWords();
   r.CGS = true;
-  r.CLTT.assign(20, 1);
-  r.CCB.assign(20, 2);
-  for (int i = 1; i <= kTileCount; ++i) {
-    r.CLTT[i - 1] = g.board.tile(i).letterFrame;
-    r.CCB[i - 1] = g.board.tile(i).comboFrame;
-  }
+  r.CLTT = g.board.letterList();
+  r.CCB = g.board.gemList();
   r.MT = g.soloGame.time();
   g.run.saveTileSet(app);
 }
@@ -92,18 +87,6 @@ void SoloSave::resumeBoard() {
   }
 }
 
-// The last message returns; a blank (or a stub of one) does not.
-void SoloSave::resumeMessage() {
-  const TileSetRecord& r = g.tileSet;
-  if (r.CMSG.size() > 5 && g.txt.newWord) {
-    g.txt.newWord->setText(r.CMSG);
-    g.txt.newWord->anchorX = 0.5f;
-    g.txt.newWord->x = g.screen.W / 2;
-    g.txt.newWord->alpha = 1;
-    fadeTo(g.gfx.messageGroup, 0, 1, 1500);
-  }
-}
-
 void SoloSave::resumeTileSet() {
   g.touchGroup.endTouchNow();
   resumeCounters();
@@ -116,7 +99,7 @@ void SoloSave::resumeTileSet() {
   fadeTo(g.gfx.coinsGroup, 0, 1, 1500);
   fadeTo(g.gfx.payoutGroup, 0, 1, 1500);
   fadeTo(g.gfx.dotGroup, 0, 1, 1500);
-  resumeMessage();
+  g.showMessage.putBackLine(g.tileSet.CMSG);
   g.wordInput.forgetTrace();
   // A board with coins on it fades in; an untouched one spins in again.
   if (g.coins.currentPayout() > 0) {

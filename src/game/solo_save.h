@@ -19,7 +19,6 @@ class SoloSave : public GamePart {
 
  private:
   void resumeCounters();
-  void resumeMessage();
   void resumeBoard();
 };
 
