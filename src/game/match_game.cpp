@@ -4,6 +4,7 @@
 
 #include "shell/format_commas.h"
 #include "game/game_visit.h"
+#include "game/game_events.h"
 #include "match/match_net.h"
 #include "match/match_record.h"
 #include "match/turn_end.h"
@@ -48,7 +49,11 @@ std::string extraText(const App& app, const char* k) {
 
 }  // namespace
 
-MatchGame::MatchGame(GameVisit& visit) : GamePart(visit), gpgs(*this), gc(*this) {}
+MatchGame::MatchGame(GameVisit& visit) : GamePart(visit), gpgs(*this), gc(*this) {
+  g.events.wordAccepted.on(OnWordAccepted::Save, [this](const WordAccepted& a) {
+    if (a.inMatch && !a.gemsTurning) saveNow();
+  });
+}
 MatchGame::~MatchGame() = default;
 
 // ---------------------------------------------------------------- entry

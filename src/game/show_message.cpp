@@ -7,6 +7,7 @@
 #include "rules/check_level.h"
 #include "rules/check_payout.h"
 #include "game/game_visit.h"
+#include "game/game_events.h"
 #include "extras/moregames.h"
 #include "extras/tips.h"
 #include "store/top_spin.h"
@@ -25,6 +26,11 @@
 namespace tz {
 
 // One message text on, with its group.
+ShowMessage::ShowMessage(GameVisit& visit) : GamePart(visit) {
+  g.events.wordAccepted.on(OnWordAccepted::Line,
+                           [this](const WordAccepted& a) { wordCreated(a.word); });
+}
+
 void ShowMessage::showLine(const TextPtr& t, const std::string& s) {
   if (!t) return;
   if (t == g.txt.newWord) {

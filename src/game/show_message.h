@@ -16,7 +16,7 @@ using Step = std::function<void()>;
 
 class ShowMessage : public GamePart {
  public:
-  using GamePart::GamePart;
+  explicit ShowMessage(GameVisit& visit);
   void updateCoins();
   void coinsPostComboAward();
   void updateDots();

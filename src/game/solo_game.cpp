@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "game/game_visit.h"
+#include "game/game_events.h"
 #include "shell/popup.h"
 #include "store/shop.h"
 #include "game/coins.h"
@@ -12,6 +13,7 @@
 #include "game/word_input.h"
 #include "game/end_game.h"
 #include "game/key_handler.h"
+#include "game/power_up.h"
 #include "game/show_message.h"
 #include "game/touch_group.h"
 #include "game/match_game.h"
@@ -24,6 +26,34 @@ namespace {
 const char* kStoreUnavailable = "Store is not available\nat this time. Please\ntry again later.";
 
 }  // namespace
+
+SoloGame::SoloGame(GameVisit& visit) : GamePart(visit) {
+  g.events.wordAccepted.on(OnWordAccepted::Offers, [this](const WordAccepted& a) {
+    if (!a.inMatch) promptsAndOffers(a.count);
+  });
+}
+
+// The prompts and the S-tile offer after a valid word (solo games only).
+void SoloGame::promptsAndOffers(int64_t n) {
+  const bool gf1 = app.data.GF1;
+  const int64_t t = time();
+  if (!gf1 && n >= 17 && n != 20 && n != 25 && n != 30 && app.data.GLD < 1000) {
+    if (t > 60) g.showMessage.giftPowerup();
+    return;
+  }
+  if ((n == 89 || n == 189) && gf1) {
+    if (t > 60) g.showMessage.tryPowerup();
+    return;
+  }
+  const bool offerCount = n % 100 == 98 && n >= 98 && n <= 598;
+  // The network probe blocks, so it is tested last.
+  if (offerCount && t > 60 && app.flags.isIAP && !app.myIAP.validProducts.empty() &&
+      app.myDevice.networkConnection && app.myDevice.networkConnection()) {
+    app.sceneState.localGroup = g.localGroup.group;
+    pauseTimer();
+    app.shop().offerTileS(g.hold([this] { resumeTimer(); }), PowerUp::tileSStep(app));
+  }
+}
 
 void SoloGame::runOrPark(Step s) {
   if (!s) return;

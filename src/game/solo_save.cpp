@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "game/game_visit.h"
+#include "game/game_events.h"
 #include "store/shop.h"
 #include "game/coins.h"
 #include "game/combo.h"
@@ -19,6 +20,13 @@
 namespace tz {
 
 using nlohmann::json;
+
+// A match's word is saved with the match, unless its gems turn first.
+SoloSave::SoloSave(GameVisit& visit) : GamePart(visit) {
+  g.events.wordAccepted.on(OnWordAccepted::Save, [this](const WordAccepted& a) {
+    if (!a.inMatch || a.gemsTurning) saveTileSet();
+  });
+}
 
 void SoloSave::loadTileSet() {
   // A save that failed left the player's board in memory only: the file is

@@ -164,7 +164,6 @@ class WordInput : public GamePart {
   void highlightTile(int tile);
   void validWord(const std::string& text);
   void startGems();
-  void promptsAndOffers(int64_t n);
   void queueBigWin();
 
   TileJumped jump_;

@@ -1,0 +1,111 @@
+// The facts the parts of a visit tell each other. A part emits a fact and
+// does not know who listens; the others react. The hub is the visit's, so
+// every reaction goes with the visit; a reaction from outside the visit
+// keeps a Subscription, which ends it early and is harmless once the visit
+// has gone.
+//
+// Reactions run in their step's order (the enum beside each event), then in
+// the order they were added, so a fact whose reactions depend on each other
+// (the line before the save that writes it) says so in one place.
+#pragma once
+
+#include <algorithm>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace tz {
+
+// Ends its reaction when it goes (or on reset), unless the event went first.
+class Subscription {
+ public:
+  Subscription() = default;
+  explicit Subscription(std::weak_ptr<bool> on) : on_(std::move(on)) {}
+  Subscription(Subscription&&) noexcept = default;
+  Subscription& operator=(Subscription&& o) noexcept {
+    if (this != &o) {
+      reset();
+      on_ = std::move(o.on_);
+    }
+    return *this;
+  }
+  Subscription(const Subscription&) = delete;
+  Subscription& operator=(const Subscription&) = delete;
+  ~Subscription() { reset(); }
+  void reset() {
+    if (auto on = on_.lock()) *on = false;
+    on_.reset();
+  }
+  bool active() const {
+    auto on = on_.lock();
+    return on && *on;
+  }
+
+ private:
+  std::weak_ptr<bool> on_;
+};
+
+template <class Order, class... Args>
+class Event {
+ public:
+  using Reaction = std::function<void(Args...)>;
+
+  // A part's reaction, for as long as the visit lives.
+  void on(Order step, Reaction r) { add(step, std::move(r)); }
+  // A reaction that ends with the returned subscription.
+  [[nodiscard]] Subscription subscribe(Order step, Reaction r) {
+    return Subscription(add(step, std::move(r)));
+  }
+
+  // Every reaction in order; one added meanwhile waits for the next fact,
+  // one ended meanwhile does not run.
+  void emit(Args... args) const {
+    const std::vector<Slot> now = slots_;
+    for (const Slot& s : now)
+      if (*s.on) (*s.react)(args...);
+  }
+  size_t reactions() const {
+    return size_t(std::count_if(slots_.begin(), slots_.end(), [](const Slot& s) { return *s.on; }));
+  }
+
+ private:
+  struct Slot {
+    Order step;
+    std::shared_ptr<bool> on;
+    std::shared_ptr<const Reaction> react;
+  };
+  std::weak_ptr<bool> add(Order step, Reaction r) {
+    std::erase_if(slots_, [](const Slot& s) { return !*s.on; });
+    auto on = std::make_shared<bool>(true);
+    auto at = std::upper_bound(slots_.begin(), slots_.end(), step,
+                               [](Order a, const Slot& s) { return int(a) < int(s.step); });
+    slots_.insert(at, Slot{step, on, std::make_shared<const Reaction>(std::move(r))});
+    return on;
+  }
+  std::vector<Slot> slots_;
+};
+
+// ---------------------------------------------------------------- the facts
+
+// A traced word was judged valid and paid for, and its gems have begun to
+// turn or to pay: its text, the coins it earned, the coins of its gems and
+// letter bonus, the board's count of valid words after it, whether it was a
+// match's, and whether the gems turn before they pay. The line comes before
+// the save, which writes it.
+struct WordAccepted {
+  std::string word;
+  int64_t coins = 0;
+  int64_t gemCoins = 0;
+  int64_t count = 0;
+  bool inMatch = false;
+  bool gemsTurning = false;
+};
+enum class OnWordAccepted { Line, Save, ScoreFx, Sparkle, Offers };
+
+struct GameEvents {
+  Event<OnWordAccepted, const WordAccepted&> wordAccepted;
+};
+
+}  // namespace tz
