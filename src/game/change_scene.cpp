@@ -1,6 +1,7 @@
 #include "game/change_scene.h"
 
 #include "game/game_visit.h"
+#include "game/game_events.h"
 #include "match/stats.h"
 #include "shell/popup.h"
 #include "store/shop.h"
@@ -19,6 +20,12 @@
 #include "shell/app.h"
 
 namespace tz {
+
+ChangeScene::ChangeScene(GameVisit& visit) : GamePart(visit) {
+  g.events.statsShown.on(OnStatsShown::Post, [this](const StatsShown&) {
+    if (!app.storeBuild.postsScoresLive()) GCPost();
+  });
+}
 
 void ChangeScene::leave() {
   for (GameButton* b : g.btn.all()) b->isActive = false;

@@ -104,8 +104,31 @@ struct WordAccepted {
 };
 enum class OnWordAccepted { Line, Save, ScoreFx, Sparkle, Offers };
 
+// The next board is wanted (the end screen's way on, past its notices and
+// adverts): the deal follows.
+enum class OnBoardWanted { Deal };
+
+// The stats panel opens over the board with the payout so far: the board
+// hides and takes no touch, the panel opens, the scores go where the build
+// posts them on opening, and the clock stops (a solo one is saved).
+struct StatsShown {
+  int64_t payout = 0;
+  bool inMatch = false;
+};
+enum class OnStatsShown { Board, Panel, Post, Clock };
+
+// The stats panel closed: the board shows again, then the match clock's
+// text, then touches and the clock return once nothing else holds them.
+struct StatsClosed {
+  bool inMatch = false;
+};
+enum class OnStatsClosed { Board, Clock, Touch };
+
 struct GameEvents {
   Event<OnWordAccepted, const WordAccepted&> wordAccepted;
+  Event<OnBoardWanted> boardWanted;
+  Event<OnStatsShown, const StatsShown&> statsShown;
+  Event<OnStatsClosed, const StatsClosed&> statsClosed;
 };
 
 }  // namespace tz

@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "game/game_visit.h"
+#include "game/game_events.h"
 #include "store/show_ads.h"
 #include "store/top_spin.h"
 #include "game/coins.h"
@@ -23,6 +24,10 @@ namespace tz {
 
 using nlohmann::json;
 using getTiles::Board;
+
+GetTiles::GetTiles(GameVisit& visit) : GamePart(visit) {
+  g.events.boardWanted.on(OnBoardWanted::Deal, [this] { setupTiles(); });
+}
 
 MatchSetRecord& GetTiles::newAppleMatch() {
   getTiles::resetAppleSet(g.matchSet);

@@ -50,6 +50,12 @@ std::string extraText(const App& app, const char* k) {
 }  // namespace
 
 MatchGame::MatchGame(GameVisit& visit) : GamePart(visit), gpgs(*this), gc(*this) {
+  g.events.statsShown.on(OnStatsShown::Clock, [this](const StatsShown& s) {
+    if (s.inMatch) pauseTimer();
+  });
+  g.events.statsClosed.on(OnStatsClosed::Clock, [this](const StatsClosed& s) {
+    if (s.inMatch) showTime();
+  });
   g.events.wordAccepted.on(OnWordAccepted::Save, [this](const WordAccepted& a) {
     if (a.inMatch && !a.gemsTurning) saveNow();
   });

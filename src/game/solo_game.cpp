@@ -28,6 +28,12 @@ const char* kStoreUnavailable = "Store is not available\nat this time. Please\nt
 }  // namespace
 
 SoloGame::SoloGame(GameVisit& visit) : GamePart(visit) {
+  g.events.statsShown.on(OnStatsShown::Clock, [this](const StatsShown& s) {
+    if (s.inMatch) return;
+    pauseTimer();
+    g.tileSet.MT = time();
+    g.run.saveTileSet(app);
+  });
   g.events.wordAccepted.on(OnWordAccepted::Offers, [this](const WordAccepted& a) {
     if (!a.inMatch) promptsAndOffers(a.count);
   });

@@ -1,6 +1,7 @@
 #include "game/touch_group.h"
 
 #include "game/game_visit.h"
+#include "game/game_events.h"
 #include "game/combo.h"
 #include "game/game_board.h"
 #include "game/word_input.h"
@@ -19,6 +20,24 @@ std::array<SpritePtr*, 4> buttonIcons(GameVisit& g) {
 }
 
 }  // namespace
+
+// The board goes behind the stats panel and comes back after it; the panel
+// counts as an award while it is up.
+TouchGroup::TouchGroup(GameVisit& visit) : GamePart(visit) {
+  g.events.statsShown.on(OnStatsShown::Board, [this](const StatsShown&) {
+    awardStarted();
+    hideTimer();
+    hideAll();
+  });
+  g.events.statsClosed.on(OnStatsClosed::Board, [this](const StatsClosed&) { showAll(); });
+  g.events.statsClosed.on(OnStatsClosed::Touch, [this](const StatsClosed&) {
+    awardEnded();
+    after(10, [this] {
+      if (awardCount() == 0) g.resumeClock();
+      resumeTouchNow();
+    });
+  });
+}
 
 // The buttons are gone once the scene has been left.
 bool TouchGroup::buttonsExist() {
