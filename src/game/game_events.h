@@ -124,11 +124,28 @@ struct StatsClosed {
 };
 enum class OnStatsClosed { Board, Clock, Touch };
 
+// A gem award's animation begins: it holds touches and shows as an award.
+enum class OnGemAwardStarted { Input, Award };
+
+// A step of the gems' cascade paid its coins: the balance and the word's
+// winnings take them, the counters show them, they are saved, and the
+// award no longer holds touches.
+struct GemsPaid {
+  int64_t coins = 0;
+};
+enum class OnGemsPaid { Coins, Word, Line, Save, Input, Award };
+
+// The gems' cascade ended with nothing more to pay.
+enum class OnGemAwardsEnded { Input, Award };
+
 struct GameEvents {
   Event<OnWordAccepted, const WordAccepted&> wordAccepted;
   Event<OnBoardWanted> boardWanted;
   Event<OnStatsShown, const StatsShown&> statsShown;
   Event<OnStatsClosed, const StatsClosed&> statsClosed;
+  Event<OnGemAwardStarted> gemAwardStarted;
+  Event<OnGemsPaid, const GemsPaid&> gemsPaid;
+  Event<OnGemAwardsEnded> gemAwardsEnded;
 };
 
 }  // namespace tz

@@ -89,6 +89,9 @@ struct ChestOverlay {
 
 // A word whose gems pay on a DOUBLE board sparkles at once.
 ShowAward::ShowAward(GameVisit& visit) : GamePart(visit) {
+  g.events.gemAwardStarted.on(OnGemAwardStarted::Award, [this] { setComboShowing(true); });
+  g.events.gemsPaid.on(OnGemsPaid::Award, [this](const GemsPaid&) { setComboShowing(false); });
+  g.events.gemAwardsEnded.on(OnGemAwardsEnded::Award, [this] { setComboShowing(false); });
   g.events.wordAccepted.on(OnWordAccepted::Sparkle, [this](const WordAccepted& a) {
     if (comboShowing() && boardKind(app.data.NTS) == BoardKind::Double && !a.inMatch)
       app.rt.particles().start("BOOST");

@@ -29,6 +29,7 @@ namespace tz {
 ShowMessage::ShowMessage(GameVisit& visit) : GamePart(visit) {
   g.events.wordAccepted.on(OnWordAccepted::Line,
                            [this](const WordAccepted& a) { wordCreated(a.word); });
+  g.events.gemsPaid.on(OnGemsPaid::Line, [this](const GemsPaid&) { coinsPostComboAward(); });
 }
 
 void ShowMessage::showLine(const TextPtr& t, const std::string& s) {

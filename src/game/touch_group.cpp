@@ -29,6 +29,9 @@ TouchGroup::TouchGroup(GameVisit& visit) : GamePart(visit) {
     hideTimer();
     hideAll();
   });
+  g.events.gemAwardStarted.on(OnGemAwardStarted::Input, [this] { awardStarted(); });
+  g.events.gemsPaid.on(OnGemsPaid::Input, [this](const GemsPaid&) { awardEnded(); });
+  g.events.gemAwardsEnded.on(OnGemAwardsEnded::Input, [this] { awardEnded(); });
   g.events.statsClosed.on(OnStatsClosed::Board, [this](const StatsClosed&) { showAll(); });
   g.events.statsClosed.on(OnStatsClosed::Touch, [this](const StatsClosed&) {
     awardEnded();

@@ -130,6 +130,10 @@ void Word::clearGems() {
   comboPoints_ = 0;
 }
 
+Word::Word(GameVisit& visit) : GamePart(visit) {
+  g.events.gemsPaid.on(OnGemsPaid::Word, [this](const GemsPaid& p) { addWin(p.coins); });
+}
+
 void Word::newBoard() {
   count_ = 0;
   validCount_ = 0;
