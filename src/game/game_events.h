@@ -138,6 +138,14 @@ enum class OnGemsPaid { Coins, Word, Line, Save, Input, Award };
 // The gems' cascade ended with nothing more to pay.
 enum class OnGemAwardsEnded { Input, Award };
 
+// A new board is being dealt: what waited for the old one (an award, steps
+// parked behind the extend screen) goes, touches stop, the board counts as
+// dealt in this visit and the line clears.
+enum class OnBoardDealing { Awards, Parked, Input, Word, Line };
+
+// The new board is on the tiles: it is saved once it has settled.
+enum class OnBoardDealt { Save };
+
 struct GameEvents {
   Event<OnWordAccepted, const WordAccepted&> wordAccepted;
   Event<OnBoardWanted> boardWanted;
@@ -146,6 +154,8 @@ struct GameEvents {
   Event<OnGemAwardStarted> gemAwardStarted;
   Event<OnGemsPaid, const GemsPaid&> gemsPaid;
   Event<OnGemAwardsEnded> gemAwardsEnded;
+  Event<OnBoardDealing> boardDealing;
+  Event<OnBoardDealt> boardDealt;
 };
 
 }  // namespace tz

@@ -7,16 +7,12 @@
 #include "store/show_ads.h"
 #include "store/top_spin.h"
 #include "game/coins.h"
-#include "game/combo.h"
 #include "game/game_board.h"
-#include "game/show_award.h"
 #include "game/spin.h"
 #include "game/word_input.h"
 #include "game/end_game.h"
-#include "game/power_up.h"
 #include "game/show_message.h"
 #include "game/solo_game.h"
-#include "game/solo_save.h"
 #include "game/touch_group.h"
 #include "shell/app.h"
 
@@ -67,11 +63,6 @@ void GetTiles::showBoardAndButtons() {
     if (b->button) b->button->alpha = 1;
   for (auto& icon : {g.gfx.spin, g.gfx.powerUp, g.gfx.showStats, g.gfx.menu})
     if (icon) icon->alpha = 1;
-}
-
-void GetTiles::dropPendingOverlays() {
-  g.showAward.dropPending();
-  g.soloGame.dropParked();
 }
 
 // The new game is counted: SP becomes the next whole number.
@@ -196,10 +187,7 @@ void GetTiles::setupTiles() {
   g.soloGame.removeIntro();
   data.SP = std::floor(data.SP);
   showBoardAndButtons();
-  dropPendingOverlays();
-  g.touchGroup.endTouchNow();
-  g.word.markDealt();
-  g.showMessage.done();
+  g.events.boardDealing.emit();
   for (auto& grp : {g.gfx.coinsGroup, g.gfx.payoutGroup, g.gfx.dotGroup})
     if (grp) grp->alpha = 1;
   g.btn.powerUp.isActive = true;
@@ -222,7 +210,7 @@ void GetTiles::setupTiles() {
   if (SP < 7) dealFixed();
   g.run.special = true;
   promptThenStart();
-  after(20, [this] { g.soloSave.saveTileSet(); });
+  g.events.boardDealt.emit();
   app.saveDataLater(50);
   app.showAds().nextActionNone();
 }

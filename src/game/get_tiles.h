@@ -25,7 +25,6 @@ class GetTiles : public GamePart {
 
  private:
   void showBoardAndButtons();
-  void dropPendingOverlays();
   void countGame();
   int chargeBoost();
   void clearTiles();

@@ -89,6 +89,7 @@ struct ChestOverlay {
 
 // A word whose gems pay on a DOUBLE board sparkles at once.
 ShowAward::ShowAward(GameVisit& visit) : GamePart(visit) {
+  g.events.boardDealing.on(OnBoardDealing::Awards, [this] { dropPending(); });
   g.events.gemAwardStarted.on(OnGemAwardStarted::Award, [this] { setComboShowing(true); });
   g.events.gemsPaid.on(OnGemsPaid::Award, [this](const GemsPaid&) { setComboShowing(false); });
   g.events.gemAwardsEnded.on(OnGemAwardsEnded::Award, [this] { setComboShowing(false); });

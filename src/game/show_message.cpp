@@ -27,6 +27,7 @@ namespace tz {
 
 // One message text on, with its group.
 ShowMessage::ShowMessage(GameVisit& visit) : GamePart(visit) {
+  g.events.boardDealing.on(OnBoardDealing::Line, [this] { done(); });
   g.events.wordAccepted.on(OnWordAccepted::Line,
                            [this](const WordAccepted& a) { wordCreated(a.word); });
   g.events.gemsPaid.on(OnGemsPaid::Line, [this](const GemsPaid&) { coinsPostComboAward(); });

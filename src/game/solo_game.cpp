@@ -28,6 +28,7 @@ const char* kStoreUnavailable = "Store is not available\nat this time. Please\nt
 }  // namespace
 
 SoloGame::SoloGame(GameVisit& visit) : GamePart(visit) {
+  g.events.boardDealing.on(OnBoardDealing::Parked, [this] { dropParked(); });
   g.events.statsShown.on(OnStatsShown::Clock, [this](const StatsShown& s) {
     if (s.inMatch) return;
     pauseTimer();

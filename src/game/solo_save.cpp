@@ -23,6 +23,7 @@ using nlohmann::json;
 
 // A match's word is saved with the match, unless its gems turn first.
 SoloSave::SoloSave(GameVisit& visit) : GamePart(visit) {
+  g.events.boardDealt.on(OnBoardDealt::Save, [this] { after(20, [this] { saveTileSet(); }); });
   g.events.wordAccepted.on(OnWordAccepted::Save, [this](const WordAccepted& a) {
     if (!a.inMatch || a.gemsTurning) saveTileSet();
   });

@@ -131,6 +131,7 @@ void Word::clearGems() {
 }
 
 Word::Word(GameVisit& visit) : GamePart(visit) {
+  g.events.boardDealing.on(OnBoardDealing::Word, [this] { markDealt(); });
   g.events.gemsPaid.on(OnGemsPaid::Word, [this](const GemsPaid& p) { addWin(p.coins); });
 }
 
