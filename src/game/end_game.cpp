@@ -64,6 +64,7 @@ std::string UserStats::fairyText(int level) {
 // ---------------------------------------------------------------- stats panel
 
 UserStats::UserStats(GameVisit& visit) : GamePart(visit) {
+  g.events.boardPutBack.on(OnBoardPutBack::Stats, [this] { setTileReady(true); });
   g.events.statsShown.on(OnStatsShown::Panel, [this](const StatsShown& s) {
     app.stats().show(s.payout, g.hold([this] { close(); }));
   });

@@ -146,6 +146,13 @@ enum class OnBoardDealing { Awards, Parked, Input, Word, Line };
 // The new board is on the tiles: it is saved once it has settled.
 enum class OnBoardDealt { Save };
 
+// A saved board was put back on the tiles (a solo board resumed, a match's
+// board): it counts as ready, and the line and counters show its state.
+enum class OnBoardPutBack { Stats, Line };
+
+// This device's game of the match has ended: the board hides.
+enum class OnMatchEnded { Board };
+
 struct GameEvents {
   Event<OnWordAccepted, const WordAccepted&> wordAccepted;
   Event<OnBoardWanted> boardWanted;
@@ -156,6 +163,8 @@ struct GameEvents {
   Event<OnGemAwardsEnded> gemAwardsEnded;
   Event<OnBoardDealing> boardDealing;
   Event<OnBoardDealt> boardDealt;
+  Event<OnBoardPutBack> boardPutBack;
+  Event<OnMatchEnded> matchEnded;
 };
 
 }  // namespace tz

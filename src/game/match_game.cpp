@@ -20,7 +20,6 @@
 #include "game/spin.h"
 #include "game/word_input.h"
 #include "game/change_scene.h"
-#include "game/end_game.h"
 #include "game/power_up.h"
 #include "game/show_message.h"
 #include "game/solo_game.h"
@@ -365,10 +364,7 @@ void MatchGame::putBoard(bool special) {
     }
   }
   g.btn.powerUp.isActive = true;
-  g.userStats.setTileReady(true);
-  g.showMessage.done();
-  g.showMessage.updateCoins();
-  g.showMessage.dotsOfResumedBoard();
+  g.events.boardPutBack.emit();
   fadeTo(g.gfx.coinsGroup, 0, 1, 1500);
   fadeTo(g.gfx.payoutGroup, 0, 1, 1500);
   fadeTo(g.gfx.dotGroup, 0, 1, 1500);
@@ -555,7 +551,7 @@ void MatchGpgs::showOver() {
   m.ended = true;
   m.cancelTimer();
   app.popup().closeYesNo();
-  g.touchGroup.hideAll();
+  g.events.matchEnded.emit();
   if (session_) session_->endLocal(g.coins.currentPayout());
   m.resultGroupShowing = false;
   m.waitGroupShowing = false;
@@ -765,7 +761,7 @@ void MatchGc::onSavedChecked(const LoadAnswerView& a) {
     // the match is over): the match as the network holds it is shown.
     m.cancelTimer();
     m.ended = true;  // nothing may start its clock or end it again
-    g.touchGroup.hideAll();
+    g.events.matchEnded.emit();
     m.isOn = false;
     removeMatchSet(m.app);
     matchDataListener(a);
@@ -986,7 +982,7 @@ void MatchGc::gameOver() {
   m.stopTwinkles();
   app.popup().closeYesNo();
   m.waitGroupShowing = false;
-  g.touchGroup.hideAll();
+  g.events.matchEnded.emit();
   rt::NetClient* c = matchnet::client(app);
   if (!c || !c->connected() || m.userID.empty()) {
     // Nobody to send the end as (a game resumed signed out): the finished

@@ -27,6 +27,11 @@ namespace tz {
 
 // One message text on, with its group.
 ShowMessage::ShowMessage(GameVisit& visit) : GamePart(visit) {
+  g.events.boardPutBack.on(OnBoardPutBack::Line, [this] {
+    done();
+    updateCoins();
+    dotsOfResumedBoard();
+  });
   g.events.boardDealing.on(OnBoardDealing::Line, [this] { done(); });
   g.events.wordAccepted.on(OnWordAccepted::Line,
                            [this](const WordAccepted& a) { wordCreated(a.word); });

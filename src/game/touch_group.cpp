@@ -24,6 +24,7 @@ std::array<SpritePtr*, 4> buttonIcons(GameVisit& g) {
 // The board goes behind the stats panel and comes back after it; the panel
 // counts as an award while it is up.
 TouchGroup::TouchGroup(GameVisit& visit) : GamePart(visit) {
+  g.events.matchEnded.on(OnMatchEnded::Board, [this] { hideAll(); });
   g.events.boardDealing.on(OnBoardDealing::Input, [this] { endTouchNow(); });
   g.events.statsShown.on(OnStatsShown::Board, [this](const StatsShown&) {
     awardStarted();
