@@ -101,10 +101,7 @@ void SoloSave::resumeTileSet() {
   resumeCounters();
   resumeBoard();
   g.btn.powerUp.isActive = true;
-  g.userStats.setTileReady(true);
-  g.showMessage.done();
-  g.showMessage.updateCoins();
-  g.showMessage.dotsOfResumedBoard();
+  g.events.boardPutBack.emit();
   fadeTo(g.gfx.coinsGroup, 0, 1, 1500);
   fadeTo(g.gfx.payoutGroup, 0, 1, 1500);
   fadeTo(g.gfx.dotGroup, 0, 1, 1500);
