@@ -90,9 +90,10 @@ const char* Power::helpText(PowerId id) {
   return texts[std::clamp(int(id), 1, 5)];
 }
 
-void Power::help(PowerId which) {
+void Power::help(PowerId which, Step onClose) {
   const int id = std::clamp(int(which), 1, 5);
   removeNow();
+  onClose_ = std::move(onClose);
   const float W = g.screen.W, H = g.screen.H;
   rt::Group* parent = g.localGroup.group ? g.localGroup.group.get() : &app.rt.stage().overlays();
   card_ = rt::newGroup(parent);
@@ -141,8 +142,8 @@ void Power::removeNow() {
 
 void Power::closeNow() {
   removeNow();
-  Step back = std::move(app.sceneState.temp);
-  app.sceneState.temp = nullptr;
+  Step back = std::move(onClose_);
+  onClose_ = nullptr;
   if (back) back();
 }
 
@@ -339,22 +340,20 @@ void PowerUp::close() {
 
 void PowerUp::showHelp(PowerId id) {
   for (auto& grp : {group, coins, gems}) setAlpha(grp, 0);
-  app.sceneState.temp = g.hold([this] {
+  power.help(id, g.hold([this] {
     for (auto& grp : {group, coins, gems}) setAlpha(grp, 1);
-  });
-  power.help(id);
+  }));
 }
 
 bool PowerUp::getNow() {
   app.popup().closeYesNo();
   removeCreated();
-  app.sceneState.scene = "game";
-  app.sceneState.temp = g.hold([this] { createNow(); });
+  const ShopOpener opener{.from = ShopOpener::From::Game, .back = g.hold([this] { createNow(); })};
   if (app.flags.isIAP) {
-    app.shop().create();
+    app.shop().create(opener);
     app.myIAP.buy = true;
   } else {
-    app.shop().noIAP();
+    app.shop().noIAP(opener);
   }
   return true;
 }

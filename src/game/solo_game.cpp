@@ -56,9 +56,9 @@ void SoloGame::promptsAndOffers(int64_t n) {
   // The network probe blocks, so it is tested last.
   if (offerCount && t > 60 && app.flags.isIAP && !app.myIAP.validProducts.empty() &&
       app.myDevice.networkConnection && app.myDevice.networkConnection()) {
-    app.sceneState.localGroup = g.localGroup.group;
     pauseTimer();
-    app.shop().offerTileS(g.hold([this] { resumeTimer(); }), PowerUp::tileSStep(app));
+    app.shop().offerTileS(g.hold([this] { resumeTimer(); }), PowerUp::tileSStep(app),
+                          g.localGroup.group);
   }
 }
 
@@ -186,8 +186,6 @@ void SoloGame::showOver() {
   } else if (g.tileSet.MMT < 2100) {
     createScreen();
   } else {
-    app.sceneState.scene.clear();
-    app.sceneState.temp = nullptr;
     g.wordInput.dropTrace();
     endNow();
   }
@@ -237,25 +235,24 @@ void SoloGame::extend(int64_t seconds, bool saveData) {
 void SoloGame::closeQuestion() { app.popup().closeYesNo(); }
 
 void SoloGame::notEnoughGems() {
-  app.sceneState.temp = g.hold([this] { removeExtend(); });
   if (app.flags.isIAP) app.myIAP.bought60min.reset();
   app.popup().YesNo.show(260, 200, "You don't have enough gems. Do you want to get some?", 1,
                          g.hold([this] { getNow(); }), g.hold([this] { closeQuestion(); }));
 }
 
-// The gem store over the extend screen; its close brings the screen back.
+// The gem store in place of the extend screen; its close brings the screen
+// back.
 void SoloGame::getNow() {
   app.popup().closeYesNo();
   if (app.flags.isIAP) app.myIAP.bought60min.reset();
-  if (app.sceneState.temp) app.sceneState.temp();
+  removeExtend();
   extendOn = true;
-  app.sceneState.scene = "game";
-  app.sceneState.temp = g.hold([this] { showOver(); });
+  const ShopOpener opener{.from = ShopOpener::From::Game, .back = g.hold([this] { showOver(); })};
   if (app.flags.isIAP) {
-    app.shop().create();
+    app.shop().create(opener);
     app.myIAP.buy = true;
   } else {
-    app.shop().noIAP();
+    app.shop().noIAP(opener);
   }
 }
 
@@ -444,8 +441,6 @@ void SoloGame::addNoThanks(rt::Group* grp, float x, float y) {
   look.fontSize = float(app.myFont.size + 6);
   auto no = rt::newButton(grp, look, x, y, [this](rt::Button&) {
     showInvite = false;
-    app.sceneState.scene.clear();
-    app.sceneState.temp = nullptr;
     if (app.flags.isIAP) {
       app.shop().dropHour();
       app.myIAP.bought60min.reset();

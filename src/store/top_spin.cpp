@@ -539,13 +539,12 @@ void TopSpin::getGems() {
   if (!controlActive(addGemsBtn) && waitingForAdvert) return;
   app_.popup().closeYesNo();
   hideGroup();
-  app_.sceneState.scene = "topSpin";
-  app_.sceneState.temp = [this] { refreshGems(); };
+  const ShopOpener opener{.from = ShopOpener::From::TopSpin, .back = [this] { refreshGems(); }};
   if (app_.flags.isIAP) {
-    app_.shop().create();
+    app_.shop().create(opener);
     app_.myIAP.buy = true;
   } else {
-    app_.shop().noIAP();
+    app_.shop().noIAP(opener);
   }
 }
 

@@ -166,8 +166,9 @@ TEST_F(BoostChoiceTest, AddGemsOpensTheGemStoreAndItsCloseComesBack) {
     tap(ts().addGemsBtn);
     EXPECT_TRUE(app->shop().shopOpen);
     EXPECT_EQ(app->myIAP.buy, c.iap);
-    EXPECT_EQ(app->sceneState.scene, "topSpin");
-    ASSERT_TRUE(app->sceneState.temp);
+    ASSERT_TRUE(app->shop().opener());
+    EXPECT_EQ(app->shop().opener()->from, tz::ShopOpener::From::TopSpin);
+    ASSERT_TRUE(app->shop().opener()->back);
     EXPECT_EQ(rt->stage().overlayStack().names(),
               (std::vector<std::string>{"boostChoice", c.iap ? "gem store" : "editions page"}));
     EXPECT_FALSE(ts().choiceOn);

@@ -83,8 +83,7 @@ TEST_F(FlowKeys, EachPressClosesTheTopOverlayAndTheScreenBelowTakesTapsAgain) {
        {"powerUp panel"}},
       {"special-sale offer",
        [this] {
-         app->sceneState.localGroup = game().localGroup.group;
-         app->shop().offerSpecial(nullptr);
+         app->shop().offerSpecial(nullptr, game().localGroup.group);
        },
        "offer", [this] { return !app->shop().specialOpen && game().localGroup.alpha() == 1; }, {}},
       {"stats panel", [this] { ASSERT_TRUE(tap(game().btn.showStats.button)); }, "statsPanel",

@@ -43,7 +43,7 @@ TEST_F(PanelTest, StoreOnTheMenuOpensFourPacksWithTheirPrices) {
   EXPECT_EQ(rt->scenes().current(), "menu");
   EXPECT_FALSE(shop().shopOpen);
   EXPECT_FALSE(app->myIAP.buy);
-  EXPECT_TRUE(app->sceneState.scene.empty());
+  EXPECT_FALSE(shop().opener());
 }
 
 TEST_F(PanelTest, PriceTextsAndTheirFonts) {
@@ -219,20 +219,17 @@ TEST_F(PanelTest, OpenersGetControlBack) {
   startStore(StoreBuild::Google);
   int back = 0;
   float alphaAtBack = -1;
-  app->sceneState.scene = "game";
-  app->sceneState.temp = [&] {
-    ++back;
-    auto g = find("gem store");
-    alphaAtBack = g ? g->alpha : -1;
-  };
-  shop().create();
+  shop().create({.from = tz::ShopOpener::From::Game, .back = [&] {
+                   ++back;
+                   auto g = find("gem store");
+                   alphaAtBack = g ? g->alpha : -1;
+                 }});
   app->myIAP.buy = true;
   ASSERT_TRUE(tap(find("shop close")));
   EXPECT_EQ(back, 1);
   EXPECT_EQ(alphaAtBack, 1) << "the opener's step runs while the panel is fully shown";
   EXPECT_FALSE(app->myIAP.buy);
-  EXPECT_TRUE(app->sceneState.scene.empty());
-  EXPECT_FALSE(app->sceneState.temp);
+  EXPECT_FALSE(shop().opener());
   EXPECT_TRUE(shop().shopOpen) << "fading";
   advance(200);
   EXPECT_FALSE(shop().shopOpen);
@@ -242,11 +239,10 @@ TEST_F(PanelTest, OpenersGetControlBack) {
 
 TEST_F(PanelTest, APanelReopenedDuringTheFadeStays) {
   startStore(StoreBuild::Google);
-  app->sceneState.scene = "game";
-  shop().create();
+  shop().create({.from = tz::ShopOpener::From::Game});
   shop().closeGems();
   advance(100);
-  shop().create();
+  shop().create({.from = tz::ShopOpener::From::Game});
   advance(300);
   EXPECT_TRUE(shop().shopOpen);
   ASSERT_TRUE(find("gem store"));
@@ -257,7 +253,8 @@ TEST_F(PanelTest, APanelReopenedDuringTheFadeStays) {
 TEST_F(PanelTest, BackKeyInTheStoreSceneReturnsToTheMenu) {
   startStore(StoreBuild::Google);
   openStoreScene();
-  app->sceneState.temp = [] {};
+  ASSERT_TRUE(shop().opener());
+  EXPECT_EQ(shop().opener()->from, tz::ShopOpener::From::Menu);
   EXPECT_TRUE(key("volumeUp"));  // swallowed
   EXPECT_EQ(rt->scenes().current(), "menu_store");
   key("back", "up");  // only the press acts: a key's release would close twice
@@ -266,7 +263,7 @@ TEST_F(PanelTest, BackKeyInTheStoreSceneReturnsToTheMenu) {
   key("back");
   advance(600);
   EXPECT_EQ(rt->scenes().current(), "menu");
-  EXPECT_FALSE(app->sceneState.temp);
+  EXPECT_FALSE(shop().opener());
   EXPECT_FALSE(app->myIAP.buy);
   EXPECT_FALSE(shop().shopOpen);
   noErrors();

@@ -95,9 +95,7 @@ TEST_F(PurchaseTest, AStaleOutcomeNeverCompletesALaterRequest) {
 
 TEST_F(PurchaseTest, PollEndsWhenTheGameSceneClosesThePanel) {
   startStore(StoreBuild::Google);
-  app->sceneState.scene = "game";
-  app->sceneState.temp = [] {};
-  shop().create();
+  shop().create({.from = tz::ShopOpener::From::Game, .back = [] {}});
   rt->store().scriptOutcome(tz::productId(5), Outcome::Approve, 3000);
   ASSERT_TRUE(tap(find("shop pack 2")));
   shop().closeGems();  // the game scene's own close: myIAP.buy stays true
