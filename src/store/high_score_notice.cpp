@@ -81,7 +81,8 @@ void HighScoreNotice::show(int64_t score, Step onOK, Step onBack) {
   notice_ = n;
   n->onOK = std::move(onOK);
   n->owner = app.rt.newOwner();
-  n->scene = app.rt.scenes().currentScene();
+  const rt::Scene* over = app.rt.scenes().currentScene();
+  n->sceneOwner = over ? over->owner() : 0;
 
   rt::Stage& st = app.rt.stage();
   n->sheet = rt::newImageSheet("PNG/btnBlue120x40.png", 120, 40, 2, 120, 80);
@@ -177,7 +178,8 @@ void HighScoreNotice::burst(const std::weak_ptr<Shown>& weak, int k) {
   if (!notice || notice != notice_) return;
   App& a = app_;
   // A scene change took the notice's screen away: nothing more to fire into.
-  if (a.rt.scenes().currentScene() != notice->scene) {
+  const rt::Scene* now = a.rt.scenes().currentScene();
+  if ((now ? now->owner() : 0) != notice->sceneOwner) {
     close();
     return;
   }

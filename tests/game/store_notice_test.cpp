@@ -1,5 +1,9 @@
 // The new-high-score notice: its texts, the five bursts, OK armed with the
 // last one, and nothing firing after it has gone.
+#include <cstddef>
+#include <memory>
+#include <new>
+
 #include "store/top_spin.h"
 #include "store_fixture.h"
 
@@ -86,6 +90,36 @@ TEST_F(NoticeTest, ClosedNoticeFiresNothingMore) {
   advance(2000);
   EXPECT_FALSE(app->topSpin().highScoreOn);
   EXPECT_EQ(fireworkSounds(), sounds + 1);
+  EXPECT_EQ(oks, 0);
+  noErrors();
+}
+
+// A scene left and entered again is a new visit, though it takes the old
+// one's place in memory: the notice over the old visit ends.
+struct SceneInOnePlace : rt::Scene {
+  static void* operator new(size_t n) {
+    alignas(std::max_align_t) static unsigned char place[4096];
+    if (n > sizeof place) throw std::bad_alloc();
+    return place;
+  }
+  static void operator delete(void*) {}
+};
+
+TEST_F(NoticeTest, ANewVisitInTheOldVisitsPlaceEndsTheNotice) {
+  startStore(StoreBuild::Google);
+  rt->scenes().define("one place", [] { return std::make_unique<SceneInOnePlace>(); });
+  rt->scenes().gotoScene("one place", rt::SceneEffect::None);
+  rt->runPosted();
+  const rt::Scene* before = rt->scenes().currentScene();
+  show(900);
+  rt->scenes().gotoScene("menu_store", rt::SceneEffect::None);
+  rt->runPosted();
+  rt->scenes().gotoScene("one place", rt::SceneEffect::None);
+  rt->runPosted();
+  ASSERT_EQ(rt->scenes().currentScene(), before) << "the same place";
+  advance(2000);
+  EXPECT_FALSE(app->topSpin().highScoreOn);
+  EXPECT_EQ(fireworkSounds(), 1) << "no burst after the first";
   EXPECT_EQ(oks, 0);
   noErrors();
 }
