@@ -58,10 +58,11 @@ bool KeyHandler::onKeyEvent(const rt::KeyEvent& e) {
 
 void KeyHandler::backKey() {
   app.rt.native().setActivityIndicator(false);
-  // The gem gift's bubble goes first; the press goes on to what lies below.
-  if (g.showMessage.giftOn) g.showMessage.closeGift();
-  // Whatever covers the scene answers with its own back action.
-  if (app.rt.stage().overlayStack().back()) return;
+  // A bubble that lets the key pass closes first; the press goes on to
+  // whatever covers the scene, which answers with its own back action.
+  rt::OverlayStack& stack = app.rt.stage().overlayStack();
+  stack.passBack();
+  if (stack.back()) return;
   sceneBack();
 }
 
@@ -116,15 +117,13 @@ void KeyHandler::matchEndQuestion() {
 }
 
 void KeyHandler::leaveGame() {
-  Popup& p = app.popup();
-  p.closeOK();
-  p.closeYesNo();
+  // The boxes, the extend screen and the high-score notice go without their
+  // steps; the advert presenter ends what it shows and waits for.
+  app.rt.stage().overlayStack().dismissAll();
   ShowAds& ads = app.showAds();
   ads.closeLoad();
   ads.clearVornAds();
   ads.resetVungleView();
-  if (g.soloGame.extendOn) g.soloGame.removeExtend();
-  if (app.topSpin().highScoreOn) app.topSpin().closeCongrats();
   if (!g.txt.onBackCalled) g.changeScene.onBack();
 }
 

@@ -297,9 +297,14 @@ void ShowMessage::closeTry() {
   g.touchGroup.resumeTouchNow();
 }
 
+bool ShowMessage::boostShowing() const {
+  return app.rt.stage().overlayStack().contains(boostEntry_);
+}
+
+bool ShowMessage::giftOn() const { return app.rt.stage().overlayStack().contains(giftEntry_); }
+
 void ShowMessage::giftPowerup() {
-  if (giftOn) return;
-  giftOn = true;
+  if (giftOn()) return;
   g.touchGroup.endTouchNow();
   bubbleOverButton(
       giftObjects_, 2, 1.4f,
@@ -321,8 +326,10 @@ void ShowMessage::giftPowerup() {
   gem->x = bx - 85;
   gem->y = by - 38;
   giftObjects_.push_back(gem);
-  giftEntry_ = app.rt.stage().overlayStack().push(
-      promptEntry("gift", g.hold([this] { closeGift(); }), giftObjects_, g.owner));
+  // The back key closes the bubble and goes on to what lies below.
+  rt::OverlayEntry gift = promptEntry("gift", g.hold([this] { closeGift(); }), giftObjects_, g.owner);
+  gift.passesBack = true;
+  giftEntry_ = app.rt.stage().overlayStack().push(std::move(gift));
   // Given now, whatever is tapped later; on disk at once.
   app.data.GF1 = true;
   app.data.GLD += 500;
@@ -333,7 +340,6 @@ void ShowMessage::giftPowerup() {
 void ShowMessage::closeGift() {
   app.rt.stage().overlayStack().pop(giftEntry_);
   giftEntry_ = 0;
-  giftOn = false;
   dropAll(giftObjects_);
 }
 
@@ -341,7 +347,6 @@ void ShowMessage::closeGift() {
 
 void ShowMessage::boost(Step next) {
   removeBoost();
-  boostShowing = true;
   boostNext_ = std::move(next);
   const int64_t n = app.data.NTS;
   const std::string name = TopSpin::boostName(int(n));
@@ -391,11 +396,10 @@ void ShowMessage::removeBoost() {
   app.rt.stage().overlayStack().pop(boostEntry_);
   boostEntry_ = 0;
   dropAll(boostObjects_);
-  boostShowing = false;
 }
 
 void ShowMessage::removeBoostNow() {
-  if (!boostShowing) return;
+  if (!boostShowing()) return;
   removeBoost();
   g.localGroup.setAlpha(1);
   Step next = std::move(boostNext_);
@@ -507,7 +511,6 @@ void ShowMessage::dropPrompts() {
   tryEntry_ = giftEntry_ = 0;
   dropAll(tryObjects_);
   dropAll(giftObjects_);
-  giftOn = false;
   removeBoost();
   removeReview();
   boostNext_ = reviewNext_ = tipsNext_ = nullptr;

@@ -58,7 +58,11 @@ class ShowMessage : public GamePart {
   void dropPrompts();
   void leave() override { dropPrompts(); }
 
-  bool boostShowing = false, reviewOn = false, giftOn = false;
+  // The boost notice and the gift's bubble are open while their entries are
+  // on the overlay stack.
+  bool boostShowing() const;
+  bool giftOn() const;
+  bool reviewOn = false;
 
  private:
   void showLine(const TextPtr& t, const std::string& s);

@@ -168,7 +168,7 @@ void SoloGame::showOver() {
   if (iap) app.shop().dropHour();
   reloadRecord();
   time_ = g.tileSet.MT;
-  if (g.showMessage.giftOn) g.showMessage.closeGift();
+  if (g.showMessage.giftOn()) g.showMessage.closeGift();
   clearTraceEffects();
   g.touchGroup.hideAll();
   if (iap && app.myIAP.bought60min == true) {
@@ -466,7 +466,8 @@ void SoloGame::createScreen() {
   entry_ = app.rt.stage().overlayStack().push({.name = "extendGroup",
                                                 .back = g.hold([this] { g.keyHandler.leaveGame(); }),
                                                 .view = grp,
-                                                .owner = g.owner});
+                                                .owner = g.owner,
+                                                .dismiss = g.hold([this] { removeExtend(); })});
   auto box = rt::newImageRect(grp.get(), "PNG/darkblue400x290.png", 380, 270);
   box->x = W / 2;
   box->y = H / 2;

@@ -28,7 +28,8 @@ class Popup {
    public:
     // A further show while a box is up does nothing.
     void show(float width, float height, const std::string& text, Step onClose = nullptr);
-    bool isShowing = false;
+    // Up while its entry is on the overlay stack.
+    bool isShowing() const;
     rt::GroupPtr group;
     std::shared_ptr<rt::ImageRect> box;
     std::shared_ptr<rt::Text> text;
@@ -52,7 +53,7 @@ class Popup {
       show(width, height, text, kind == 1 ? YesNoKind::No : YesNoKind::Cancel, std::move(onYes),
            std::move(onNo));
     }
-    bool isShowing = false;
+    bool isShowing() const;
     // The tap blocker's release action: takes the tap, does nothing.
     static bool block() { return true; }
     rt::GroupPtr group;

@@ -103,7 +103,8 @@ void HighScoreNotice::show(int64_t score, Step onOK, Step onBack) {
                                                        close();
                                                        runStep(onBack);
                                                      },
-                                                 .view = n->group});
+                                                 .view = n->group,
+                                                 .dismiss = [this] { close(); }});
   std::weak_ptr<Shown> weak = n;
   burst(weak, 1);
   for (int k = 2; k <= 5; ++k) app.rt.after(kBurstAt[k], [this, weak, k] { burst(weak, k); }, n->owner);

@@ -105,9 +105,9 @@ TEST_F(ExtrasBack, BackOverABoxOnTheSettingsSceneStillLeavesWithTheBoxGone) {
   startOn("acOption");
   online = false;
   ASSERT_TRUE(tap(find("button:Feedback")));
-  ASSERT_TRUE(app->popup().OK.isShowing);
+  ASSERT_TRUE(app->popup().OK.isShowing());
   press(Route::SceneKey);
-  EXPECT_FALSE(app->popup().OK.isShowing);
+  EXPECT_FALSE(app->popup().OK.isShowing());
   advance(500);
   EXPECT_EQ(rt->scenes().current(), "menu");
   EXPECT_TRUE(stack().empty());

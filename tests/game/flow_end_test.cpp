@@ -392,7 +392,7 @@ TEST_F(FlowEnd, TheGateRefusesPanelsInTheLastThreeSeconds) {
   // The end and menu buttons are never refused.
   g.soloGame.setTime(1);
   ASSERT_TRUE(tap(g.btn.spin.button));
-  EXPECT_TRUE(app->popup().YesNo.isShowing);
+  EXPECT_TRUE(app->popup().YesNo.isShowing());
 }
 
 }  // namespace

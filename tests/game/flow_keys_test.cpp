@@ -79,7 +79,7 @@ TEST_F(FlowKeys, EachPressClosesTheTopOverlayAndTheScreenBelowTakesTapsAgain) {
          ASSERT_TRUE(tap(find("power Top Flip")));
        },
        "popupOK",
-       [this] { return !app->popup().OK.isShowing && !showsText("You don't have enough coins."); },
+       [this] { return !app->popup().OK.isShowing() && !showsText("You don't have enough coins."); },
        {"powerUp panel"}},
       {"special-sale offer",
        [this] {
@@ -102,12 +102,12 @@ TEST_F(FlowKeys, EachPressClosesTheTopOverlayAndTheScreenBelowTakesTapsAgain) {
        [this] { return !game().showAward.chestOpen() && !find("chestOverlay") && inputOn(); }, {}},
       {"the end question", [this] { ASSERT_TRUE(tap(game().btn.spin.button)); }, "popupYesNo",
        [this] {
-         return !app->popup().YesNo.isShowing && game().soloGame.timerOn() && inputOn();
+         return !app->popup().YesNo.isShowing() && game().soloGame.timerOn() && inputOn();
        },
        {}},
       {"a question box over the board",
        [this] { app->popup().YesNo.show(320, 200, "Quit?", 1); }, "popupYesNo",
-       [this] { return !app->popup().YesNo.isShowing && !showsText("Quit?"); }, {}},
+       [this] { return !app->popup().YesNo.isShowing() && !showsText("Quit?"); }, {}},
       {"powerup panel", [this] { openPanel(); }, "powerUp panel",
        [this] { return !game().powerUp.ready && !find("powerUp panel") && inputOn(); }, {}},
       {"a powerup's help card",
@@ -172,7 +172,7 @@ TEST_F(FlowKeys, TheGemGiftGoesWithTheOverlayBelowItInOnePress) {
   game().helpBox.show(200, 100, "Tap the tiles.");
   game().showMessage.giftPowerup();
   back();
-  EXPECT_FALSE(game().showMessage.giftOn);
+  EXPECT_FALSE(game().showMessage.giftOn());
   EXPECT_FALSE(game().helpBox.isShowing);
   EXPECT_TRUE(stack().empty());
   EXPECT_TRUE(inGame());
@@ -320,7 +320,7 @@ TEST_F(FlowKeys, TheStoresBoxClosesFirstAndNothingStaysOverTheBoard) {
   ASSERT_TRUE(showsText("Sorry, you don't have enough coins to trade."));
   EXPECT_EQ(top(), "popupOK");
   back();
-  EXPECT_FALSE(app->popup().OK.isShowing);
+  EXPECT_FALSE(app->popup().OK.isShowing());
   EXPECT_TRUE(app->shop().shopOpen) << "the store stays under its box";
   back();
   EXPECT_FALSE(app->shop().shopOpen);

@@ -253,7 +253,7 @@ TEST_F(MenuTest, InvitationsAndTheirGuards) {
   // Offline: the not-connected box, and nothing is drafted.
   online = false;
   tap(m.iconButtons["mail"]);
-  EXPECT_TRUE(app->popup().OK.isShowing);
+  EXPECT_TRUE(app->popup().OK.isShowing());
   EXPECT_TRUE(showsText(
       "It appears that you are\nnot connected to the\nInternet at this time.\nPlease try again later."));
   EXPECT_EQ(app->popup().OK.box->width(), 260);
@@ -283,7 +283,7 @@ TEST_F(MenuTest, GameCenterIconGuardsAndStartsGameCenter) {
   EXPECT_FALSE(app->GNInit);
   online = false;
   tap(app->menu().iconButtons["gamecenter"]);
-  EXPECT_TRUE(app->popup().OK.isShowing);
+  EXPECT_TRUE(app->popup().OK.isShowing());
   app->popup().closeOK();
   online = true;
   rt->gameNetwork().clearCalls();
@@ -323,7 +323,7 @@ TEST_F(MenuTest, BackWithABoxOpenClosesOnlyTheBox) {
   int closed = 0, yes = 0, no = 0;
   app->popup().OK.show(200, 150, "Info", [&] { ++closed; });
   key("back");
-  EXPECT_FALSE(app->popup().OK.isShowing);
+  EXPECT_FALSE(app->popup().OK.isShowing());
   EXPECT_EQ(closed, 1);
   EXPECT_TRUE(rt->native().openAlerts().empty());
   app->popup().OK.show(200, 150, "Info");
@@ -332,11 +332,11 @@ TEST_F(MenuTest, BackWithABoxOpenClosesOnlyTheBox) {
     app->popup().closeYesNo();
   });
   key("back");  // the question lies on top
-  EXPECT_FALSE(app->popup().YesNo.isShowing);
-  EXPECT_TRUE(app->popup().OK.isShowing);
+  EXPECT_FALSE(app->popup().YesNo.isShowing());
+  EXPECT_TRUE(app->popup().OK.isShowing());
   EXPECT_EQ(no, 1);
   key("back");
-  EXPECT_FALSE(app->popup().OK.isShowing);
+  EXPECT_FALSE(app->popup().OK.isShowing());
   EXPECT_EQ(yes, 0);
   EXPECT_EQ(closed, 1);
   EXPECT_TRUE(rt->stage().overlayStack().empty());
@@ -526,7 +526,7 @@ TEST_F(SignInPanelTest, BackClosesThePanelAndABoxOverItTogether) {
   app->popup().OK.show(200, 150, "Over the panel");
   key("back");
   EXPECT_FALSE(m.friendPanel.isActive);
-  EXPECT_FALSE(app->popup().OK.isShowing);
+  EXPECT_FALSE(app->popup().OK.isShowing());
   EXPECT_DOUBLE_EQ(app->data.SP, 0.5);
   EXPECT_TRUE(showsText("PLAY SOLO"));
   EXPECT_TRUE(rt->native().openAlerts().empty());

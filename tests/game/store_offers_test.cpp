@@ -205,7 +205,7 @@ TEST_F(OfferTest, StoreNotAvailableClosesTheOfferWithTheBox) {
   open(Special);
   online = false;
   ASSERT_TRUE(tap(find("offer yes")));
-  ASSERT_TRUE(app->popup().OK.isShowing);
+  ASSERT_TRUE(app->popup().OK.isShowing());
   EXPECT_EQ(app->popup().OK.text->text(), "Store is not available\nat this time. Please\ntry again later.");
   EXPECT_FALSE(busy());
   EXPECT_TRUE(isOpen(Special));

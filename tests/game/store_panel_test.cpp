@@ -15,7 +15,7 @@ class PanelTest : public tztest::StoreFixture {
     return std::dynamic_pointer_cast<rt::Text>(find(name));
   }
   std::string boxText() {
-    return app->popup().OK.isShowing && app->popup().OK.text ? app->popup().OK.text->text() : "";
+    return app->popup().OK.isShowing() && app->popup().OK.text ? app->popup().OK.text->text() : "";
   }
 };
 
@@ -161,10 +161,10 @@ TEST_F(PanelTest, TradeAtTheEditionsRate) {
       EXPECT_EQ(readDoc("data.json")["CN"], c.coins);
       continue;
     }
-    ASSERT_TRUE(app->popup().YesNo.isShowing);
+    ASSERT_TRUE(app->popup().YesNo.isShowing());
     EXPECT_EQ(app->popup().YesNo.text->text(), "Do you want to trade your " + rate + " coins for 100 gems?");
     ASSERT_TRUE(tap(app->popup().YesNo.yes));
-    EXPECT_FALSE(app->popup().YesNo.isShowing);
+    EXPECT_FALSE(app->popup().YesNo.isShowing());
     nlohmann::json d = readDoc("data.json");
     EXPECT_EQ(d["CN"], c.coins - c.rate);
     EXPECT_EQ(d["GLD"], 107);
@@ -176,7 +176,7 @@ TEST_F(PanelTest, TradeLooksAtTheCoinsAgainAtYes) {
   startStore(StoreBuild::Google, R"({"SP": 3, "GLD": 0, "CN": 250000})");
   openStoreScene();
   ASSERT_TRUE(tap(find("shop trade")));
-  ASSERT_TRUE(app->popup().YesNo.isShowing);
+  ASSERT_TRUE(app->popup().YesNo.isShowing());
   app->data.CN = 100;  // spent meanwhile
   ASSERT_TRUE(tap(app->popup().YesNo.yes));
   EXPECT_EQ(app->data.CN, 100);

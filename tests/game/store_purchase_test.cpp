@@ -17,7 +17,7 @@ class PurchaseTest : public tztest::StoreFixture {
     return n;
   }
   bool boxShows(const std::string& text) {
-    return app->popup().OK.isShowing && app->popup().OK.text && app->popup().OK.text->text() == text;
+    return app->popup().OK.isShowing() && app->popup().OK.text && app->popup().OK.text->text() == text;
   }
   // The hour as the extend screen's Buy Now asks for it.
   int hourSteps = 0;
@@ -199,7 +199,7 @@ TEST_F(PurchaseTest, HourRefusedAsBusyGoesStraightBack) {
   buyHour();
   EXPECT_EQ(hourSteps, 1);
   EXPECT_FALSE(app->myIAP.bought60min.has_value());
-  EXPECT_FALSE(app->popup().OK.isShowing);
+  EXPECT_FALSE(app->popup().OK.isShowing());
   EXPECT_FALSE(rt->native().activityIndicator());
   EXPECT_EQ(purchases(), 1) << "only the pack's";
 }
