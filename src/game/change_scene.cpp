@@ -117,7 +117,7 @@ void ChangeScene::onGameButton(GameButton& b) {
 
 // The tutorial lives above every scene: it goes before the scene does.
 void ChangeScene::dropTips() {
-  if (app.tips().isOpen) app.tips().removeTips();
+  if (app.tips().isOpen()) app.tips().removeTips();
 }
 
 void ChangeScene::leaveTo(const std::string& to) {
@@ -167,7 +167,7 @@ void ChangeScene::menu() {
     ads.closeLoad();
     ads.resetVungleView();
     if (a->shop().shopOpen) a->shop().closeGems();
-    if (a->tips().isOpen) a->tips().removeTips();
+    if (a->tips().isOpen()) a->tips().removeTips();
     if (a->rt.scenes().current() != "menu")
       a->rt.scenes().gotoScene("menu", rt::SceneEffect::CrossFade, 400);
   };
@@ -198,7 +198,7 @@ void ChangeScene::matchmenu() {
     ads.closeLoad();
     ads.resetVungleView();
     if (a->shop().shopOpen) a->shop().closeGems();
-    if (a->tips().isOpen) a->tips().removeTips();
+    if (a->tips().isOpen()) a->tips().removeTips();
     const std::string lobby = a->storeBuild.matchLobby();
     if (turnBased) {
       a->rt.scenes().gotoScene(lobby, rt::SceneEffect::CrossFade, 400);

@@ -29,7 +29,6 @@ void GameScene::create(rt::Group& view) {
 // What the app keeps for the scene starts clear.
 void GameScene::enterApp() {
   GameVisit& g = *visit_;
-  app_.stats().statsOpen = false;
   app_.rt.particles().startUpdate();
 }
 
@@ -174,7 +173,7 @@ void GameScene::exit() {
   if (app_.shop().shopOpen) app_.shop().closeGems();
   app_.rt.cancelOwner(owner());
   // The tutorial sits above every scene; it goes with this one.
-  if (app_.tips().isOpen) app_.tips().removeTips();
+  if (app_.tips().isOpen()) app_.tips().removeTips();
   app_.rt.particles().cleanUp();
   // Also when nothing is up: a download still waiting is dropped.
   app_.topSpin().closeChoice();

@@ -146,7 +146,7 @@ TEST_F(TipsBack, TheTutorialTakesTapsOnItsBoardAndNothingBelowIt) {
   rt->touch("ended", tileCentre(6).x, tileCentre(6).y);
   advance(600);  // the word's effects end and the buttons come back
   tap(tips().closeTip().button);
-  ASSERT_FALSE(tips().isOpen);
+  ASSERT_FALSE(tips().isOpen());
   EXPECT_EQ(closes, 1);
   EXPECT_TRUE(rt->stage().overlayStack().empty());
   tapAt(65, 265);
@@ -157,10 +157,10 @@ TEST_F(TipsBack, OverTheMenuTheStacksBackShowsTheMenuAgainWhichTakesTaps) {
   startApp();
   tz::Menu& m = app->menu();
   tap(m.mainButtons[3]);  // TIPS & MORE below six games
-  ASSERT_TRUE(tips().isOpen);
+  ASSERT_TRUE(tips().isOpen());
   goToPage(2);
   EXPECT_TRUE(rt->stage().overlayStack().back());
-  EXPECT_FALSE(tips().isOpen);
+  EXPECT_FALSE(tips().isOpen());
   EXPECT_TRUE(rt->stage().overlayStack().empty());
   EXPECT_EQ(m.view->alpha, 1);
   advance(600);
@@ -175,7 +175,7 @@ TEST_F(TipsBack, WithoutABackStepTheStacksBackRunsTheCloseStepOnce) {
   startApp();
   open();
   EXPECT_TRUE(rt->stage().overlayStack().back());
-  EXPECT_FALSE(tips().isOpen);
+  EXPECT_FALSE(tips().isOpen());
   EXPECT_EQ(closes, 1);
   EXPECT_FALSE(rt->stage().overlayStack().back()) << "nothing is left on the stack";
   EXPECT_EQ(closes, 1);
@@ -210,11 +210,11 @@ TEST_F(TipsBackInTheGame, TheHelpClosesIntoTheGameAndTheFirstHelpDealsTheFirstBo
       settleInput();
       ASSERT_TRUE(tap(game().btn.showStats.button));  // the help button below six games
     }
-    ASSERT_TRUE(app->tips().isOpen);
+    ASSERT_TRUE(app->tips().isOpen());
     ASSERT_TRUE(rt->stage().overlayStack().has("tips"));
     EXPECT_TRUE(rt->stage().overlayStack().back());
     rt->runPosted();
-    EXPECT_FALSE(app->tips().isOpen);
+    EXPECT_FALSE(app->tips().isOpen());
     EXPECT_FALSE(rt->stage().overlayStack().has("tips"));
     if (first) EXPECT_EQ(app->data.SP, 1) << "the first board is dealt";
     EXPECT_EQ(game().localGroup.alpha(), 1);

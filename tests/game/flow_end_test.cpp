@@ -364,13 +364,13 @@ TEST_F(FlowEnd, TheStatsPanelPausesTheGameUntilItCloses) {
   advance(2000);
   const int64_t left = g.soloGame.time();
   ASSERT_TRUE(tap(g.btn.showStats.button));
-  ASSERT_TRUE(app->stats().statsOpen);
+  ASSERT_TRUE(app->stats().statsOpen());
   EXPECT_EQ(g.touchGroup.awardCount(), 1);
   EXPECT_EQ(readDoc("tileSet.json")["MT"], left);
   advance(5000);
   EXPECT_EQ(g.soloGame.time(), left) << "the clock stands";
   app->stats().closeStats();
-  EXPECT_FALSE(app->stats().statsOpen);
+  EXPECT_FALSE(app->stats().statsOpen());
   EXPECT_EQ(g.touchGroup.awardCount(), 0);
   advance(20);
   EXPECT_TRUE(inputOn());
@@ -383,10 +383,10 @@ TEST_F(FlowEnd, TheGateRefusesPanelsInTheLastThreeSeconds) {
   GameVisit& g = game();
   g.soloGame.setTime(2);
   ASSERT_TRUE(tap(g.btn.showStats.button));
-  EXPECT_FALSE(app->stats().statsOpen);
+  EXPECT_FALSE(app->stats().statsOpen());
   g.soloGame.setTime(3);
   ASSERT_TRUE(tap(g.btn.showStats.button));
-  EXPECT_TRUE(app->stats().statsOpen);
+  EXPECT_TRUE(app->stats().statsOpen());
   app->stats().closeStats();
   advance(20);
   // The end and menu buttons are never refused.

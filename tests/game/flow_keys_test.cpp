@@ -56,7 +56,7 @@ class FlowKeys : public FlowFixture {
       return false;
     key("back");
     advance(100);
-    return stack().empty() && !app->stats().statsOpen;
+    return stack().empty() && !app->stats().statsOpen();
   }
 };
 
@@ -88,7 +88,7 @@ TEST_F(FlowKeys, EachPressClosesTheTopOverlayAndTheScreenBelowTakesTapsAgain) {
        "offer", [this] { return !app->shop().specialOpen && game().localGroup.alpha() == 1; }, {}},
       {"stats panel", [this] { ASSERT_TRUE(tap(game().btn.showStats.button)); }, "statsPanel",
        [this] {
-         return !app->stats().statsOpen && !find("statsPanel") &&
+         return !app->stats().statsOpen() && !find("statsPanel") &&
                 game().touchGroup.awardCount() == 0 && inputOn();
        },
        {}},
@@ -231,9 +231,9 @@ TEST_F(FlowKeys, TheGemStoreOverTheExtendScreenGivesTheScreenBack) {
 TEST_F(FlowKeys, TheHelpPagesCloseBackIntoTheGame) {
   playBoard(60, 5);  // the third button is the help button
   ASSERT_TRUE(tap(game().btn.showStats.button));
-  ASSERT_TRUE(app->tips().isOpen);
+  ASSERT_TRUE(app->tips().isOpen());
   back();
-  EXPECT_FALSE(app->tips().isOpen);
+  EXPECT_FALSE(app->tips().isOpen());
   EXPECT_EQ(game().localGroup.alpha(), 1);
   settleInput();
   EXPECT_TRUE(inputOn());
@@ -244,9 +244,9 @@ TEST_F(FlowKeys, TheFirstGamesTutorialGivesWayToTheFirstBoard) {
   makeApp(flagsFor(StoreBuild::Google), 0);
   writeDoc("tileSet.json", QEX_init::soloTilesRecord().dump());
   enterGame();
-  ASSERT_TRUE(app->tips().isOpen);
+  ASSERT_TRUE(app->tips().isOpen());
   back();
-  EXPECT_FALSE(app->tips().isOpen);
+  EXPECT_FALSE(app->tips().isOpen());
   EXPECT_EQ(app->data.SP, 1) << "the first board is dealt";
   EXPECT_TRUE(inGame());
   settleInput();

@@ -122,14 +122,14 @@ TEST_F(FlowRepair, NoSavedBoardAlwaysOpensTheHelpPagesBeforeTheDeal) {
     std::filesystem::remove(std::filesystem::path(docs()) / "tileSet.json");
     makeApp(flagsFor(StoreBuild::Google), sp);
     rt->scenes().gotoScene("game", rt::SceneEffect::None);
-    EXPECT_TRUE(app->tips().isOpen) << "the help pages open first";
+    EXPECT_TRUE(app->tips().isOpen()) << "the help pages open first";
     EXPECT_EQ(app->data.SP, sp) << "no board before they close";
     rt->runPosted();
     advance(3000);
     EXPECT_EQ(app->data.SP, sp) << "no board while they are up";
     ASSERT_TRUE(tap(find("tips:close")));
     advance(3000);
-    EXPECT_FALSE(app->tips().isOpen);
+    EXPECT_FALSE(app->tips().isOpen());
     EXPECT_EQ(app->data.SP, sp + 1);
     EXPECT_EQ(readDoc("tileSet.json").value("CGS", false), true);
     leaveGame();

@@ -325,7 +325,7 @@ TEST_F(FlowResume, BrokenOrMissingRecordGivesANewBoard) {
       enterAndSettle();
       // A visit without a saved game opens with the tutorial; the board
       // comes when it closes.
-      ASSERT_TRUE(app->tips().isOpen);
+      ASSERT_TRUE(app->tips().isOpen());
       tap(find("tips:close"));
       advance(5000);
       EXPECT_TRUE(rt->errors().empty()) << (rt->errors().empty() ? "" : rt->errors().front());

@@ -275,7 +275,7 @@ TEST_F(ViewsTest, PanelsFromTheMenuCloseByBack) {
   stats.show(0, [&] { ++statsClosed; });
   EXPECT_EQ(stack.names(), std::vector<std::string>{"statsPanel"});
   ASSERT_TRUE(stack.back());
-  EXPECT_FALSE(stats.statsOpen);
+  EXPECT_FALSE(stats.statsOpen());
   EXPECT_EQ(statsClosed, 1);
   EXPECT_TRUE(stack.empty());
   stats.choice(0, [&] { ++choiceClosed; });

@@ -287,7 +287,7 @@ TEST_F(SettingsScenes, APanelLocksTheSceneUntilItsOwnXCloses) {
       more().feedback();
       more().showTips();
       more().closeScene();
-      EXPECT_FALSE(app->tips().isOpen);
+      EXPECT_FALSE(app->tips().isOpen());
     }
     advance(500);
     EXPECT_EQ(rt->scenes().current(), scene);
@@ -365,17 +365,17 @@ TEST_F(SettingsScenes, BackKeyClosesBoxesAndPanelsAndLeaves) {
 TEST_F(SettingsScenes, TipsOpensTheTutorialOverTheLockedScene) {
   startOn("more");
   press("button:Tips");
-  ASSERT_TRUE(app->tips().isOpen);
+  ASSERT_TRUE(app->tips().isOpen());
   EXPECT_EQ(more().content()->alpha, 0);
   EXPECT_TRUE(showsText("The goal is to win as\nmany coins as you can\nby creating words."));
   tap(app->tips().closeTip().button);
-  EXPECT_FALSE(app->tips().isOpen);
+  EXPECT_FALSE(app->tips().isOpen());
   EXPECT_EQ(more().content()->alpha, 1);
   // Its back key removes the tutorial and goes to the menu.
   press("button:Tips");
-  ASSERT_TRUE(app->tips().isOpen);
+  ASSERT_TRUE(app->tips().isOpen());
   key("back");
-  EXPECT_FALSE(app->tips().isOpen);
+  EXPECT_FALSE(app->tips().isOpen());
   advance(500);
   EXPECT_EQ(rt->scenes().current(), "menu");
   EXPECT_FALSE(find("tips"));

@@ -146,7 +146,7 @@ TEST_F(MenuTest, ButtonsLeadWhereTheyLead) {
     tap(c.button >= 0 ? rt::ObjectPtr(m.mainButtons[c.button]) : rt::ObjectPtr(m.iconButtons["settings"]));
     advance(600);
     // Below six games the tutorial comes first; its X goes on to the scene.
-    if (app->tips().isOpen) {
+    if (app->tips().isOpen()) {
       tap(find("tips:close"));
       advance(600);
     }
@@ -179,8 +179,8 @@ TEST_F(MenuTest, TipsAndMoreOpensTheTutorialFirstBelowSixGames) {
     rt->particles().createType("marker", rt::ParticleProps{});
     tap(m.mainButtons[3]);
     advance(600);
-    EXPECT_EQ(app->tips().isOpen, sp == 5) << sp;
-    if (app->tips().isOpen) {
+    EXPECT_EQ(app->tips().isOpen(), sp == 5) << sp;
+    if (app->tips().isOpen()) {
       EXPECT_EQ(rt->scenes().current(), "menu") << "the tutorial is up over the menu";
       EXPECT_EQ(m.view->alpha, 0) << "the menu is hidden under the tutorial";
       tap(find("tips:close"));
@@ -188,7 +188,7 @@ TEST_F(MenuTest, TipsAndMoreOpensTheTutorialFirstBelowSixGames) {
     }
     EXPECT_EQ(rt->scenes().current(), "more") << sp;
     EXPECT_EQ(rt->particles().hasType("marker"), sp == 6) << sp;
-    EXPECT_FALSE(app->tips().isOpen);
+    EXPECT_FALSE(app->tips().isOpen());
   }
 }
 
@@ -381,9 +381,9 @@ TEST_F(MenuTest, GoogleStatsSubMenuAndTheBackKeyChain) {
   // The stats panel over the sub-menu: back closes it as its close button
   // does, back to the sub-menu; the next press closes the sub-menu.
   ASSERT_TRUE(tap(find("statsSubMenu:MY STATS")));
-  ASSERT_TRUE(app->stats().statsOpen);
+  ASSERT_TRUE(app->stats().statsOpen());
   key("back");
-  EXPECT_FALSE(app->stats().statsOpen);
+  EXPECT_FALSE(app->stats().statsOpen());
   EXPECT_FALSE(find("statsPanel"));
   EXPECT_TRUE(m.statsMenuOpen);
   EXPECT_EQ(m.statsSubMenu->alpha, 1);
@@ -433,11 +433,11 @@ TEST_F(MenuTest, OtherBuildsOpenTheStatsPanelStraightAway) {
   tz::Menu& m = startMenu(flagsFor(StoreBuild::Apple));
   tap(m.iconButtons["stats"]);
   EXPECT_FALSE(m.statsSubMenu);
-  EXPECT_TRUE(app->stats().statsOpen);
+  EXPECT_TRUE(app->stats().statsOpen());
   EXPECT_EQ(m.mainButtons[0]->alpha, 0);
   // Its close button runs the return step.
   tap(app->stats().closeBtn);
-  EXPECT_FALSE(app->stats().statsOpen);
+  EXPECT_FALSE(app->stats().statsOpen());
   EXPECT_EQ(m.mainButtons[0]->alpha, 1);
   EXPECT_EQ(m.iconButtons["sms"]->alpha, 1);
 }
@@ -534,10 +534,11 @@ TEST_F(SignInPanelTest, BackClosesThePanelAndABoxOverItTogether) {
 
 TEST_F(SignInPanelTest, TutorialBackCloseDoesNotAsk) {
   tz::Menu& m = startMenu(flagsFor(StoreBuild::Google));
-  app->tips().isOpen = true;
+  app->tips().showNow(nullptr, nullptr);
+  ASSERT_TRUE(app->tips().isOpen());
   m.view->alpha = 0;
   key("back");
-  EXPECT_FALSE(app->tips().isOpen);
+  EXPECT_FALSE(app->tips().isOpen());
   EXPECT_EQ(m.view->alpha, 1);
   EXPECT_TRUE(rt->native().openAlerts().empty());
 }
