@@ -12,7 +12,6 @@
 #include "game/score_fx.h"
 #include "game/show_award.h"
 #include "game/word_input.h"
-#include "game/show_message.h"
 #include "game/solo_game.h"
 #include "game/touch_group.h"
 #include "game/match_game.h"

@@ -11,7 +11,6 @@
 #include "game/spin.h"
 #include "game/change_scene.h"
 #include "game/end_game.h"
-#include "game/show_message.h"
 #include "game/solo_game.h"
 #include "game/touch_group.h"
 #include "game/match_game.h"
