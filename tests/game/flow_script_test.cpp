@@ -27,7 +27,9 @@ std::string runCapture(const std::string& cmd, int& status) {
 }
 
 TEST(FlowScript, ResumedBoardPaysATracedWord) {
-  const fs::path scripts = fs::path(__FILE__).parent_path() / "scripts";
+  // Absolute: the program runs from the documents folder, and __FILE__ may
+  // be relative to the build (a compiler cache's base directory).
+  const fs::path scripts = fs::absolute(fs::path(__FILE__).parent_path() / "scripts");
   const fs::path program = fs::path(TZ_TEST_RESOURCES).parent_path() / "tazzerin";
   if (!fs::exists(program)) GTEST_SKIP() << "build the tazzerin target to run this test";
 
