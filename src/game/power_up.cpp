@@ -90,6 +90,8 @@ const char* Power::helpText(PowerId id) {
   return texts[std::clamp(int(id), 1, 5)];
 }
 
+bool Power::helpOpen() const { return app.rt.stage().overlayStack().contains(entry_); }
+
 void Power::help(PowerId which, Step onClose) {
   const int id = std::clamp(int(which), 1, 5);
   removeNow();
@@ -127,7 +129,6 @@ void Power::help(PowerId which, Step onClose) {
   auto b = rt::newButton(card_.get(), look, W / 2, H / 2, [this](rt::Button&) { closeNow(); });
   b->name = "power help close";
   card_->toFront();
-  helpOpen = true;
   entry_ = app.rt.stage().overlayStack().push(
       {.name = "power help", .back = g.hold([this] { closeNow(); }), .view = card_,
        .owner = g.owner});
@@ -137,7 +138,6 @@ void Power::removeNow() {
   app.rt.stage().overlayStack().pop(entry_);
   entry_ = 0;
   dropObject(card_);
-  helpOpen = false;
 }
 
 void Power::closeNow() {

@@ -36,7 +36,8 @@ class Power : public GamePart {
   // Removed without running anything (the back key).
   void removeNow();
 
-  bool helpOpen = false;
+  // Open while its entry is on the overlay stack.
+  bool helpOpen() const;
 
  private:
   rt::GroupPtr card_;

@@ -76,7 +76,6 @@ using namespace fireworks;
 void HighScoreNotice::show(int64_t score, Step onOK, Step onBack) {
   App& app = app_;
   if (notice_) close();
-  top_.highScoreOn = true;
   auto n = std::make_shared<Shown>();
   notice_ = n;
   n->onOK = std::move(onOK);
@@ -195,9 +194,12 @@ void HighScoreNotice::burst(const std::weak_ptr<Shown>& weak, int k) {
   if (k == 5) notice->okActive = true;
 }
 
+bool HighScoreNotice::isOpen() const {
+  return notice_ && app_.rt.stage().overlayStack().contains(notice_->entry);
+}
+
 void HighScoreNotice::close() {
   App& app = app_;
-  top_.highScoreOn = false;
   std::shared_ptr<Shown> n = std::move(notice_);
   notice_.reset();
   if (!n) return;

@@ -21,6 +21,7 @@ class HighScoreNotice {
   void show(int64_t score, Step onOK, Step onBack);
   // Removes it without running onOK.
   void close();
+  bool isOpen() const;
 
  private:
   struct Shown {

@@ -21,6 +21,7 @@ void TopSpin::showHighScore(int64_t score, Step onOK, Step onBack) {
 }
 
 void TopSpin::closeCongrats() { notice_->close(); }
+bool TopSpin::highScoreOn() const { return notice_->isOpen(); }
 
 namespace {
 // The face shows the screen through it; the label stays solid, so a working

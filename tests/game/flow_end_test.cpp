@@ -263,7 +263,7 @@ TEST_F(FlowEnd, TheWayToTheNextBoardDependsOnTheGamesPlayed) {
     app->isAdsOn = c.adverts;
     endBoard();
     ASSERT_TRUE(pressNewGame());
-    EXPECT_EQ(app->topSpin().highScoreOn, c.notice);
+    EXPECT_EQ(app->topSpin().highScoreOn(), c.notice);
     EXPECT_EQ(app->showAds().adsOn, c.advert);
     EXPECT_EQ(app->topSpin().choiceOn, c.choice);
     EXPECT_EQ(app->data.SP, c.games + (c.dealtAtOnce ? 1 : 0));
@@ -276,10 +276,10 @@ TEST_F(FlowEnd, NoticeThenAdvertThenTheNextBoard) {
   app->isAdsOn = true;
   endBoard();
   ASSERT_TRUE(pressNewGame());
-  ASSERT_TRUE(app->topSpin().highScoreOn);
+  ASSERT_TRUE(app->topSpin().highScoreOn());
   advance(1100);  // OK works with the last burst
   ASSERT_TRUE(tap(find("notice ok")));
-  EXPECT_FALSE(app->topSpin().highScoreOn);
+  EXPECT_FALSE(app->topSpin().highScoreOn());
   EXPECT_TRUE(app->showAds().adsOn) << "the advert follows the notice";
   EXPECT_EQ(app->data.SP, 4) << "no board behind the advert";
   advance(1500);

@@ -70,7 +70,7 @@ TEST_F(FlowKeys, EachPressClosesTheTopOverlayAndTheScreenBelowTakesTapsAgain) {
   };
   const std::vector<Case> cases = {
       {"small help box", [this] { game().helpBox.show(200, 100, "Tap the tiles."); }, "help box",
-       [this] { return !game().helpBox.isShowing && !showsText("Tap the tiles."); }, {}},
+       [this] { return !game().helpBox.isShowing() && !showsText("Tap the tiles."); }, {}},
       {"a box over the powerup panel",
        [this] {
          openPanel();
@@ -117,7 +117,7 @@ TEST_F(FlowKeys, EachPressClosesTheTopOverlayAndTheScreenBelowTakesTapsAgain) {
        },
        "power help",
        [this] {
-         return !game().powerUp.power.helpOpen && !find("power help") &&
+         return !game().powerUp.power.helpOpen() && !find("power help") &&
                 game().powerUp.group->alpha == 1;
        },
        {"powerUp panel"}},
@@ -173,7 +173,7 @@ TEST_F(FlowKeys, TheGemGiftGoesWithTheOverlayBelowItInOnePress) {
   game().showMessage.giftPowerup();
   back();
   EXPECT_FALSE(game().showMessage.giftOn());
-  EXPECT_FALSE(game().helpBox.isShowing);
+  EXPECT_FALSE(game().helpBox.isShowing());
   EXPECT_TRUE(stack().empty());
   EXPECT_TRUE(inGame());
 }

@@ -264,7 +264,7 @@ TEST_F(LobbyTest, GooglePlayPanelPostsAndSignsIn) {
   ann.app->popup().closeYesNo();
   ann.tap("choice:close");
   EXPECT_TRUE(closed);
-  EXPECT_FALSE(ann.app->stats().choiceOpen);
+  EXPECT_FALSE(ann.app->stats().choiceOpen());
   EXPECT_FALSE(ann.find("googlePlayPanel"));
 }
 

@@ -406,16 +406,16 @@ TEST_F(MenuTest, GooglePlayPanelReturnsToTheSubMenu) {
     if (c->name == "statsSubMenu:GOOGLE PLAY") google = std::static_pointer_cast<rt::Button>(c);
   ASSERT_TRUE(google);
   tap(google);
-  EXPECT_TRUE(app->stats().choiceOpen);
+  EXPECT_TRUE(app->stats().choiceOpen());
   tap(find("choice:close"));
-  EXPECT_FALSE(app->stats().choiceOpen);
+  EXPECT_FALSE(app->stats().choiceOpen());
   EXPECT_EQ(m.statsSubMenu->alpha, 1);
   EXPECT_TRUE(m.statsMenuOpen);
   // Back with the Google Play panel up shows the sub-menu again.
   tap(google);
-  ASSERT_TRUE(app->stats().choiceOpen);
+  ASSERT_TRUE(app->stats().choiceOpen());
   key("back");
-  EXPECT_FALSE(app->stats().choiceOpen);
+  EXPECT_FALSE(app->stats().choiceOpen());
   EXPECT_FALSE(find("choice:close"));
   ASSERT_TRUE(m.statsSubMenu);
   EXPECT_EQ(m.statsSubMenu->alpha, 1);

@@ -25,18 +25,18 @@ class NoticeTest : public tztest::StoreFixture {
 TEST_F(NoticeTest, OkIsArmedWithTheLastBurst) {
   startStore(StoreBuild::Google);
   show(1234567);
-  EXPECT_TRUE(app->topSpin().highScoreOn);
+  EXPECT_TRUE(app->topSpin().highScoreOn());
   EXPECT_TRUE(showsText("Congratulations!"));
   EXPECT_TRUE(showsText("You made a new high\nscore of 1,234,567!"));
   EXPECT_TRUE(showsText("OK"));
   advance(999);
   ASSERT_TRUE(tap(find("notice ok")));
   EXPECT_EQ(oks, 0);
-  EXPECT_TRUE(app->topSpin().highScoreOn);
+  EXPECT_TRUE(app->topSpin().highScoreOn());
   advance(1);
   ASSERT_TRUE(tap(find("notice ok")));
   EXPECT_EQ(oks, 1);
-  EXPECT_FALSE(app->topSpin().highScoreOn);
+  EXPECT_FALSE(app->topSpin().highScoreOn());
   EXPECT_FALSE(showsText("Congratulations!"));
   tapAt(240, 235);
   EXPECT_EQ(oks, 1);
@@ -76,7 +76,7 @@ TEST_F(NoticeTest, ClosedNoticeFiresNothingMore) {
   show(800);
   advance(300);
   app->topSpin().closeCongrats();  // the back key
-  EXPECT_FALSE(app->topSpin().highScoreOn);
+  EXPECT_FALSE(app->topSpin().highScoreOn());
   EXPECT_FALSE(find("notice ok"));
   const int sounds = fireworkSounds();
   advance(2000);
@@ -88,7 +88,7 @@ TEST_F(NoticeTest, ClosedNoticeFiresNothingMore) {
   rt->scenes().gotoScene("menu_store", rt::SceneEffect::None);
   rt->particles().cleanUp();  // as the game scene's exit does
   advance(2000);
-  EXPECT_FALSE(app->topSpin().highScoreOn);
+  EXPECT_FALSE(app->topSpin().highScoreOn());
   EXPECT_EQ(fireworkSounds(), sounds + 1);
   EXPECT_EQ(oks, 0);
   noErrors();
@@ -118,7 +118,7 @@ TEST_F(NoticeTest, ANewVisitInTheOldVisitsPlaceEndsTheNotice) {
   rt->runPosted();
   ASSERT_EQ(rt->scenes().currentScene(), before) << "the same place";
   advance(2000);
-  EXPECT_FALSE(app->topSpin().highScoreOn);
+  EXPECT_FALSE(app->topSpin().highScoreOn());
   EXPECT_EQ(fireworkSounds(), 1) << "no burst after the first";
   EXPECT_EQ(oks, 0);
   noErrors();
