@@ -85,8 +85,8 @@ void AcOption::exit() {
   if (keyListener_) app_.rt.removeKeyListener(keyListener_);
   keyListener_ = 0;
   // Panels close with the scene; their close step would reach a purged scene.
-  if (panels_->vornwick.vornwickOpen) panels_->vornwick.remove();
-  if (panels_->moregames.isOpen) panels_->moregames.removeMore();
+  if (panels_->vornwick.vornwickOpen()) panels_->vornwick.remove();
+  if (panels_->moregames.isOpen()) panels_->moregames.removeMore();
   for (IconControl* c : {&sound_, &games_, &feedback_, &about_, &close_, &maker_, &restore_,
                          &privacy_})
     *c = IconControl{};
@@ -231,8 +231,8 @@ void AcOption::closeScene() {
 }
 
 void AcOption::backToMenu() {
-  if (panels_->vornwick.vornwickOpen) panels_->vornwick.remove();
-  if (panels_->moregames.isOpen) panels_->moregames.removeMore();
+  if (panels_->vornwick.vornwickOpen()) panels_->vornwick.remove();
+  if (panels_->moregames.isOpen()) panels_->moregames.removeMore();
   app_.popup().closeOK();
   app_.popup().closeYesNo();
   leave();

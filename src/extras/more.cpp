@@ -48,10 +48,10 @@ void More::exit() {
   if (keyListener_) app_.rt.removeKeyListener(keyListener_);
   keyListener_ = 0;
   // What this scene opened goes with it: no close step reaches a purged scene.
-  if (panels_->vornwick.vornwickOpen) panels_->vornwick.remove();
-  if (panels_->moregames.isOpen) panels_->moregames.removeMore();
+  if (panels_->vornwick.vornwickOpen()) panels_->vornwick.remove();
+  if (panels_->moregames.isOpen()) panels_->moregames.removeMore();
   Tips& tips = app_.module<Tips>();
-  if (tipsOpened_ && tips.isOpen) tips.removeTips();
+  if (tipsOpened_ && tips.isOpen()) tips.removeTips();
   tipsOpened_ = false;
   for (IconControl* c : {&tips_, &games_, &feedback_, &about_, &close_}) *c = IconControl{};
 }
@@ -103,10 +103,10 @@ void More::closeScene() {
 void More::backToMenu() {
   app_.popup().closeOK();
   app_.popup().closeYesNo();
-  if (panels_->vornwick.vornwickOpen) panels_->vornwick.remove();
-  if (panels_->moregames.isOpen) panels_->moregames.removeMore();
+  if (panels_->vornwick.vornwickOpen()) panels_->vornwick.remove();
+  if (panels_->moregames.isOpen()) panels_->moregames.removeMore();
   Tips& tips = app_.module<Tips>();
-  if (tips.isOpen) tips.removeTips();
+  if (tips.isOpen()) tips.removeTips();
   tipsOpened_ = false;
   menuNow();
 }

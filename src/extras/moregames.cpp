@@ -66,12 +66,13 @@ MoreGames::~MoreGames() {
   if (group_) group_->removeSelf();
 }
 
+bool MoreGames::isOpen() const { return app_.rt.stage().overlayStack().contains(overlay_); }
+
 void MoreGames::showNow(Step onClose, Step onBack) {
-  if (isOpen) removeMore();
+  if (isOpen()) removeMore();
   tap_ = panelTapSound(app_);
   onClose_ = std::move(onClose);
   onBack_ = std::move(onBack);
-  isOpen = true;
 
   PagesPanel frame = newPagesPanel(app_, "moregames", 0.5f, 190, 0.75f, [this] { close(); });
   group_ = frame.group;
@@ -136,20 +137,20 @@ void MoreGames::showPage(int p) {
 }
 
 void MoreGames::openStorePage() {
-  if (!isOpen || page_ < 1) return;
+  if (!isOpen() || page_ < 1) return;
   const std::string url = storePageUrl(app_.storeBuild, sisterApp(app_.settings, page_ - 1));
   if (!url.empty()) app_.rt.native().openURL(url);
 }
 
 void MoreGames::close() {
-  if (!isOpen) return;
+  if (!isOpen()) return;
   Step s = std::move(onClose_);
   removeMore();
   if (s) s();
 }
 
 void MoreGames::back() {
-  if (!isOpen) return;
+  if (!isOpen()) return;
   Step s = onBack_ ? std::move(onBack_) : std::move(onClose_);
   removeMore();
   if (s) s();
@@ -170,7 +171,6 @@ void MoreGames::removeMore() {
   tap_ = nullptr;
   onClose_ = onBack_ = nullptr;
   page_ = 0;
-  isOpen = false;
 }
 
 }  // namespace tz

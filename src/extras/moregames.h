@@ -38,7 +38,8 @@ class MoreGames {
   void removeMore();
   // The back arrow's action until page 2 has been shown.
   static bool doNothing() { return true; }
-  bool isOpen = false;
+  // Open while its entry is on the overlay stack.
+  bool isOpen() const;
 
   // Opens the store page of the product on the page shown.
   void openStorePage();

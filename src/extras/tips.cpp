@@ -155,6 +155,8 @@ Tips::~Tips() {
   if (effectOwner_) app_.rt.cancelOwner(effectOwner_);
 }
 
+bool Tips::isOpen() const { return app_.rt.stage().overlayStack().contains(overlay_); }
+
 void Tips::play(const char* handle) {
   auto it = sounds_.find(handle);
   if (it != sounds_.end() && it->second) app_.rt.audio().play(it->second);
@@ -176,7 +178,7 @@ void Tips::tween(const rt::ObjectPtr& o, rt::Tween t, rt::OwnerId owner) {
 
 void Tips::showNow(Step onClose, Step onBack) {
   // A second opening replaces the first without its close step.
-  if (isOpen) removeTips();
+  if (isOpen()) removeTips();
   sounds_.clear();
   if (app_.data.SFX)
     for (const char* h : {"bonusAudio", "tapAudio", "goodWordAudio", "comboAudio", "multiAudio"}) {
@@ -185,7 +187,6 @@ void Tips::showNow(Step onClose, Step onBack) {
     }
   onClose_ = std::move(onClose);
   onBack_ = std::move(onBack);
-  isOpen = true;
   createTips();
   // The tutorial's own board takes the player's traces; nothing below it
   // takes a tap while it is up.
@@ -573,7 +574,7 @@ void Tips::clearPage() {
 }
 
 void Tips::onNextTip() {
-  if (!isOpen || !nextTip_.isActive || page_ >= 6) return;
+  if (!isOpen() || !nextTip_.isActive || page_ >= 6) return;
   clearPage();
   play("tapAudio");
   if (page_ == 1) {
@@ -589,7 +590,7 @@ void Tips::onNextTip() {
 }
 
 void Tips::onBackTip() {
-  if (!isOpen || !backTip_.isActive || page_ <= 1) return;
+  if (!isOpen() || !backTip_.isActive || page_ <= 1) return;
   clearPage();
   play("tapAudio");
   if (page_ == 2) {
@@ -608,7 +609,7 @@ void Tips::onBackTip() {
 // ------------------------------------------------------------ closing
 
 void Tips::close() {
-  if (!isOpen || !closeTip_.isActive) return;
+  if (!isOpen() || !closeTip_.isActive) return;
   Step s = std::move(onClose_);
   onClose_ = nullptr;
   removeTips();
@@ -616,7 +617,7 @@ void Tips::close() {
 }
 
 void Tips::back() {
-  if (!isOpen) return;
+  if (!isOpen()) return;
   Step s = onBack_ ? std::move(onBack_) : std::move(onClose_);
   onBack_ = onClose_ = nullptr;
   removeTips();
@@ -624,7 +625,7 @@ void Tips::back() {
 }
 
 void Tips::removeTips() {
-  if (!isOpen) return;
+  if (!isOpen()) return;
   app_.rt.stage().overlayStack().pop(overlay_);
   overlay_ = 0;
   // Nothing the pages scheduled may reach what goes now, nor a later opening.
@@ -655,7 +656,6 @@ void Tips::removeTips() {
   onClose_ = onBack_ = nullptr;
   tipWord_.clear();
   app_.rt.particles().cleanUp();
-  isOpen = false;
 }
 
 // ------------------------------------------------------------ tracing
@@ -678,7 +678,7 @@ bool Tips::onTileTouch(rt::TouchEvent& e) {
   int n = 0;
   for (int i = 1; i <= 6; ++i)
     if (tiles_[i].diamond.get() == e.target) n = i;
-  if (n == 0 || !isOpen) return false;
+  if (n == 0 || !isOpen()) return false;
   Tile& t = tiles_[n];
   if (!t.isSelected) {
     lastTile_ = n;
@@ -697,7 +697,7 @@ bool Tips::onTileTouch(rt::TouchEvent& e) {
 }
 
 bool Tips::onOuterTouch(rt::TouchEvent& e) {
-  if (!isOpen) return false;
+  if (!isOpen()) return false;
   bool outer = false;
   for (int i = 1; i <= 6; ++i)
     if (tiles_[i].diamond.get() == e.target) outer = tiles_[i].isOuter;

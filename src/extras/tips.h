@@ -31,7 +31,8 @@ class Tips {
   // Removes the tutorial without onClose; clears every particle effect of
   // the app and stops the particle update. Nothing when it is closed.
   void removeTips();
-  bool isOpen = false;
+  // Open while its entry is on the overlay stack.
+  bool isOpen() const;
 
   // The arrows' actions (what a tap on an active arrow does).
   void onNextTip();

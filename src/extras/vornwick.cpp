@@ -62,12 +62,13 @@ Vornwick::~Vornwick() {
   if (group_) group_->removeSelf();
 }
 
+bool Vornwick::vornwickOpen() const { return app_.rt.stage().overlayStack().contains(overlay_); }
+
 void Vornwick::showNow(Step onClose, Step onBack) {
-  if (vornwickOpen) remove();
+  if (vornwickOpen()) remove();
   tap_ = panelTapSound(app_);
   onClose_ = std::move(onClose);
   onBack_ = std::move(onBack);
-  vornwickOpen = true;
 
   PagesPanel frame = newPagesPanel(app_, "vornwick", 0.55f, 200, 0.85f, [this] { close(); });
   group_ = frame.group;
@@ -122,7 +123,7 @@ void Vornwick::showPage(int p) {
 }
 
 void Vornwick::nextPage() {
-  if (!vornwickOpen || page_ >= 4) return;
+  if (!vornwickOpen() || page_ >= 4) return;
   if (tap_) app_.rt.audio().play(tap_);
   showPage(page_ + 1);
   if (page_ == 2) back_->alpha = 0.85f;
@@ -130,7 +131,7 @@ void Vornwick::nextPage() {
 }
 
 void Vornwick::backPage() {
-  if (!vornwickOpen || page_ <= 1) return;
+  if (!vornwickOpen() || page_ <= 1) return;
   if (tap_) app_.rt.audio().play(tap_);
   showPage(page_ - 1);
   if (page_ == 3) next_->alpha = 0.85f;
@@ -138,21 +139,21 @@ void Vornwick::backPage() {
 }
 
 void Vornwick::openLink(int p) {
-  if (!vornwickOpen || p < 1 || p > 4 || !pages_[static_cast<size_t>(p - 1)].linkActive) return;
+  if (!vornwickOpen() || p < 1 || p > 4 || !pages_[static_cast<size_t>(p - 1)].linkActive) return;
   const std::string url = p == 1 ? ratePageUrl(app_.storeBuild, app_.settings)
                                  : sisterSite(app_.settings, p - 2).address;
   if (!url.empty()) app_.rt.native().openURL(url);
 }
 
 void Vornwick::close() {
-  if (!vornwickOpen) return;
+  if (!vornwickOpen()) return;
   Step s = std::move(onClose_);
   remove();
   if (s) s();
 }
 
 void Vornwick::back() {
-  if (!vornwickOpen) return;
+  if (!vornwickOpen()) return;
   Step s = onBack_ ? std::move(onBack_) : std::move(onClose_);
   remove();
   if (s) s();
@@ -172,7 +173,6 @@ void Vornwick::remove() {
   tap_ = nullptr;
   onClose_ = onBack_ = nullptr;
   page_ = 0;
-  vornwickOpen = false;
 }
 
 }  // namespace tz

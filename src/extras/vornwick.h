@@ -34,7 +34,8 @@ class Vornwick {
   void close();
   // Removes the panel without onClose.
   void remove();
-  bool vornwickOpen = false;
+  // Open while its entry is on the overlay stack.
+  bool vornwickOpen() const;
 
   // The arrows' actions.
   void nextPage();

@@ -1,6 +1,7 @@
 #include "game/change_scene.h"
 
 #include "game/game_visit.h"
+#include "game/game_events.h"
 #include "match/stats.h"
 #include "shell/popup.h"
 #include "store/shop.h"
@@ -19,6 +20,12 @@
 #include "shell/app.h"
 
 namespace tz {
+
+ChangeScene::ChangeScene(GameVisit& visit) : GamePart(visit) {
+  g.events.statsShown.on(OnStatsShown::Post, [this](const StatsShown&) {
+    if (!app.storeBuild.postsScoresLive()) GCPost();
+  });
+}
 
 void ChangeScene::leave() {
   for (GameButton* b : g.btn.all()) b->isActive = false;
@@ -110,7 +117,7 @@ void ChangeScene::onGameButton(GameButton& b) {
 
 // The tutorial lives above every scene: it goes before the scene does.
 void ChangeScene::dropTips() {
-  if (app.module<Tips>().isOpen) app.module<Tips>().removeTips();
+  if (app.module<Tips>().isOpen()) app.module<Tips>().removeTips();
 }
 
 void ChangeScene::leaveTo(const std::string& to) {
@@ -160,7 +167,7 @@ void ChangeScene::menu() {
     ads.closeLoad();
     ads.resetVungleView();
     if (a->module<Shop>().shopOpen) a->module<Shop>().closeGems();
-    if (a->module<Tips>().isOpen) a->module<Tips>().removeTips();
+    if (a->module<Tips>().isOpen()) a->module<Tips>().removeTips();
     if (a->rt.scenes().current() != "menu")
       a->rt.scenes().gotoScene("menu", rt::SceneEffect::CrossFade, 400);
   };
@@ -191,7 +198,7 @@ void ChangeScene::matchmenu() {
     ads.closeLoad();
     ads.resetVungleView();
     if (a->module<Shop>().shopOpen) a->module<Shop>().closeGems();
-    if (a->module<Tips>().isOpen) a->module<Tips>().removeTips();
+    if (a->module<Tips>().isOpen()) a->module<Tips>().removeTips();
     const std::string lobby = a->storeBuild.matchLobby();
     if (turnBased) {
       a->rt.scenes().gotoScene(lobby, rt::SceneEffect::CrossFade, 400);

@@ -11,7 +11,7 @@ namespace tz {
 
 class ChangeScene : public GamePart {
  public:
-  using GamePart::GamePart;
+  explicit ChangeScene(GameVisit& visit);
   // A released game button, dispatched on its action.
   void onGameButton(GameButton& b);
   void menu();

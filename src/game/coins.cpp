@@ -2,9 +2,14 @@
 
 #include "rules/check_payout.h"
 #include "game/game_visit.h"
+#include "game/game_events.h"
 #include "shell/app.h"
 
 namespace tz {
+
+Coins::Coins(GameVisit& visit) : GamePart(visit) {
+  g.events.gemsPaid.on(OnGemsPaid::Coins, [this](const GemsPaid& p) { win(p.coins); });
+}
 
 void Coins::enter() {
   total_ = app.data.CN;

@@ -12,7 +12,7 @@ namespace tz {
 
 class Coins : public GamePart {
  public:
-  using GamePart::GamePart;
+  explicit Coins(GameVisit& visit);
   // The player's coins and best payouts, from the player record.
   void enter() override;
 

@@ -6,12 +6,12 @@
 #include <vector>
 
 #include "game/game_visit.h"
+#include "game/game_events.h"
 #include "game/coins.h"
 #include "game/game_board.h"
 #include "game/score_fx.h"
 #include "game/show_award.h"
 #include "game/word_input.h"
-#include "game/show_message.h"
 #include "game/solo_game.h"
 #include "game/touch_group.h"
 #include "game/match_game.h"
@@ -36,6 +36,15 @@ std::array<bool, 7> kindsOf(std::initializer_list<int> ks) {
 
 }  // namespace
 
+Combo::Combo(GameVisit& visit) : GamePart(visit) {
+  g.events.gemsPaid.on(OnGemsPaid::Save, [this](const GemsPaid&) {
+    saveWinnings();
+    if (g.word.pointsEarned() > 10000) {
+      after(100, [this] { g.showAward.playBigWin(); });
+    }
+  });
+}
+
 // Coins won by an award are kept at once: player record and board record.
 void Combo::saveWinnings() {
   app.data.CN = g.coins.total();
@@ -46,8 +55,7 @@ void Combo::saveWinnings() {
 // One award animation; `all` animates every tile of the word (five kinds).
 void Combo::awardAnimation(std::array<bool, 7> kinds, bool all) {
   g.pauseClock();
-  g.touchGroup.awardStarted();
-  g.showAward.setComboShowing(true);
+  g.events.gemAwardStarted.emit();
   noMore = false;
   ++awarded_;
   std::vector<int> animated;
@@ -91,15 +99,7 @@ void Combo::cascadeStep() {
 
   if (!noMore) {
     if (doubleBoost(g)) w.doubleComboPoints();
-    g.coins.win(w.comboPoints());
-    w.addWin(w.comboPoints());
-    g.showMessage.coinsPostComboAward();
-    saveWinnings();
-    if (w.pointsEarned() > 10000) {
-      after(100, [this] { g.showAward.playBigWin(); });
-    }
-    g.touchGroup.awardEnded();
-    g.showAward.setComboShowing(false);
+    g.events.gemsPaid.emit(GemsPaid{.coins = w.comboPoints()});
     showNow(w.comboPoints());
     return;
   }
@@ -107,8 +107,7 @@ void Combo::cascadeStep() {
   // The cascade ends.
   app.data.CN = g.coins.total();
   app.saveData();
-  g.touchGroup.awardEnded();
-  g.showAward.setComboShowing(false);
+  g.events.gemAwardsEnded.emit();
   g.soloGame.runOrPark([this] { handOver(true); });
   reset();
 }

@@ -12,7 +12,7 @@ namespace tz {
 
 class Combo : public GamePart {
  public:
-  using GamePart::GamePart;
+  explicit Combo(GameVisit& visit);
   void check();
   void showNow(int64_t bonus);
   void rotateGems();

@@ -4,19 +4,18 @@
 
 #include "rules/check_level.h"
 #include "game/game_visit.h"
+#include "game/game_events.h"
 #include "match/stats.h"
 #include "store/show_ads.h"
 #include "store/top_spin.h"
 #include "game/coins.h"
 #include "game/combo.h"
 #include "game/game_board.h"
-#include "game/get_tiles.h"
 #include "game/show_award.h"
 #include "game/word_input.h"
 #include "game/change_scene.h"
 #include "game/key_handler.h"
 #include "game/power_up.h"
-#include "game/solo_game.h"
 #include "game/touch_group.h"
 #include "game/match_game.h"
 #include "shell/app.h"
@@ -64,20 +63,17 @@ std::string UserStats::fairyText(int level) {
 
 // ---------------------------------------------------------------- stats panel
 
+UserStats::UserStats(GameVisit& visit) : GamePart(visit) {
+  g.events.boardPutBack.on(OnBoardPutBack::Stats, [this] { setTileReady(true); });
+  g.events.statsShown.on(OnStatsShown::Panel, [this](const StatsShown& s) {
+    app.module<Stats>().show(s.payout, g.hold([this] { close(); }));
+  });
+}
+
 void UserStats::show() {
   g.btn.showStats.isActive = false;
-  g.touchGroup.awardStarted();
-  g.touchGroup.hideTimer();
-  g.touchGroup.hideAll();
-  app.module<Stats>().show(g.coins.currentPayout(), g.hold([this] { close(); }));
-  if (!app.storeBuild.postsScoresLive()) g.changeScene.GCPost();
-  if (g.matchGame.isOn) {
-    g.matchGame.pauseTimer();
-  } else {
-    g.soloGame.pauseTimer();
-    g.tileSet.MT = g.soloGame.time();
-    g.run.saveTileSet(app);
-  }
+  g.events.statsShown.emit(
+      StatsShown{.payout = g.coins.currentPayout(), .inMatch = g.matchGame.isOn});
 }
 
 void UserStats::close() {
@@ -90,15 +86,7 @@ void UserStats::close() {
       if (*icon) (*icon)->toFront();
     if (g.board.outerZone(2).rect) g.board.outerZone(2).rect->toFront();
   }
-  g.touchGroup.showAll();
-  if (g.matchGame.isOn) g.matchGame.showTime();
-  g.touchGroup.awardEnded();
-  const std::function<void()> input =
-      g.touchGroup.unlessLockedSince([this] { g.touchGroup.resumeTouchNow(); });
-  after(10, [this, input] {
-    if (g.touchGroup.awardCount() == 0) g.resumeClock();
-    input();
-  });
+  g.events.statsClosed.emit(StatsClosed{.inMatch = g.matchGame.isOn});
 }
 
 // ---------------------------------------------------------------- end screen
@@ -347,7 +335,7 @@ void NextBoard::statsButtonRole() {
 
 void NextBoard::boostChoice() {
   // The choice screen leaves the view hidden; the deal shows it again.
-  app.module<TopSpin>().choiceScreen(g.hold([this] { g.getTiles.setupTiles(); }), [] {},
+  app.module<TopSpin>().choiceScreen(g.hold([this] { g.events.boardWanted.emit(); }), [] {},
                              g.hold([this] {
                                if (!g.txt.onBackCalled) g.changeScene.onBack();
                              }));
@@ -391,7 +379,7 @@ void NextBoard::chooseTiles() {
     ads.nextActionNone();
     ads.show(g.hold([this] { continueNext(); }), "full");
   } else if (data.SP < 6) {
-    g.getTiles.setupTiles();
+    g.events.boardWanted.emit();
   } else if (newBest) {
     top.showHighScore(payout, g.hold([this] {
       app.module<ShowAds>().closeLoad();
@@ -417,7 +405,7 @@ void NextBoard::continueNext() {
   ads.resetVungleView();
   if (ads.vornOn) ads.clearVornAds();
   g.localGroup.setAlpha(1);
-  g.getTiles.setupTiles();
+  g.events.boardWanted.emit();
 }
 
 }  // namespace tz

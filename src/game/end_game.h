@@ -14,7 +14,7 @@ namespace tz {
 
 class UserStats : public GamePart {
  public:
-  using GamePart::GamePart;
+  explicit UserStats(GameVisit& visit);
   // The stats button: the game pauses behind the stats panel.
   void show();
   // The stats panel's close step.

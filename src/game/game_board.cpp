@@ -306,6 +306,18 @@ void GameBoard::makeCounters() {
   g.txt.payout->color = gold;
 }
 
+std::vector<int> GameBoard::letterList() const {
+  std::vector<int> v;
+  for (int i = 1; i <= kTileCount; ++i) v.push_back(tiles_[i].letterFrame);
+  return v;
+}
+
+std::vector<int> GameBoard::gemList() const {
+  std::vector<int> v;
+  for (int i = 1; i <= kTileCount; ++i) v.push_back(tiles_[i].comboFrame);
+  return v;
+}
+
 void GameBoard::makeMessageLine() {
   const float W = g.screen.W, H = g.screen.H;
   const std::string font = app.myFont.name[3];

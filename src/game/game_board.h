@@ -5,6 +5,7 @@
 
 #include <array>
 #include <string>
+#include <vector>
 
 #include "rules/board_rules.h"
 #include "game/game_part.h"
@@ -20,6 +21,10 @@ class GameBoard : public GamePart {
   // through the operations below; their sprites are the view's.
   const Tile& tile(int i) const { return tiles_[i]; }
   const ByTile<Tile>& tiles() const { return tiles_; }
+  // The letter index (1..26) and gem kind (1..6) of tiles 1..20, in order:
+  // the board as a save keeps it.
+  std::vector<int> letterList() const;
+  std::vector<int> gemList() const;
   void setLetter(int i, int letter) { tiles_[i].setLetter(letter); }
   void setCombo(int i, int kind) { tiles_[i].setCombo(kind); }
   // A tile taken into the trace, or let go.

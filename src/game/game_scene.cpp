@@ -28,7 +28,6 @@ void GameScene::create(rt::Group& view) {
 
 // What the app keeps for the scene starts clear.
 void GameScene::enterApp() {
-  app_.module<Stats>().statsOpen = false;
   app_.rt.particles().startUpdate();
 }
 
@@ -173,7 +172,7 @@ void GameScene::exit() {
   if (app_.module<Shop>().shopOpen) app_.module<Shop>().closeGems();
   app_.rt.cancelOwner(owner());
   // The tutorial sits above every scene; it goes with this one.
-  if (app_.module<Tips>().isOpen) app_.module<Tips>().removeTips();
+  if (app_.module<Tips>().isOpen()) app_.module<Tips>().removeTips();
   app_.rt.particles().cleanUp();
   // Also when nothing is up: a download still waiting is dropped.
   app_.module<TopSpin>().closeChoice();

@@ -1,5 +1,7 @@
 #include "game/game_visit.h"
 
+#include "game/game_events.h"
+
 #include "game/coins.h"
 #include "game/combo.h"
 #include "game/game_board.h"
@@ -116,6 +118,8 @@ GameVisit::GameVisit(App& a, GameRunState& r, rt::OwnerId o)
       tileSet(r.tileSet),
       matchSet(r.matchSet),
       owner(o),
+      events_(std::make_unique<GameEvents>()),
+      events(*events_),
       parts_(std::make_unique<Parts>(*this)),
       board(parts_->board),
       helpBox(parts_->helpBox),

@@ -40,6 +40,7 @@ class NextBoard;
 class PowerUp;
 class MatchGame;
 class KeyHandler;
+struct GameEvents;
 using Step = std::function<void()>;
 
 class GameVisit {
@@ -70,6 +71,14 @@ class GameVisit {
   Btn btn;
   Sounds sounds;
   ParticleLooks particleLooks;
+
+  // The facts the parts tell each other (game_events.h). Built before the
+  // parts, which add their reactions as they are made, and gone after them.
+ private:
+  std::unique_ptr<GameEvents> events_;
+
+ public:
+  GameEvents& events;
 
   // The parts, built with the visit and gone with it. They are named here
   // only by declaration: a part's source includes the headers of the parts

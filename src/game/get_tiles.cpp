@@ -3,19 +3,16 @@
 #include <cmath>
 
 #include "game/game_visit.h"
+#include "game/game_events.h"
 #include "store/show_ads.h"
 #include "store/top_spin.h"
 #include "game/coins.h"
-#include "game/combo.h"
 #include "game/game_board.h"
-#include "game/show_award.h"
 #include "game/spin.h"
 #include "game/word_input.h"
 #include "game/end_game.h"
-#include "game/power_up.h"
 #include "game/show_message.h"
 #include "game/solo_game.h"
-#include "game/solo_save.h"
 #include "game/touch_group.h"
 #include "shell/app.h"
 
@@ -23,6 +20,10 @@ namespace tz {
 
 using nlohmann::json;
 using getTiles::Board;
+
+GetTiles::GetTiles(GameVisit& visit) : GamePart(visit) {
+  g.events.boardWanted.on(OnBoardWanted::Deal, [this] { setupTiles(); });
+}
 
 MatchSetRecord& GetTiles::newAppleMatch() {
   getTiles::resetAppleSet(g.matchSet);
@@ -66,12 +67,6 @@ void GetTiles::showBoardAndButtons() {
     if (b->button) b->button->alpha = 1;
   for (auto& icon : {g.gfx.spin, g.gfx.powerUp, g.gfx.showStats, g.gfx.menu})
     if (icon) icon->alpha = 1;
-}
-
-void GetTiles::dropPendingOverlays() {
-  g.showAward.dropPending();
-  g.showMessage.dropTry();
-  g.soloGame.dropParked();
 }
 
 // The new game is counted: SP becomes the next whole number.
@@ -192,10 +187,7 @@ void GetTiles::setupTiles() {
   g.soloGame.removeIntro();
   data.SP = std::floor(data.SP);
   showBoardAndButtons();
-  dropPendingOverlays();
-  g.touchGroup.endTouchNow();
-  g.word.markDealt();
-  g.showMessage.done();
+  g.events.boardDealing.emit();
   for (auto& grp : {g.gfx.coinsGroup, g.gfx.payoutGroup, g.gfx.dotGroup})
     if (grp) grp->alpha = 1;
   g.btn.powerUp.isActive = true;
@@ -221,7 +213,7 @@ void GetTiles::setupTiles() {
   // rating request may send the player away for good), in one step with the
   // record that counted it and paid its boost.
   setClock();
-  g.soloSave.saveTileSet();
+  g.events.boardDealt.emit();  // the board saved, with its clock
   app.saveData();
   promptThenStart();
   app.module<ShowAds>().nextActionNone();

@@ -12,7 +12,7 @@ namespace tz {
 
 class GetTiles : public GamePart {
  public:
-  using GamePart::GamePart;
+  explicit GetTiles(GameVisit& visit);
   // Deals and starts a new solo game.
   void setupTiles();
   // Spin and clock intro of a solo board.
@@ -25,7 +25,6 @@ class GetTiles : public GamePart {
 
  private:
   void showBoardAndButtons();
-  void dropPendingOverlays();
   void countGame();
   int chargeBoost();
   void clearTiles();

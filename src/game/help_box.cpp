@@ -5,8 +5,10 @@
 
 namespace tz {
 
+bool HelpBox::isShowing() const { return app.rt.stage().overlayStack().contains(entry_); }
+
 void HelpBox::close() {
-  if (!isShowing) return;
+  if (!isShowing()) return;
   app.rt.stage().overlayStack().pop(entry_);
   entry_ = 0;
   // The button first, the image last, then the group.
@@ -18,7 +20,6 @@ void HelpBox::close() {
   text.reset();
   image.reset();
   group.reset();
-  isShowing = false;
 }
 
 rt::GroupPtr HelpBox::show(float width, float height, const std::string& s, Step onBack) {
@@ -46,7 +47,6 @@ rt::GroupPtr HelpBox::show(float width, float height, const std::string& s, Step
   look.height = 360;
   button = rt::newButton(group.get(), look, W / 2, H / 2, [this](rt::Button&) { close(); });
   group->toFront();
-  isShowing = true;
   entry_ = app.rt.stage().overlayStack().push(
       {.name = "help box",
        .back = onBack ? std::move(onBack) : Step([this] { close(); }),

@@ -20,7 +20,8 @@ class HelpBox : public GamePart {
   void close();
   void leave() override { close(); }
 
-  bool isShowing = false;
+  // Open while its entry is on the overlay stack.
+  bool isShowing() const;
   rt::GroupPtr group;
   rt::ButtonPtr button;
   TextPtr text;

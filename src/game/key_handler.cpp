@@ -12,7 +12,6 @@
 #include "game/spin.h"
 #include "game/change_scene.h"
 #include "game/end_game.h"
-#include "game/show_message.h"
 #include "game/solo_game.h"
 #include "game/touch_group.h"
 #include "game/match_game.h"
@@ -59,10 +58,11 @@ bool KeyHandler::onKeyEvent(const rt::KeyEvent& e) {
 
 void KeyHandler::backKey() {
   app.rt.native().setActivityIndicator(false);
-  // The gem gift's bubble goes first; the press goes on to what lies below.
-  if (g.showMessage.giftOn) g.showMessage.closeGift();
-  // Whatever covers the scene answers with its own back action.
-  if (app.rt.stage().overlayStack().back()) return;
+  // A bubble that lets the key pass closes first; the press goes on to
+  // whatever covers the scene, which answers with its own back action.
+  rt::OverlayStack& stack = app.rt.stage().overlayStack();
+  stack.passBack();
+  if (stack.back()) return;
   // A purchase whose sheet has gone waits for the store's answer, which
   // brings its alert and the screen it came from: leaving now would leave
   // that alert over the menu.
@@ -125,15 +125,13 @@ void KeyHandler::matchEndQuestion() {
 }
 
 void KeyHandler::leaveGame() {
-  Popup& p = app.popup();
-  p.closeOK();
-  p.closeYesNo();
+  // The boxes, the extend screen and the high-score notice go without their
+  // steps; the advert presenter ends what it shows and waits for.
+  app.rt.stage().overlayStack().dismissAll();
   ShowAds& ads = app.module<ShowAds>();
   ads.closeLoad();
   ads.clearVornAds();
   ads.resetVungleView();
-  if (g.soloGame.extendOn) g.soloGame.removeExtend();
-  if (app.module<TopSpin>().highScoreOn) app.module<TopSpin>().closeCongrats();
   if (!g.txt.onBackCalled) g.changeScene.onBack();
 }
 

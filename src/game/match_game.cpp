@@ -4,6 +4,7 @@
 
 #include "shell/format_commas.h"
 #include "game/game_visit.h"
+#include "game/game_events.h"
 #include "match/match_net.h"
 #include "match/match_record.h"
 #include "match/turn_end.h"
@@ -19,7 +20,6 @@
 #include "game/spin.h"
 #include "game/word_input.h"
 #include "game/change_scene.h"
-#include "game/end_game.h"
 #include "game/power_up.h"
 #include "game/show_message.h"
 #include "game/solo_game.h"
@@ -48,7 +48,17 @@ std::string extraText(const App& app, const char* k) {
 
 }  // namespace
 
-MatchGame::MatchGame(GameVisit& visit) : GamePart(visit), gpgs(*this), gc(*this) {}
+MatchGame::MatchGame(GameVisit& visit) : GamePart(visit), gpgs(*this), gc(*this) {
+  g.events.statsShown.on(OnStatsShown::Clock, [this](const StatsShown& s) {
+    if (s.inMatch) pauseTimer();
+  });
+  g.events.statsClosed.on(OnStatsClosed::Clock, [this](const StatsClosed& s) {
+    if (s.inMatch) showTime();
+  });
+  g.events.wordAccepted.on(OnWordAccepted::Save, [this](const WordAccepted& a) {
+    if (a.inMatch && !a.gemsTurning) saveNow();
+  });
+}
 MatchGame::~MatchGame() = default;
 
 // ---------------------------------------------------------------- entry
@@ -356,20 +366,11 @@ void MatchGame::putBoard(bool special) {
     }
   }
   g.btn.powerUp.isActive = true;
-  g.userStats.setTileReady(true);
-  g.showMessage.done();
-  g.showMessage.updateCoins();
-  g.showMessage.dotsOfResumedBoard();
+  g.events.boardPutBack.emit();
   fadeTo(g.gfx.coinsGroup, 0, 1, 1500);
   fadeTo(g.gfx.payoutGroup, 0, 1, 1500);
   fadeTo(g.gfx.dotGroup, 0, 1, 1500);
-  if (r.CMSG.size() > 5 && g.txt.newWord) {
-    g.txt.newWord->setText(r.CMSG);
-    g.txt.newWord->anchorX = 0.5f;
-    g.txt.newWord->x = g.screen.W / 2;
-    g.txt.newWord->alpha = 1;
-    fadeTo(g.gfx.messageGroup, 0, 1, 1500);
-  }
+  g.showMessage.putBackLine(r.CMSG);
   g.wordInput.forgetTrace();
   if (r.CPO > 0) {
     for (int i = 1; i <= kTileCount; ++i) {
@@ -561,7 +562,7 @@ void MatchGpgs::showOver() {
   m.ended = true;
   m.cancelTimer();
   app.popup().closeYesNo();
-  g.touchGroup.hideAll();
+  g.events.matchEnded.emit();
   if (session_) session_->endLocal(g.coins.currentPayout());
   m.resultGroupShowing = false;
   m.waitGroupShowing = false;
@@ -771,7 +772,7 @@ void MatchGc::onSavedChecked(const LoadAnswerView& a) {
     // the match is over): the match as the network holds it is shown.
     m.cancelTimer();
     m.ended = true;  // nothing may start its clock or end it again
-    g.touchGroup.hideAll();
+    g.events.matchEnded.emit();
     m.isOn = false;
     removeMatchSet(m.app);
     matchDataListener(a);
@@ -969,15 +970,13 @@ void MatchGc::saveNow() {
   if (!m.isOn || m.ended || !m.turnBased() || !m.time_ || *m.time_ <= 0) return;
   MatchSetRecord& r = g.matchSet;
   r.CPO = g.coins.currentPayout();
-  r.CMSG = g.txt.newWord && g.txt.newWord->alpha >= 0.999f ? g.txt.newWord->text() : " ";
+  r.CMSG = g.showMessage.savedLine();
   r.CMX = g.word.multiplyNext();
   r.CMN = g.word.multiplyNow();
   r.CWC = g.word.validCount();
   r.CWT = g.word.usedWords();
-  for (int i = 1; i <= kTileCount; ++i) {
-    r.CLTT[size_t(i - 1)] = g.board.tile(i).letterFrame;
-    r.CCB[size_t(i - 1)] = g.board.tile(i).comboFrame;
-  }
+  r.CLTT = g.board.letterList();
+  r.CCB = g.board.gemList();
   r.MT = *m.time_;
   if (!saveMatchSet(m.app, r)) m.app.log("matchSet.json: save failed");
 }
@@ -994,7 +993,7 @@ void MatchGc::gameOver() {
   m.stopTwinkles();
   app.popup().closeYesNo();
   m.waitGroupShowing = false;
-  g.touchGroup.hideAll();
+  g.events.matchEnded.emit();
   rt::NetClient* c = matchnet::client(app);
   if (!c || !c->connected() || m.userID.empty()) {
     // Nobody to send the end as (a game resumed signed out): the finished

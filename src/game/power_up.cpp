@@ -90,9 +90,12 @@ const char* Power::helpText(PowerId id) {
   return texts[std::clamp(int(id), 1, 5)];
 }
 
-void Power::help(PowerId which) {
+bool Power::helpOpen() const { return app.rt.stage().overlayStack().contains(entry_); }
+
+void Power::help(PowerId which, Step onClose) {
   const int id = std::clamp(int(which), 1, 5);
   removeNow();
+  onClose_ = std::move(onClose);
   const float W = g.screen.W, H = g.screen.H;
   rt::Group* parent = g.localGroup.group ? g.localGroup.group.get() : &app.rt.stage().overlays();
   card_ = rt::newGroup(parent);
@@ -131,7 +134,6 @@ void Power::help(PowerId which) {
   auto b = rt::newButton(card_.get(), look, W / 2, H / 2, [this](rt::Button&) { closeNow(); });
   b->name = "power help close";
   card_->toFront();
-  helpOpen = true;
   entry_ = app.rt.stage().overlayStack().push(
       {.name = "power help", .back = g.hold([this] { closeNow(); }), .view = card_,
        .owner = g.owner});
@@ -141,13 +143,12 @@ void Power::removeNow() {
   app.rt.stage().overlayStack().pop(entry_);
   entry_ = 0;
   dropObject(card_);
-  helpOpen = false;
 }
 
 void Power::closeNow() {
   removeNow();
-  Step back = std::move(app.sceneState.temp);
-  app.sceneState.temp = nullptr;
+  Step back = std::move(onClose_);
+  onClose_ = nullptr;
   if (back) back();
 }
 
@@ -344,22 +345,20 @@ void PowerUp::close() {
 
 void PowerUp::showHelp(PowerId id) {
   for (auto& grp : {group, coins, gems}) setAlpha(grp, 0);
-  app.sceneState.temp = g.hold([this] {
+  power.help(id, g.hold([this] {
     for (auto& grp : {group, coins, gems}) setAlpha(grp, 1);
-  });
-  power.help(id);
+  }));
 }
 
 bool PowerUp::getNow() {
   app.popup().closeYesNo();
   removeCreated();
-  app.sceneState.scene = "game";
-  app.sceneState.temp = g.hold([this] { createNow(); });
+  const ShopOpener opener{.from = ShopOpener::From::Game, .back = g.hold([this] { createNow(); })};
   if (app.flags.isIAP) {
-    app.module<Shop>().create();
+    app.module<Shop>().create(opener);
     app.myIAP.buy = true;
   } else {
-    app.module<Shop>().noIAP();
+    app.module<Shop>().noIAP(opener);
   }
   return true;
 }

@@ -29,17 +29,20 @@ class Power : public GamePart {
   static bool paidInGems(PowerId id) { return int(id) <= 3; }
   static const char* label(PowerId id);
   static const char* helpText(PowerId id);
-  void help(PowerId id);
-  // The card's close: removed, then sceneState.temp runs once.
+  // `onClose` runs once when the card closes.
+  void help(PowerId id, Step onClose = nullptr);
+  // The card's close: removed, then its `onClose` runs once.
   void closeNow();
   // Removed without running anything (the back key).
   void removeNow();
 
-  bool helpOpen = false;
+  // Open while its entry is on the overlay stack.
+  bool helpOpen() const;
 
  private:
   rt::GroupPtr card_;
   uint64_t entry_ = 0;
+  Step onClose_;
 };
 
 class PowerUp : public GamePart {

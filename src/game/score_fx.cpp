@@ -6,6 +6,7 @@
 #include <cmath>
 
 #include "game/game_visit.h"
+#include "game/game_events.h"
 #include "game/combo.h"
 #include "game/show_award.h"
 #include "game/solo_game.h"
@@ -14,6 +15,13 @@
 #include <string>
 
 namespace tz {
+
+ScoreFx::ScoreFx(GameVisit& visit) : GamePart(visit) {
+  g.events.wordAccepted.on(OnWordAccepted::ScoreFx, [this](const WordAccepted& a) {
+    showWord(a.word, a.coins, a.gemCoins);
+    showCoins(a.coins);
+  });
+}
 
 rt::Group* ScoreFx::popupParent() {
   return g.localGroup.group ? g.localGroup.group.get() : &app.rt.stage().overlays();

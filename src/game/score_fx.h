@@ -11,7 +11,7 @@ namespace tz {
 
 class ScoreFx : public GamePart {
  public:
-  using GamePart::GamePart;
+  explicit ScoreFx(GameVisit& visit);
   void pcCreate();
   void showWord(const std::string& word, int64_t points, int64_t bonus);
   void showCoins(int64_t n);

@@ -9,6 +9,7 @@
 #include "rules/check_payout.h"
 #include "game/show_award.h"
 #include "game/game_visit.h"
+#include "game/game_events.h"
 #include "game/coins.h"
 #include "game/combo.h"
 #include "game/game_board.h"
@@ -85,6 +86,18 @@ struct ChestOverlay {
   rt::ObjectPtr openChest, pile;
   bool closed = false;
 };
+
+// A word whose gems pay on a DOUBLE board sparkles at once.
+ShowAward::ShowAward(GameVisit& visit) : GamePart(visit) {
+  g.events.boardDealing.on(OnBoardDealing::Awards, [this] { dropPending(); });
+  g.events.gemAwardStarted.on(OnGemAwardStarted::Award, [this] { setComboShowing(true); });
+  g.events.gemsPaid.on(OnGemsPaid::Award, [this](const GemsPaid&) { setComboShowing(false); });
+  g.events.gemAwardsEnded.on(OnGemAwardsEnded::Award, [this] { setComboShowing(false); });
+  g.events.wordAccepted.on(OnWordAccepted::Sparkle, [this](const WordAccepted& a) {
+    if (comboShowing() && boardKind(app.data.NTS) == BoardKind::Double && !a.inMatch)
+      app.rt.particles().start("BOOST");
+  });
+}
 
 ShowAward::~ShowAward() = default;
 

@@ -21,7 +21,7 @@ PendingAward pendingFor(int64_t validCount);
 
 class ShowAward : public GamePart {
  public:
-  using GamePart::GamePart;
+  explicit ShowAward(GameVisit& visit);
   ~ShowAward();
   // The award animations of one, two, ... kinds; five animates every tile.
   void one(int a);

@@ -7,6 +7,7 @@
 #include "rules/check_level.h"
 #include "rules/check_payout.h"
 #include "game/game_visit.h"
+#include "game/game_events.h"
 #include "extras/moregames.h"
 #include "extras/tips.h"
 #include "store/top_spin.h"
@@ -25,8 +26,27 @@
 namespace tz {
 
 // One message text on, with its group.
+ShowMessage::ShowMessage(GameVisit& visit) : GamePart(visit) {
+  g.events.boardPutBack.on(OnBoardPutBack::Line, [this] {
+    done();
+    updateCoins();
+    dotsOfResumedBoard();
+  });
+  g.events.boardDealing.on(OnBoardDealing::Line, [this] {
+    done();
+    dropTry();  // the hint goes with its board
+  });
+  g.events.wordAccepted.on(OnWordAccepted::Line,
+                           [this](const WordAccepted& a) { wordCreated(a.word); });
+  g.events.gemsPaid.on(OnGemsPaid::Line, [this](const GemsPaid&) { coinsPostComboAward(); });
+}
+
 void ShowMessage::showLine(const TextPtr& t, const std::string& s) {
   if (!t) return;
+  if (t == g.txt.newWord) {
+    wordLine_ = s;
+    wordLineShown_ = true;
+  }
   t->setText(s);
   t->anchorX = 0.5f;
   t->x = g.screen.W / 2;
@@ -112,10 +132,22 @@ void ShowMessage::dotsOfResumedBoard() {
 }
 
 void ShowMessage::done() {
+  wordLineShown_ = false;
   setAlpha(g.txt.newWord, 0);
   setAlpha(g.txt.usedWord, 0);
   setAlpha(g.txt.noWord, 0);
   setAlpha(g.gfx.messageGroup, 0);
+}
+
+void ShowMessage::putBackLine(const std::string& s) {
+  if (s.size() <= 5 || !g.txt.newWord) return;
+  wordLine_ = s;
+  wordLineShown_ = true;
+  g.txt.newWord->setText(s);
+  g.txt.newWord->anchorX = 0.5f;
+  g.txt.newWord->x = g.screen.W / 2;
+  g.txt.newWord->alpha = 1;
+  fadeTo(g.gfx.messageGroup, 0, 1, 1500);
 }
 
 void ShowMessage::hidePrevWord() {
@@ -274,9 +306,14 @@ void ShowMessage::dropTry() {
   dropAll(tryObjects_);
 }
 
+bool ShowMessage::boostShowing() const {
+  return app.rt.stage().overlayStack().contains(boostEntry_);
+}
+
+bool ShowMessage::giftOn() const { return app.rt.stage().overlayStack().contains(giftEntry_); }
+
 void ShowMessage::giftPowerup() {
-  if (giftOn) return;
-  giftOn = true;
+  if (giftOn()) return;
   g.touchGroup.endTouchNow();
   bubbleOverButton(
       giftObjects_, 2, 1.4f,
@@ -298,8 +335,10 @@ void ShowMessage::giftPowerup() {
   gem->x = bx - 85;
   gem->y = by - 38;
   giftObjects_.push_back(gem);
-  giftEntry_ = app.rt.stage().overlayStack().push(
-      promptEntry("gift", g.hold([this] { closeGift(); }), giftObjects_, g.owner));
+  // The back key closes the bubble and goes on to what lies below.
+  rt::OverlayEntry gift = promptEntry("gift", g.hold([this] { closeGift(); }), giftObjects_, g.owner);
+  gift.passesBack = true;
+  giftEntry_ = app.rt.stage().overlayStack().push(std::move(gift));
   // Given now, whatever is tapped later; on disk at once.
   app.data.GF1 = true;
   app.data.GLD += 500;
@@ -310,7 +349,6 @@ void ShowMessage::giftPowerup() {
 void ShowMessage::closeGift() {
   app.rt.stage().overlayStack().pop(giftEntry_);
   giftEntry_ = 0;
-  giftOn = false;
   dropAll(giftObjects_);
 }
 
@@ -318,7 +356,6 @@ void ShowMessage::closeGift() {
 
 void ShowMessage::boost(Step next) {
   removeBoost();
-  boostShowing = true;
   boostNext_ = std::move(next);
   const int64_t n = app.data.NTS;
   const std::string name = TopSpin::boostName(int(n));
@@ -368,11 +405,10 @@ void ShowMessage::removeBoost() {
   app.rt.stage().overlayStack().pop(boostEntry_);
   boostEntry_ = 0;
   dropAll(boostObjects_);
-  boostShowing = false;
 }
 
 void ShowMessage::removeBoostNow() {
-  if (!boostShowing) return;
+  if (!boostShowing()) return;
   removeBoost();
   g.localGroup.setAlpha(1);
   Step next = std::move(boostNext_);
@@ -485,7 +521,6 @@ void ShowMessage::dropPrompts() {
   tryEntry_ = giftEntry_ = 0;
   dropAll(tryObjects_);
   dropAll(giftObjects_);
-  giftOn = false;
   removeBoost();
   removeReview();
   boostNext_ = reviewNext_ = tipsNext_ = nullptr;

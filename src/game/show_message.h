@@ -16,7 +16,7 @@ using Step = std::function<void()>;
 
 class ShowMessage : public GamePart {
  public:
-  using GamePart::GamePart;
+  explicit ShowMessage(GameVisit& visit);
   void updateCoins();
   void coinsPostComboAward();
   void updateDots();
@@ -31,6 +31,11 @@ class ShowMessage : public GamePart {
   void wordInProgress(const std::string& w);
   void alreadyUsed(const std::string& w);
   void invalidWord(const std::string& w);
+  // The word line (the traced or last word): its text while it shows, else
+  // a blank, as a board's save keeps it.
+  std::string savedLine() const { return wordLineShown_ ? wordLine_ : std::string(" "); }
+  // A saved line put back with its board; a blank (or a stub of one) is not.
+  void putBackLine(const std::string& s);
 
   // The help pages over the hidden scene; `next` runs when they close.
   void help(Step next);
@@ -56,11 +61,17 @@ class ShowMessage : public GamePart {
   void dropPrompts();
   void leave() override { dropPrompts(); }
 
-  bool boostShowing = false, reviewOn = false, giftOn = false;
+  // The boost notice and the gift's bubble are open while their entries are
+  // on the overlay stack.
+  bool boostShowing() const;
+  bool giftOn() const;
+  bool reviewOn = false;
 
  private:
   void showLine(const TextPtr& t, const std::string& s);
   void recordBests(int64_t payout);
+  std::string wordLine_;
+  bool wordLineShown_ = false;
   Step tipsNext_, boostNext_, reviewNext_;
   std::vector<rt::ObjectPtr> boostObjects_, reviewObjects_, tryObjects_, giftObjects_;
   bool sureTapped_ = false;

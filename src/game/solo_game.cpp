@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "game/game_visit.h"
+#include "game/game_events.h"
 #include "shell/popup.h"
 #include "store/shop.h"
 #include "game/coins.h"
@@ -12,6 +13,7 @@
 #include "game/word_input.h"
 #include "game/end_game.h"
 #include "game/key_handler.h"
+#include "game/power_up.h"
 #include "game/show_message.h"
 #include "game/touch_group.h"
 #include "game/match_game.h"
@@ -24,6 +26,41 @@ namespace {
 const char* kStoreUnavailable = "Store is not available\nat this time. Please\ntry again later.";
 
 }  // namespace
+
+SoloGame::SoloGame(GameVisit& visit) : GamePart(visit) {
+  g.events.boardDealing.on(OnBoardDealing::Parked, [this] { dropParked(); });
+  g.events.statsShown.on(OnStatsShown::Clock, [this](const StatsShown& s) {
+    if (s.inMatch) return;
+    pauseTimer();
+    g.tileSet.MT = time();
+    g.run.saveTileSet(app);
+  });
+  g.events.wordAccepted.on(OnWordAccepted::Offers, [this](const WordAccepted& a) {
+    if (!a.inMatch) promptsAndOffers(a.count);
+  });
+}
+
+// The prompts and the S-tile offer after a valid word (solo games only).
+void SoloGame::promptsAndOffers(int64_t n) {
+  const bool gf1 = app.data.GF1;
+  const int64_t t = time();
+  if (!gf1 && n >= 17 && n != 20 && n != 25 && n != 30 && app.data.GLD < 1000) {
+    if (t > 60) g.showMessage.giftPowerup();
+    return;
+  }
+  if ((n == 89 || n == 189) && gf1) {
+    if (t > 60) g.showMessage.tryPowerup();
+    return;
+  }
+  const bool offerCount = n % 100 == 98 && n >= 98 && n <= 598;
+  // The network probe blocks, so it is tested last.
+  if (offerCount && t > 60 && app.flags.isIAP && !app.myIAP.validProducts.empty() &&
+      app.myDevice.networkConnection && app.myDevice.networkConnection()) {
+    pauseTimer();
+    app.module<Shop>().offerTileS(g.hold([this] { resumeTimer(); }), PowerUp::tileSStep(app),
+                          g.localGroup.group);
+  }
+}
 
 void SoloGame::runOrPark(Step s) {
   if (!s) return;
@@ -131,7 +168,7 @@ void SoloGame::showOver() {
   if (iap) app.module<Shop>().dropHour();
   reloadRecord();
   time_ = g.tileSet.MT;
-  if (g.showMessage.giftOn) g.showMessage.closeGift();
+  if (g.showMessage.giftOn()) g.showMessage.closeGift();
   g.showMessage.dropTry();
   clearTraceEffects();
   g.touchGroup.hideAll();
@@ -150,8 +187,6 @@ void SoloGame::showOver() {
   } else if (g.tileSet.MMT < 2100) {
     createScreen();
   } else {
-    app.sceneState.scene.clear();
-    app.sceneState.temp = nullptr;
     g.wordInput.dropTrace();
     endNow();
   }
@@ -201,25 +236,24 @@ void SoloGame::extend(int64_t seconds, bool saveData) {
 void SoloGame::closeQuestion() { app.popup().closeYesNo(); }
 
 void SoloGame::notEnoughGems() {
-  app.sceneState.temp = g.hold([this] { removeExtend(); });
   if (app.flags.isIAP) app.myIAP.bought60min.reset();
   app.popup().YesNo.show(260, 200, "You don't have enough gems. Do you want to get some?", 1,
                          g.hold([this] { getNow(); }), g.hold([this] { closeQuestion(); }));
 }
 
-// The gem store over the extend screen; its close brings the screen back.
+// The gem store in place of the extend screen; its close brings the screen
+// back.
 void SoloGame::getNow() {
   app.popup().closeYesNo();
   if (app.flags.isIAP) app.myIAP.bought60min.reset();
-  if (app.sceneState.temp) app.sceneState.temp();
+  removeExtend();
   extendOn = true;
-  app.sceneState.scene = "game";
-  app.sceneState.temp = g.hold([this] { showOver(); });
+  const ShopOpener opener{.from = ShopOpener::From::Game, .back = g.hold([this] { showOver(); })};
   if (app.flags.isIAP) {
-    app.module<Shop>().create();
+    app.module<Shop>().create(opener);
     app.myIAP.buy = true;
   } else {
-    app.module<Shop>().noIAP();
+    app.module<Shop>().noIAP(opener);
   }
 }
 
@@ -408,8 +442,6 @@ void SoloGame::addNoThanks(rt::Group* grp, float x, float y) {
   look.fontSize = float(app.myFont.size + 6);
   auto no = rt::newButton(grp, look, x, y, [this](rt::Button&) {
     showInvite = false;
-    app.sceneState.scene.clear();
-    app.sceneState.temp = nullptr;
     if (app.flags.isIAP) {
       app.module<Shop>().dropHour();
       app.myIAP.bought60min.reset();
@@ -435,7 +467,8 @@ void SoloGame::createScreen() {
   entry_ = app.rt.stage().overlayStack().push({.name = "extendGroup",
                                                 .back = g.hold([this] { g.keyHandler.leaveGame(); }),
                                                 .view = grp,
-                                                .owner = g.owner});
+                                                .owner = g.owner,
+                                                .dismiss = g.hold([this] { removeExtend(); })});
   auto box = rt::newImageRect(grp.get(), "PNG/darkblue400x290.png", 380, 270);
   box->x = W / 2;
   box->y = H / 2;

@@ -20,7 +20,7 @@ enum class IntroClock { Solo, Realtime, TurnBased };
 
 class SoloGame : public GamePart {
  public:
-  using GamePart::GamePart;
+  explicit SoloGame(GameVisit& visit);
   void pauseTimer();
   void resumeTimer();
   void startTimer();
@@ -42,6 +42,8 @@ class SoloGame : public GamePart {
   void runOrPark(Step s);
   // Runs every parked step once, oldest first.
   void runParked();
+  // The prompts and the S-tile offer after a solo game's valid word.
+  void promptsAndOffers(int64_t n);
 
   // The clock intro, then the given clock starts (its time already set).
   void clockIntro(IntroClock clock);

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "game/game_visit.h"
+#include "game/game_events.h"
 #include "store/shop.h"
 #include "game/coins.h"
 #include "game/combo.h"
@@ -19,6 +20,14 @@
 namespace tz {
 
 using nlohmann::json;
+
+// A match's word is saved with the match, unless its gems turn first.
+SoloSave::SoloSave(GameVisit& visit) : GamePart(visit) {
+  g.events.boardDealt.on(OnBoardDealt::Save, [this] { saveTileSet(); });
+  g.events.wordAccepted.on(OnWordAccepted::Save, [this](const WordAccepted& a) {
+    if (!a.inMatch || a.gemsTurning) saveTileSet();
+  });
+}
 
 void SoloSave::loadTileSet() {
   // A save that failed left the player's board in memory only: the file is
@@ -53,17 +62,12 @@ void SoloSave::saveTileSet() {
   if (!g.word.initTiles() || !g.userStats.tileReady()) return;
   TileSetRecord& r = g.tileSet;
   r.CPO = g.coins.currentPayout();
-  const TextPtr& nw = g.txt.newWord;
-  r.CMSG = (nw && nw->alpha >= 0.999f) ? nw->text() : std::string(" ");
+  r.CMSG = g.showMessage.savedLine();
   r.CWC = g.word.validCount();
   r.CWT = g.word.usedWords();
   r.CGS = true;
-  r.CLTT.assign(20, 1);
-  r.CCB.assign(20, 2);
-  for (int i = 1; i <= kTileCount; ++i) {
-    r.CLTT[i - 1] = g.board.tile(i).letterFrame;
-    r.CCB[i - 1] = g.board.tile(i).comboFrame;
-  }
+  r.CLTT = g.board.letterList();
+  r.CCB = g.board.gemList();
   r.MT = g.soloGame.time();
   g.run.saveTileSet(app);
 }
@@ -92,31 +96,16 @@ void SoloSave::resumeBoard() {
   }
 }
 
-// The last message returns; a blank (or a stub of one) does not.
-void SoloSave::resumeMessage() {
-  const TileSetRecord& r = g.tileSet;
-  if (r.CMSG.size() > 5 && g.txt.newWord) {
-    g.txt.newWord->setText(r.CMSG);
-    g.txt.newWord->anchorX = 0.5f;
-    g.txt.newWord->x = g.screen.W / 2;
-    g.txt.newWord->alpha = 1;
-    fadeTo(g.gfx.messageGroup, 0, 1, 1500);
-  }
-}
-
 void SoloSave::resumeTileSet() {
   g.touchGroup.endTouchNow();
   resumeCounters();
   resumeBoard();
   g.btn.powerUp.isActive = true;
-  g.userStats.setTileReady(true);
-  g.showMessage.done();
-  g.showMessage.updateCoins();
-  g.showMessage.dotsOfResumedBoard();
+  g.events.boardPutBack.emit();
   fadeTo(g.gfx.coinsGroup, 0, 1, 1500);
   fadeTo(g.gfx.payoutGroup, 0, 1, 1500);
   fadeTo(g.gfx.dotGroup, 0, 1, 1500);
-  resumeMessage();
+  g.showMessage.putBackLine(g.tileSet.CMSG);
   g.wordInput.forgetTrace();
   // A board with coins on it fades in; an untouched one spins in again.
   if (g.coins.currentPayout() > 0) {

@@ -10,7 +10,7 @@ namespace tz {
 
 class SoloSave : public GamePart {
  public:
-  using GamePart::GamePart;
+  explicit SoloSave(GameVisit& visit);
   // The create event's load: a missing, unreadable or unsound file gives the
   // first-run record, unless the record in memory has changes not yet saved.
   void loadTileSet();
@@ -19,7 +19,6 @@ class SoloSave : public GamePart {
 
  private:
   void resumeCounters();
-  void resumeMessage();
   void resumeBoard();
 };
 

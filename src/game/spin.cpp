@@ -48,7 +48,7 @@ void SpinGroup::offerTest() {
   g.run.special = false;
   if (g.matchGame.isOn) return;
   Shop& shop = app.module<Shop>();
-  void (Shop::*offer)(Step) = nullptr;
+  void (Shop::*offer)(Step, rt::GroupPtr) = nullptr;
   switch (SP % 40) {
     case 10:
       if (!app.data.VWP) offer = &Shop::offerVowel;
@@ -64,9 +64,9 @@ void SpinGroup::offerTest() {
       break;
   }
   if (!offer || !connected(app)) return;
-  app.sceneState.localGroup = g.localGroup.group;
   after(2000, [this] { g.soloGame.pauseTimer(); });
-  (shop.*offer)(g.hold([this] { after(2000, [this] { g.soloGame.resumeTimer(); }); }));
+  (shop.*offer)(g.hold([this] { after(2000, [this] { g.soloGame.resumeTimer(); }); }),
+                g.localGroup.group);
 }
 
 // The last reel row is done: gems and letters fade in, input comes back.

@@ -3,6 +3,7 @@
 #include <map>
 
 #include "game/game_visit.h"
+#include "game/game_events.h"
 #include "game/combo.h"
 #include "game/game_board.h"
 #include "game/score_fx.h"
@@ -22,6 +23,30 @@ std::array<SpritePtr*, 4> buttonIcons(GameVisit& g) {
 }
 
 }  // namespace
+
+// The board goes behind the stats panel and comes back after it; the panel
+// counts as an award while it is up.
+TouchGroup::TouchGroup(GameVisit& visit) : GamePart(visit) {
+  g.events.matchEnded.on(OnMatchEnded::Board, [this] { hideAll(); });
+  g.events.boardDealing.on(OnBoardDealing::Input, [this] { endTouchNow(); });
+  g.events.statsShown.on(OnStatsShown::Board, [this](const StatsShown&) {
+    awardStarted();
+    hideTimer();
+    hideAll();
+  });
+  g.events.gemAwardStarted.on(OnGemAwardStarted::Input, [this] { awardStarted(); });
+  g.events.gemsPaid.on(OnGemsPaid::Input, [this](const GemsPaid&) { awardEnded(); });
+  g.events.gemAwardsEnded.on(OnGemAwardsEnded::Input, [this] { awardEnded(); });
+  g.events.statsClosed.on(OnStatsClosed::Board, [this](const StatsClosed&) { showAll(); });
+  g.events.statsClosed.on(OnStatsClosed::Touch, [this](const StatsClosed&) {
+    awardEnded();
+    const std::function<void()> input = unlessLockedSince([this] { resumeTouchNow(); });
+    after(10, [this, input] {
+      if (awardCount() == 0) g.resumeClock();
+      input();
+    });
+  });
+}
 
 // The buttons are gone once the scene has been left.
 bool TouchGroup::buttonsExist() {

@@ -14,7 +14,7 @@ namespace tz {
 
 class TouchGroup : public GamePart {
  public:
-  using GamePart::GamePart;
+  explicit TouchGroup(GameVisit& visit);
   void startTimer();
   void countUpdate();
   void cancelTimer();

@@ -5,16 +5,12 @@
 
 #include "rules/check_payout.h"
 #include "game/game_visit.h"
-#include "store/shop.h"
+#include "game/game_events.h"
 #include "game/coins.h"
 #include "game/combo.h"
 #include "game/game_board.h"
-#include "game/score_fx.h"
 #include "game/show_award.h"
-#include "game/power_up.h"
 #include "game/show_message.h"
-#include "game/solo_game.h"
-#include "game/solo_save.h"
 #include "game/touch_group.h"
 #include "game/match_game.h"
 #include "shell/app.h"
@@ -134,6 +130,11 @@ void Word::clearGems() {
   comboPoints_ = 0;
 }
 
+Word::Word(GameVisit& visit) : GamePart(visit) {
+  g.events.boardDealing.on(OnBoardDealing::Word, [this] { markDealt(); });
+  g.events.gemsPaid.on(OnGemsPaid::Word, [this](const GemsPaid& p) { addWin(p.coins); });
+}
+
 void Word::newBoard() {
   count_ = 0;
   validCount_ = 0;
@@ -153,28 +154,6 @@ void Word::setMultipliers(int64_t next, int64_t now) {
   multiplyNow_ = std::max<int64_t>(1, now);
 }
 
-// The prompts and the S-tile offer after a valid word (solo games only).
-void WordInput::promptsAndOffers(int64_t n) {
-  const bool gf1 = app.data.GF1;
-  const int64_t t = g.soloGame.time();
-  if (!gf1 && n >= 17 && n != 20 && n != 25 && n != 30 && app.data.GLD < 1000) {
-    if (t > 60) g.showMessage.giftPowerup();
-    return;
-  }
-  if ((n == 89 || n == 189) && gf1) {
-    if (t > 60) g.showMessage.tryPowerup();
-    return;
-  }
-  const bool offerCount = n % 100 == 98 && n >= 98 && n <= 598;
-  // The network probe blocks, so it is tested last.
-  if (offerCount && t > 60 && app.flags.isIAP && !app.myIAP.validProducts.empty() &&
-      app.myDevice.networkConnection && app.myDevice.networkConnection()) {
-    app.sceneState.localGroup = g.localGroup.group;
-    g.soloGame.pauseTimer();
-    app.module<Shop>().offerTileS(g.hold([this] { g.soloGame.resumeTimer(); }), PowerUp::tileSStep(app));
-  }
-}
-
 // Gems after a valid word: the rotation, or the award cascade.
 void WordInput::startGems() {
   if (!g.showAward.comboShowing())
@@ -190,17 +169,12 @@ void WordInput::validWord(const std::string& text) {
   // The achievement flags live in the player record: the coins go with them.
   app.saveData();
   startGems();
-  // The message line, then the board save that records it.
-  g.showMessage.wordCreated(text);
-  if (g.matchGame.isOn && !g.combo.rotating())
-    g.matchGame.saveNow();
-  else
-    g.soloSave.saveTileSet();
-  g.scoreFx.showWord(text, w.pointsEarned(), coinSum(w.comboPoints(), w.letterBonus()));
-  g.scoreFx.showCoins(w.pointsEarned());
-  if (g.showAward.comboShowing() && boardKind(app.data.NTS) == BoardKind::Double && !g.matchGame.isOn)
-    app.rt.particles().start("BOOST");
-  if (!g.matchGame.isOn) promptsAndOffers(n);
+  g.events.wordAccepted.emit(WordAccepted{.word = text,
+                                           .coins = w.pointsEarned(),
+                                           .gemCoins = coinSum(w.comboPoints(), w.letterBonus()),
+                                           .count = n,
+                                           .inMatch = g.matchGame.isOn,
+                                           .gemsTurning = g.combo.rotating()});
 }
 
 void WordInput::clearTraceEffects() {

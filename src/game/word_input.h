@@ -18,7 +18,7 @@ namespace tz {
 // it pays. Other parts read it; its changes are the operations below.
 class Word : public GamePart {
  public:
-  using GamePart::GamePart;
+  explicit Word(GameVisit& visit);
   // The word records of the player: most valid words on a board, longest word.
   void enter() override;
   // The text of the tiles of a path, in order.
@@ -159,7 +159,6 @@ class WordInput : public GamePart {
   void highlightTile(int tile);
   void validWord(const std::string& text);
   void startGems();
-  void promptsAndOffers(int64_t n);
   void queueBigWin();
 
   TileJumped jump_;

@@ -560,7 +560,7 @@ bool Menu::onKeyEvent(const rt::KeyEvent& e) {
   if (view) view->alpha = 1;
   if (closed) return true;
   Tips& tips = app_.module<Tips>();
-  if (tips.isOpen)
+  if (tips.isOpen())
     tips.removeTips();
   else
     quitGame();

@@ -646,7 +646,7 @@ bool GPGSScene::onKeyEvent(const rt::KeyEvent& e) {
   if (e.keyName == rt::KeyName::Back && e.phase == rt::KeyPhase::Down) {
     // Whatever covers the lobby (a box, the network's view) goes first.
     if (app_.rt.stage().overlayStack().back()) return true;
-    if (popupOn && app_.popup().YesNo.isShowing) {
+    if (popupOn && app_.popup().YesNo.isShowing()) {
       app_.popup().closeYesNo();
       popupOn = false;
       leaveCurrentRoom();

@@ -12,9 +12,12 @@ namespace tz {
 PlayPanel::PlayPanel(App& app, Posting& posting) : app_(app), posting_(posting) {}
 PlayPanel::~PlayPanel() = default;
 
+bool PlayPanel::choiceOpen() const {
+  return app_.rt.stage().overlayStack().contains(choiceEntry_);
+}
+
 void PlayPanel::choice(int64_t /*payout*/, Step onClose) {
   removeChoice();
-  choiceOpen = true;
   choiceClose_ = std::move(onClose);
   buildChoice();
   choiceRefreshSignIn();
@@ -59,7 +62,7 @@ void PlayPanel::buildChoice() {
 }
 
 void PlayPanel::closeChoice() {
-  if (!choiceOpen) return;
+  if (!choiceOpen()) return;
   Step s = std::move(choiceClose_);
   choiceClose_ = nullptr;
   if (s) s();
@@ -73,7 +76,6 @@ void PlayPanel::removeChoice() {
   if (choiceGroup_) choiceGroup_->removeSelf();
   choiceGroup_.reset();
   choiceSignIn_.reset();
-  choiceOpen = false;
   choiceClose_ = nullptr;
 }
 

@@ -24,7 +24,8 @@ class PlayPanel {
   void removeChoice();
   // The close button (what a tap on it and the back key do).
   void closeChoice();
-  bool choiceOpen = false;
+  // Open while its entry is on the overlay stack.
+  bool choiceOpen() const;
 
   // The panel's own steps (its buttons).
   void choiceRefreshSignIn();

@@ -61,7 +61,6 @@ void setActive(const rt::ButtonPtr& b, bool on) {
 
 void StatsPanel::show(int64_t currentPayout, Step onClose) {
   removeStats();
-  statsOpen = true;
   statsClose_ = std::move(onClose);
   tapSound_ = nullptr;
   if (app_.data.SFX) {
@@ -255,7 +254,7 @@ void StatsPanel::fillRecordsPage(const Figures& f, bool google) {
 }
 
 void StatsPanel::nextStats() {
-  if (!statsOpen || !active(nextBtn) || page >= 3) return;
+  if (!statsOpen() || !active(nextBtn) || page >= 3) return;
   if (tapSound_) app_.rt.audio().play(tapSound_);
   ++page;
   setActive(backBtn, true);
@@ -264,7 +263,7 @@ void StatsPanel::nextStats() {
 }
 
 void StatsPanel::backStats() {
-  if (!statsOpen || !active(backBtn) || page <= 1) return;
+  if (!statsOpen() || !active(backBtn) || page <= 1) return;
   if (tapSound_) app_.rt.audio().play(tapSound_);
   --page;
   setActive(nextBtn, true);
@@ -272,8 +271,10 @@ void StatsPanel::backStats() {
   if (page == 1) setActive(backBtn, false);
 }
 
+bool StatsPanel::statsOpen() const { return app_.rt.stage().overlayStack().contains(statsEntry_); }
+
 void StatsPanel::closeStats() {
-  if (!statsOpen) return;
+  if (!statsOpen()) return;
   Step s = std::move(statsClose_);
   statsClose_ = nullptr;
   if (s) s();
@@ -302,7 +303,6 @@ void StatsPanel::removeStats() {
   blueSheet_.reset();
   starSheet_.reset();
   tapSound_ = nullptr;
-  statsOpen = false;
   statsClose_ = nullptr;
 }
 

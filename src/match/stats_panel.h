@@ -24,7 +24,8 @@ class StatsPanel {
   void removeStats();
   // The close button (what a tap on it and the back key do).
   void closeStats();
-  bool statsOpen = false;
+  // Open while its entry is on the overlay stack.
+  bool statsOpen() const;
 
   // Page turns (they act only while their arrow is active).
   void nextStats();

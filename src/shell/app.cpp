@@ -231,7 +231,7 @@ void App::showSaveFault() {
   if (faultToShow_ == rt::WriteFault::None) return;
   Popup& p = popup();
   // One box at a time: this one follows the box that is up.
-  if (p.OK.isShowing) {
+  if (p.OK.isShowing()) {
     rt.after(500, [this] { showSaveFault(); }, owner_);
     return;
   }

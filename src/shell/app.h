@@ -104,9 +104,6 @@ struct MatchInfo {
 struct SceneState {
   bool loadFirstTime = true;
   std::map<std::string, rt::SoundHandle> sounds;  // by handle name, e.g. "goodWordAudio"
-  Step temp;                 // run when the gem store or the powerup help closes
-  std::string scene;         // who opened the gem store: "menu", "game", "topSpin"
-  rt::GroupPtr localGroup;   // the view group an offer hides
 };
 
 // myIAP: the store record. The requests themselves, with their steps, are

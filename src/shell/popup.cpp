@@ -49,8 +49,16 @@ std::shared_ptr<rt::Rect> Popup::makeCover(rt::Group& g) {
   return rt::newHitRect(&g, st.contentWidth() / 2, st.contentHeight() / 2, w, h);
 }
 
+bool Popup::OKBox::isShowing() const {
+  return p_ && p_->app_.rt.stage().overlayStack().contains(entry_);
+}
+
+bool Popup::YesNoBox::isShowing() const {
+  return p_ && p_->app_.rt.stage().overlayStack().contains(entry_);
+}
+
 void Popup::OKBox::show(float width, float height, const std::string& s, Step onClose) {
-  if (isShowing) return;
+  if (isShowing()) return;
   Popup& p = *p_;
   rt::Group& layer = p.app_.rt.stage().overlays();
   group = rt::newGroup(&layer);
@@ -62,27 +70,28 @@ void Popup::OKBox::show(float width, float height, const std::string& s, Step on
     return true;
   });
   onClose_ = std::move(onClose);
-  isShowing = true;
   group->toFront();
-  entry_ = p.app_.rt.stage().overlayStack().push(
-      {.name = "popupOK", .back = [&p] { p.tapOK(); }, .view = group});
+  entry_ = p.app_.rt.stage().overlayStack().push({.name = "popupOK",
+                                                  .back = [&p] { p.tapOK(); },
+                                                  .view = group,
+                                                  .dismiss = [&p] { p.closeOK(); }});
 }
 
 void Popup::OKBox::showAlone(float width, float height, const std::string& s) {
-  if (isShowing) return;
+  if (isShowing()) return;
   show(width, height, s);
   alone_ = true;
 }
 
 void Popup::tapOK() {
-  if (!OK.isShowing) return;
+  if (!OK.isShowing()) return;
   Step step = std::move(OK.onClose_);
   closeOK();
   if (step) step();
 }
 
 void Popup::closeOK() {
-  if (!OK.isShowing) return;
+  if (!OK.isShowing()) return;
   app_.rt.stage().overlayStack().pop(OK.entry_);
   OK.entry_ = 0;
   // The box may be closed from its own handler: keep it alive until that returns.
@@ -93,13 +102,12 @@ void Popup::closeOK() {
   OK.text.reset();
   OK.cover.reset();
   OK.onClose_ = nullptr;
-  OK.isShowing = false;
   OK.alone_ = false;
 }
 
 void Popup::YesNoBox::show(float width, float height, const std::string& s, YesNoKind kind,
                            Step onYes, Step onNo) {
-  if (isShowing) return;
+  if (isShowing()) return;
   Popup& p = *p_;
   App& app = p.app_;
   rt::Stage& st = app.rt.stage();
@@ -135,12 +143,14 @@ void Popup::YesNoBox::show(float width, float height, const std::string& s, YesN
                      buttonY, [second](rt::Button&) { second(); });
   yes->xScale = yes->yScale = 0.75f;
   no->xScale = no->yScale = 0.75f;
-  isShowing = true;
-  entry_ = st.overlayStack().push({.name = "popupYesNo", .back = second, .view = group});
+  entry_ = st.overlayStack().push({.name = "popupYesNo",
+                                   .back = second,
+                                   .view = group,
+                                   .dismiss = [&p] { p.closeYesNo(); }});
 }
 
 void Popup::closeYesNo() {
-  if (!YesNo.isShowing) return;
+  if (!YesNo.isShowing()) return;
   app_.rt.stage().overlayStack().pop(YesNo.entry_);
   YesNo.entry_ = 0;
   app_.rt.post([keep = YesNo.group] {});
@@ -152,7 +162,6 @@ void Popup::closeYesNo() {
   YesNo.yes.reset();
   YesNo.no.reset();
   YesNo.sheet.reset();
-  YesNo.isShowing = false;
 }
 
 }  // namespace tz

@@ -31,8 +31,9 @@ class Popup {
     // A box the player did not open a screen for (a link nothing opened):
     // a scene's back key closes it alone, leaving the scene as it was.
     void showAlone(float width, float height, const std::string& text);
-    bool alone() const { return isShowing && alone_; }
-    bool isShowing = false;
+    bool alone() const { return isShowing() && alone_; }
+    // Up while its entry is on the overlay stack.
+    bool isShowing() const;
     rt::GroupPtr group;
     std::shared_ptr<rt::ImageRect> box;
     std::shared_ptr<rt::Text> text;
@@ -57,7 +58,7 @@ class Popup {
       show(width, height, text, kind == 1 ? YesNoKind::No : YesNoKind::Cancel, std::move(onYes),
            std::move(onNo));
     }
-    bool isShowing = false;
+    bool isShowing() const;
     // The tap blocker's release action: takes the tap, does nothing.
     static bool block() { return true; }
     rt::GroupPtr group;

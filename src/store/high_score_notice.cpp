@@ -76,12 +76,12 @@ using namespace fireworks;
 void HighScoreNotice::show(int64_t score, Step onOK, Step onBack) {
   App& app = app_;
   if (notice_) close();
-  top_.highScoreOn = true;
   auto n = std::make_shared<Shown>();
   notice_ = n;
   n->onOK = std::move(onOK);
   n->owner = app.rt.newOwner();
-  n->scene = app.rt.scenes().currentScene();
+  const rt::Scene* over = app.rt.scenes().currentScene();
+  n->sceneOwner = over ? over->owner() : 0;
 
   rt::Stage& st = app.rt.stage();
   n->sheet = rt::newImageSheet("PNG/btnBlue120x40.png", 120, 40, 2, 120, 80);
@@ -102,7 +102,8 @@ void HighScoreNotice::show(int64_t score, Step onOK, Step onBack) {
                                                        close();
                                                        runStep(onBack);
                                                      },
-                                                 .view = n->group});
+                                                 .view = n->group,
+                                                 .dismiss = [this] { close(); }});
   std::weak_ptr<Shown> weak = n;
   burst(weak, 1);
   for (int k = 2; k <= 5; ++k) app.rt.after(kBurstAt[k], [this, weak, k] { burst(weak, k); }, n->owner);
@@ -177,7 +178,8 @@ void HighScoreNotice::burst(const std::weak_ptr<Shown>& weak, int k) {
   if (!notice || notice != notice_) return;
   App& a = app_;
   // A scene change took the notice's screen away: nothing more to fire into.
-  if (a.rt.scenes().currentScene() != notice->scene) {
+  const rt::Scene* now = a.rt.scenes().currentScene();
+  if ((now ? now->owner() : 0) != notice->sceneOwner) {
     close();
     return;
   }
@@ -192,9 +194,12 @@ void HighScoreNotice::burst(const std::weak_ptr<Shown>& weak, int k) {
   if (k == 5) notice->okActive = true;
 }
 
+bool HighScoreNotice::isOpen() const {
+  return notice_ && app_.rt.stage().overlayStack().contains(notice_->entry);
+}
+
 void HighScoreNotice::close() {
   App& app = app_;
-  top_.highScoreOn = false;
   std::shared_ptr<Shown> n = std::move(notice_);
   notice_.reset();
   if (!n) return;

@@ -21,6 +21,7 @@ class HighScoreNotice {
   void show(int64_t score, Step onOK, Step onBack);
   // Removes it without running onOK.
   void close();
+  bool isOpen() const;
 
  private:
   struct Shown {
@@ -29,7 +30,7 @@ class HighScoreNotice {
     rt::ButtonPtr ok;
     std::shared_ptr<rt::Text> okLabel;
     rt::OwnerId owner = 0;
-    rt::Scene* scene = nullptr;  // the scene it was opened over
+    rt::OwnerId sceneOwner = 0;  // the owner of the scene it was opened over (0: none)
     rt::SoundHandle sound;
     Step onOK;
     bool okActive = false;

@@ -7,11 +7,11 @@ namespace tz {
 
 void MenuStore::create(rt::Group& /*view*/) {
   // The panel lies over the scene, not in its view: its close removes it.
-  app_.sceneState.scene = "menu";
+  const ShopOpener menu{.from = ShopOpener::From::Menu};
   if (app_.flags.isIAP)
-    app_.module<Shop>().create();
+    app_.module<Shop>().create(menu);
   else
-    app_.module<Shop>().noIAP();
+    app_.module<Shop>().noIAP(menu);
 }
 
 void MenuStore::enter() {

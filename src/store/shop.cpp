@@ -123,8 +123,7 @@ void Shop::buildFrame(Panel& p, bool editions) {
   p.entry = st.overlayStack().push({.name = p.group->name,
                                     .back =
                                         [this] {
-                                          const std::string& opener = app_.sceneState.scene;
-                                          if (opener == "game" || opener == "topSpin")
+                                          if (opener_ && opener_->from != ShopOpener::From::Menu)
                                             closeToOpener();
                                           else
                                             goBackNow();
@@ -239,8 +238,7 @@ void Shop::buildTurnOffAds(Panel& p) {
 }
 
 void Shop::closeButton() {
-  const std::string& opener = app_.sceneState.scene;
-  if (opener == "game" || opener == "topSpin")
+  if (opener_ && opener_->from != ShopOpener::From::Menu)
     closeToOpener();
   else
     closeMenu();
@@ -254,8 +252,9 @@ void Shop::dropPanel() {
   panel_.reset();
 }
 
-void Shop::create() {
+void Shop::create(ShopOpener opener) {
   App& app = app_;
+  opener_ = std::move(opener);
   dropPanel();
   shopOpen = true;
   app.myIAP.buy = true;
@@ -396,8 +395,9 @@ void Shop::tradeNow() {
 
 // ------------------------------------------------------- the editions page
 
-void Shop::noIAP() {
+void Shop::noIAP(ShopOpener opener) {
   App& app = app_;
+  opener_ = std::move(opener);
   dropPanel();
   shopOpen = true;
   panel_ = std::make_shared<Panel>();
@@ -494,25 +494,23 @@ void Shop::closeMenu() {
   closeGems();
   app.saveData();
   app.rt.scenes().gotoScene("menu", rt::SceneEffect::CrossFade, 400);
-  app.sceneState.scene.clear();
+  opener_.reset();
 }
 
 void Shop::closeToOpener() {
   App& app = app_;
   if (app.flags.isIAP) app.myIAP.buy = false;
-  Step back = app.sceneState.temp;
+  Step back = opener_ ? opener_->back : nullptr;
   runStep(back);
   closeGems();
   app.saveData();
-  app.sceneState.scene.clear();
-  app.sceneState.temp = nullptr;
+  opener_.reset();
 }
 
 void Shop::goBackNow() {
   App& app = app_;
   if (app.flags.isIAP) app.myIAP.buy = false;
-  app.sceneState.scene.clear();
-  app.sceneState.temp = nullptr;
+  opener_.reset();
   closeGems();
   app.saveData();
   app.rt.scenes().gotoScene("menu", rt::SceneEffect::CrossFade, 400);
@@ -520,18 +518,20 @@ void Shop::goBackNow() {
 
 // ------------------------------------------------------------ the offers
 
-void Shop::offerSpecial(Step resumeTimer) {
-  offers_->open(ShopOffers::kSpecial, std::move(resumeTimer), nullptr);
+void Shop::offerSpecial(Step resumeTimer, rt::GroupPtr hides) {
+  offers_->open(ShopOffers::kSpecial, std::move(resumeTimer), nullptr, std::move(hides));
 }
-void Shop::offerSwap(Step resumeTimer) { offers_->open(ShopOffers::kSwap, std::move(resumeTimer), nullptr); }
-void Shop::offerSymbol(Step resumeTimer) {
-  offers_->open(ShopOffers::kSymbol, std::move(resumeTimer), nullptr);
+void Shop::offerSwap(Step resumeTimer, rt::GroupPtr hides) {
+  offers_->open(ShopOffers::kSwap, std::move(resumeTimer), nullptr, std::move(hides));
 }
-void Shop::offerVowel(Step resumeTimer) {
-  offers_->open(ShopOffers::kVowel, std::move(resumeTimer), nullptr);
+void Shop::offerSymbol(Step resumeTimer, rt::GroupPtr hides) {
+  offers_->open(ShopOffers::kSymbol, std::move(resumeTimer), nullptr, std::move(hides));
 }
-void Shop::offerTileS(Step resumeTimer, Step tileS) {
-  offers_->open(ShopOffers::kTile, std::move(resumeTimer), std::move(tileS));
+void Shop::offerVowel(Step resumeTimer, rt::GroupPtr hides) {
+  offers_->open(ShopOffers::kVowel, std::move(resumeTimer), nullptr, std::move(hides));
+}
+void Shop::offerTileS(Step resumeTimer, Step tileS, rt::GroupPtr hides) {
+  offers_->open(ShopOffers::kTile, std::move(resumeTimer), std::move(tileS), std::move(hides));
 }
 void Shop::closeSaleNow() { offers_->close(ShopOffers::kSpecial); }
 void Shop::swapCloseNow() { offers_->close(ShopOffers::kSwap); }

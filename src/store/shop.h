@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "shell/app.h"
@@ -28,6 +29,16 @@ struct GameLink {
   Step placeS;
 };
 
+// Who opens the gem store (or the editions page): its close button and the
+// back key go back there.
+struct ShopOpener {
+  enum class From { Menu, Game, TopSpin };
+  From from = From::Menu;
+  // The game's and the boost choice's step, run once when the panel closes
+  // back to them (the store scene's close goes to the menu instead).
+  Step back{};
+};
+
 struct PurchaseMember;
 class ShopOffers;
 
@@ -39,12 +50,12 @@ class Shop {
   Shop& operator=(const Shop&) = delete;
 
   // --- gem store
-  // The opener sets sceneState.scene ("menu", "game", "topSpin") first, and
-  // sceneState.temp for "game" and "topSpin"; the close button runs the
-  // handler of that opener.
-  void create();
+  // The close button runs the handler of the opener.
+  void create(ShopOpener opener);
   // The editions page of builds without in-app purchases.
-  void noIAP();
+  void noIAP(ShopOpener opener);
+  // The opener of the panel up; null once its close has run.
+  const ShopOpener* opener() const { return opener_ ? &*opener_ : nullptr; }
   // Saves "data.json" and fades the panel out; runs no continuation.
   void closeGems();
   // The store scene's back key: back to the menu.
@@ -55,14 +66,14 @@ class Shop {
   // Coins for 100 gems in this edition.
   int64_t tradeRate() const;
 
-  // --- offers: each hides sceneState.localGroup and sets myIAP.buy. The
-  // caller has paused its clock; `resumeTimer` runs once when the offer
-  // closes, whichever way; `tileS` places a bought "S".
-  void offerTileS(Step resumeTimer, Step tileS);
-  void offerVowel(Step resumeTimer);
-  void offerSwap(Step resumeTimer);
-  void offerSymbol(Step resumeTimer);
-  void offerSpecial(Step resumeTimer);
+  // --- offers: each hides the caller's group `hides` while it is up and
+  // sets myIAP.buy. The caller has paused its clock; `resumeTimer` runs once
+  // when the offer closes, whichever way; `tileS` places a bought "S".
+  void offerTileS(Step resumeTimer, Step tileS, rt::GroupPtr hides);
+  void offerVowel(Step resumeTimer, rt::GroupPtr hides);
+  void offerSwap(Step resumeTimer, rt::GroupPtr hides);
+  void offerSymbol(Step resumeTimer, rt::GroupPtr hides);
+  void offerSpecial(Step resumeTimer, rt::GroupPtr hides);
   // The close of each offer: does nothing unless that offer is up.
   void closeSaleNow();
   void swapCloseNow();
@@ -149,6 +160,7 @@ class Shop {
   rt::SoundHandle buySound_;
   rt::OwnerId hourOwner_ = 0, adsOwner_ = 0;
   std::unique_ptr<GameLink> link_;
+  std::optional<ShopOpener> opener_;
   Step waitingTile_;
   bool tileOffered_ = false;  // an S pick is up on the linked board
 };

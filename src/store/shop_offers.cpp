@@ -144,12 +144,13 @@ bool& ShopOffers::openFlag(int which) {
   }
 }
 
-void ShopOffers::open(int which, Step resumeTimer, Step tileS) {
+void ShopOffers::open(int which, Step resumeTimer, Step tileS, rt::GroupPtr hides) {
   App& app = app_;
   if (openFlag(which)) return;
-  if (app.sceneState.localGroup) app.sceneState.localGroup->alpha = 0;
+  if (hides) hides->alpha = 0;
 
   Offer& o = offers_[which];
+  o.hides = std::move(hides);
   openFlag(which) = true;
   o.resumeTimer = std::move(resumeTimer);
   o.tileS = std::move(tileS);
@@ -278,12 +279,13 @@ void ShopOffers::close(int which) {
   if (o.group) o.group->removeSelf();
   o.group.reset();
   o.sheet.reset();
-  if (app.sceneState.localGroup) app.sceneState.localGroup->alpha = 1;
+  rt::GroupPtr hidden = std::move(o.hides);
+  o.hides.reset();
+  if (hidden) hidden->alpha = 1;
   Step resume = std::move(o.resumeTimer);
   o.resumeTimer = nullptr;
   o.tileS = nullptr;
   runStep(resume);
-  app.sceneState.localGroup.reset();
   flag = false;
   app.rt.native().setActivityIndicator(false);
 }

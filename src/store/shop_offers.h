@@ -15,9 +15,9 @@ class ShopOffers {
   enum Which { kSpecial = 0, kSwap = 1, kSymbol = 2, kVowel = 3, kTile = 4 };
 
   ShopOffers(App& app, Shop& shop) : app_(app), shop_(shop) {}
-  // Hides sceneState.localGroup and shows the offer; `resumeTimer` runs once
-  // when it closes, `tileS` places a bought "S".
-  void open(int which, Step resumeTimer, Step tileS);
+  // Hides `hides` and shows the offer; `resumeTimer` runs once when it
+  // closes (and `hides` shows again), `tileS` places a bought "S".
+  void open(int which, Step resumeTimer, Step tileS, rt::GroupPtr hides);
   // Does nothing unless that offer is up.
   void close(int which);
 
@@ -34,6 +34,7 @@ class ShopOffers {
     bool failed = false;
     Step resumeTimer;  // the caller's: runs once when the offer closes
     Step tileS;        // the "S" offer's place-an-S step
+    rt::GroupPtr hides;  // the caller's view, hidden while the offer is up
   };
   void buyNow(int which);
   void failed(int which);

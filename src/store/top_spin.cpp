@@ -22,6 +22,7 @@ void TopSpin::showHighScore(int64_t score, Step onOK, Step onBack) {
 }
 
 void TopSpin::closeCongrats() { notice_->close(); }
+bool TopSpin::highScoreOn() const { return notice_->isOpen(); }
 
 namespace {
 // The face shows the screen through it; the label stays solid, so a working
@@ -575,13 +576,12 @@ void TopSpin::getGems() {
   if (!controlActive(addGemsBtn) && waitingForAdvert) return;
   app_.popup().closeYesNo();
   hideGroup();
-  app_.sceneState.scene = "topSpin";
-  app_.sceneState.temp = [this] { refreshGems(); };
+  const ShopOpener opener{.from = ShopOpener::From::TopSpin, .back = [this] { refreshGems(); }};
   if (app_.flags.isIAP) {
-    app_.module<Shop>().create();
+    app_.module<Shop>().create(opener);
     app_.myIAP.buy = true;
   } else {
-    app_.module<Shop>().noIAP();
+    app_.module<Shop>().noIAP(opener);
   }
 }
 

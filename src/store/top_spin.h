@@ -44,7 +44,8 @@ class TopSpin {
   void showHighScore(int64_t score, Step onOK, Step onBack = nullptr);
   // Removes the notice without running onOK.
   void closeCongrats();
-  bool highScoreOn = false;
+  // The notice is up while its entry is on the overlay stack.
+  bool highScoreOn() const;
 
   // The boost choice screen. onPlay starts the next game; onCancel runs when
   // a download gives up on its own.

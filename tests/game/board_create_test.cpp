@@ -207,10 +207,10 @@ TEST_F(BoardCreate, TileSetFileIsLoadedOrRepaired) {
 TEST_F(BoardCreate, HelpBoxShowsOneAndCloses) {
   GameVisit& g = create();
   g.helpBox.close();  // nothing showing: nothing happens
-  EXPECT_FALSE(g.helpBox.isShowing);
+  EXPECT_FALSE(g.helpBox.isShowing());
   auto grp = g.helpBox.show(310, 230, "Please spin before\nyou use powerup.");
   ASSERT_TRUE(grp);
-  EXPECT_TRUE(g.helpBox.isShowing);
+  EXPECT_TRUE(g.helpBox.isShowing());
   EXPECT_EQ(g.helpBox.text->text(), "Please spin before\nyou use powerup.");
   // Its lines are centred across the box.
   EXPECT_FLOAT_EQ(g.helpBox.text->x, 240);
@@ -221,7 +221,7 @@ TEST_F(BoardCreate, HelpBoxShowsOneAndCloses) {
   // A tap anywhere closes it.
   rt->touch("began", 10, 10);
   rt->touch("ended", 10, 10);
-  EXPECT_FALSE(g.helpBox.isShowing);
+  EXPECT_FALSE(g.helpBox.isShowing());
   EXPECT_TRUE(second->removed());
 }
 

@@ -39,7 +39,7 @@ class BoostChoiceTest : public tztest::HeadlessAppFixture {
            app->module<tz::TopSpin>().gemGroup->effectivelyVisible();
   }
   bool questionUp() const {
-    return app->popup().YesNo.isShowing && app->popup().YesNo.text->text() == kNotEnough;
+    return app->popup().YesNo.isShowing() && app->popup().YesNo.text->text() == kNotEnough;
   }
 
   bool online = false;  // no download leaves the test
@@ -140,13 +140,13 @@ TEST_F(BoostChoiceTest, ThePriceDecidesBetweenTheBoostAndTheQuestion) {
       EXPECT_EQ(app->data.NTS, 0);
       // NO brings the screen back with the same boost.
       tap(app->popup().YesNo.no);
-      EXPECT_FALSE(app->popup().YesNo.isShowing);
+      EXPECT_FALSE(app->popup().YesNo.isShowing());
       EXPECT_TRUE(visible());
       EXPECT_EQ(ts().boostShown, c.n);
       EXPECT_EQ(rt->stage().overlayStack().names(), std::vector<std::string>{"boostChoice"});
     } else if (c.n <= 2) {
       // Offline: the download did not start, and said so.
-      EXPECT_TRUE(app->popup().OK.isShowing);
+      EXPECT_TRUE(app->popup().OK.isShowing());
       EXPECT_EQ(plays, 0);
     } else {
       EXPECT_EQ(plays, 1);
@@ -166,8 +166,9 @@ TEST_F(BoostChoiceTest, AddGemsOpensTheGemStoreAndItsCloseComesBack) {
     tap(ts().addGemsBtn);
     EXPECT_TRUE(app->module<tz::Shop>().shopOpen);
     EXPECT_EQ(app->myIAP.buy, c.iap);
-    EXPECT_EQ(app->sceneState.scene, "topSpin");
-    ASSERT_TRUE(app->sceneState.temp);
+    ASSERT_TRUE(app->module<tz::Shop>().opener());
+    EXPECT_EQ(app->module<tz::Shop>().opener()->from, tz::ShopOpener::From::TopSpin);
+    ASSERT_TRUE(app->module<tz::Shop>().opener()->back);
     EXPECT_EQ(rt->stage().overlayStack().names(),
               (std::vector<std::string>{"boostChoice", c.iap ? "gem store" : "editions page"}));
     EXPECT_FALSE(ts().choiceOn);
@@ -189,7 +190,7 @@ TEST_F(BoostChoiceTest, YesOfTheQuestionGoesToTheGemStore) {
   tap(ts().playWithBtn);
   ASSERT_TRUE(questionUp());
   tap(app->popup().YesNo.yes);
-  EXPECT_FALSE(app->popup().YesNo.isShowing);
+  EXPECT_FALSE(app->popup().YesNo.isShowing());
   EXPECT_TRUE(app->module<tz::Shop>().shopOpen);
   EXPECT_EQ(rt->stage().overlayStack().names(), (std::vector<std::string>{"boostChoice", "gem store"}));
 }

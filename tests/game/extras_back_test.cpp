@@ -105,9 +105,9 @@ TEST_F(ExtrasBack, BackOverABoxOnTheSettingsSceneStillLeavesWithTheBoxGone) {
   startOn("acOption");
   online = false;
   ASSERT_TRUE(tap(find("button:Feedback")));
-  ASSERT_TRUE(app->popup().OK.isShowing);
+  ASSERT_TRUE(app->popup().OK.isShowing());
   press(Route::SceneKey);
-  EXPECT_FALSE(app->popup().OK.isShowing);
+  EXPECT_FALSE(app->popup().OK.isShowing());
   advance(500);
   EXPECT_EQ(rt->scenes().current(), "menu");
   EXPECT_TRUE(stack().empty());
@@ -134,12 +134,12 @@ TEST_F(ExtrasBack, BackOverTheLinkFailureBoxClosesOnlyTheBox) {
     };
     for (const char* t : c.taps) ASSERT_TRUE(tap(find(t))) << t;
     advance(100);
-    ASSERT_TRUE(app->popup().OK.isShowing);
+    ASSERT_TRUE(app->popup().OK.isShowing());
     ASSERT_EQ(stack().top()->name, "popupOK");
     // A whole press, as a keyboard sends it: down, then up.
     EXPECT_TRUE(key("back"));
     EXPECT_TRUE(key("back", "up"));
-    EXPECT_FALSE(app->popup().OK.isShowing);
+    EXPECT_FALSE(app->popup().OK.isShowing());
     advance(500);
     EXPECT_EQ(rt->scenes().current(), c.scene);
     EXPECT_EQ(stack().names(),
@@ -185,7 +185,7 @@ TEST_F(TipsBack, TheTutorialTakesTapsOnItsBoardAndNothingBelowIt) {
   rt->touch("ended", tileCentre(6).x, tileCentre(6).y);
   advance(600);  // the word's effects end and the buttons come back
   tap(tips().closeTip().button);
-  ASSERT_FALSE(tips().isOpen);
+  ASSERT_FALSE(tips().isOpen());
   EXPECT_EQ(closes, 1);
   EXPECT_TRUE(rt->stage().overlayStack().empty());
   tapAt(65, 265);
@@ -196,10 +196,10 @@ TEST_F(TipsBack, OverTheMenuTheStacksBackShowsTheMenuAgainWhichTakesTaps) {
   startApp();
   tz::Menu& m = app->module<tz::Menu>();
   tap(m.mainButtons[3]);  // TIPS & MORE below six games
-  ASSERT_TRUE(tips().isOpen);
+  ASSERT_TRUE(tips().isOpen());
   goToPage(2);
   EXPECT_TRUE(rt->stage().overlayStack().back());
-  EXPECT_FALSE(tips().isOpen);
+  EXPECT_FALSE(tips().isOpen());
   EXPECT_TRUE(rt->stage().overlayStack().empty());
   EXPECT_EQ(m.view->alpha, 1);
   advance(600);
@@ -214,7 +214,7 @@ TEST_F(TipsBack, WithoutABackStepTheStacksBackRunsTheCloseStepOnce) {
   startApp();
   open();
   EXPECT_TRUE(rt->stage().overlayStack().back());
-  EXPECT_FALSE(tips().isOpen);
+  EXPECT_FALSE(tips().isOpen());
   EXPECT_EQ(closes, 1);
   EXPECT_FALSE(rt->stage().overlayStack().back()) << "nothing is left on the stack";
   EXPECT_EQ(closes, 1);
@@ -249,11 +249,11 @@ TEST_F(TipsBackInTheGame, TheHelpClosesIntoTheGameAndTheFirstHelpDealsTheFirstBo
       settleInput();
       ASSERT_TRUE(tap(game().btn.showStats.button));  // the help button below six games
     }
-    ASSERT_TRUE(app->module<tz::Tips>().isOpen);
+    ASSERT_TRUE(app->module<tz::Tips>().isOpen());
     ASSERT_TRUE(rt->stage().overlayStack().has("tips"));
     EXPECT_TRUE(rt->stage().overlayStack().back());
     rt->runPosted();
-    EXPECT_FALSE(app->module<tz::Tips>().isOpen);
+    EXPECT_FALSE(app->module<tz::Tips>().isOpen());
     EXPECT_FALSE(rt->stage().overlayStack().has("tips"));
     if (first) {
       EXPECT_EQ(app->data.SP, 1) << "the first board is dealt";

@@ -54,7 +54,7 @@ TEST_F(Panels, MoreGamesPagesWalkTheThreeProducts) {
   startApp();
   tz::MoreGames& m = *moregames;
   m.showNow([this] { ++closes; });
-  EXPECT_TRUE(m.isOpen);
+  EXPECT_TRUE(m.isOpen());
   EXPECT_EQ(taps(), 1) << "opening shows page 1 with the tap sound";
   EXPECT_TRUE(showsText("Windlecot!"));
   EXPECT_TRUE(showsText("Tap the icon to\ndownload it now!"));
@@ -76,7 +76,7 @@ TEST_F(Panels, MoreGamesPagesWalkTheThreeProducts) {
   // Its X leaves nothing of the panel and runs the close step once.
   tap(m.closeButton());
   EXPECT_EQ(closes, 1);
-  EXPECT_FALSE(m.isOpen);
+  EXPECT_FALSE(m.isOpen());
   EXPECT_FALSE(find("moregames"));
   EXPECT_FALSE(find("moregames:icon"));
   EXPECT_FALSE(showsText("Fathomlark!"));
@@ -114,7 +114,7 @@ TEST_F(Panels, StoreIconOpensTheShownProductOnEachBuild) {
     online = false;  // the store links test no connection
     tap(moregames->link());
     EXPECT_EQ(rt->native().urls(), std::vector<std::string>{c.url});
-    EXPECT_TRUE(moregames->isOpen) << "the panel stays on its page";
+    EXPECT_TRUE(moregames->isOpen()) << "the panel stays on its page";
     EXPECT_EQ(moregames->page(), 2);
   }
 }

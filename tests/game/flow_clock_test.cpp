@@ -129,11 +129,11 @@ TEST_F(FlowClock, GemOffersNeedTheirPriceAndLeaveWhatIsLeft) {
       runOut();
       ASSERT_TRUE(tap(find(c.offer)));
       if (extra < 0) {
-        EXPECT_TRUE(app->popup().YesNo.isShowing) << "the not-enough-gems question";
+        EXPECT_TRUE(app->popup().YesNo.isShowing()) << "the not-enough-gems question";
         EXPECT_TRUE(g.soloGame.extendOn);
         EXPECT_EQ(app->data.GLD, c.price - 1);
         ASSERT_TRUE(tap(app->popup().YesNo.no));
-        EXPECT_FALSE(app->popup().YesNo.isShowing);
+        EXPECT_FALSE(app->popup().YesNo.isShowing());
         EXPECT_TRUE(g.soloGame.extendOn) << "NO leaves the screen usable";
         EXPECT_TRUE(find(c.offer));
       } else {
@@ -229,11 +229,11 @@ TEST_F(FlowClock, EndButtonWithTimeLeftAsksAndNoGivesTheClockBack) {
   ASSERT_EQ(g.soloGame.time(), 37);
   ASSERT_TRUE(tap(g.btn.spin.button));
   EXPECT_EQ(readDoc("tileSet.json")["MT"], 37) << "saved before the question";
-  EXPECT_TRUE(app->popup().YesNo.isShowing);
+  EXPECT_TRUE(app->popup().YesNo.isShowing());
   EXPECT_EQ(rt->stage().overlayStack().names(), std::vector<std::string>{"popupYesNo"});
   EXPECT_FALSE(inputOn());
   ASSERT_TRUE(tap(app->popup().YesNo.no));
-  EXPECT_FALSE(app->popup().YesNo.isShowing);
+  EXPECT_FALSE(app->popup().YesNo.isShowing());
   EXPECT_TRUE(inputOn());
   EXPECT_EQ(g.txt.timeLeft->text(), "00:37");
   advance(1000);
@@ -256,7 +256,7 @@ TEST_F(FlowClock, BuyNowOfflineKeepsTheScreen) {
   online = false;
   runOut();
   ASSERT_TRUE(tap(find("offer:60 min")));
-  EXPECT_TRUE(app->popup().OK.isShowing);
+  EXPECT_TRUE(app->popup().OK.isShowing());
   EXPECT_TRUE(g.soloGame.extendOn);
 }
 

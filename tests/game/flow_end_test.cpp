@@ -263,7 +263,7 @@ TEST_F(FlowEnd, TheWayToTheNextBoardDependsOnTheGamesPlayed) {
     app->isAdsOn = c.adverts;
     endBoard();
     ASSERT_TRUE(pressNewGame());
-    EXPECT_EQ(app->module<tz::TopSpin>().highScoreOn, c.notice);
+    EXPECT_EQ(app->module<tz::TopSpin>().highScoreOn(), c.notice);
     EXPECT_EQ(app->module<tz::ShowAds>().adsOn, c.advert);
     EXPECT_EQ(app->module<tz::TopSpin>().choiceOn, c.choice);
     EXPECT_EQ(app->data.SP, c.games + (c.dealtAtOnce ? 1 : 0));
@@ -276,10 +276,10 @@ TEST_F(FlowEnd, NoticeThenAdvertThenTheNextBoard) {
   app->isAdsOn = true;
   endBoard();
   ASSERT_TRUE(pressNewGame());
-  ASSERT_TRUE(app->module<tz::TopSpin>().highScoreOn);
+  ASSERT_TRUE(app->module<tz::TopSpin>().highScoreOn());
   advance(1100);  // OK works with the last burst
   ASSERT_TRUE(tap(find("notice ok")));
-  EXPECT_FALSE(app->module<tz::TopSpin>().highScoreOn);
+  EXPECT_FALSE(app->module<tz::TopSpin>().highScoreOn());
   EXPECT_TRUE(app->module<tz::ShowAds>().adsOn) << "the advert follows the notice";
   EXPECT_EQ(app->data.SP, 4) << "no board behind the advert";
   advance(1500);
@@ -364,13 +364,13 @@ TEST_F(FlowEnd, TheStatsPanelPausesTheGameUntilItCloses) {
   advance(2000);
   const int64_t left = g.soloGame.time();
   ASSERT_TRUE(tap(g.btn.showStats.button));
-  ASSERT_TRUE(app->module<tz::Stats>().statsOpen);
+  ASSERT_TRUE(app->module<tz::Stats>().statsOpen());
   EXPECT_EQ(g.touchGroup.awardCount(), 1);
   EXPECT_EQ(readDoc("tileSet.json")["MT"], left);
   advance(5000);
   EXPECT_EQ(g.soloGame.time(), left) << "the clock stands";
   app->module<tz::Stats>().closeStats();
-  EXPECT_FALSE(app->module<tz::Stats>().statsOpen);
+  EXPECT_FALSE(app->module<tz::Stats>().statsOpen());
   EXPECT_EQ(g.touchGroup.awardCount(), 0);
   advance(20);
   EXPECT_TRUE(inputOn());
@@ -383,16 +383,16 @@ TEST_F(FlowEnd, TheGateRefusesPanelsInTheLastThreeSeconds) {
   GameVisit& g = game();
   g.soloGame.setTime(2);
   ASSERT_TRUE(tap(g.btn.showStats.button));
-  EXPECT_FALSE(app->module<tz::Stats>().statsOpen);
+  EXPECT_FALSE(app->module<tz::Stats>().statsOpen());
   g.soloGame.setTime(3);
   ASSERT_TRUE(tap(g.btn.showStats.button));
-  EXPECT_TRUE(app->module<tz::Stats>().statsOpen);
+  EXPECT_TRUE(app->module<tz::Stats>().statsOpen());
   app->module<tz::Stats>().closeStats();
   advance(20);
   // The end and menu buttons are never refused.
   g.soloGame.setTime(1);
   ASSERT_TRUE(tap(g.btn.spin.button));
-  EXPECT_TRUE(app->popup().YesNo.isShowing);
+  EXPECT_TRUE(app->popup().YesNo.isShowing());
 }
 
 }  // namespace

@@ -152,7 +152,7 @@ TEST_F(FlowExit, FirstGameShowsTheHelpThenDealsTheFirstBoard) {
   // The tutorial is up (over a hidden scene) until its close.
   GameVisit& g = game();
   EXPECT_TRUE(g.txt.helpAtStart);
-  ASSERT_TRUE(app->module<tz::Tips>().isOpen);
+  ASSERT_TRUE(app->module<tz::Tips>().isOpen());
   EXPECT_EQ(app->data.SP, 0) << "no board is dealt before the tutorial closes";
   tap(find("tips:close"));
   advance(5000);

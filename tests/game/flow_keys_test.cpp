@@ -57,7 +57,7 @@ class FlowKeys : public FlowFixture {
       return false;
     key("back");
     advance(100);
-    return stack().empty() && !app->module<tz::Stats>().statsOpen;
+    return stack().empty() && !app->module<tz::Stats>().statsOpen();
   }
 };
 
@@ -71,7 +71,7 @@ TEST_F(FlowKeys, EachPressClosesTheTopOverlayAndTheScreenBelowTakesTapsAgain) {
   };
   const std::vector<Case> cases = {
       {"small help box", [this] { game().helpBox.show(200, 100, "Tap the tiles."); }, "help box",
-       [this] { return !game().helpBox.isShowing && !showsText("Tap the tiles."); }, {}},
+       [this] { return !game().helpBox.isShowing() && !showsText("Tap the tiles."); }, {}},
       {"a box over the powerup panel",
        [this] {
          openPanel();
@@ -80,17 +80,16 @@ TEST_F(FlowKeys, EachPressClosesTheTopOverlayAndTheScreenBelowTakesTapsAgain) {
          ASSERT_TRUE(tap(find("power Top Flip")));
        },
        "popupOK",
-       [this] { return !app->popup().OK.isShowing && !showsText("You don't have enough coins."); },
+       [this] { return !app->popup().OK.isShowing() && !showsText("You don't have enough coins."); },
        {"powerUp panel"}},
       {"special-sale offer",
        [this] {
-         app->sceneState.localGroup = game().localGroup.group;
-         app->module<tz::Shop>().offerSpecial(nullptr);
+         app->module<tz::Shop>().offerSpecial(nullptr, game().localGroup.group);
        },
        "offer", [this] { return !app->module<tz::Shop>().specialOpen && game().localGroup.alpha() == 1; }, {}},
       {"stats panel", [this] { ASSERT_TRUE(tap(game().btn.showStats.button)); }, "statsPanel",
        [this] {
-         return !app->module<tz::Stats>().statsOpen && !find("statsPanel") &&
+         return !app->module<tz::Stats>().statsOpen() && !find("statsPanel") &&
                 game().touchGroup.awardCount() == 0 && inputOn();
        },
        {}},
@@ -104,12 +103,12 @@ TEST_F(FlowKeys, EachPressClosesTheTopOverlayAndTheScreenBelowTakesTapsAgain) {
        [this] { return !game().showAward.chestOpen() && !find("chestOverlay") && inputOn(); }, {}},
       {"the end question", [this] { ASSERT_TRUE(tap(game().btn.spin.button)); }, "popupYesNo",
        [this] {
-         return !app->popup().YesNo.isShowing && game().soloGame.timerOn() && inputOn();
+         return !app->popup().YesNo.isShowing() && game().soloGame.timerOn() && inputOn();
        },
        {}},
       {"a question box over the board",
        [this] { app->popup().YesNo.show(320, 200, "Quit?", 1); }, "popupYesNo",
-       [this] { return !app->popup().YesNo.isShowing && !showsText("Quit?"); }, {}},
+       [this] { return !app->popup().YesNo.isShowing() && !showsText("Quit?"); }, {}},
       {"powerup panel", [this] { openPanel(); }, "powerUp panel",
        [this] { return !game().powerUp.ready && !find("powerUp panel") && inputOn(); }, {}},
       {"a powerup's help card",
@@ -119,7 +118,7 @@ TEST_F(FlowKeys, EachPressClosesTheTopOverlayAndTheScreenBelowTakesTapsAgain) {
        },
        "power help",
        [this] {
-         return !game().powerUp.power.helpOpen && !find("power help") &&
+         return !game().powerUp.power.helpOpen() && !find("power help") &&
                 game().powerUp.group->alpha == 1;
        },
        {"powerUp panel"}},
@@ -176,8 +175,8 @@ TEST_F(FlowKeys, TheGemGiftGoesWithTheOverlayBelowItInOnePress) {
   game().helpBox.show(200, 100, "Tap the tiles.");
   game().showMessage.giftPowerup();
   back();
-  EXPECT_FALSE(game().showMessage.giftOn);
-  EXPECT_FALSE(game().helpBox.isShowing);
+  EXPECT_FALSE(game().showMessage.giftOn());
+  EXPECT_FALSE(game().helpBox.isShowing());
   EXPECT_TRUE(stack().empty());
   EXPECT_TRUE(inGame());
 }
@@ -235,9 +234,9 @@ TEST_F(FlowKeys, TheGemStoreOverTheExtendScreenGivesTheScreenBack) {
 TEST_F(FlowKeys, TheHelpPagesCloseBackIntoTheGame) {
   playBoard(60, 5);  // the third button is the help button
   ASSERT_TRUE(tap(game().btn.showStats.button));
-  ASSERT_TRUE(app->module<tz::Tips>().isOpen);
+  ASSERT_TRUE(app->module<tz::Tips>().isOpen());
   back();
-  EXPECT_FALSE(app->module<tz::Tips>().isOpen);
+  EXPECT_FALSE(app->module<tz::Tips>().isOpen());
   EXPECT_EQ(game().localGroup.alpha(), 1);
   settleInput();
   EXPECT_TRUE(inputOn());
@@ -248,9 +247,9 @@ TEST_F(FlowKeys, TheFirstGamesTutorialGivesWayToTheFirstBoard) {
   makeApp(flagsFor(StoreBuild::Google), 0);
   writeDoc("tileSet.json", QEX_init::soloTilesRecord().dump());
   enterGame();
-  ASSERT_TRUE(app->module<tz::Tips>().isOpen);
+  ASSERT_TRUE(app->module<tz::Tips>().isOpen());
   back();
-  EXPECT_FALSE(app->module<tz::Tips>().isOpen);
+  EXPECT_FALSE(app->module<tz::Tips>().isOpen());
   EXPECT_EQ(app->data.SP, 1) << "the first board is dealt";
   EXPECT_TRUE(inGame());
   settleInput();
@@ -380,7 +379,7 @@ TEST_F(FlowKeys, TheStoresBoxClosesFirstAndNothingStaysOverTheBoard) {
   ASSERT_TRUE(showsText("Sorry, you don't have enough coins to trade."));
   EXPECT_EQ(top(), "popupOK");
   back();
-  EXPECT_FALSE(app->popup().OK.isShowing);
+  EXPECT_FALSE(app->popup().OK.isShowing());
   EXPECT_TRUE(app->module<tz::Shop>().shopOpen) << "the store stays under its box";
   back();
   EXPECT_FALSE(app->module<tz::Shop>().shopOpen);

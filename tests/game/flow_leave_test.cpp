@@ -74,7 +74,7 @@ TEST_F(FlowLeave, TheLobbyExitByBuildAndAdvert) {
     game().matchGame.newGame = c.newGame;
     app->popup().YesNo.show(260, 200, "Quit?", 1);
     game().changeScene.matchmenu();
-    EXPECT_FALSE(app->popup().YesNo.isShowing);
+    EXPECT_FALSE(app->popup().YesNo.isShowing());
     EXPECT_TRUE(app->myMatch.isMatch);
     advance(500);
     if (c.advert) {

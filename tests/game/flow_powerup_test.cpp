@@ -318,11 +318,11 @@ TEST_F(Powerups, HelpCardHidesThePanelAndATapBringsItBack) {
   startBoard();
   openPanel();
   ASSERT_TRUE(tap(find("power help Gemstone")));
-  EXPECT_TRUE(game().powerUp.power.helpOpen);
+  EXPECT_TRUE(game().powerUp.power.helpOpen());
   EXPECT_TRUE(showsText(Power::helpText(PowerId::Gemstone)));
   EXPECT_FALSE(showsText("Top Flip")) << "the panel is hidden under the card";
   ASSERT_TRUE(tap(find("power help close")));
-  EXPECT_FALSE(game().powerUp.power.helpOpen);
+  EXPECT_FALSE(game().powerUp.power.helpOpen());
   EXPECT_TRUE(showsText("Top Flip"));
 }
 

@@ -32,7 +32,7 @@ TEST_F(Prompts, GiftSavesItsGemsAtOnceAndLeadsToThePanel) {
   g.showMessage.giftPowerup();  // a second opening gives nothing more
   EXPECT_EQ(app->data.GLD, 540);
   ASSERT_TRUE(tap(find("prompt powerup")));
-  EXPECT_FALSE(g.showMessage.giftOn);
+  EXPECT_FALSE(g.showMessage.giftOn());
   EXPECT_FALSE(showsText("Try buying Powerups!"));
   EXPECT_TRUE(g.powerUp.ready);
   const int64_t t = g.soloGame.time();
@@ -46,7 +46,7 @@ TEST_F(Prompts, GiftClosesByTheBackKeyStep) {
   ASSERT_TRUE(rt->stage().overlayStack().has("gift"));
   ASSERT_TRUE(rt->stage().overlayStack().back());
   EXPECT_FALSE(rt->stage().overlayStack().has("gift"));
-  EXPECT_FALSE(g.showMessage.giftOn);
+  EXPECT_FALSE(g.showMessage.giftOn());
   EXPECT_FALSE(showsText("Try buying Powerups!"));
   EXPECT_FALSE(g.powerUp.ready);
 }
@@ -169,10 +169,10 @@ TEST_F(Prompts, BoostNoticeNamesTheBoostOfTheBoard) {
     EXPECT_TRUE(showsText(c.name)) << c.nts;
     EXPECT_TRUE(showsText(c.text)) << c.nts;
     EXPECT_TRUE(showsText("*** ACTIVATED ***"));
-    EXPECT_TRUE(g.showMessage.boostShowing);
+    EXPECT_TRUE(g.showMessage.boostShowing());
     ASSERT_TRUE(tap(find("boost close")));
     EXPECT_EQ(ran, 1);
-    EXPECT_FALSE(g.showMessage.boostShowing);
+    EXPECT_FALSE(g.showMessage.boostShowing());
     EXPECT_FALSE(showsText(c.text));
   }
 }
@@ -186,7 +186,7 @@ TEST_F(Prompts, BoostNoticeOfASavedBoardResumesIt) {
   writeTileSet(knownTileSet(90, 60));
   enterGame();
   GameVisit& g = game();
-  EXPECT_TRUE(g.showMessage.boostShowing);
+  EXPECT_TRUE(g.showMessage.boostShowing());
   EXPECT_TRUE(showsText("DOUBLE"));
   ASSERT_TRUE(tap(find("boost close")));
   advance(3000);

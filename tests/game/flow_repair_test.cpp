@@ -122,14 +122,14 @@ TEST_F(FlowRepair, NoSavedBoardAlwaysOpensTheHelpPagesBeforeTheDeal) {
     std::filesystem::remove(std::filesystem::path(docs()) / "tileSet.json");
     makeApp(flagsFor(StoreBuild::Google), sp);
     rt->scenes().gotoScene("game", rt::SceneEffect::None);
-    EXPECT_TRUE(app->module<tz::Tips>().isOpen) << "the help pages open first";
+    EXPECT_TRUE(app->module<tz::Tips>().isOpen()) << "the help pages open first";
     EXPECT_EQ(app->data.SP, sp) << "no board before they close";
     rt->runPosted();
     advance(3000);
     EXPECT_EQ(app->data.SP, sp) << "no board while they are up";
     ASSERT_TRUE(tap(find("tips:close")));
     advance(3000);
-    EXPECT_FALSE(app->module<tz::Tips>().isOpen);
+    EXPECT_FALSE(app->module<tz::Tips>().isOpen());
     EXPECT_EQ(app->data.SP, sp + 1);
     EXPECT_EQ(readDoc("tileSet.json").value("CGS", false), true);
     leaveGame();
@@ -175,7 +175,7 @@ TEST_F(FlowRepair, AFailedSaveKeepsTheBoardInMemoryUntilASaveSucceeds) {
   std::filesystem::rename(away, folder);
   // The player was told, and closes the box.
   advance(0);
-  ASSERT_TRUE(app->popup().OK.isShowing);
+  ASSERT_TRUE(app->popup().OK.isShowing());
   key("back");
 
   // Back from the menu: DOG stays used and the clock does not go back.

@@ -141,6 +141,54 @@ TEST_F(FlowResume, SaveWritesTheRecordOnlyForABoardOfThisVisit) {
   EXPECT_EQ(saved["CLTTN"], knownTileSet()["CLTTN"]) << "the board as dealt is kept";
 }
 
+// The save writes the board and the line as the parts hold them: the
+// letters and gems the board was given, the word line while it shows.
+TEST_F(FlowResume, SaveWritesTheBoardAndLineAsThePartsHoldThem) {
+  resumeKnownBoard(90, 60);
+  GameVisit& g = game();
+  std::vector<int> letters(20), gems(20, 3);
+  for (int i = 1; i <= 20; ++i) {
+    letters[size_t(i - 1)] = 27 - i;
+    g.board.setLetter(i, 27 - i);
+    g.board.setCombo(i, 3);
+  }
+  gems[6] = 6;
+  g.board.setCombo(7, 6);
+  ASSERT_EQ(g.board.letterList(), letters);
+  ASSERT_EQ(g.board.gemList(), gems);
+  struct Case {
+    const char* what;
+    std::function<void()> step;
+    const char* line;
+  };
+  const std::vector<Case> cases = {
+      {"a word written", [&] { g.showMessage.wordCreated("CAT"); }, "CAT (0 coins)"},
+      {"a word in the trace", [&] { g.showMessage.wordInProgress("DO"); }, "DO"},
+      {"the line hidden", [&] { g.showMessage.done(); }, " "},
+      {"a stub not put back", [&] { g.showMessage.putBackLine("HELLO"); }, " "},
+      {"a saved line put back", [&] { g.showMessage.putBackLine("SEA (60 coins)"); },
+       "SEA (60 coins)"},
+      {"another line leaves the word's", [&] { g.showMessage.invalidWord("QQ"); },
+       "SEA (60 coins)"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    c.step();
+    EXPECT_EQ(g.showMessage.savedLine(), c.line);
+    g.soloSave.saveTileSet();
+    const auto saved = readDoc("tileSet.json");
+    EXPECT_EQ(saved["CMSG"], c.line);
+    EXPECT_EQ(saved["CLTT"], nlohmann::json(letters));
+    EXPECT_EQ(saved["CCB"], nlohmann::json(gems));
+  }
+  // Put back on a new visit, the saved board and line are the parts' again.
+  leaveGame();
+  enterAndSettle();
+  EXPECT_EQ(game().board.letterList(), letters);
+  EXPECT_EQ(game().board.gemList(), gems);
+  EXPECT_EQ(game().showMessage.savedLine(), "SEA (60 coins)");
+}
+
 TEST_F(FlowResume, UsedWordsAreACopyCappedByTheCount) {
   makeApp();
   auto ts = knownTileSet(100, 60);
@@ -277,7 +325,7 @@ TEST_F(FlowResume, BrokenOrMissingRecordGivesANewBoard) {
       enterAndSettle();
       // A visit without a saved game opens with the tutorial; the board
       // comes when it closes.
-      ASSERT_TRUE(app->module<tz::Tips>().isOpen);
+      ASSERT_TRUE(app->module<tz::Tips>().isOpen());
       tap(find("tips:close"));
       advance(5000);
       EXPECT_TRUE(rt->errors().empty()) << (rt->errors().empty() ? "" : rt->errors().front());

@@ -45,7 +45,7 @@ TEST_F(StoreLink, GemStoreFromTheExtendScreenReturnsToIt) {
     advance(2500);
     ASSERT_TRUE(game().soloGame.extendOn);
     ASSERT_TRUE(tap(find("offer:3 minutes")));
-    ASSERT_TRUE(app->popup().YesNo.isShowing);
+    ASSERT_TRUE(app->popup().YesNo.isShowing());
     ASSERT_TRUE(tap(app->popup().YesNo.yes));
     ASSERT_TRUE(app->module<tz::Shop>().shopOpen);
     ASSERT_TRUE(tap(find("shop close")));

@@ -211,7 +211,7 @@ TEST_F(LobbyTest, GooglePlayPickerCancelAndSignInQuestion) {
   // The back key closes only the question.
   ann.rt->key("back", "down");
   ann.rt->runPosted();
-  EXPECT_FALSE(ann.app->popup().YesNo.isShowing);
+  EXPECT_FALSE(ann.app->popup().YesNo.isShowing());
   EXPECT_EQ(ann.scene(), "matchGPGS");
   EXPECT_EQ(ann.find("lobbyView")->alpha, 1);
   ann.tap("lobby:INVITATIONS");
@@ -312,7 +312,7 @@ TEST_F(LobbyTest, GooglePlayPanelPostsAndSignsIn) {
   ann.app->popup().closeYesNo();
   ann.tap("choice:close");
   EXPECT_TRUE(closed);
-  EXPECT_FALSE(ann.app->module<tz::Stats>().choiceOpen);
+  EXPECT_FALSE(ann.app->module<tz::Stats>().choiceOpen());
   EXPECT_FALSE(ann.find("googlePlayPanel"));
 }
 

@@ -275,7 +275,7 @@ TEST_F(ViewsTest, PanelsFromTheMenuCloseByBack) {
   stats.show(0, [&] { ++statsClosed; });
   EXPECT_EQ(stack.names(), std::vector<std::string>{"statsPanel"});
   ASSERT_TRUE(stack.back());
-  EXPECT_FALSE(stats.statsOpen);
+  EXPECT_FALSE(stats.statsOpen());
   EXPECT_EQ(statsClosed, 1);
   EXPECT_TRUE(stack.empty());
   stats.choice(0, [&] { ++choiceClosed; });
@@ -286,10 +286,10 @@ TEST_F(ViewsTest, PanelsFromTheMenuCloseByBack) {
   ASSERT_TRUE(stack.back());
   both(60);
   EXPECT_FALSE(ann.find("networkView:achievements"));
-  EXPECT_TRUE(stats.choiceOpen);
+  EXPECT_TRUE(stats.choiceOpen());
   EXPECT_EQ(choiceClosed, 0);
   ASSERT_TRUE(stack.back());
-  EXPECT_FALSE(stats.choiceOpen);
+  EXPECT_FALSE(stats.choiceOpen());
   EXPECT_EQ(choiceClosed, 1);
   EXPECT_TRUE(stack.empty());
   EXPECT_FALSE(stack.back());  // nothing left: the menu's own back runs

@@ -48,7 +48,7 @@ class SettingsScenes : public tztest::AppFixture {
     return std::find(c.begin(), c.end(), 1) != c.end();
   }
   std::string okText() {
-    return app->popup().OK.isShowing ? app->popup().OK.text->text() : std::string();
+    return app->popup().OK.isShowing() ? app->popup().OK.text->text() : std::string();
   }
 };
 
@@ -179,7 +179,7 @@ TEST_F(SettingsScenes, WebLinksTestTheConnectionOnly) {
   press("link:Vornwick Games");
   EXPECT_EQ(rt->native().urls(), (std::vector<std::string>{app->settings.privacyPageAddress,
                                                            app->settings.makerSiteAddress}));
-  EXPECT_FALSE(app->popup().OK.isShowing);
+  EXPECT_FALSE(app->popup().OK.isShowing());
 }
 
 // A desktop with nothing to open a link or mail: the box says so and shows
@@ -220,18 +220,18 @@ TEST_F(SettingsScenes, RestoreAsksFirstAndThenAsksTheStore) {
     TearDown();
     startOn("acOption", R"({"SP": 3})", flagsFor(StoreBuild::Apple, c.edition));
     press("link:Restore");
-    ASSERT_TRUE(app->popup().YesNo.isShowing);
+    ASSERT_TRUE(app->popup().YesNo.isShowing());
     const std::string q = app->popup().YesNo.text->text();
     EXPECT_EQ(q.front(), '\n');
     EXPECT_EQ(q.find("removed ads") != std::string::npos, c.mentionsAds);
     EXPECT_EQ(app->popup().YesNo.no->label(), "NO");
     tap(app->popup().YesNo.no);
-    EXPECT_FALSE(app->popup().YesNo.isShowing);
+    EXPECT_FALSE(app->popup().YesNo.isShowing());
     EXPECT_FALSE(rt->store().called("restore"));
     press("link:Restore");
     online = false;
     tap(app->popup().YesNo.yes);
-    EXPECT_FALSE(app->popup().YesNo.isShowing);
+    EXPECT_FALSE(app->popup().YesNo.isShowing());
     EXPECT_EQ(okText(), tz::kNotConnectedText);
     EXPECT_FALSE(rt->store().called("restore"));
     app->popup().closeOK();
@@ -239,7 +239,7 @@ TEST_F(SettingsScenes, RestoreAsksFirstAndThenAsksTheStore) {
     press("link:Restore");
     tap(app->popup().YesNo.yes);
     EXPECT_TRUE(rt->store().called("restore"));
-    EXPECT_FALSE(app->popup().OK.isShowing);
+    EXPECT_FALSE(app->popup().OK.isShowing());
   }
   // Without purchases there is nothing to restore.
   TearDown();
@@ -279,7 +279,7 @@ TEST_F(SettingsScenes, APanelLocksTheSceneUntilItsOwnXCloses) {
       settings().askRestore();
       settings().showAbout();
       EXPECT_TRUE(rt->native().urls().empty());
-      EXPECT_FALSE(app->popup().YesNo.isShowing);
+      EXPECT_FALSE(app->popup().YesNo.isShowing());
       EXPECT_FALSE(find("vornwick"));
       EXPECT_EQ(soundLabel(), "Sound On");
       EXPECT_FALSE(settings().hasChanged);
@@ -287,7 +287,7 @@ TEST_F(SettingsScenes, APanelLocksTheSceneUntilItsOwnXCloses) {
       more().feedback();
       more().showTips();
       more().closeScene();
-      EXPECT_FALSE(app->module<tz::Tips>().isOpen);
+      EXPECT_FALSE(app->module<tz::Tips>().isOpen());
     }
     advance(500);
     EXPECT_EQ(rt->scenes().current(), scene);
@@ -347,10 +347,10 @@ TEST_F(SettingsScenes, BackKeyClosesBoxesAndPanelsAndLeaves) {
   startOn("acOption");
   online = false;
   press("button:Feedback");
-  ASSERT_TRUE(app->popup().OK.isShowing);
+  ASSERT_TRUE(app->popup().OK.isShowing());
   key("back");
   advance(500);
-  EXPECT_FALSE(app->popup().OK.isShowing);
+  EXPECT_FALSE(app->popup().OK.isShowing());
   EXPECT_EQ(rt->scenes().current(), "menu");
 
   TearDown();
@@ -365,17 +365,17 @@ TEST_F(SettingsScenes, BackKeyClosesBoxesAndPanelsAndLeaves) {
 TEST_F(SettingsScenes, TipsOpensTheTutorialOverTheLockedScene) {
   startOn("more");
   press("button:Tips");
-  ASSERT_TRUE(app->module<tz::Tips>().isOpen);
+  ASSERT_TRUE(app->module<tz::Tips>().isOpen());
   EXPECT_EQ(more().content()->alpha, 0);
   EXPECT_TRUE(showsText("The goal is to win as\nmany coins as you can\nby creating words."));
   tap(app->module<tz::Tips>().closeTip().button);
-  EXPECT_FALSE(app->module<tz::Tips>().isOpen);
+  EXPECT_FALSE(app->module<tz::Tips>().isOpen());
   EXPECT_EQ(more().content()->alpha, 1);
   // Its back key removes the tutorial and goes to the menu.
   press("button:Tips");
-  ASSERT_TRUE(app->module<tz::Tips>().isOpen);
+  ASSERT_TRUE(app->module<tz::Tips>().isOpen());
   key("back");
-  EXPECT_FALSE(app->module<tz::Tips>().isOpen);
+  EXPECT_FALSE(app->module<tz::Tips>().isOpen());
   advance(500);
   EXPECT_EQ(rt->scenes().current(), "menu");
   EXPECT_FALSE(find("tips"));

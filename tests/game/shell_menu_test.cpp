@@ -146,7 +146,7 @@ TEST_F(MenuTest, ButtonsLeadWhereTheyLead) {
     tap(c.button >= 0 ? rt::ObjectPtr(m.mainButtons[c.button]) : rt::ObjectPtr(m.iconButtons["settings"]));
     advance(600);
     // Below six games the tutorial comes first; its X goes on to the scene.
-    if (app->module<tz::Tips>().isOpen) {
+    if (app->module<tz::Tips>().isOpen()) {
       tap(find("tips:close"));
       advance(600);
     }
@@ -179,8 +179,8 @@ TEST_F(MenuTest, TipsAndMoreOpensTheTutorialFirstBelowSixGames) {
     rt->particles().createType("marker", rt::ParticleProps{});
     tap(m.mainButtons[3]);
     advance(600);
-    EXPECT_EQ(app->module<tz::Tips>().isOpen, sp == 5) << sp;
-    if (app->module<tz::Tips>().isOpen) {
+    EXPECT_EQ(app->module<tz::Tips>().isOpen(), sp == 5) << sp;
+    if (app->module<tz::Tips>().isOpen()) {
       EXPECT_EQ(rt->scenes().current(), "menu") << "the tutorial is up over the menu";
       EXPECT_EQ(m.view->alpha, 0) << "the menu is hidden under the tutorial";
       tap(find("tips:close"));
@@ -188,7 +188,7 @@ TEST_F(MenuTest, TipsAndMoreOpensTheTutorialFirstBelowSixGames) {
     }
     EXPECT_EQ(rt->scenes().current(), "more") << sp;
     EXPECT_EQ(rt->particles().hasType("marker"), sp == 6) << sp;
-    EXPECT_FALSE(app->module<tz::Tips>().isOpen);
+    EXPECT_FALSE(app->module<tz::Tips>().isOpen());
   }
 }
 
@@ -253,7 +253,7 @@ TEST_F(MenuTest, InvitationsAndTheirGuards) {
   // Offline: the not-connected box, and nothing is drafted.
   online = false;
   tap(m.iconButtons["mail"]);
-  EXPECT_TRUE(app->popup().OK.isShowing);
+  EXPECT_TRUE(app->popup().OK.isShowing());
   EXPECT_TRUE(showsText(
       "It appears that you are\nnot connected to the\nInternet at this time.\nPlease try again later."));
   EXPECT_EQ(app->popup().OK.box->width(), 260);
@@ -283,7 +283,7 @@ TEST_F(MenuTest, GameCenterIconGuardsAndStartsGameCenter) {
   EXPECT_FALSE(app->GNInit);
   online = false;
   tap(app->module<tz::Menu>().iconButtons["gamecenter"]);
-  EXPECT_TRUE(app->popup().OK.isShowing);
+  EXPECT_TRUE(app->popup().OK.isShowing());
   app->popup().closeOK();
   online = true;
   rt->gameNetwork().clearCalls();
@@ -323,7 +323,7 @@ TEST_F(MenuTest, BackWithABoxOpenClosesOnlyTheBox) {
   int closed = 0, yes = 0, no = 0;
   app->popup().OK.show(200, 150, "Info", [&] { ++closed; });
   key("back");
-  EXPECT_FALSE(app->popup().OK.isShowing);
+  EXPECT_FALSE(app->popup().OK.isShowing());
   EXPECT_EQ(closed, 1);
   EXPECT_TRUE(rt->native().openAlerts().empty());
   app->popup().OK.show(200, 150, "Info");
@@ -332,11 +332,11 @@ TEST_F(MenuTest, BackWithABoxOpenClosesOnlyTheBox) {
     app->popup().closeYesNo();
   });
   key("back");  // the question lies on top
-  EXPECT_FALSE(app->popup().YesNo.isShowing);
-  EXPECT_TRUE(app->popup().OK.isShowing);
+  EXPECT_FALSE(app->popup().YesNo.isShowing());
+  EXPECT_TRUE(app->popup().OK.isShowing());
   EXPECT_EQ(no, 1);
   key("back");
-  EXPECT_FALSE(app->popup().OK.isShowing);
+  EXPECT_FALSE(app->popup().OK.isShowing());
   EXPECT_EQ(yes, 0);
   EXPECT_EQ(closed, 1);
   EXPECT_TRUE(rt->stage().overlayStack().empty());
@@ -381,9 +381,9 @@ TEST_F(MenuTest, GoogleStatsSubMenuAndTheBackKeyChain) {
   // The stats panel over the sub-menu: back closes it as its close button
   // does, back to the sub-menu; the next press closes the sub-menu.
   ASSERT_TRUE(tap(find("statsSubMenu:MY STATS")));
-  ASSERT_TRUE(app->module<tz::Stats>().statsOpen);
+  ASSERT_TRUE(app->module<tz::Stats>().statsOpen());
   key("back");
-  EXPECT_FALSE(app->module<tz::Stats>().statsOpen);
+  EXPECT_FALSE(app->module<tz::Stats>().statsOpen());
   EXPECT_FALSE(find("statsPanel"));
   EXPECT_TRUE(m.statsMenuOpen);
   EXPECT_EQ(m.statsSubMenu->alpha, 1);
@@ -406,16 +406,16 @@ TEST_F(MenuTest, GooglePlayPanelReturnsToTheSubMenu) {
     if (c->name == "statsSubMenu:GOOGLE PLAY") google = std::static_pointer_cast<rt::Button>(c);
   ASSERT_TRUE(google);
   tap(google);
-  EXPECT_TRUE(app->module<tz::Stats>().choiceOpen);
+  EXPECT_TRUE(app->module<tz::Stats>().choiceOpen());
   tap(find("choice:close"));
-  EXPECT_FALSE(app->module<tz::Stats>().choiceOpen);
+  EXPECT_FALSE(app->module<tz::Stats>().choiceOpen());
   EXPECT_EQ(m.statsSubMenu->alpha, 1);
   EXPECT_TRUE(m.statsMenuOpen);
   // Back with the Google Play panel up shows the sub-menu again.
   tap(google);
-  ASSERT_TRUE(app->module<tz::Stats>().choiceOpen);
+  ASSERT_TRUE(app->module<tz::Stats>().choiceOpen());
   key("back");
-  EXPECT_FALSE(app->module<tz::Stats>().choiceOpen);
+  EXPECT_FALSE(app->module<tz::Stats>().choiceOpen());
   EXPECT_FALSE(find("choice:close"));
   ASSERT_TRUE(m.statsSubMenu);
   EXPECT_EQ(m.statsSubMenu->alpha, 1);
@@ -433,11 +433,11 @@ TEST_F(MenuTest, OtherBuildsOpenTheStatsPanelStraightAway) {
   tz::Menu& m = startMenu(flagsFor(StoreBuild::Apple));
   tap(m.iconButtons["stats"]);
   EXPECT_FALSE(m.statsSubMenu);
-  EXPECT_TRUE(app->module<tz::Stats>().statsOpen);
+  EXPECT_TRUE(app->module<tz::Stats>().statsOpen());
   EXPECT_EQ(m.mainButtons[0]->alpha, 0);
   // Its close button runs the return step.
   tap(app->module<tz::Stats>().closeBtn);
-  EXPECT_FALSE(app->module<tz::Stats>().statsOpen);
+  EXPECT_FALSE(app->module<tz::Stats>().statsOpen());
   EXPECT_EQ(m.mainButtons[0]->alpha, 1);
   EXPECT_EQ(m.iconButtons["sms"]->alpha, 1);
 }
@@ -526,7 +526,7 @@ TEST_F(SignInPanelTest, BackClosesThePanelAndABoxOverItTogether) {
   app->popup().OK.show(200, 150, "Over the panel");
   key("back");
   EXPECT_FALSE(m.friendPanel.isActive);
-  EXPECT_FALSE(app->popup().OK.isShowing);
+  EXPECT_FALSE(app->popup().OK.isShowing());
   EXPECT_DOUBLE_EQ(app->data.SP, 0.5);
   EXPECT_TRUE(showsText("PLAY SOLO"));
   EXPECT_TRUE(rt->native().openAlerts().empty());
@@ -534,10 +534,11 @@ TEST_F(SignInPanelTest, BackClosesThePanelAndABoxOverItTogether) {
 
 TEST_F(SignInPanelTest, TutorialBackCloseDoesNotAsk) {
   tz::Menu& m = startMenu(flagsFor(StoreBuild::Google));
-  app->module<tz::Tips>().isOpen = true;
+  app->module<tz::Tips>().showNow(nullptr, nullptr);
+  ASSERT_TRUE(app->module<tz::Tips>().isOpen());
   m.view->alpha = 0;
   key("back");
-  EXPECT_FALSE(app->module<tz::Tips>().isOpen);
+  EXPECT_FALSE(app->module<tz::Tips>().isOpen());
   EXPECT_EQ(m.view->alpha, 1);
   EXPECT_TRUE(rt->native().openAlerts().empty());
 }

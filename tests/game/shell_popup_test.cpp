@@ -31,7 +31,7 @@ class PopupTest : public tztest::AppFixture {
 TEST_F(PopupTest, InformationBoxLayoutAndOneShowAtATime) {
   int closed = 0;
   popup().OK.show(260, 190, "First text", [&] { ++closed; });
-  ASSERT_TRUE(popup().OK.isShowing);
+  ASSERT_TRUE(popup().OK.isShowing());
   popup().OK.show(300, 200, "Second text", [&] { closed += 100; });
   EXPECT_TRUE(showsText("First text"));
   EXPECT_FALSE(showsText("Second text"));
@@ -54,7 +54,7 @@ TEST_F(PopupTest, InformationBoxLayoutAndOneShowAtATime) {
   // A tap far from the box but inside the cover closes it, once, with its step.
   addSceneCatcher();
   tapAt(5, 5);
-  EXPECT_FALSE(popup().OK.isShowing);
+  EXPECT_FALSE(popup().OK.isShowing());
   EXPECT_EQ(closed, 1);
   EXPECT_EQ(sceneTaps, 0);
   EXPECT_FALSE(showsText("First text"));
@@ -69,12 +69,12 @@ TEST_F(PopupTest, CloseRunsNoCallbackAndIsSafeWhenClosed) {
   popup().closeYesNo();
   popup().OK.show(200, 150, "Hello", [&] { ++closed; });
   popup().closeOK();
-  EXPECT_FALSE(popup().OK.isShowing);
+  EXPECT_FALSE(popup().OK.isShowing());
   EXPECT_EQ(closed, 0);
   popup().OK.show(200, 150, "Again");
   EXPECT_TRUE(showsText("Again"));
   tapAt(240, 160);  // no onClose given: nothing to run
-  EXPECT_FALSE(popup().OK.isShowing);
+  EXPECT_FALSE(popup().OK.isShowing());
 }
 
 TEST_F(PopupTest, QuestionBoxButtons) {
@@ -94,7 +94,7 @@ TEST_F(PopupTest, QuestionBoxButtons) {
   for (const auto& c : cases) {
     int yes = 0;
     c.open([&] { ++yes; });
-    ASSERT_TRUE(popup().YesNo.isShowing);
+    ASSERT_TRUE(popup().YesNo.isShowing());
     auto& y = *popup().YesNo.yes;
     auto& n = *popup().YesNo.no;
     EXPECT_EQ(y.label(), "YES");
@@ -108,10 +108,10 @@ TEST_F(PopupTest, QuestionBoxButtons) {
     // YES runs its step only; the box stays until someone closes it.
     tap(popup().YesNo.yes);
     EXPECT_EQ(yes, 1);
-    EXPECT_TRUE(popup().YesNo.isShowing);
+    EXPECT_TRUE(popup().YesNo.isShowing());
     // The second button closes it by default.
     tap(popup().YesNo.no);
-    EXPECT_FALSE(popup().YesNo.isShowing);
+    EXPECT_FALSE(popup().YesNo.isShowing());
     EXPECT_FALSE(showsText("Quit now?"));
   }
 }
@@ -124,16 +124,16 @@ TEST_F(PopupTest, QuestionBoxWithOwnNoStepAndBlocker) {
   EXPECT_FALSE(showsText("Other?"));
   tap(popup().YesNo.no);
   EXPECT_EQ(no, 1);
-  EXPECT_TRUE(popup().YesNo.isShowing);  // onNo must close it itself
+  EXPECT_TRUE(popup().YesNo.isShowing());  // onNo must close it itself
   tap(popup().YesNo.yes);                // no onYes: nothing
-  EXPECT_TRUE(popup().YesNo.isShowing);
+  EXPECT_TRUE(popup().YesNo.isShowing());
   tapAt(10, 300);  // the blocker takes taps beside the box
   EXPECT_EQ(sceneTaps, 0);
   // Closing from its own step is safe.
   popup().closeYesNo();
   popup().YesNo.show(320, 200, "Closing", tz::YesNoKind::No, [&] { popup().closeYesNo(); });
   tap(popup().YesNo.yes);
-  EXPECT_FALSE(popup().YesNo.isShowing);
+  EXPECT_FALSE(popup().YesNo.isShowing());
   EXPECT_EQ(popup().YesNo.sheet, nullptr);
   tapAt(10, 300);
   EXPECT_EQ(sceneTaps, 1);
@@ -142,13 +142,13 @@ TEST_F(PopupTest, QuestionBoxWithOwnNoStepAndBlocker) {
 TEST_F(PopupTest, BothKindsAtOnceEachWithItsOwnFlag) {
   popup().OK.show(200, 150, "Info");
   popup().YesNo.show(320, 200, "Question", tz::YesNoKind::No);
-  EXPECT_TRUE(popup().OK.isShowing);
-  EXPECT_TRUE(popup().YesNo.isShowing);
+  EXPECT_TRUE(popup().OK.isShowing());
+  EXPECT_TRUE(popup().YesNo.isShowing());
   popup().closeYesNo();
-  EXPECT_TRUE(popup().OK.isShowing);
+  EXPECT_TRUE(popup().OK.isShowing());
   EXPECT_TRUE(showsText("Info"));
   popup().closeOK();
-  EXPECT_FALSE(popup().OK.isShowing);
+  EXPECT_FALSE(popup().OK.isShowing());
 }
 
 TEST_F(PopupTest, CoverSpansTheWideScreen) {

@@ -30,7 +30,7 @@ class SaveFault : public WordsFixture {
     rt->storage().flush();
     advance(3000);  // the gems' turn, and the told failure on the loop
   }
-  bool boxUp() { return app->popup().OK.isShowing; }
+  bool boxUp() { return app->popup().OK.isShowing(); }
   bool full = true;
 };
 

@@ -435,7 +435,7 @@ TEST_F(TextFit, ScreensAndBoxesOverTheBoard) {
   }
   app->data.NTS = 0;
   step("tutorial page 1", [&] { g.showMessage.help([] {}); }, [] {}, 500);
-  for (int page = 2; page <= 8 && app->module<tz::Tips>().isOpen; ++page)
+  for (int page = 2; page <= 8 && app->module<tz::Tips>().isOpen(); ++page)
     step("tutorial page " + std::to_string(page), [&] { app->module<tz::Tips>().onNextTip(); }, [] {}, 500);
   rt->stage().overlayStack().back();
   advance(500);

@@ -66,7 +66,7 @@ class StatsPanelTest : public tztest::HeadlessAppFixture {
   tz::Stats& open(int64_t current = 0) {
     app->module<tz::Stats>().show(current, [this] {
       ++closes;
-      openAtClose = app->module<tz::Stats>().statsOpen;
+      openAtClose = app->module<tz::Stats>().statsOpen();
     });
     return app->module<tz::Stats>();
   }
@@ -85,7 +85,7 @@ class StatsPanelTest : public tztest::HeadlessAppFixture {
 TEST_F(StatsPanelTest, AnEmptyRecordShowsZerosAndDots) {
   make();
   open();
-  EXPECT_TRUE(app->module<tz::Stats>().statsOpen);
+  EXPECT_TRUE(app->module<tz::Stats>().statsOpen());
   EXPECT_EQ(app->module<tz::Stats>().medal->file, "PNG/medal0.png");
   EXPECT_EQ(pageTexts(1), (std::vector<std::string>{"Wealth Status:  0", "Best Payout:  0",
                                                     "Average Payout:  0"}));
@@ -193,7 +193,7 @@ TEST_F(StatsPanelTest, AppleAndKindleShowTheAverageOnPageThree) {
     EXPECT_EQ(pageTexts(3)[1], "Average Payout:  2,000");
     // The friends button does nothing.
     tap(find("statsFriends"));
-    EXPECT_TRUE(app->module<tz::Stats>().statsOpen);
+    EXPECT_TRUE(app->module<tz::Stats>().statsOpen());
     EXPECT_EQ(app->module<tz::Stats>().page, 1);
   }
 }
@@ -242,7 +242,7 @@ TEST_F(StatsPanelTest, CloseRunsTheStepFirstAndRemovalRunsNone) {
   tap(app->module<tz::Stats>().closeBtn);
   EXPECT_EQ(closes, 1);
   EXPECT_TRUE(openAtClose) << "the step runs while the panel is still up";
-  EXPECT_FALSE(app->module<tz::Stats>().statsOpen);
+  EXPECT_FALSE(app->module<tz::Stats>().statsOpen());
   EXPECT_FALSE(find("statsPanel"));
   EXPECT_FALSE(showsText("Best Payout:  0"));
 
@@ -261,7 +261,7 @@ TEST_F(StatsPanelTest, CloseRunsTheStepFirstAndRemovalRunsNone) {
   auto close = app->module<tz::Stats>().closeBtn;
   tap(close);
   EXPECT_EQ(closes, 2);
-  EXPECT_FALSE(app->module<tz::Stats>().statsOpen);
+  EXPECT_FALSE(app->module<tz::Stats>().statsOpen());
   tap(close);
   EXPECT_EQ(closes, 2);
 }
@@ -294,18 +294,18 @@ TEST_F(StatsFromTheMenuTest, MyStatsOpensThePanelAndItsCloseReturnsToTheSubMenu)
     if (c->name == "statsSubMenu:MY STATS") myStats = c;
   ASSERT_TRUE(myStats);
   tap(myStats);
-  ASSERT_TRUE(app->module<tz::Stats>().statsOpen);
+  ASSERT_TRUE(app->module<tz::Stats>().statsOpen());
   EXPECT_TRUE(showsText("Wealth Status:  7"));
   EXPECT_EQ(m.statsSubMenu->alpha, 0);
   tap(app->module<tz::Stats>().closeBtn);
-  EXPECT_FALSE(app->module<tz::Stats>().statsOpen);
+  EXPECT_FALSE(app->module<tz::Stats>().statsOpen());
   EXPECT_FALSE(showsText("Wealth Status:  7"));
   EXPECT_EQ(m.statsSubMenu->alpha, 1);
   // The back key removes the panel without its step; the menu comes back.
   tap(myStats);
-  ASSERT_TRUE(app->module<tz::Stats>().statsOpen);
+  ASSERT_TRUE(app->module<tz::Stats>().statsOpen());
   key("back");
-  EXPECT_FALSE(app->module<tz::Stats>().statsOpen);
+  EXPECT_FALSE(app->module<tz::Stats>().statsOpen());
   EXPECT_FALSE(find("statsPanel"));
   EXPECT_EQ(rt->scenes().current(), "menu");
 }

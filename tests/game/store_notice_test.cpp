@@ -1,5 +1,9 @@
 // The new-high-score notice: its texts, the five bursts, OK armed with the
 // last one, and nothing firing after it has gone.
+#include <cstddef>
+#include <memory>
+#include <new>
+
 #include "store/top_spin.h"
 #include "store_fixture.h"
 
@@ -21,18 +25,18 @@ class NoticeTest : public tztest::StoreFixture {
 TEST_F(NoticeTest, OkIsArmedWithTheLastBurst) {
   startStore(StoreBuild::Google);
   show(1234567);
-  EXPECT_TRUE(app->module<tz::TopSpin>().highScoreOn);
+  EXPECT_TRUE(app->module<tz::TopSpin>().highScoreOn());
   EXPECT_TRUE(showsText("Congratulations!"));
   EXPECT_TRUE(showsText("You made a new high\nscore of 1,234,567!"));
   EXPECT_TRUE(showsText("OK"));
   advance(999);
   ASSERT_TRUE(tap(find("notice ok")));
   EXPECT_EQ(oks, 0);
-  EXPECT_TRUE(app->module<tz::TopSpin>().highScoreOn);
+  EXPECT_TRUE(app->module<tz::TopSpin>().highScoreOn());
   advance(1);
   ASSERT_TRUE(tap(find("notice ok")));
   EXPECT_EQ(oks, 1);
-  EXPECT_FALSE(app->module<tz::TopSpin>().highScoreOn);
+  EXPECT_FALSE(app->module<tz::TopSpin>().highScoreOn());
   EXPECT_FALSE(showsText("Congratulations!"));
   tapAt(240, 235);
   EXPECT_EQ(oks, 1);
@@ -72,7 +76,7 @@ TEST_F(NoticeTest, ClosedNoticeFiresNothingMore) {
   show(800);
   advance(300);
   app->module<tz::TopSpin>().closeCongrats();  // the back key
-  EXPECT_FALSE(app->module<tz::TopSpin>().highScoreOn);
+  EXPECT_FALSE(app->module<tz::TopSpin>().highScoreOn());
   EXPECT_FALSE(find("notice ok"));
   const int sounds = fireworkSounds();
   advance(2000);
@@ -84,8 +88,38 @@ TEST_F(NoticeTest, ClosedNoticeFiresNothingMore) {
   rt->scenes().gotoScene("menu_store", rt::SceneEffect::None);
   rt->particles().cleanUp();  // as the game scene's exit does
   advance(2000);
-  EXPECT_FALSE(app->module<tz::TopSpin>().highScoreOn);
+  EXPECT_FALSE(app->module<tz::TopSpin>().highScoreOn());
   EXPECT_EQ(fireworkSounds(), sounds + 1);
+  EXPECT_EQ(oks, 0);
+  noErrors();
+}
+
+// A scene left and entered again is a new visit, though it takes the old
+// one's place in memory: the notice over the old visit ends.
+struct SceneInOnePlace : rt::Scene {
+  static void* operator new(size_t n) {
+    alignas(std::max_align_t) static unsigned char place[4096];
+    if (n > sizeof place) throw std::bad_alloc();
+    return place;
+  }
+  static void operator delete(void*) {}
+};
+
+TEST_F(NoticeTest, ANewVisitInTheOldVisitsPlaceEndsTheNotice) {
+  startStore(StoreBuild::Google);
+  rt->scenes().define("one place", [] { return std::make_unique<SceneInOnePlace>(); });
+  rt->scenes().gotoScene("one place", rt::SceneEffect::None);
+  rt->runPosted();
+  const rt::Scene* before = rt->scenes().currentScene();
+  show(900);
+  rt->scenes().gotoScene("menu_store", rt::SceneEffect::None);
+  rt->runPosted();
+  rt->scenes().gotoScene("one place", rt::SceneEffect::None);
+  rt->runPosted();
+  ASSERT_EQ(rt->scenes().currentScene(), before) << "the same place";
+  advance(2000);
+  EXPECT_FALSE(app->module<tz::TopSpin>().highScoreOn());
+  EXPECT_EQ(fireworkSounds(), 1) << "no burst after the first";
   EXPECT_EQ(oks, 0);
   noErrors();
 }

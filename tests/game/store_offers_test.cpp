@@ -16,15 +16,14 @@ class OfferTest : public tztest::StoreFixture {
   void open(Which w, tz::Step placeS = nullptr) {
     view = rt::newGroup(&rt->stage().scenes());
     rt::newRect(view.get(), 240, 160, 100, 100);
-    app->sceneState.localGroup = view;
     auto resume = [this] { ++resumes; };
     tz::Shop& s = shop();
     switch (w) {
-      case Special: s.offerSpecial(resume); break;
-      case Swap: s.offerSwap(resume); break;
-      case Symbol: s.offerSymbol(resume); break;
-      case Vowel: s.offerVowel(resume); break;
-      case Tile: s.offerTileS(resume, std::move(placeS)); break;
+      case Special: s.offerSpecial(resume, view); break;
+      case Swap: s.offerSwap(resume, view); break;
+      case Symbol: s.offerSymbol(resume, view); break;
+      case Vowel: s.offerVowel(resume, view); break;
+      case Tile: s.offerTileS(resume, std::move(placeS), view); break;
     }
   }
   bool isOpen(Which w) {
@@ -64,7 +63,7 @@ TEST_F(OfferTest, EachOfferShowsItsProductAndClosesOnNoThanks) {
     EXPECT_FALSE(isOpen(c.which));
     EXPECT_EQ(view->alpha, 1);
     EXPECT_EQ(resumes, 1);
-    EXPECT_FALSE(app->sceneState.localGroup);
+    EXPECT_EQ(view.use_count(), 2) << "the closed offer keeps no hold on the view";
     EXPECT_FALSE(find("offer yes"));
     EXPECT_FALSE(showsText(c.texts[0]));
   }
@@ -206,7 +205,7 @@ TEST_F(OfferTest, StoreNotAvailableClosesTheOfferWithTheBox) {
   open(Special);
   online = false;
   ASSERT_TRUE(tap(find("offer yes")));
-  ASSERT_TRUE(app->popup().OK.isShowing);
+  ASSERT_TRUE(app->popup().OK.isShowing());
   EXPECT_EQ(app->popup().OK.text->text(), "Store is not available\nat this time. Please\ntry again later.");
   EXPECT_FALSE(busy());
   EXPECT_TRUE(isOpen(Special));

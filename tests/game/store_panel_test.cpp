@@ -15,7 +15,7 @@ class PanelTest : public tztest::StoreFixture {
     return std::dynamic_pointer_cast<rt::Text>(find(name));
   }
   std::string boxText() {
-    return app->popup().OK.isShowing && app->popup().OK.text ? app->popup().OK.text->text() : "";
+    return app->popup().OK.isShowing() && app->popup().OK.text ? app->popup().OK.text->text() : "";
   }
 };
 
@@ -43,7 +43,7 @@ TEST_F(PanelTest, StoreOnTheMenuOpensFourPacksWithTheirPrices) {
   EXPECT_EQ(rt->scenes().current(), "menu");
   EXPECT_FALSE(shop().shopOpen);
   EXPECT_FALSE(app->myIAP.buy);
-  EXPECT_TRUE(app->sceneState.scene.empty());
+  EXPECT_FALSE(shop().opener());
 }
 
 TEST_F(PanelTest, PriceTextsAndTheirFonts) {
@@ -161,10 +161,10 @@ TEST_F(PanelTest, TradeAtTheEditionsRate) {
       EXPECT_EQ(readDoc("data.json")["CN"], c.coins);
       continue;
     }
-    ASSERT_TRUE(app->popup().YesNo.isShowing);
+    ASSERT_TRUE(app->popup().YesNo.isShowing());
     EXPECT_EQ(app->popup().YesNo.text->text(), "Do you want to trade your " + rate + " coins for 100 gems?");
     ASSERT_TRUE(tap(app->popup().YesNo.yes));
-    EXPECT_FALSE(app->popup().YesNo.isShowing);
+    EXPECT_FALSE(app->popup().YesNo.isShowing());
     nlohmann::json d = readDoc("data.json");
     EXPECT_EQ(d["CN"], c.coins - c.rate);
     EXPECT_EQ(d["GLD"], 107);
@@ -176,7 +176,7 @@ TEST_F(PanelTest, TradeLooksAtTheCoinsAgainAtYes) {
   startStore(StoreBuild::Google, R"({"SP": 3, "GLD": 0, "CN": 250000})");
   openStoreScene();
   ASSERT_TRUE(tap(find("shop trade")));
-  ASSERT_TRUE(app->popup().YesNo.isShowing);
+  ASSERT_TRUE(app->popup().YesNo.isShowing());
   app->data.CN = 100;  // spent meanwhile
   ASSERT_TRUE(tap(app->popup().YesNo.yes));
   EXPECT_EQ(app->data.CN, 100);
@@ -219,20 +219,17 @@ TEST_F(PanelTest, OpenersGetControlBack) {
   startStore(StoreBuild::Google);
   int back = 0;
   float alphaAtBack = -1;
-  app->sceneState.scene = "game";
-  app->sceneState.temp = [&] {
-    ++back;
-    auto g = find("gem store");
-    alphaAtBack = g ? g->alpha : -1;
-  };
-  shop().create();
+  shop().create({.from = tz::ShopOpener::From::Game, .back = [&] {
+                   ++back;
+                   auto g = find("gem store");
+                   alphaAtBack = g ? g->alpha : -1;
+                 }});
   app->myIAP.buy = true;
   ASSERT_TRUE(tap(find("shop close")));
   EXPECT_EQ(back, 1);
   EXPECT_EQ(alphaAtBack, 1) << "the opener's step runs while the panel is fully shown";
   EXPECT_FALSE(app->myIAP.buy);
-  EXPECT_TRUE(app->sceneState.scene.empty());
-  EXPECT_FALSE(app->sceneState.temp);
+  EXPECT_FALSE(shop().opener());
   EXPECT_TRUE(shop().shopOpen) << "fading";
   advance(200);
   EXPECT_FALSE(shop().shopOpen);
@@ -242,11 +239,10 @@ TEST_F(PanelTest, OpenersGetControlBack) {
 
 TEST_F(PanelTest, APanelReopenedDuringTheFadeStays) {
   startStore(StoreBuild::Google);
-  app->sceneState.scene = "game";
-  shop().create();
+  shop().create({.from = tz::ShopOpener::From::Game});
   shop().closeGems();
   advance(100);
-  shop().create();
+  shop().create({.from = tz::ShopOpener::From::Game});
   advance(300);
   EXPECT_TRUE(shop().shopOpen);
   ASSERT_TRUE(find("gem store"));
@@ -257,7 +253,8 @@ TEST_F(PanelTest, APanelReopenedDuringTheFadeStays) {
 TEST_F(PanelTest, BackKeyInTheStoreSceneReturnsToTheMenu) {
   startStore(StoreBuild::Google);
   openStoreScene();
-  app->sceneState.temp = [] {};
+  ASSERT_TRUE(shop().opener());
+  EXPECT_EQ(shop().opener()->from, tz::ShopOpener::From::Menu);
   EXPECT_TRUE(key("volumeUp"));  // swallowed
   EXPECT_EQ(rt->scenes().current(), "menu_store");
   key("back", "up");  // only the press acts: a key's release would close twice
@@ -266,7 +263,7 @@ TEST_F(PanelTest, BackKeyInTheStoreSceneReturnsToTheMenu) {
   key("back");
   advance(600);
   EXPECT_EQ(rt->scenes().current(), "menu");
-  EXPECT_FALSE(app->sceneState.temp);
+  EXPECT_FALSE(shop().opener());
   EXPECT_FALSE(app->myIAP.buy);
   EXPECT_FALSE(shop().shopOpen);
   noErrors();

@@ -17,7 +17,7 @@ class PurchaseTest : public tztest::StoreFixture {
     return n;
   }
   bool boxShows(const std::string& text) {
-    return app->popup().OK.isShowing && app->popup().OK.text && app->popup().OK.text->text() == text;
+    return app->popup().OK.isShowing() && app->popup().OK.text && app->popup().OK.text->text() == text;
   }
   // The hour as the extend screen's Buy Now asks for it.
   int hourSteps = 0;
@@ -95,9 +95,7 @@ TEST_F(PurchaseTest, AStaleOutcomeNeverCompletesALaterRequest) {
 
 TEST_F(PurchaseTest, PollEndsWhenTheGameSceneClosesThePanel) {
   startStore(StoreBuild::Google);
-  app->sceneState.scene = "game";
-  app->sceneState.temp = [] {};
-  shop().create();
+  shop().create({.from = tz::ShopOpener::From::Game, .back = [] {}});
   rt->store().scriptOutcome(tz::productId(5), Outcome::Approve, 3000);
   ASSERT_TRUE(tap(find("shop pack 2")));
   shop().closeGems();  // the game scene's own close: myIAP.buy stays true
@@ -203,7 +201,7 @@ TEST_F(PurchaseTest, HourRefusedAsBusyGoesStraightBack) {
   buyHour();
   EXPECT_EQ(hourSteps, 1);
   EXPECT_FALSE(app->myIAP.bought60min.has_value());
-  EXPECT_FALSE(app->popup().OK.isShowing);
+  EXPECT_FALSE(app->popup().OK.isShowing());
   EXPECT_FALSE(rt->native().activityIndicator());
   EXPECT_EQ(purchases(), 1) << "only the pack's";
 }

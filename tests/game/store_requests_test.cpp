@@ -200,8 +200,7 @@ TEST_F(HourRequest, AnUnansweredHourNoLongerBlocksOnceTheGameIsLeft) {
   advance(10000);
   leaveGame();
   advance(1000);
-  app->sceneState.scene = "menu";
-  app->module<tz::Shop>().create();
+  app->module<tz::Shop>().create({.from = tz::ShopOpener::From::Menu});
   rt->store().scriptOutcome(tz::productId(4), rt::Store::Outcome::Approve);
   const int64_t gems = app->data.GLD;
   ASSERT_TRUE(tap(find("shop pack 4")));

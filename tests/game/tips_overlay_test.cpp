@@ -64,7 +64,7 @@ TEST_F(TipsOverlay, OpeningPlaysTheBonusSoundAndShowsNextButNotBack) {
   startApp();
   rt->audio().clearRecords();
   open();
-  EXPECT_TRUE(tips().isOpen);
+  EXPECT_TRUE(tips().isOpen());
   EXPECT_EQ(played("Good"), 1);
   EXPECT_EQ(tips().nextTip().button->alpha, 1);
   EXPECT_EQ(tips().backTip().button->alpha, 0);
@@ -135,7 +135,7 @@ TEST_F(TipsOverlay, ButtonsComeBackWhenEachDemonstrationEnds) {
     tap(tips().closeTip().button);
     tips().close();
     tips().onNextTip();
-    EXPECT_TRUE(tips().isOpen);
+    EXPECT_TRUE(tips().isOpen());
     EXPECT_EQ(tips().page(), page);
     advance(1);
     EXPECT_TRUE(buttonsActive());
@@ -217,7 +217,7 @@ TEST_F(TipsOverlay, CloseRunsOnCloseOnceAndLeavesNoParticles) {
   goToPage(3);
   tap(tips().closeTip().button);
   EXPECT_EQ(closes, 1);
-  EXPECT_FALSE(tips().isOpen);
+  EXPECT_FALSE(tips().isOpen());
   rt::Particles& p = rt->particles();
   for (const char* t : {"TwinkleT", "CoinSprayT", "CoinScatterT", "hostType"})
     EXPECT_FALSE(p.hasType(t)) << t;
@@ -240,7 +240,7 @@ TEST_F(TipsOverlay, HostRemovalRunsNothingAndReopeningStartsOnPageOne) {
   goToPage(4);
   tips().removeTips();
   EXPECT_EQ(closes, 0);
-  EXPECT_FALSE(tips().isOpen);
+  EXPECT_FALSE(tips().isOpen());
   open();
   EXPECT_EQ(tips().page(), 1);
   EXPECT_EQ(tips().backTip().button->alpha, 0);
@@ -297,11 +297,11 @@ TEST_F(TipsFromTheMenu, BackKeyRemovesTheTutorialAndStaysOnTheMenu) {
   startApp();
   tz::Menu& m = app->module<tz::Menu>();
   tap(m.mainButtons[3]);  // TIPS & MORE below six games
-  ASSERT_TRUE(tips().isOpen);
+  ASSERT_TRUE(tips().isOpen());
   EXPECT_EQ(m.view->alpha, 0);
   goToPage(3);
   key("back");
-  EXPECT_FALSE(tips().isOpen);
+  EXPECT_FALSE(tips().isOpen());
   EXPECT_FALSE(find("tips"));
   EXPECT_EQ(m.view->alpha, 1);
   advance(600);

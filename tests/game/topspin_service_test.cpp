@@ -77,7 +77,7 @@ class TopSpinWebTest : public tztest::HeadlessAppFixture {
     return std::string(std::istreambuf_iterator<char>(in), {});
   }
   bool boxShows(const std::string& text) {
-    return app->popup().OK.isShowing && app->popup().OK.text && app->popup().OK.text->text() == text;
+    return app->popup().OK.isShowing() && app->popup().OK.text && app->popup().OK.text->text() == text;
   }
   static std::string success(const nlohmann::json& payout, const nlohmann::json& l,
                              const nlohmann::json& g, bool asStrings) {
@@ -220,7 +220,7 @@ TEST_F(TopSpinWebTest, ASuccessfulDownloadWritesTheBoardChargesAndPlaysOnce) {
     EXPECT_EQ(reqs.back().header("Content-Type"), "application/x-www-form-urlencoded");
     EXPECT_EQ(reqs.back().header("Accept-Language"), "en-US");
     advance(20000);
-    EXPECT_FALSE(app->popup().OK.isShowing) << "no time-out after the reply";
+    EXPECT_FALSE(app->popup().OK.isShowing()) << "no time-out after the reply";
     EXPECT_EQ(plays, 1);
   }
 }
@@ -301,7 +301,7 @@ TEST_F(TopSpinWebTest, EveryBadReplyShowsTheServerBoxAndChangesNothing) {
     EXPECT_TRUE(app->module<tz::TopSpin>().chooseGroup->isVisible);
     EXPECT_EQ(app->module<tz::TopSpin>().boostShown, 1);
     advance(20000);
-    EXPECT_FALSE(app->popup().OK.isShowing) << "no time-out box follows";
+    EXPECT_FALSE(app->popup().OK.isShowing()) << "no time-out box follows";
     // PLAY afterwards plays without a boost.
     tap(app->module<tz::TopSpin>().playBtn);
     EXPECT_EQ(plays, 1);
@@ -356,7 +356,7 @@ TEST_F(TopSpinWebTest, NoReplyGivesUpAtFourteenSecondsAndALateReplyIsDropped) {
   playWith(1);
   ASSERT_TRUE(arrived(1));
   advance(13000);
-  EXPECT_FALSE(app->popup().OK.isShowing);
+  EXPECT_FALSE(app->popup().OK.isShowing());
   EXPECT_TRUE(rt->native().activityIndicator());
   advance(1000);
   EXPECT_TRUE(boxShows(kTimedOut));
@@ -377,7 +377,7 @@ TEST_F(TopSpinWebTest, NoReplyGivesUpAtFourteenSecondsAndALateReplyIsDropped) {
   web.answer("loadMyTop25.php", StubReply::hang());
   playWith(1);
   advance(13000);
-  EXPECT_FALSE(app->popup().OK.isShowing);
+  EXPECT_FALSE(app->popup().OK.isShowing());
   advance(1000);
   EXPECT_TRUE(boxShows(kTimedOut));
 }
@@ -388,12 +388,12 @@ TEST_F(TopSpinWebTest, ALostConnectionGivesUpAtTheFirstTickThatFindsIt) {
   openChoice();
   playWith(2);
   advance(2000);
-  EXPECT_FALSE(app->popup().OK.isShowing);
+  EXPECT_FALSE(app->popup().OK.isShowing());
   online = false;
   advance(1000);
   EXPECT_TRUE(boxShows(kNotConnected));
   ASSERT_TRUE(rt->stage().overlayStack().back());  // the back key runs the box's step
-  EXPECT_FALSE(app->popup().OK.isShowing);
+  EXPECT_FALSE(app->popup().OK.isShowing());
   EXPECT_EQ(cancels, 1);
   EXPECT_TRUE(app->module<tz::TopSpin>().choiceOn);
 }
@@ -431,7 +431,7 @@ TEST_F(TopSpinWebTest, AReplyAfterTheSceneWasLeftIsDropped) {
   EXPECT_EQ(plays, 0);
   EXPECT_EQ(app->data.GLD, 1000);
   EXPECT_FALSE(docExists("newSet.json"));
-  EXPECT_FALSE(app->popup().OK.isShowing) << "no box over the menu";
+  EXPECT_FALSE(app->popup().OK.isShowing()) << "no box over the menu";
 }
 
 TEST_F(TopSpinWebTest, AReplyAfterTheScreenWasClosedIsDropped) {
@@ -448,7 +448,7 @@ TEST_F(TopSpinWebTest, AReplyAfterTheScreenWasClosedIsDropped) {
   EXPECT_EQ(plays, 0);
   EXPECT_EQ(app->data.GLD, 1000);
   EXPECT_FALSE(docExists("newSet.json"));
-  EXPECT_FALSE(app->popup().OK.isShowing);
+  EXPECT_FALSE(app->popup().OK.isShowing());
 }
 
 }  // namespace

@@ -254,7 +254,7 @@ TEST_F(AfterLock, GameButtonTappedDuringALockActsWhenItEnds) {
     GameButton Btn::*button;
     std::function<bool()> acted;
   } cases[] = {
-      {"the help bulb", &Btn::showStats, [this] { return app->module<tz::Tips>().isOpen; }},
+      {"the help bulb", &Btn::showStats, [this] { return app->module<tz::Tips>().isOpen(); }},
       {"powerups", &Btn::powerUp, [this] { return game().powerUp.ready; }},
       {"the end question", &Btn::spin,
        [this] { return showsText("Are you sure you want to end this game?"); }},

@@ -47,6 +47,50 @@ TEST_F(Overlays, BackRunsTheTopEntryOnlyAndItsClosePops) {
   EXPECT_TRUE(stack.empty());
 }
 
+// A hint that lets the key pass closes wherever it stands, and the key goes
+// on to the top entry, or (nothing else open) to the scene.
+TEST_F(Overlays, AnEntryThatPassesTheKeyClosesAndTheKeyGoesOn) {
+  rt::OverlayStack::Id hint = 0, box = 0;
+  auto closeHint = [&] {
+    log.push_back("hint");
+    stack.pop(hint);
+  };
+  auto press = [&] {
+    stack.passBack();
+    return stack.back();
+  };
+  hint = stack.push({.name = "hint", .back = closeHint, .passesBack = true});
+  EXPECT_FALSE(press()) << "nothing but the hint: the scene's own back runs";
+  EXPECT_TRUE(stack.empty());
+
+  hint = stack.push({.name = "hint", .back = closeHint, .passesBack = true});
+  box = stack.push({.name = "box", .back = [&] { log.push_back("box"); stack.pop(box); }});
+  EXPECT_TRUE(press()) << "the hint under the box closes, and the box answers";
+  EXPECT_TRUE(stack.empty());
+  // A passing entry whose back leaves it up is popped all the same.
+  stack.push({.name = "bubble", .passesBack = true});
+  EXPECT_FALSE(press());
+  EXPECT_FALSE(stack.has("bubble"));
+  EXPECT_EQ(log, (std::vector<std::string>{"hint", "hint", "box"}));
+}
+
+// Leaving closes what has a dismiss step, from the top, and nothing else;
+// a dismiss that closes another entry too does not run it twice.
+TEST_F(Overlays, DismissAllClosesWhatHasADismissStepFromTheTop) {
+  rt::OverlayStack::Id low = 0, mid = 0, top = 0;
+  low = stack.push({.name = "low", .dismiss = [&] { log.push_back("low"); stack.pop(low); }});
+  stack.push({.name = "panel"});
+  mid = stack.push({.name = "mid", .dismiss = [&] {
+                      log.push_back("mid");
+                      stack.pop(mid);
+                      stack.pop(low);
+                    }});
+  top = stack.push({.name = "top", .dismiss = [&] { log.push_back("top"); stack.pop(top); }});
+  stack.dismissAll();
+  EXPECT_EQ(log, (std::vector<std::string>{"top", "mid"}));
+  EXPECT_EQ(stack.names(), std::vector<std::string>{"panel"});
+}
+
 TEST_F(Overlays, AnEntryWithoutBackSwallowsTheKeyAndStays) {
   stack.push({.name = "advert"});
   EXPECT_TRUE(stack.back());

@@ -65,12 +65,37 @@ bool OverlayStack::has(const std::string& name) const {
                      [&](const Item& i) { return i.entry.name == name; });
 }
 
+void OverlayStack::passBack() {
+  std::vector<Id> passing;
+  for (const Item& i : entries_)
+    if (i.entry.passesBack) passing.push_back(i.id);
+  for (Id id : passing) {
+    const OverlayEntry* e = find(id);
+    if (!e) continue;  // an earlier close took it
+    auto action = e->back;
+    if (action) action();
+    pop(id);
+  }
+}
+
 bool OverlayStack::back() {
   if (entries_.empty()) return false;
   // A copy: the action pops its entry, and may push others.
   auto action = entries_.back().entry.back;
   if (action) action();
   return true;
+}
+
+void OverlayStack::dismissAll() {
+  std::vector<Id> ids;
+  for (auto it = entries_.rbegin(); it != entries_.rend(); ++it)
+    if (it->entry.dismiss) ids.push_back(it->id);
+  for (Id id : ids) {
+    const OverlayEntry* e = find(id);
+    if (!e) continue;
+    auto step = e->dismiss;  // a copy: the step pops its entry
+    step();
+  }
 }
 
 bool OverlayStack::mayTouch(const DisplayObject& o) const {

@@ -26,6 +26,8 @@ struct OverlayEntry {
   std::weak_ptr<DisplayObject> view{};                     // taps inside it reach it
   std::vector<std::weak_ptr<DisplayObject>> letThrough{};  // more objects a tap may reach
   OwnerId owner = 0;                                       // a scene's entries go when the scene is left
+  bool passesBack = false;                                 // the back key closes it and goes on (passBack)
+  std::function<void()> dismiss{};                         // closes it without its continuation (leaving)
 };
 
 class OverlayStack {
@@ -61,6 +63,11 @@ class OverlayStack {
   // pops it, or leaves it up on purpose). False when nothing is open: the
   // scene's own back then runs.
   bool back();
+  // Before back(): every entry that lets the key pass (a hint bubble)
+  // closes by its back action, wherever it stands.
+  void passBack();
+  // Leaving: every entry with a dismiss step closes by it, from the top.
+  void dismissAll();
   // Whether a tap may reach this object.
   bool mayTouch(const DisplayObject& o) const;
 
