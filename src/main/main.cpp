@@ -13,6 +13,7 @@
 #include "match/match_scenes.h"
 #include "match/stats.h"
 #include "main/menu.h"
+#include "shell/config.h"
 #include "shell/qex_init.h"
 #include "store/purchase.h"
 #include "store/store.h"
@@ -237,8 +238,7 @@ void runMain(App& app) {
   app.myMatch = MatchInfo{};
   app.isAdsOn = f.hasAdverts;
   app.initAds = false;
-  app.iPhone5 = rt.config().model.rfind("iP", 0) == 0 && rt.config().model.rfind("iPad", 0) != 0 &&
-                rt.config().pixelHeight > 960;
+  app.iPhone5 = isTallIPhone(rt.config().model, rt.config().pixelHeight);
   app.boost = Boost::None;
   app.myIAP = IAPRecord{};
   app.myIAP.checkAtLaunch = false;

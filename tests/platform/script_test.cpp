@@ -179,20 +179,6 @@ TEST_F(ScriptTest, LaterCodeAddsCommandsAndScreenshotsAreWritten) {
   EXPECT_NE(err.str().find("line 1: store-event: usage"), std::string::npos) << err.str();
 }
 
-TEST_F(ScriptTest, StandardCommandsReachEveryLaterDriver) {
-  // The registry outlives the test: the command keeps no reference to it.
-  static int calls = 0;
-  rt::ScriptDriver before(*rt_, out_, err_);
-  rt::ScriptDriver::addStandardCommand("match-message",
-                                       [](rt::ScriptDriver&, const rt::ScriptLine& l) {
-                                         calls += int(l.args.size());
-                                       });
-  EXPECT_EQ(run("match-message a b\n"), 0) << err_.str();
-  EXPECT_EQ(calls, 2);
-  std::istringstream in("match-message a\n");
-  EXPECT_EQ(before.run(in), 2);  // made before the command existed
-}
-
 TEST_F(ScriptTest, UnwritableScreenshotIsAnError) {
   fs::create_directories(dir_ / "folder");
   // /dev/full takes the open but fails every write; /proc/version is read-only.

@@ -106,14 +106,6 @@ void storeCommand(ScriptDriver& d, const ScriptLine& l) {
   }
 }
 
-}  // namespace
-
-namespace {
-std::map<std::string, ScriptDriver::Command>& standardCommands() {
-  static std::map<std::string, ScriptDriver::Command> commands;
-  return commands;
-}
-
 // The PNG writer does not check its writes (a full disk or /dev/full looks
 // like success), so the image is made in a temp file first and then copied
 // with every write checked. "" when written, else why not.
@@ -157,11 +149,6 @@ std::string writeScreenshot(Runtime& rt, FontCache& fonts, const std::string& pa
 ScriptDriver::ScriptDriver(Runtime& rt, std::ostream& out, std::ostream& err)
     : rt_(rt), out_(out), err_(err) {
   addBuiltins();
-  for (const auto& [name, c] : standardCommands()) commands_[name] = c;
-}
-
-void ScriptDriver::addStandardCommand(const std::string& name, Command c) {
-  standardCommands()[name] = std::move(c);
 }
 
 ScriptDriver::~ScriptDriver() = default;

@@ -42,9 +42,6 @@ class ScriptDriver {
   ~ScriptDriver();
 
   void addCommand(const std::string& name, Command c);
-  // A command every driver made from now on starts with: how game code adds
-  // its own events (store, adverts, matches) to the program's scripts.
-  static void addStandardCommand(const std::string& name, Command c);
   bool hasCommand(const std::string& name) const { return commands_.count(name) > 0; }
 
   // Runs every line; returns the exit status (0, or 2 for a bad line).
