@@ -62,25 +62,8 @@ std::string ratePageUrl(const StorePolicy& p, const Settings& s) {
                     validPackage(s.googlePackage) ? s.googlePackage : "");
 }
 
-MoreGames::~MoreGames() {
-  if (group_) group_->removeSelf();
-}
-
-bool MoreGames::isOpen() const { return app_.rt.stage().overlayStack().contains(overlay_); }
-
 void MoreGames::showNow(Step onClose, Step onBack) {
-  if (isOpen()) removeMore();
-  tap_ = panelTapSound(app_);
-  onClose_ = std::move(onClose);
-  onBack_ = std::move(onBack);
-
-  PagesPanel frame = newPagesPanel(app_, "moregames", 0.5f, 190, 0.75f, [this] { close(); });
-  group_ = frame.group;
-  sheet_ = frame.sheet;
-  close_ = frame.close;
-  closeMark_ = frame.closeMark;
-  next_ = frame.next;
-  back_ = frame.back;
+  openFrame(0.5f, 190, 0.75f, std::move(onClose), std::move(onBack));
   back_->onRelease = [](rt::Button&) { doNothing(); };
   rt::Group* g = group_.get();
 
@@ -98,16 +81,12 @@ void MoreGames::showNow(Step onClose, Step onBack) {
   link_->name = "moregames:link";
   page_ = 0;
   showPage(1);
-  overlay_ = app_.rt.stage().overlayStack().push({.name = "moregames",
-                                                  .back = [this] { back(); },
-                                                  .blocksInput = true,
-                                                  .view = group_,
-                                                  .letThrough = {}});
+  pushEntry();
 }
 
 void MoreGames::showPage(int p) {
   if (!group_) return;
-  if (tap_) app_.rt.audio().play(tap_);
+  playTap();
   page_ = std::clamp(p, 1, 3);
   const Product& pr = kProducts[page_ - 1];
   if (icon_) icon_->removeSelf();
@@ -142,35 +121,10 @@ void MoreGames::openStorePage() {
   if (!url.empty()) app_.rt.native().openURL(url);
 }
 
-void MoreGames::close() {
-  if (!isOpen()) return;
-  Step s = std::move(onClose_);
-  removeMore();
-  if (s) s();
-}
-
-void MoreGames::back() {
-  if (!isOpen()) return;
-  Step s = onBack_ ? std::move(onBack_) : std::move(onClose_);
-  removeMore();
-  if (s) s();
-}
-
-void MoreGames::removeMore() {
-  app_.rt.stage().overlayStack().pop(overlay_);
-  overlay_ = 0;
-  if (group_) {
-    app_.rt.post([keep = group_] {});  // may go from its own button's handler
-    group_->removeSelf();
-  }
-  group_ = nullptr;
-  close_ = next_ = back_ = link_ = nullptr;
-  closeMark_ = icon_ = nullptr;
+void MoreGames::forgetPages() {
+  link_ = nullptr;
+  icon_ = nullptr;
   title_ = tagline_ = hint_ = nullptr;
-  sheet_ = nullptr;
-  tap_ = nullptr;
-  onClose_ = onBack_ = nullptr;
-  page_ = 0;
 }
 
 }  // namespace tz

@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "extras/pages_panel.h"
 #include "shell/app.h"
 
 namespace tz {
@@ -20,52 +21,32 @@ std::string storePageUrl(const StorePolicy& store, const SisterApp& app);
 // This product's rate-this-app page on this build; empty when there is none.
 std::string ratePageUrl(const StorePolicy& store, const Settings& s);
 
-class MoreGames {
+class MoreGames : public PagesPanel {
  public:
-  explicit MoreGames(App& app) : app_(app) {}
-  ~MoreGames();
-  MoreGames(const MoreGames&) = delete;
-  MoreGames& operator=(const MoreGames&) = delete;
+  explicit MoreGames(App& app) : PagesPanel(app, "moregames") {}
 
   // Opens the panel on page 1; its X removes it and runs onClose. The back
   // key over it removes it and runs onBack (onClose when none is given).
   void showNow(Step onClose, Step onBack = nullptr);
-  // The back key over the panel (its overlay entry's action).
-  void back();
-  // The X: removal, then onClose.
-  void close();
   // Removes the panel without onClose.
-  void removeMore();
+  void removeMore() { removePanel(); }
   // The back arrow's action until page 2 has been shown.
   static bool doNothing() { return true; }
-  // Open while its entry is on the overlay stack.
-  bool isOpen() const;
 
   // Opens the store page of the product on the page shown.
   void openStorePage();
 
   // What the player and the tests see.
-  int page() const { return page_; }
-  rt::GroupPtr group() const { return group_; }
-  rt::ButtonPtr nextArrow() const { return next_; }
-  rt::ButtonPtr backArrow() const { return back_; }
   rt::ButtonPtr link() const { return link_; }
-  rt::ButtonPtr closeButton() const { return close_; }
   std::shared_ptr<rt::Text> title() const { return title_; }
   rt::ObjectPtr icon() const { return icon_; }
 
  private:
   void showPage(int p);
-  App& app_;
-  Step onClose_, onBack_;
-  rt::OverlayStack::Id overlay_ = 0;
-  rt::SoundHandle tap_;
-  int page_ = 0;
-  rt::GroupPtr group_;
-  rt::ButtonPtr close_, next_, back_, link_;
-  rt::ObjectPtr closeMark_, icon_;
+  void forgetPages() override;
+  rt::ButtonPtr link_;
+  rt::ObjectPtr icon_;
   std::shared_ptr<rt::Text> title_, tagline_, hint_;
-  rt::SheetPtr sheet_;
 };
 
 }  // namespace tz

@@ -58,24 +58,8 @@ SisterSite sisterSite(const Settings& s, int index) {
   return out;
 }
 
-Vornwick::~Vornwick() {
-  if (group_) group_->removeSelf();
-}
-
-bool Vornwick::vornwickOpen() const { return app_.rt.stage().overlayStack().contains(overlay_); }
-
 void Vornwick::showNow(Step onClose, Step onBack) {
-  if (vornwickOpen()) remove();
-  tap_ = panelTapSound(app_);
-  onClose_ = std::move(onClose);
-  onBack_ = std::move(onBack);
-
-  PagesPanel frame = newPagesPanel(app_, "vornwick", 0.55f, 200, 0.85f, [this] { close(); });
-  group_ = frame.group;
-  sheet_ = frame.sheet;
-  close_ = frame.close;
-  next_ = frame.next;
-  back_ = frame.back;
+  openFrame(0.55f, 200, 0.85f, std::move(onClose), std::move(onBack));
   next_->onRelease = [this](rt::Button&) { nextPage(); };
   back_->onRelease = [this](rt::Button&) { backPage(); };
   rt::Group* g = group_.get();
@@ -106,11 +90,7 @@ void Vornwick::showNow(Step onClose, Step onBack) {
     pg.link->name = "vornwick:link" + std::to_string(p);
   }
   showPage(1);
-  overlay_ = app_.rt.stage().overlayStack().push({.name = "vornwick",
-                                                  .back = [this] { back(); },
-                                                  .blocksInput = true,
-                                                  .view = group_,
-                                                  .letThrough = {}});
+  pushEntry();
 }
 
 void Vornwick::showPage(int p) {
@@ -123,56 +103,26 @@ void Vornwick::showPage(int p) {
 }
 
 void Vornwick::nextPage() {
-  if (!vornwickOpen() || page_ >= 4) return;
-  if (tap_) app_.rt.audio().play(tap_);
+  if (!isOpen() || page_ >= 4) return;
+  playTap();
   showPage(page_ + 1);
   if (page_ == 2) back_->alpha = 0.85f;
   if (page_ == 4) next_->alpha = 0;
 }
 
 void Vornwick::backPage() {
-  if (!vornwickOpen() || page_ <= 1) return;
-  if (tap_) app_.rt.audio().play(tap_);
+  if (!isOpen() || page_ <= 1) return;
+  playTap();
   showPage(page_ - 1);
   if (page_ == 3) next_->alpha = 0.85f;
   if (page_ == 1) back_->alpha = 0;
 }
 
 void Vornwick::openLink(int p) {
-  if (!vornwickOpen() || p < 1 || p > 4 || !pages_[static_cast<size_t>(p - 1)].linkActive) return;
+  if (!isOpen() || p < 1 || p > 4 || !pages_[static_cast<size_t>(p - 1)].linkActive) return;
   const std::string url = p == 1 ? ratePageUrl(app_.storeBuild, app_.settings)
                                  : sisterSite(app_.settings, p - 2).address;
   if (!url.empty()) app_.rt.native().openURL(url);
-}
-
-void Vornwick::close() {
-  if (!vornwickOpen()) return;
-  Step s = std::move(onClose_);
-  remove();
-  if (s) s();
-}
-
-void Vornwick::back() {
-  if (!vornwickOpen()) return;
-  Step s = onBack_ ? std::move(onBack_) : std::move(onClose_);
-  remove();
-  if (s) s();
-}
-
-void Vornwick::remove() {
-  app_.rt.stage().overlayStack().pop(overlay_);
-  overlay_ = 0;
-  if (group_) {
-    app_.rt.post([keep = group_] {});  // may go from its own button's handler
-    group_->removeSelf();
-  }
-  group_ = nullptr;
-  close_ = next_ = back_ = nullptr;
-  pages_ = {};
-  sheet_ = nullptr;
-  tap_ = nullptr;
-  onClose_ = onBack_ = nullptr;
-  page_ = 0;
 }
 
 }  // namespace tz

@@ -7,6 +7,7 @@
 #include <array>
 #include <string>
 
+#include "extras/pages_panel.h"
 #include "shell/app.h"
 
 namespace tz {
@@ -18,24 +19,16 @@ struct SisterSite {
 };
 SisterSite sisterSite(const Settings& s, int index);  // index 0..2
 
-class Vornwick {
+class Vornwick : public PagesPanel {
  public:
-  explicit Vornwick(App& app) : app_(app) {}
-  ~Vornwick();
-  Vornwick(const Vornwick&) = delete;
-  Vornwick& operator=(const Vornwick&) = delete;
+  explicit Vornwick(App& app) : PagesPanel(app, "vornwick") {}
 
   // Opens the panel on page 1; its X removes it and runs onClose. The back
   // key over it removes it and runs onBack (onClose when none is given).
   void showNow(Step onClose, Step onBack = nullptr);
-  // The back key over the panel (its overlay entry's action).
-  void back();
-  // The X: removal, then onClose.
-  void close();
   // Removes the panel without onClose.
-  void remove();
-  // Open while its entry is on the overlay stack.
-  bool vornwickOpen() const;
+  void remove() { removePanel(); }
+  bool vornwickOpen() const { return isOpen(); }
 
   // The arrows' actions.
   void nextPage();
@@ -48,26 +41,14 @@ class Vornwick {
     bool linkActive = false;
   };
   // What the player and the tests see.
-  int page() const { return page_; }
-  rt::GroupPtr group() const { return group_; }
-  rt::ButtonPtr nextArrow() const { return next_; }
-  rt::ButtonPtr backArrow() const { return back_; }
-  rt::ButtonPtr closeButton() const { return close_; }
   const PageGroup& pageGroup(int p) const { return pages_[static_cast<size_t>(p - 1)]; }
 
  private:
   // aboutLinks: tz (rate page), dro, pel, ost (web sites).
   void openLink(int p);
   void showPage(int p);
-  App& app_;
-  Step onClose_, onBack_;
-  rt::OverlayStack::Id overlay_ = 0;
-  rt::SoundHandle tap_;
-  int page_ = 0;
-  rt::GroupPtr group_;
-  rt::ButtonPtr close_, next_, back_;
+  void forgetPages() override { pages_ = {}; }
   std::array<PageGroup, 4> pages_;
-  rt::SheetPtr sheet_;
 };
 
 }  // namespace tz
