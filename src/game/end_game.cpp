@@ -79,11 +79,7 @@ void UserStats::show() {
 void UserStats::close() {
   if (!tileReady_) {
     // No board yet: the buttons must stay above the blocker to be pressed.
-    if (g.gfx.blockTouch) g.gfx.blockTouch->toFront();
-    for (GameButton* b : g.btn.all())
-      if (b->button) b->button->toFront();
-    for (SpritePtr* icon : {&g.gfx.spin, &g.gfx.powerUp, &g.gfx.showStats, &g.gfx.menu})
-      if (*icon) (*icon)->toFront();
+    g.raiseButtons();
     if (g.board.outerZone(2).rect) g.board.outerZone(2).rect->toFront();
   }
   g.events.statsClosed.emit(StatsClosed{.inMatch = g.matchGame.isOn});

@@ -63,11 +63,7 @@ void GameScene::takeSounds() {
 // listeners on; the outer zones on top.
 void GameScene::wireInput() {
   GameVisit& g = *visit_;
-  if (g.gfx.blockTouch) g.gfx.blockTouch->toFront();
-  for (GameButton* b : g.btn.all())
-    if (b->button) b->button->toFront();
-  for (SpritePtr* icon : {&g.gfx.spin, &g.gfx.powerUp, &g.gfx.showStats, &g.gfx.menu})
-    if (*icon) (*icon)->toFront();
+  g.raiseButtons();
   if (g.gfx.blockTouch)
     g.gfx.blockTouch->setTouchListener(
         [&g](rt::TouchEvent& e) { return g.touchGroup.blockTouch(e); });

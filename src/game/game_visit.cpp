@@ -186,4 +186,12 @@ void GameVisit::saveBoard() {
     soloSave.saveTileSet();
 }
 
+void GameVisit::raiseButtons() {
+  if (gfx.blockTouch) gfx.blockTouch->toFront();
+  for (GameButton* b : btn.all())
+    if (b->button) b->button->toFront();
+  for (SpritePtr* icon : {&gfx.spin, &gfx.powerUp, &gfx.showStats, &gfx.menu})
+    if (*icon) (*icon)->toFront();
+}
+
 }  // namespace tz

@@ -123,6 +123,9 @@ class GameVisit {
   // timer or tween, so nothing can fire into the visit after it is dropped.
   void leave() { alive_.reset(); }
   bool hasLeft() const { return !alive_; }
+  // The blocker, then the game buttons and their icons over it, so the
+  // buttons take taps while the board takes none.
+  void raiseButtons();
 
  private:
   std::shared_ptr<int> alive_ = std::make_shared<int>(0);

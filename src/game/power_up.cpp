@@ -321,11 +321,7 @@ void PowerUp::close() {
   g.showMessage.updateCoins();
   g.touchGroup.awardEnded();
   if (!g.userStats.tileReady()) {
-    if (g.gfx.blockTouch) g.gfx.blockTouch->toFront();
-    for (GameButton* b : g.btn.all())
-      if (b->button) b->button->toFront();
-    for (SpritePtr* icon : {&g.gfx.spin, &g.gfx.powerUp, &g.gfx.showStats, &g.gfx.menu})
-      if (*icon) (*icon)->toFront();
+    g.raiseButtons();
     if (g.board.outerZone(2).rect) g.board.outerZone(2).rect->toFront();
   }
   g.touchGroup.showAll();
