@@ -247,6 +247,16 @@ void MatchGame::cover(rt::GroupPtr& grp, std::function<void()> back) {
   id = stack.push(std::move(e));
 }
 
+rt::Group* MatchGame::openScreen(const std::string& name, void (MatchGame::*remove)()) {
+  dropScreen(screen);
+  screen = newScreen(name);
+  cover(screen, [this, remove] {
+    (this->*remove)();
+    toLobby();
+  });
+  return screen.get();
+}
+
 rt::GroupPtr MatchGame::newScreen(const std::string& name, bool dim) {
   auto grp = rt::newGroup(&app.rt.stage().scenes());
   grp->name = name;
@@ -463,12 +473,7 @@ void MatchGpgs::showplayers(bool host) {
     m.newGame = false;
     app.myMatch.newGame = false;
   }
-  m.dropScreen(m.screen);
-  m.screen = m.newScreen("match:vs");
-  m.cover(m.screen, [this] {
-    m_.removePlayers();
-    m_.toLobby();
-  });
+  m.openScreen("match:vs", &MatchGame::removePlayers);
   const float cy = g.screen.H / 2;
   rt::Group* grp = m.screen.get();
   m.line(grp, extraText(app, "firstName"), cy - 40, 16);
@@ -640,12 +645,7 @@ void MatchGame::showResult() {
   if (gpgs.session_) opScore = gpgs.session_->protocol().opScore();
   waitGroupShowing = false;
   resultGroupShowing = true;
-  dropScreen(screen);
-  screen = newScreen("match:result");
-  cover(screen, [this] {
-    removeResultGroup();
-    toLobby();
-  });
+  openScreen("match:result", &MatchGame::removeResultGroup);
   rt::Group* grp = screen.get();
   const float cy = g.screen.H / 2;
   const auto res = RealtimeProtocol::result(mine, opScore);
@@ -942,12 +942,7 @@ void MatchGc::showPlayer(const std::string& name1, const std::string& name2) {
   MatchGame& m = m_;
   GameVisit& g = m.g;
   g.localGroup.setAlpha(0);
-  m.dropScreen(m.screen);
-  m.screen = m.newScreen("match:vs");
-  m.cover(m.screen, [this] {
-    m_.removePlayers();
-    m_.toLobby();
-  });
+  m.openScreen("match:vs", &MatchGame::removePlayers);
   m.playersShowing = true;
   const float cy = g.screen.H / 2;
   rt::Group* grp = m.screen.get();
@@ -1018,12 +1013,7 @@ void MatchGc::showOver() {
   MatchGame& m = m_;
   GameVisit& g = m.g;
   g.localGroup.setAlpha(0);
-  m.dropScreen(m.screen);
-  m.screen = m.newScreen("match:result");
-  m.cover(m.screen, [this] {
-    m_.removeResultGroup();
-    m_.toLobby();
-  });
+  m.openScreen("match:result", &MatchGame::removeResultGroup);
   m.resultGroupShowing = true;
   rt::Group* grp = m.screen.get();
   const float cy = g.screen.H / 2;
@@ -1077,13 +1067,8 @@ void MatchGc::statusUpdate(StatusScreen status, bool removable) {
     case StatusScreen::Unknown:
       break;
   }
-  m.dropScreen(m.screen);
-  m.screen = m.newScreen("match:status");
   // The back key closes it as a result screen, without the removal.
-  m.cover(m.screen, [this] {
-    m_.removeResultGroup();
-    m_.toLobby();
-  });
+  m.openScreen("match:status", &MatchGame::removeResultGroup);
   m.resultGroupShowing = true;
   rt::Group* grp = m.screen.get();
   const float cy = g.screen.H / 2;

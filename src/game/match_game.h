@@ -189,6 +189,9 @@ class MatchGame : public GamePart {
   rt::OverlayStack::Id checkingEntry_ = 0;
   void dropScreen(rt::GroupPtr& grp);
   rt::GroupPtr newScreen(const std::string& name, bool dim = true);
+  // The match's one screen (players, result, status) in place of the one
+  // before; the back key over it runs `remove` and goes to the lobby.
+  rt::Group* openScreen(const std::string& name, void (MatchGame::*remove)());
   // Puts a screen on the overlay stack; `back` is the back key over it.
   void cover(rt::GroupPtr& grp, std::function<void()> back);
   rt::OverlayStack::Id& entryOf(rt::GroupPtr& grp);
