@@ -328,22 +328,23 @@ TEST(FirstName, BeforeTheFirstBlankOrTheWholeAlias) {
 namespace {
 
 // The two-player fixture fails a test whose handler threw, for either player.
-tztest::TwoPlayers* gPair = nullptr;
-Player* gThrower = nullptr;
-
-class PairFixtureTest : public tztest::TwoPlayers {};
+class PairFixtureTest : public tztest::TwoPlayers {
+ protected:
+  static PairFixtureTest* pair;
+  static Player* thrower;
+  static void checkThrower() { pair->failOnHandlerErrors(*thrower); }
+};
+PairFixtureTest* PairFixtureTest::pair = nullptr;
+Player* PairFixtureTest::thrower = nullptr;
 
 TEST_F(PairFixtureTest, AHandlerThatThrowsFailsTheTest) {
   make(ann, StoreBuild::Google, "A-1", "Ann Lee", kRecord);
   make(bob, StoreBuild::Google, "B-2", "Bob Roy", kRecord);
   bob.rt->post([] { throw std::runtime_error("boom in bob"); });
   bob.rt->runPosted();
-  gPair = this;
-  gThrower = &bob;
-  struct Check : tztest::TwoPlayers {
-    static void run() { static_cast<Check*>(gPair)->failOnHandlerErrors(*gThrower); }
-  };
-  EXPECT_NONFATAL_FAILURE(Check::run(), "a handler threw: boom in bob");
+  pair = this;
+  thrower = &bob;
+  EXPECT_NONFATAL_FAILURE(checkThrower(), "a handler threw: boom in bob");
   handlerErrorsExpected = true;  // seen above; the tear-down would report it again
 }
 
