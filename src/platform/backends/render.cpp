@@ -212,24 +212,15 @@ FontCache& installTextMeasurer(Runtime& rt) {
 
 namespace {
 
-// x' = a*x + c*y + tx, y' = b*x + d*y + ty: local box coordinates to content.
-struct Affine {
-  float a = 1, b = 0, c = 0, d = 1, tx = 0, ty = 0;
-  SDL_FPoint apply(float x, float y) const { return {a * x + c * y + tx, b * x + d * y + ty}; }
-};
-
-Affine affineOf(const Transform2D& w) {
-  Affine m;
-  m.a = w.a, m.b = w.b, m.c = w.c, m.d = w.d, m.tx = w.e, m.ty = w.f;
-  return m;
+// A point of an object's local box on the content area.
+SDL_FPoint at(const Transform2D& m, float x, float y) {
+  const Point p = m.apply({x, y});
+  return {p.x, p.y};
 }
-
-// One object on its own, with one walk up its parents.
-Affine affineOf(const DisplayObject& o) { return affineOf(contentTransform(o)); }
 
 constexpr float kEps = 1e-4f;
 
-bool axisAligned(const Affine& m) { return std::fabs(m.b) < kEps && std::fabs(m.c) < kEps; }
+bool axisAligned(const Transform2D& m) { return std::fabs(m.b) < kEps && std::fabs(m.c) < kEps; }
 
 Uint8 to8(float v) { return static_cast<Uint8>(std::lround(std::clamp(v, 0.0f, 1.0f) * 255.0f)); }
 
@@ -519,21 +510,21 @@ struct Painter::Impl {
 
   // ---- primitives, all in the object's local box through its transform
 
-  void fillQuad(const Affine& m, float x0, float y0, float x1, float y1, SDL_Color col) {
+  void fillQuad(const Transform2D& m, float x0, float y0, float x1, float y1, SDL_Color col) {
     if (col.a == 0) return;
     if (axisAligned(m)) {
-      SDL_FPoint p0 = m.apply(x0, y0), p1 = m.apply(x1, y1);
+      SDL_FPoint p0 = at(m, x0, y0), p1 = at(m, x1, y1);
       emitFill(SDL_FRect{std::min(p0.x, p1.x), std::min(p0.y, p1.y), std::fabs(p1.x - p0.x),
                          std::fabs(p1.y - p0.y)},
                col);
       return;
     }
-    const SDL_FPoint pts[4] = {m.apply(x0, y0), m.apply(x1, y0), m.apply(x1, y1), m.apply(x0, y1)};
+    const SDL_FPoint pts[4] = {at(m, x0, y0), at(m, x1, y0), at(m, x1, y1), at(m, x0, y1)};
     const float none[4] = {0, 0, 0, 0};
     emitQuad(nullptr, pts, none, none, col);
   }
 
-  void strokeBox(const Affine& m, float w, float h, float sw, SDL_Color col) {
+  void strokeBox(const Transform2D& m, float w, float h, float sw, SDL_Color col) {
     float o = sw / 2;
     fillQuad(m, -o, -o, w + o, o, col);          // top
     fillQuad(m, -o, h - o, w + o, h + o, col);   // bottom
@@ -542,14 +533,14 @@ struct Painter::Impl {
   }
 
   // Draws src of tex onto the local box (0,0)-(w,h).
-  void copy(SDL_Texture* tex, const SDL_Rect* src, const Affine& m, float w, float h,
+  void copy(SDL_Texture* tex, const SDL_Rect* src, const Transform2D& m, float w, float h,
             SDL_Color mod) {
     if (mod.a == 0 || w == 0 || h == 0) return;
     if (axisAligned(m)) {
       // Rotated copies need blending for their see-through corners.
       const SDL_BlendMode blend =
           mod.a == 255 && opaque.count(tex) ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND;
-      SDL_FPoint p0 = m.apply(0, 0), p1 = m.apply(w, h);
+      SDL_FPoint p0 = at(m, 0, 0), p1 = at(m, w, h);
       int flip = SDL_FLIP_NONE;
       if (p1.x < p0.x) flip |= SDL_FLIP_HORIZONTAL;
       if (p1.y < p0.y) flip |= SDL_FLIP_VERTICAL;
@@ -580,7 +571,7 @@ struct Painter::Impl {
     float shear = m.c * cs + m.d * sn;  // y axis component along x after un-rotating
     float sy = -m.c * sn + m.d * cs;
     if (std::fabs(shear) < kEps * std::max(1.0f, std::fabs(sy))) {
-      SDL_FPoint c = m.apply(w / 2, h / 2);
+      SDL_FPoint c = at(m, w / 2, h / 2);
       float dw = sx * w, dh = std::fabs(sy) * h;
       SDL_FRect dst{c.x - dw / 2, c.y - dh / 2, dw, dh};
       const int flip = sy < 0 ? SDL_FLIP_VERTICAL : SDL_FLIP_NONE;
@@ -599,12 +590,12 @@ struct Painter::Impl {
       u0 = float(src->x) / tw, v0 = float(src->y) / th;
       u1 = float(src->x + src->w) / tw, v1 = float(src->y + src->h) / th;
     }
-    const SDL_FPoint pts[4] = {m.apply(0, 0), m.apply(w, 0), m.apply(w, h), m.apply(0, h)};
+    const SDL_FPoint pts[4] = {at(m, 0, 0), at(m, w, 0), at(m, w, h), at(m, 0, h)};
     const float us[4] = {u0, u1, u1, u0}, vs[4] = {v0, v0, v1, v1};
     emitQuad(tex, pts, us, vs, mod);
   }
 
-  void missingBox(const Affine& m, float w, float h, float alpha) {
+  void missingBox(const Transform2D& m, float w, float h, float alpha) {
     fillQuad(m, 0, 0, w, h, SDL_Color{255, 0, 255, to8(0.35f * alpha)});
     strokeBox(m, w, h, 2, SDL_Color{255, 0, 255, to8(alpha)});
     // A cross makes it unmistakable.
@@ -615,7 +606,7 @@ struct Painter::Impl {
 
   // ---- objects
 
-  void drawImage(const ImageRect& o, const Affine& m, float alpha) {
+  void drawImage(const ImageRect& o, const Transform2D& m, float alpha) {
     SDL_Texture* t = image(o.file);
     if (!t) {
       missingBox(m, o.width(), o.height(), alpha);
@@ -820,7 +811,7 @@ struct Painter::Impl {
     resized.erase(it);
   }
 
-  void drawSprite(const Sprite& o, const Affine& m, float alpha) {
+  void drawSprite(const Sprite& o, const Transform2D& m, float alpha) {
     if (!o.sheet) return;
     SDL_Texture* t = image(o.sheet->file);
     if (!t) {
@@ -842,7 +833,7 @@ struct Painter::Impl {
     copy(t, &src, m, o.width(), o.height(), SDL_Color{255, 255, 255, to8(alpha)});
   }
 
-  void drawRect(const Rect& o, const Affine& m, float alpha) {
+  void drawRect(const Rect& o, const Transform2D& m, float alpha) {
     fillQuad(m, 0, 0, o.width(), o.height(), toSdl(o.fill, alpha));
     if (o.stroke && o.strokeWidth > 0)
       strokeBox(m, o.width(), o.height(), o.strokeWidth, toSdl(*o.stroke, alpha));
@@ -957,15 +948,15 @@ struct Painter::Impl {
     SDL_UnlockSurface(s);
   }
 
-  void drawText(const Text& o, const Affine& m, float alpha) {
+  void drawText(const Text& o, const Transform2D& m, float alpha) {
     if (o.text().empty()) return;
     TextTex* tt = textTexture(o, o.boxWidth() > 0 ? o.boxWidth() : o.width());
     if (!tt->tex) return;
     SDL_Color mod = o.gradientBottom ? SDL_Color{255, 255, 255, to8(alpha)} : toSdl(o.color, alpha);
     if (o.embossed) {
       // A dark copy one pixel down and right reads as a pressed-in label.
-      Affine sh = m;
-      sh.tx += 1, sh.ty += 1;
+      Transform2D sh = m;
+      sh.e += 1, sh.f += 1;
       copy(tt->tex, nullptr, sh, float(tt->w), float(tt->h),
            SDL_Color{0, 0, 0, to8(0.6f * alpha * (o.gradientBottom ? 1 : o.color->a))});
     }
@@ -986,7 +977,7 @@ struct Painter::Impl {
       return;
     }
     alpha = std::min(alpha, 1.0f);
-    Affine m = affineOf(w);
+    Transform2D m = w;
     switch (o.kind()) {
       case ObjectKind::Image: drawImage(static_cast<const ImageRect&>(o), m, alpha); break;
       case ObjectKind::Sprite: drawSprite(static_cast<const Sprite&>(o), m, alpha); break;
@@ -1096,8 +1087,8 @@ void Painter::draw(Stage& stage) {
 
 namespace {
 
-DrawnBounds boundsOf(const Affine& m, float x0, float y0, float x1, float y1) {
-  const SDL_FPoint p[4] = {m.apply(x0, y0), m.apply(x1, y0), m.apply(x1, y1), m.apply(x0, y1)};
+DrawnBounds boundsOf(const Transform2D& m, float x0, float y0, float x1, float y1) {
+  const SDL_FPoint p[4] = {at(m, x0, y0), at(m, x1, y0), at(m, x1, y1), at(m, x0, y1)};
   DrawnBounds b{p[0].x, p[0].y, p[0].x, p[0].y};
   for (const SDL_FPoint& q : p) {
     b.x0 = std::min(b.x0, q.x), b.y0 = std::min(b.y0, q.y);
@@ -1220,7 +1211,7 @@ struct LayoutWalk {
       y += TTF_FontLineSkip(f);
     }
     if (x1 < x0 || y1 <= y0) return false;
-    const Affine m = affineOf(o);
+    const Transform2D m = contentTransform(o);
     d.bounds = boundsOf(m, x0, y0, x1, y1);
     for (const auto& b : inkLines) d.lines.push_back(boundsOf(m, b[0], b[1], b[2], b[3]));
     return true;
@@ -1247,7 +1238,7 @@ struct LayoutWalk {
       const auto& b = static_cast<const Button&>(o);
       DrawnButton db;
       db.button = &b;
-      db.bounds = boundsOf(affineOf(b), -b.width() / 2, -b.height() / 2, b.width() / 2,
+      db.bounds = boundsOf(contentTransform(b), -b.width() / 2, -b.height() / 2, b.width() / 2,
                            b.height() / 2);
       if (const Surface* box = boxUnder(db.bounds))
         db.box = box->object, db.boxOrder = box->order, db.boxAlpha = box->alpha;
@@ -1264,7 +1255,7 @@ struct LayoutWalk {
         if (c) walk(*c, alpha, inButton);
       return;
     }
-    const Affine m = affineOf(o);
+    const Transform2D m = contentTransform(o);
     switch (o.kind()) {
       case ObjectKind::Text: {
         const auto& t = static_cast<const Text&>(o);

@@ -7,44 +7,41 @@
 
 namespace rt {
 
+Transform2D Transform2D::operator*(const Transform2D& o) const {
+  Transform2D r;
+  r.a = a * o.a + c * o.b;
+  r.b = b * o.a + d * o.b;
+  r.c = a * o.c + c * o.d;
+  r.d = b * o.c + d * o.d;
+  r.e = a * o.e + c * o.f + e;
+  r.f = b * o.e + d * o.f + f;
+  return r;
+}
+
+bool Transform2D::invert(Transform2D& out) const {
+  float det = a * d - b * c;
+  if (std::fabs(det) < 1e-12f) return false;
+  float id = 1.0f / det;
+  out.a = d * id;
+  out.b = -b * id;
+  out.c = -c * id;
+  out.d = a * id;
+  out.e = -(out.a * e + out.c * f);
+  out.f = -(out.b * e + out.d * f);
+  return true;
+}
+
 namespace {
 
-struct Affine {
-  // [a c e; b d f]
-  float a = 1, b = 0, c = 0, d = 1, e = 0, f = 0;
-  Point apply(Point p) const { return {a * p.x + c * p.y + e, b * p.x + d * p.y + f}; }
-  Affine operator*(const Affine& o) const {
-    Affine r;
-    r.a = a * o.a + c * o.b;
-    r.b = b * o.a + d * o.b;
-    r.c = a * o.c + c * o.d;
-    r.d = b * o.c + d * o.d;
-    r.e = a * o.e + c * o.f + e;
-    r.f = b * o.e + d * o.f + f;
-    return r;
-  }
-  bool invert(Affine& out) const {
-    float det = a * d - b * c;
-    if (std::fabs(det) < 1e-12f) return false;
-    float id = 1.0f / det;
-    out.a = d * id;
-    out.b = -b * id;
-    out.c = -c * id;
-    out.d = a * id;
-    out.e = -(out.a * e + out.c * f);
-    out.f = -(out.b * e + out.d * f);
-    return true;
-  }
-};
 
-Affine localTransform(const DisplayObject& o) {
+Transform2D localTransform(const DisplayObject& o) {
   // Most objects are not turned: no sine or cosine for them.
   float cs = 1, sn = 0;
   if (o.rotation != 0) {
     const float rad = o.rotation * 3.14159265358979f / 180.0f;
     cs = std::cos(rad), sn = std::sin(rad);
   }
-  Affine m;
+  Transform2D m;
   m.a = cs * o.xScale;
   m.b = sn * o.xScale;
   m.c = -sn * o.yScale;
@@ -52,7 +49,7 @@ Affine localTransform(const DisplayObject& o) {
   m.e = o.x;
   m.f = o.y;
   if (o.kind() != ObjectKind::Group && o.kind() != ObjectKind::Button) {
-    Affine off;
+    Transform2D off;
     off.e = -o.anchorX * o.width();
     off.f = -o.anchorY * o.height();
     m = m * off;
@@ -62,8 +59,8 @@ Affine localTransform(const DisplayObject& o) {
   return m;
 }
 
-Affine worldTransform(const DisplayObject& o) {
-  Affine m = localTransform(o);
+Transform2D worldTransform(const DisplayObject& o) {
+  Transform2D m = localTransform(o);
   for (const DisplayObject* p = o.parent(); p; p = p->parent()) m = localTransform(*p) * m;
   return m;
 }
@@ -126,18 +123,15 @@ bool DisplayObject::effectivelyVisible() const {
 Point DisplayObject::localToContent(Point p) const { return worldTransform(*this).apply(p); }
 
 Transform2D contentTransform(const DisplayObject& o) {
-  Affine m = worldTransform(o);
-  return {m.a, m.b, m.c, m.d, m.e, m.f};
+  return worldTransform(o);
 }
 
 Transform2D childTransform(const Transform2D& parent, const DisplayObject& o) {
-  const Affine p{parent.a, parent.b, parent.c, parent.d, parent.e, parent.f};
-  const Affine m = p * localTransform(o);
-  return {m.a, m.b, m.c, m.d, m.e, m.f};
+  return parent * localTransform(o);
 }
 
 Point DisplayObject::contentToLocal(Point p) const {
-  Affine inv;
+  Transform2D inv;
   if (!worldTransform(*this).invert(inv)) return {NAN, NAN};
   return inv.apply(p);
 }

@@ -365,8 +365,12 @@ SheetPtr newImageSheet(const std::string& file, int frameW, int frameH, int coun
 // The object's local-to-content transform as [a c e; b d f]: local (x, y)
 // lands at (a*x + c*y + e, b*x + d*y + f). One walk up the parents for
 // callers that map several points of one object.
+// x' = a*x + c*y + e, y' = b*x + d*y + f: an object's local box to content.
 struct Transform2D {
   float a = 1, b = 0, c = 0, d = 1, e = 0, f = 0;
+  Point apply(Point p) const { return {a * p.x + c * p.y + e, b * p.x + d * p.y + f}; }
+  Transform2D operator*(const Transform2D& o) const;  // o first, then this
+  bool invert(Transform2D& out) const;                // false when it has none
 };
 Transform2D contentTransform(const DisplayObject& o);
 // The transform of o given its parent's content transform: a walk down a
