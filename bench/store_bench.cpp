@@ -7,8 +7,8 @@
 #include <memory>
 
 #include "bench_app.h"
-#include "store/purchase.h"
-#include "store/store.h"
+#include "store/purchase_requests.h"
+#include "store/transactions.h"
 
 namespace {
 

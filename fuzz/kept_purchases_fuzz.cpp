@@ -2,7 +2,7 @@
 // first load reads it, with an older "data.json" "TXID" moved across. Whatever
 // the bytes, the file left behind loads again as a record of kept purchases.
 #include "fuzz_support.h"
-#include "store/purchase.h"
+#include "store/purchase_requests.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static rt::Runtime rt(tzfuzz::quietConfig());

@@ -6,7 +6,7 @@
 #include "game/game_visit.h"
 #include "extras/tips.h"
 #include "shell/popup.h"
-#include "store/purchase.h"
+#include "store/purchase_requests.h"
 #include "store/show_ads.h"
 #include "store/top_spin.h"
 #include "game/spin.h"

@@ -9,7 +9,7 @@
 #include "game/run_state.h"
 #include "shell/popup.h"  // the boxes a link that opened nothing shows
 #include "main/menu.h"
-#include "store/purchase.h"
+#include "store/purchase_requests.h"
 #include "store/shop.h"
 #include "store/show_ads.h"
 #include "store/top_spin.h"

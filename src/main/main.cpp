@@ -15,9 +15,9 @@
 #include "main/menu.h"
 #include "shell/config.h"
 #include "shell/qex_init.h"
-#include "store/purchase.h"
-#include "store/store.h"
-#include "store/store_scenes.h"
+#include "store/purchase_requests.h"
+#include "store/transactions.h"
+#include "store/menu_store.h"
 
 namespace tz {
 

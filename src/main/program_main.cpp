@@ -26,7 +26,7 @@
 #include "platform/backends/render.h"
 #include "platform/core/runtime.h"
 #include "platform/backends/script.h"
-#include "store/store.h"
+#include "store/transactions.h"
 #include "platform/backends/sdl_window.h"
 #include "shell/app.h"
 #include "main/build_options.h"

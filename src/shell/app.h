@@ -107,7 +107,7 @@ struct SceneState {
 };
 
 // myIAP: the store record. The requests themselves, with their steps, are
-// the purchase book's (store/purchase.h): nothing of a request waits here.
+// the purchase book's (store/purchase_requests.h): nothing of a request waits here.
 struct IAPRecord {
   bool checkAtLaunch = false;
   std::vector<rt::StoreProduct> validProducts;

@@ -3,7 +3,7 @@
 #include <random>
 #include <string>
 
-#include "store/purchase.h"
+#include "store/purchase_requests.h"
 
 namespace tz {
 

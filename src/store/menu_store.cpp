@@ -1,7 +1,6 @@
 #include "store/menu_store.h"
 
 #include "store/shop.h"
-#include "store/store_scenes.h"
 
 namespace tz {
 

@@ -19,4 +19,7 @@ class MenuStore : public rt::Scene {
   bool leaving_ = false;
 };
 
+// Registers the store scene "menu_store" with the scene manager.
+void registerStoreScenes(App& app);
+
 }  // namespace tz

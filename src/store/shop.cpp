@@ -3,9 +3,9 @@
 #include <sstream>
 
 #include "shell/popup.h"
-#include "store/purchase.h"
+#include "store/purchase_requests.h"
 #include "store/shop_offers.h"
-#include "store/store.h"
+#include "store/transactions.h"
 
 namespace tz {
 

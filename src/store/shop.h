@@ -1,7 +1,7 @@
 // The module shop: the gem store panel, the store page of builds without
 // purchases, the coin trade, the five purchase offers (shop_offers.cpp) and
 // the hour's and the ad removal's requests. Each request goes through the
-// one purchase procedure (store/purchase.h).
+// one purchase procedure (store/purchase_requests.h).
 #pragma once
 
 #include <cstdint>

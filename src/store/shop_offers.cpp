@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
-#include "store/purchase.h"
-#include "store/store.h"
+#include "store/purchase_requests.h"
+#include "store/transactions.h"
 
 namespace tz {
 

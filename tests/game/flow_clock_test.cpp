@@ -2,7 +2,7 @@
 // while it is up.
 #include "flow_fixture.h"
 #include "shell/popup.h"
-#include "store/store.h"
+#include "store/transactions.h"
 #include "game/coins.h"
 #include "game/end_game.h"
 #include "game/solo_game.h"

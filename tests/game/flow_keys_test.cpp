@@ -9,7 +9,7 @@
 #include "match/stats.h"
 #include "shell/popup.h"
 #include "store/shop.h"
-#include "store/store.h"
+#include "store/transactions.h"
 #include "store/show_ads.h"
 #include "store/top_spin.h"
 #include "game/coins.h"

@@ -3,7 +3,7 @@
 #include "platform/backends/render.h"
 #include "shell/popup.h"
 #include "store/shop.h"
-#include "store/store.h"
+#include "store/transactions.h"
 #include "game/coins.h"
 #include "game/combo.h"
 #include "game/game_board.h"

@@ -28,7 +28,7 @@
 #include "match/stats.h"
 #include "extras/tips.h"
 #include "store/show_ads.h"
-#include "store/store.h"
+#include "store/transactions.h"
 #include "game/touch_group.h"
 #include "shell/app.h"
 

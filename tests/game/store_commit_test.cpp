@@ -5,7 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/core/storage.h"
-#include "store/purchase.h"
+#include "store/purchase_requests.h"
 #include "store_fixture.h"
 
 namespace {

@@ -9,8 +9,8 @@
 
 #include "shell/popup.h"
 #include "store/shop.h"
-#include "store/purchase.h"
-#include "store/store.h"
+#include "store/purchase_requests.h"
+#include "store/transactions.h"
 #include "support/app_fixture.h"
 
 namespace tztest {

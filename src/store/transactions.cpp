@@ -1,10 +1,10 @@
-#include "store/store.h"
+#include "store/transactions.h"
 
 #include <iomanip>
 #include <sstream>
 
 #include "shell/qex_init.h"
-#include "store/purchase.h"
+#include "store/purchase_requests.h"
 #include "store/shop.h"
 
 namespace tz {

@@ -1,9 +1,9 @@
-#include "store/purchase.h"
+#include "store/purchase_requests.h"
 
 #include <algorithm>
 
 #include "shell/qex_init.h"
-#include "store/store.h"
+#include "store/transactions.h"
 
 namespace tz {
 
