@@ -1,11 +1,12 @@
 // The game's "purchases.json" (kept transaction ids and owed S tiles) as the
 // first load reads it, with an older "data.json" "TXID" moved across. Whatever
 // the bytes, the file left behind loads again as a record of kept purchases.
+#include "platform/desktop.h"
 #include "fuzz_support.h"
 #include "store/purchase_requests.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  static rt::Runtime rt(tzfuzz::quietConfig());
+  static rt::Runtime rt(tzfuzz::quietConfig(), rt::desktopParts());
   rt.log().clear();
   std::error_code ec;
   for (const auto& e : std::filesystem::directory_iterator(tzfuzz::scratchDir(), ec))

@@ -1,6 +1,7 @@
 // The desktop store's "desktop-store.json" as its start reads it: checked,
 // set aside when bad, the open purchases delivered again. Whatever the
 // bytes, nothing throws, and what was read writes back to the same ledger.
+#include "platform/desktop.h"
 #include "fuzz_support.h"
 #include "platform/standins/store_service.h"
 
@@ -12,7 +13,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     tzfuzz::require(again && *again == *l);
   }
   // The store's own start on the file, with its set-aside.
-  static rt::Runtime rt(tzfuzz::quietConfig());
+  static rt::Runtime rt(tzfuzz::quietConfig(), rt::desktopParts());
   rt.log().clear();
   std::error_code ec;
   for (const auto& e : std::filesystem::directory_iterator(tzfuzz::scratchDir(), ec))

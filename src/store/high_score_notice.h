@@ -15,7 +15,7 @@ namespace tz {
 
 class HighScoreNotice {
  public:
-  HighScoreNotice(App& app, TopSpin& top) : app_(app), top_(top) {}
+  explicit HighScoreNotice(App& app) : app_(app) {}
   // Opens the notice (one at a time); OK removes it and runs onOK, the back
   // key removes it and runs onBack.
   void show(int64_t score, Step onOK, Step onBack);
@@ -42,7 +42,6 @@ class HighScoreNotice {
   void placeFireworks(Shown& n);
   void burst(const std::weak_ptr<Shown>& weak, int k);
   App& app_;
-  TopSpin& top_;
   std::shared_ptr<Shown> notice_;
 };
 

@@ -13,7 +13,7 @@
 
 namespace tz {
 
-TopSpin::TopSpin(App& app) : app_(app), notice_(std::make_unique<HighScoreNotice>(app, *this)) {}
+TopSpin::TopSpin(App& app) : app_(app), notice_(std::make_unique<HighScoreNotice>(app)) {}
 
 TopSpin::~TopSpin() = default;
 
