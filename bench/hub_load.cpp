@@ -320,8 +320,8 @@ int burst(bool hub, int port, int n, double* ms) {
 // Acknowledged turns that a restart lost, over `turns` turns of 8 matches
 // with write faults injected (1 in 7) and the hub stopped and started again
 // on its file every 40 turns.
-// The hub program as a child, killed with SIGKILL mid-run and started again.
-pid_t startHubChild(const std::string& exe, int port, const std::string& file) {
+// The hub program as a child on `port` and `file`, its output thrown away.
+pid_t spawnHub(const std::string& exe, int port, const std::string& file) {
   pid_t pid = ::fork();
   if (pid == 0) {
     int null = ::open("/dev/null", O_RDWR);
@@ -331,6 +331,12 @@ pid_t startHubChild(const std::string& exe, int port, const std::string& file) {
             file.c_str(), static_cast<char*>(nullptr));
     ::_exit(127);
   }
+  return pid;
+}
+
+// The hub program as a child, killed with SIGKILL mid-run and started again.
+pid_t startHubChild(const std::string& exe, int port, const std::string& file) {
+  const pid_t pid = spawnHub(exe, port, file);
   // Up when it answers.
   for (int i = 0; i < 500; ++i) {
     Client probe;
@@ -603,15 +609,7 @@ struct HubProgram {
     exe = program;
     file = hubFile;
     port = freePort();
-    pid = ::fork();
-    if (pid == 0) {
-      int null = ::open("/dev/null", O_RDWR);
-      ::dup2(null, 1);
-      ::dup2(null, 2);
-      ::execl(exe.c_str(), exe.c_str(), "--hub", "--hub-port", std::to_string(port).c_str(), "--hub-file",
-              file.c_str(), static_cast<char*>(nullptr));
-      ::_exit(127);
-    }
+    pid = spawnHub(exe, port, file);
     // Up when it answers (an old file of many matches takes a while to read).
     for (int i = 0; i < 6000; ++i) {
       Client probe;

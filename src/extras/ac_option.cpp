@@ -240,18 +240,7 @@ void AcOption::backToMenu() {
 
 bool AcOption::onKeyEvent(const rt::KeyEvent& e) {
   if (e.keyName == rt::KeyName::Back) {
-    // A box of its own over the scene goes alone, and the lift of that
-    // press does nothing more.
-    if (e.phase == rt::KeyPhase::Up && boxWentOnDown_) {
-      boxWentOnDown_ = false;
-      return true;
-    }
-    boxWentOnDown_ = false;
-    if (app_.popup().OK.alone()) {
-      app_.popup().closeOK();
-      boxWentOnDown_ = e.phase == rt::KeyPhase::Down;
-      return true;
-    }
+    if (aloneBox_.take(app_, e)) return true;
     // The top overlay closes through its own back first; whatever was up,
     // the key then leaves this scene with nothing left open.
     app_.rt.stage().overlayStack().back();

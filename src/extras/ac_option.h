@@ -53,7 +53,7 @@ class AcOption : public rt::Scene {
   rt::GroupPtr content_;
   IconControl sound_, games_, feedback_, about_, close_, maker_, restore_, privacy_;
   int keyListener_ = 0;
-  bool boxWentOnDown_ = false;  // a back press's down closed a box alone
+  AloneBoxKey aloneBox_;
   bool leaving_ = false;
 };
 

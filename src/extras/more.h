@@ -40,7 +40,7 @@ class More : public rt::Scene {
   rt::GroupPtr content_;
   IconControl tips_, games_, feedback_, about_, close_;
   int keyListener_ = 0;
-  bool boxWentOnDown_ = false;  // a back press's down closed a box alone
+  AloneBoxKey aloneBox_;
   bool leaving_ = false;
   bool tipsOpened_ = false;
 };

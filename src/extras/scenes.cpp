@@ -7,6 +7,18 @@
 
 namespace tz {
 
+bool AloneBoxKey::take(App& app, const rt::KeyEvent& e) {
+  if (e.phase == rt::KeyPhase::Up && wentOnDown_) {
+    wentOnDown_ = false;
+    return true;
+  }
+  wentOnDown_ = false;
+  if (!app.popup().OK.alone()) return false;
+  app.popup().closeOK();
+  wentOnDown_ = e.phase == rt::KeyPhase::Down;
+  return true;
+}
+
 void sendFeedback(App& app) {
   if (!app.myDevice.networkConnection()) {
     app.popup().OK.show(260, 190, kNotConnectedText);

@@ -21,6 +21,17 @@ struct ExtrasPanels {
 // The feedback mail, behind the network and simulator guards.
 void sendFeedback(App& app);
 
+// The back key over a box of its own on a settings scene (a link nothing
+// opened): the box goes alone, and the lift of that press does nothing more.
+class AloneBoxKey {
+ public:
+  // True when the key was taken.
+  bool take(App& app, const rt::KeyEvent& e);
+
+ private:
+  bool wentOnDown_ = false;  // a press's down closed a box alone
+};
+
 // One round icon button of a scene: the button, the icon on it and its label.
 struct IconControl {
   rt::ButtonPtr button;
