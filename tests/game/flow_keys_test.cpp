@@ -458,5 +458,32 @@ TEST_F(FlowKeys, BuildsWithoutABackKeyLeaveTheKeysAlone) {
   EXPECT_EQ(rt->scenes().current(), "game");
 }
 
+TEST_F(FlowKeys, TheCancelledHoursAlertTakesTheBackKeyHoweverLongItWaits) {
+  makeApp(flagsFor(StoreBuild::Google), 12);
+  auto board = knownTileSet(0, 60);
+  board["MMT"] = 300;
+  writeTileSet(board);
+  enterGame();
+  online = true;
+  tz::fillStoreRecord(*app);
+  tz::startStore(*app);
+  rt->store().showsSheet = true;
+  for (int k = 0; k < 20 && !game().soloGame.extendOn; ++k) advance(500);
+  ASSERT_TRUE(game().soloGame.extendOn);
+  ASSERT_TRUE(tap(find("offer:60 min")));
+  advance(100);
+  ASSERT_EQ(top(), "purchase sheet");
+  EXPECT_TRUE(key("back"));
+  // The player reads the alert before pressing again.
+  advance(4000);
+  ASSERT_EQ(rt->native().openAlerts().size(), 1u);
+  EXPECT_EQ(top(), "alert");
+  EXPECT_TRUE(key("back"));
+  advance(1000);
+  EXPECT_TRUE(rt->native().openAlerts().empty());
+  EXPECT_EQ(rt->scenes().current(), "game");
+  EXPECT_TRUE(game().soloGame.extendOn) << "the alert's press gives the screen back";
+}
+
 }  // namespace
 }  // namespace tz::testing

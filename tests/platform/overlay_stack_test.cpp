@@ -205,6 +205,19 @@ TEST_F(Overlays, AnAlertIsAnsweredBeforeTheScreenItWasShownOver) {
   EXPECT_TRUE(stack.empty());
 }
 
+TEST_F(Overlays, AScreenOpenedUnderAnAlertStaysBelowIt) {
+  stack.push({.name = "extend"});
+  rt.native().showAlert("Cancelled", "Transaction has been cancelled.", {"OK"}, nullptr);
+  rt.native().showAlert("Second", "", {"OK"}, nullptr);
+  // The screen behind comes back while the alerts are up.
+  stack.push({.name = "extend again"});
+  EXPECT_EQ(stack.names(), (std::vector<std::string>{"extend", "extend again", "alert", "alert"}));
+  EXPECT_TRUE(stack.back());
+  EXPECT_TRUE(stack.back());
+  EXPECT_TRUE(rt.native().openAlerts().empty());
+  EXPECT_EQ(stack.top()->name, "extend again");
+}
+
 TEST_F(Overlays, AnOwnersEntriesGoWithIt) {
   stack.push({.name = "menuBox", .owner = 0});
   stack.push({.name = "gameBox", .owner = 7});

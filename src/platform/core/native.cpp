@@ -128,7 +128,7 @@ int Native::showAlert(const std::string& title, const std::string& message,
   // before the screen it was shown over.
   const int last = int(a.info.buttons.size());
   a.entry = st.overlayStack().push(
-      {.name = "alert", .back = [this, id, last] { closeAlert(id, last, true); }, .view = view});
+      {.name = "alert", .back = [this, id, last] { closeAlert(id, last, true); }, .view = view, .aboveAll = true});
   alerts_.push_back(std::move(a));
   return id;
 }

@@ -1,5 +1,7 @@
 #include "platform/core/overlay_stack.h"
 
+#include <iterator>
+
 #include <algorithm>
 
 #include "platform/core/display.h"
@@ -20,7 +22,10 @@ bool inside(const DisplayObject& o, const std::weak_ptr<DisplayObject>& w) {
 
 OverlayStack::Id OverlayStack::push(OverlayEntry e) {
   Id id = next_++;
-  entries_.push_back({id, std::move(e)});
+  auto at = entries_.end();
+  if (!e.aboveAll)
+    while (at != entries_.begin() && std::prev(at)->entry.aboveAll) --at;
+  entries_.insert(at, {id, std::move(e)});
   return id;
 }
 

@@ -28,12 +28,16 @@ struct OverlayEntry {
   OwnerId owner = 0;                                       // a scene's entries go when the scene is left
   bool passesBack = false;                                 // the back key closes it and goes on (passBack)
   std::function<void()> dismiss{};                         // closes it without its continuation (leaving)
+  // A system alert: it stays above whatever the app opens after it, as a
+  // phone's alert stays over the app's screens.
+  bool aboveAll = false;
 };
 
 class OverlayStack {
  public:
   using Id = uint64_t;  // 0: no entry
 
+  // On top, though under the open system alerts (`aboveAll`) unless it is one.
   Id push(OverlayEntry e);
   // Under every open entry: it answers the back key only once nothing else
   // covers the screen (a wait the scene itself shows, not a screen over it).
