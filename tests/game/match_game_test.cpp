@@ -38,6 +38,12 @@ class MatchGameTest : public tztest::TwoPlayers {
     EXPECT_NE(v, nullptr);
     return *v;
   }
+  // Input is on: the blocker lies at the back and the game buttons are active.
+  static bool inputOn(GameVisit& g) {
+    if (!g.gfx.blockTouch || !g.localGroup.group) return false;
+    const auto& kids = g.localGroup.group->children();
+    return !kids.empty() && kids.front() == g.gfx.blockTouch && g.btn.spin.isActive;
+  }
   std::vector<std::string> sentBy(const std::string& who) const {
     std::vector<std::string> out;
     for (const auto& [from, f] : hub.received())
@@ -418,6 +424,71 @@ TEST_F(MatchGameTest, TurnBasedMenuLeavesAndTheFileResumesWithoutAskingTheNetwor
   EXPECT_EQ(ann.app->data.SP, 4);  // not counted again
   EXPECT_EQ(ann.app->data.POM[0], 2);  // nor its powerup uses reset
   EXPECT_TRUE(again.matchGame.timerOn());
+}
+
+// The spin button tapped while a word locks a match board: the end question
+// comes when the lock ends, with the clock held, and the tap is spent there.
+TEST_F(MatchGameTest, SpinButtonTappedDuringAWordsLockAsksWhenTheLockEnds) {
+  struct Case {
+    const char* name;
+    bool realtime;
+    bool sameKindGems;   // the word's gems all of one kind: a combo award locks longer
+    int64_t tapAfterMs;  // after the word's lift
+  } cases[] = {
+      {"real-time, early in the lock", true, false, 300},
+      {"real-time, late in the lock", true, false, 1000},
+      {"real-time, inside a combo award", true, true, 1500},
+      {"turn-based, early in the lock", false, false, 300},
+      {"turn-based, late in the lock", false, false, 1000},
+      {"turn-based, inside a combo award", false, true, 1500},
+  };
+  const std::string question = "Are you sure you want to end this game and submit your score now?";
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TearDown();
+    SetUp();
+    if (c.realtime) {
+      googleRoom();
+      nextOnBoth();
+    } else {
+      applePlayers();
+      annsTurn(0);
+    }
+    GameVisit& g = visit(ann);
+    ASSERT_TRUE(g.matchGame.isOn);
+    const std::string word = "CAT";
+    for (int i = 1; i <= 3; ++i) g.board.setLetter(i, tztest::letterIndex(word[size_t(i - 1)]));
+    ann.app->myDict.insert(word);
+    if (c.sameKindGems)
+      for (int t : {1, 2, 3}) g.board.setCombo(t, 1);
+    for (int t = 0; t < 3000 && !inputOn(g); t += 20) both(20);
+    ASSERT_TRUE(inputOn(g)) << "input is on before the word";
+    tztest::dragThrough(*ann.rt, g, {1, 2, 3});
+    ASSERT_EQ(g.word.usedWords().back(), "CAT");
+    both(c.tapAfterMs);
+    ASSERT_FALSE(inputOn(g)) << "the tap lands inside the word's lock";
+    const rt::Point spin = g.btn.spin.button->localToContent({0, 0});
+    ASSERT_TRUE(ann.tapAt(spin.x, spin.y));
+    EXPECT_FALSE(ann.shows(question)) << "not while the board is locked";
+    int64_t waited = 0;
+    for (; waited < 8000 && !ann.shows(question); waited += 20) both(20);
+    ASSERT_TRUE(ann.shows(question)) << "the tap acts once the lock ends";
+    EXPECT_FALSE(g.matchGame.timerOn()) << "the question holds the match clock";
+    const std::optional<int64_t> left = g.matchGame.time();
+    both(2000);
+    EXPECT_EQ(g.matchGame.time(), left);
+    // NO: the board plays on and the tap that was kept is spent.
+    auto no = ann.app->popup().YesNo.no;
+    ASSERT_TRUE(no);
+    const rt::Point at = no->localToContent({0, 0});
+    ann.tapAt(at.x, at.y);
+    both(200);
+    EXPECT_FALSE(ann.shows(question));
+    EXPECT_TRUE(g.matchGame.timerOn());
+    EXPECT_FALSE(g.matchGame.ended);
+    both(1500);
+    EXPECT_FALSE(ann.shows(question)) << "the kept tap asks once";
+  }
 }
 
 // A match board saved at a chest's count comes back with its dots dimmed,
