@@ -86,7 +86,7 @@ TEST_F(FlowKeys, EachPressClosesTheTopOverlayAndTheScreenBelowTakesTapsAgain) {
        [this] {
          app->module<tz::Shop>().offerSpecial(nullptr, game().localGroup.group);
        },
-       "offer", [this] { return !app->module<tz::Shop>().specialOpen && game().localGroup.alpha() == 1; }, {}},
+       "offer", [this] { return !app->module<tz::Shop>().specialOpen() && game().localGroup.alpha() == 1; }, {}},
       {"stats panel", [this] { ASSERT_TRUE(tap(game().btn.showStats.button)); }, "statsPanel",
        [this] {
          return !app->module<tz::Stats>().statsOpen() && !find("statsPanel") &&

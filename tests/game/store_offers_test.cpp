@@ -28,7 +28,7 @@ class OfferTest : public tztest::StoreFixture {
   }
   bool isOpen(Which w) {
     tz::Shop& s = shop();
-    bool flags[] = {s.specialOpen, s.swapOpen, s.symbolOpen, s.vowelOpen, s.tileOpen};
+    bool flags[] = {s.specialOpen(), s.swapOpen(), s.symbolOpen(), s.vowelOpen(), s.tileOpen()};
     return flags[w];
   }
   static int product(Which w) {
