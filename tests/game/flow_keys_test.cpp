@@ -185,10 +185,10 @@ TEST_F(FlowKeys, TheEndScreenWaitsForItsStarsThenLeaves) {
   playBoard(32001);
   ASSERT_TRUE(tap(game().btn.spin.button));
   ASSERT_TRUE(tap(app->popup().YesNo.yes));
-  ASSERT_TRUE(game().userStats.isOn);
+  ASSERT_TRUE(game().userStats.isOn());
   EXPECT_EQ(top(), "end screen");
   EXPECT_TRUE(key("back"));
-  EXPECT_TRUE(game().userStats.isOn) << "nothing while the stars light";
+  EXPECT_TRUE(game().userStats.isOn()) << "nothing while the stars light";
   advance(3000);
   back();
   EXPECT_EQ(rt->scenes().current(), "menu");
