@@ -199,7 +199,6 @@ void UserStats::rateAchievements(int n) {
 }
 
 void UserStats::endGame(bool) {
-  isOn = true;
   g.localGroup.setAlpha(0);
   g.showAward.stopTraceSound(true);
   btnActive = false;
@@ -240,7 +239,7 @@ void UserStats::endGame(bool) {
 }
 
 void UserStats::growStar(int i, int n) {
-  if (!isOn || !litStar) return;
+  if (!isOn() || !litStar) return;
   auto& parts = app.rt.particles();
   for (int j = 1; j <= 4; ++j)
     if (parts.hasEmitter(explosion(i, j))) parts.start(explosion(i, j));
@@ -258,7 +257,7 @@ void UserStats::growStar(int i, int n) {
 }
 
 void UserStats::shrinkStar(int i, int n) {
-  if (!isOn || !litStar) return;
+  if (!isOn() || !litStar) return;
   if (n > 1) myStars[size_t(i)]->setFrame(1);
   rt::Tween shrink;
   shrink.time = 150;
@@ -275,7 +274,7 @@ void UserStats::shrinkStar(int i, int n) {
 }
 
 void UserStats::starsDone(int n) {
-  if (!isOn) return;
+  if (!isOn()) return;
   btnActive = true;
   setAlpha(overlayElement[6], 1);
   dropObject(litStar);
@@ -287,7 +286,7 @@ void UserStats::starsDone(int n) {
 }
 
 bool UserStats::goNext() {
-  if (!btnActive || !isOn) return true;
+  if (!btnActive || !isOn()) return true;
   g.changeScene.GCPost();
   removeNow();
   g.nextBoard.chooseTiles();
@@ -301,6 +300,8 @@ void UserStats::reachWealth(int level) {
   wealth_ = level;
   app.data.WL = level;
 }
+
+bool UserStats::isOn() const { return app.rt.stage().overlayStack().contains(entry_); }
 
 void UserStats::dropScreen() {
   app.rt.stage().overlayStack().pop(entry_);
@@ -317,7 +318,6 @@ void UserStats::dropScreen() {
 
 void UserStats::removeNow() {
   dropScreen();
-  isOn = false;
   btnActive = false;
 }
 

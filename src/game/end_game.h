@@ -39,7 +39,8 @@ class UserStats : public GamePart {
   // The wealth level reached so far; a higher level is recorded.
   int wealth() const { return wealth_; }
   void reachWealth(int level);
-  bool isOn = false;       // the end screen is up
+  // The end screen is up: its entry is on the overlay stack.
+  bool isOn() const;
   bool btnActive = false;  // NEW GAME may be pressed
   int stars = 0;           // the rating of the board on the end screen
 

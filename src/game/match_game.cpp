@@ -99,7 +99,6 @@ void MatchGame::leaveScene() {
   dropScreen(screen);
   dropScreen(waiting);
   dropScreen(waitGroup);
-  playersShowing = resultGroupShowing = waitGroupShowing = false;
   if (indicatorOn_) setIndicator(false);
   setCheckStatus(false);
 }
@@ -221,6 +220,17 @@ void MatchGame::checkingBack() {
   if (handshake) app.rt.native().setActivityIndicator(false);
 }
 
+bool MatchGame::playersShowing() const {
+  return screen && screen->name == "match:vs" && app.rt.stage().overlayStack().contains(screenEntry_);
+}
+
+bool MatchGame::resultGroupShowing() const {
+  return screen && (screen->name == "match:result" || screen->name == "match:status") &&
+         app.rt.stage().overlayStack().contains(screenEntry_);
+}
+
+bool MatchGame::waitGroupShowing() const { return app.rt.stage().overlayStack().contains(waitGroupEntry_); }
+
 rt::OverlayStack::Id& MatchGame::entryOf(rt::GroupPtr& grp) {
   return &grp == &waiting ? waitingEntry_ : &grp == &waitGroup ? waitGroupEntry_ : screenEntry_;
 }
@@ -287,17 +297,14 @@ void MatchGame::tapAnywhere(rt::Group* grp, std::function<void()> fn, float x, f
 }
 
 void MatchGame::removePlayers() {
-  playersShowing = false;
   dropScreen(screen);
 }
 
 void MatchGame::removeResultGroup() {
-  resultGroupShowing = false;
   dropScreen(screen);
 }
 
 void MatchGame::removeWaitGroup() {
-  waitGroupShowing = false;
   dropScreen(waitGroup);
 }
 
@@ -356,7 +363,6 @@ void MatchGame::putBoard(bool special) {
   MatchSetRecord& r = g.matchSet;
   g.soloGame.removeIntro();
   dropScreen(screen);  // nothing of a match screen stays over the board
-  playersShowing = resultGroupShowing = false;
   setIndicator(false);
   g.localGroup.setAlpha(1);
   g.touchGroup.endTouchNow();
@@ -467,7 +473,6 @@ void MatchGpgs::showplayers(bool host) {
   m.isHost = host;
   app.myMatch.extra["isHost"] = false;
   m.opName = session_->protocol().opName();
-  m.playersShowing = true;
   if (m.newGame && host) {
     prepare();
     m.newGame = false;
@@ -569,8 +574,6 @@ void MatchGpgs::showOver() {
   app.popup().closeYesNo();
   g.events.matchEnded.emit();
   if (session_) session_->endLocal(g.coins.currentPayout());
-  m.resultGroupShowing = false;
-  m.waitGroupShowing = false;
   m.stopTwinkles();
   if (session_ && session_->protocol().opFinished())
     m.showResult();
@@ -583,7 +586,6 @@ void MatchGpgs::showWait() {
   GameVisit& g = m.g;
   App& app = m.app;
   const int64_t mine = g.coins.currentPayout();
-  m.waitGroupShowing = true;
   m.dropScreen(m.waitGroup);
   m.waitGroup = m.newScreen("match:wait");
   m.cover(m.waitGroup, [this] {
@@ -628,7 +630,7 @@ void MatchGpgs::showWait() {
 void MatchGpgs::opDone() {
   MatchGame& m = m_;
   m.opScore = session_->protocol().opScore();
-  if (m.waitGroupShowing) {
+  if (m.waitGroupShowing()) {
     if (m.g.txt.quitQ) m.app.popup().closeYesNo();
     m.g.txt.quitQ = false;
     m.removeWaitGroup();
@@ -643,8 +645,6 @@ void MatchGpgs::leaveRoom() {
 void MatchGame::showResult() {
   const int64_t mine = g.coins.currentPayout();
   if (gpgs.session_) opScore = gpgs.session_->protocol().opScore();
-  waitGroupShowing = false;
-  resultGroupShowing = true;
   openScreen("match:result", &MatchGame::removeResultGroup);
   rt::Group* grp = screen.get();
   const float cy = g.screen.H / 2;
@@ -798,7 +798,7 @@ void MatchGc::onSavedChecked(const LoadAnswerView& a) {
   m.opIndex = r.OP;
   if (!saveMatchSet(m.app, r)) m.app.log("matchSet.json: save failed");
   // The players screen was for an opponent the first turn does not have.
-  if (m.playersShowing && r.OPA == "TBD") {
+  if (m.playersShowing() && r.OPA == "TBD") {
     m.removePlayers();
     loadNow();
   }
@@ -943,7 +943,6 @@ void MatchGc::showPlayer(const std::string& name1, const std::string& name2) {
   GameVisit& g = m.g;
   g.localGroup.setAlpha(0);
   m.openScreen("match:vs", &MatchGame::removePlayers);
-  m.playersShowing = true;
   const float cy = g.screen.H / 2;
   rt::Group* grp = m.screen.get();
   m.line(grp, name1, cy - 40, 16);
@@ -987,7 +986,6 @@ void MatchGc::gameOver() {
   m.userScore = r.CPO;
   m.stopTwinkles();
   app.popup().closeYesNo();
-  m.waitGroupShowing = false;
   g.events.matchEnded.emit();
   rt::NetClient* c = matchnet::client(app);
   if (!c || !c->connected() || m.userID.empty()) {
@@ -1014,7 +1012,6 @@ void MatchGc::showOver() {
   GameVisit& g = m.g;
   g.localGroup.setAlpha(0);
   m.openScreen("match:result", &MatchGame::removeResultGroup);
-  m.resultGroupShowing = true;
   rt::Group* grp = m.screen.get();
   const float cy = g.screen.H / 2;
   if (m.status == matchnet::MatchStatus::Ended || m.opAlias != "TBD") {
@@ -1069,7 +1066,6 @@ void MatchGc::statusUpdate(StatusScreen status, bool removable) {
   }
   // The back key closes it as a result screen, without the removal.
   m.openScreen("match:status", &MatchGame::removeResultGroup);
-  m.resultGroupShowing = true;
   rt::Group* grp = m.screen.get();
   const float cy = g.screen.H / 2;
   m.line(grp, title, cy - 40, 16);

@@ -163,9 +163,11 @@ class MatchGame : public GamePart {
   // The real-time handshake runs. It or the indicator puts the
   // "match:checking" entry under the stack (setIndicator, setCheckStatus).
   bool checkStatusOn = false;
-  bool playersShowing = false, resultGroupShowing = false;
-  // True while the real-time wait screen is up.
-  bool waitGroupShowing = false;
+  // Which screen is up, asked of its entry on the overlay stack: the
+  // players ("match:vs"), a result or status screen, the real-time wait.
+  bool playersShowing() const;
+  bool resultGroupShowing() const;
+  bool waitGroupShowing() const;
   // The game has ended on this device (the local-end marker): set once by
   // the first end, whatever path reaches it.
   bool ended = false;

@@ -330,7 +330,7 @@ void PowerUp::close() {
   after(10, [this] {
     if (g.touchGroup.awardCount() == 0) g.resumeClock();
     // A flip keeps input off until it has finished.
-    if (flipping_) return;
+    if (flipping()) return;
     g.touchGroup.resumeTouchNow();
     // A pick leaves the game buttons to its strip until it finishes.
     if (pick_ != Pick::None)
@@ -418,7 +418,7 @@ bool PowerUp::charge(PowerId id) {
 }
 
 bool PowerUp::startPowerup(PowerId id) {
-  if (!ready || pick_ != Pick::None || flipping_) return false;
+  if (!ready || pick_ != Pick::None || flipping()) return false;
   if (!g.userStats.tileReady()) {
     g.helpBox.show(220, 170, kSpinFirst);
     return false;
@@ -533,7 +533,7 @@ void PowerUp::litTile(int tile, bool lit) {
 
 void PowerUp::tileS() {
   if (pick_ == Pick::S) return;  // one S on offer at a time; the store owes the rest
-  if (g.hasLeft() || pick_ != Pick::None || flipping_ || ready) {
+  if (g.hasLeft() || pick_ != Pick::None || flipping() || ready) {
     // Not now: the store keeps it for the next ready board.
     if (!g.hasLeft()) after(500, [this] { tileS(); });
     return;
@@ -846,12 +846,13 @@ void PowerUp::finishS(int tile) {
 
 // ---------------------------------------------------------------- flips
 
+bool PowerUp::flipping() const { return app.rt.stage().overlayStack().contains(flipEntry_); }
+
 void PowerUp::flipV() { startFlip(true); }
 void PowerUp::flipH() { startFlip(false); }
 
 void PowerUp::startFlip(bool vertical) {
   if (!startPowerup(vertical ? PowerId::TopFlip : PowerId::SideFlip)) return;
-  flipping_ = true;
   flipVertical_ = vertical;
   // Nothing below takes a tap until the flip has finished; the back key waits too.
   flipEntry_ = app.rt.stage().overlayStack().push(
@@ -939,7 +940,6 @@ void PowerUp::finishFlip() {
   for (auto& c : copies_) dropObject(c);
   copies_.clear();
   setAlpha(g.board.tileGroup(), 1);
-  flipping_ = false;
   app.rt.stage().overlayStack().pop(flipEntry_);
   flipEntry_ = 0;
   g.touchGroup.resumeTouchNow();

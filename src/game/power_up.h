@@ -78,7 +78,7 @@ class PowerUp : public GamePart {
 
   bool ready = false;  // the panel, or the gem store opened from it, is up
   // A flip runs: input stays off until it has finished, whoever resumes it.
-  bool running() const { return flipping_; }
+  bool running() const { return flipping(); }
   Power power;
 
   // What a card does when tapped, fixed when the panel is built.
@@ -134,7 +134,8 @@ class PowerUp : public GamePart {
   uint64_t pickEntry_ = 0;     // its entry on the overlay stack until it is made
   int first_ = 0;       // the tile picked first
   bool sTaken_ = false; // the S tile's pick has been made
-  bool flipping_ = false;
+  // A flip runs while its entry is on the overlay stack.
+  bool flipping() const;
   bool flipVertical_ = true;
   std::string instruction_;
   float instrW_ = 200, instrH_ = 170;

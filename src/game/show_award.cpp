@@ -419,9 +419,13 @@ void ShowAward::openChest(int m) {
   overlayToFront();
 }
 
+bool ShowAward::letterBonusOpen() const {
+  const rt::OverlayEntry* e = app.rt.stage().overlayStack().find(entry_);
+  return e && e->name == "letterBonusOverlay";
+}
+
 void ShowAward::closeLetterBonus() {
-  if (!bonusOpen_) return;
-  bonusOpen_ = false;
+  if (!letterBonusOpen()) return;
   app.rt.stage().overlayStack().pop(entry_);
   entry_ = 0;
   if (bonusGroup) bonusGroup->removeSelf();
@@ -471,7 +475,6 @@ void ShowAward::letterbonus() {
   auto b = transparentButton(grp, W / 2, H / 2, 480, 360, [this](rt::Button&) { closeLetterBonus(); });
   b->name = "letterBonusClose";
 
-  bonusOpen_ = true;
   entry_ = app.rt.stage().overlayStack().push({.name = "letterBonusOverlay",
                                                 .back = g.hold([this] { closeLetterBonus(); }),
                                                 .view = bonusGroup,
@@ -490,7 +493,6 @@ void ShowAward::removeOverlay() {
   if (bonusGroup) bonusGroup->removeSelf();
   bonusGroup = nullptr;
   g.gfx.pickSheet = nullptr;
-  bonusOpen_ = false;
 }
 
 }  // namespace tz

@@ -68,7 +68,8 @@ class ShowAward : public GamePart {
   void stopTraceSound(bool allSound = false);
   bool multiAudio() const { return multiAudio_; }
   rt::GroupPtr bonusGroup, comboGroup;
-  bool letterBonusOpen() const { return bonusOpen_; }
+  // The overlay's entry on the stack is the letter bonus's.
+  bool letterBonusOpen() const;
   bool chestOpen() const { return chest_ != nullptr; }
 
  private:
@@ -91,7 +92,6 @@ class ShowAward : public GamePart {
   bool matchRunningOut();
   void endMatchGame();
   std::shared_ptr<ChestOverlay> chest_;  // the chest overlay that is up
-  bool bonusOpen_ = false;                // the letter-bonus overlay is up
   uint64_t entry_ = 0;                    // the overlay's entry on the stack
 };
 

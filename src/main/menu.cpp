@@ -135,7 +135,6 @@ void Menu::exit() {
     friendPanel.skipButton.reset();
   }
   removeStatsSubMenu();
-  statsMenuOpen = false;
   // The view fades out with the scene and goes with its purge.
   view.reset();
   rectSheet_.reset();
@@ -340,7 +339,6 @@ void Menu::shareByMail() {
 void Menu::showStats() {
   hideMenuButtons();
   if (app_.storeBuild.statsSubMenu()) {
-    statsMenuOpen = true;
     buildStatsSubMenu();
   } else {
     app_.module<Stats>().show(0, [this] { showMenuButtons(); });
@@ -371,7 +369,6 @@ void Menu::buildStatsSubMenu() {
 
   statsMenuClose = [this] {
     removeStatsSubMenu();
-    statsMenuOpen = false;
     showMenuButtons();
   };
   rt::ButtonLook closeLook;
@@ -391,7 +388,6 @@ void Menu::buildStatsSubMenu() {
 
   auto returnStep = [this] {
     if (statsSubMenu) statsSubMenu->alpha = 1;
-    statsMenuOpen = true;
   };
   auto addRow = [&](const std::string& label, float y, rt::SheetPtr iconSheet, int frame,
                     std::function<void()> action) {
@@ -422,6 +418,8 @@ void Menu::buildStatsSubMenu() {
     app_.module<Stats>().choice(0, returnStep);
   });
 }
+
+bool Menu::statsMenuOpen() const { return app_.rt.stage().overlayStack().contains(statsMenuEntry_); }
 
 void Menu::removeStatsSubMenu() {
   app_.rt.stage().overlayStack().pop(statsMenuEntry_);

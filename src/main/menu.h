@@ -55,7 +55,8 @@ class Menu {
 
   // The Google stats sub-menu.
   rt::GroupPtr statsSubMenu;
-  bool statsMenuOpen = false;
+  // Up while its entry is on the overlay stack.
+  bool statsMenuOpen() const;
   Step statsMenuClose;
 
   // The scene's objects while the menu is built (empty otherwise).

@@ -538,6 +538,11 @@ void Shop::swapCloseNow() { offers_->close(ShopOffers::kSwap); }
 void Shop::symbolCloseNow() { offers_->close(ShopOffers::kSymbol); }
 void Shop::vowelCloseNow() { offers_->close(ShopOffers::kVowel); }
 void Shop::tileCloseNow() { offers_->close(ShopOffers::kTile); }
+bool Shop::specialOpen() const { return offers_->isOpen(ShopOffers::kSpecial); }
+bool Shop::swapOpen() const { return offers_->isOpen(ShopOffers::kSwap); }
+bool Shop::symbolOpen() const { return offers_->isOpen(ShopOffers::kSymbol); }
+bool Shop::vowelOpen() const { return offers_->isOpen(ShopOffers::kVowel); }
+bool Shop::tileOpen() const { return offers_->isOpen(ShopOffers::kTile); }
 
 // ------------------------------------------------------------ requests
 

@@ -80,8 +80,12 @@ class Shop {
   void symbolCloseNow();
   void vowelCloseNow();
   void tileCloseNow();
-  bool specialOpen = false, swapOpen = false, symbolOpen = false, vowelOpen = false,
-       tileOpen = false;
+  // Each offer is up while its entry is on the overlay stack.
+  bool specialOpen() const;
+  bool swapOpen() const;
+  bool symbolOpen() const;
+  bool vowelOpen() const;
+  bool tileOpen() const;
 
   // --- requests
   // The hour (product 11). The caller sets myIAP.bought60min false and

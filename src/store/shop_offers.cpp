@@ -134,24 +134,18 @@ void layoutPower(const OfferLayout& L, int which, const OfferTexts& t,
 
 }  // namespace
 
-bool& ShopOffers::openFlag(int which) {
-  switch (which) {
-    case kSpecial: return shop_.specialOpen;
-    case kSwap: return shop_.swapOpen;
-    case kSymbol: return shop_.symbolOpen;
-    case kVowel: return shop_.vowelOpen;
-    default: return shop_.tileOpen;
-  }
+bool ShopOffers::isOpen(int which) const {
+  const uint64_t entry = offers_[which].entry;
+  return entry != 0 && app_.rt.stage().overlayStack().contains(entry);
 }
 
 void ShopOffers::open(int which, Step resumeTimer, Step tileS, rt::GroupPtr hides) {
   App& app = app_;
-  if (openFlag(which)) return;
+  if (isOpen(which)) return;
   if (hides) hides->alpha = 0;
 
   Offer& o = offers_[which];
   o.hides = std::move(hides);
-  openFlag(which) = true;
   o.resumeTimer = std::move(resumeTimer);
   o.tileS = std::move(tileS);
   o.failed = false;
@@ -195,7 +189,7 @@ void ShopOffers::open(int which, Step resumeTimer, Step tileS, rt::GroupPtr hide
 void ShopOffers::buyNow(int which) {
   App& app = app_;
   Offer& o = offers_[which];
-  if (!openFlag(which) || !o.yesActive || o.failed) return;
+  if (!isOpen(which) || !o.yesActive || o.failed) return;
   app.rt.native().setActivityIndicator(true);
   PurchaseMember m;
   m.product = kProduct[which];
@@ -219,7 +213,7 @@ void ShopOffers::buyNow(int which) {
 void ShopOffers::failed(int which) {
   App& app = app_;
   app.rt.native().setActivityIndicator(false);
-  if (!openFlag(which)) return;
+  if (!isOpen(which)) return;
   Offer& o = offers_[which];
   o.failed = true;
   auto& e = o.element;
@@ -261,8 +255,7 @@ void ShopOffers::failed(int which) {
 
 void ShopOffers::close(int which) {
   App& app = app_;
-  bool& flag = openFlag(which);
-  if (!flag) return;
+  if (!isOpen(which)) return;
   Offer& o = offers_[which];
   o.yesActive = false;
   app.rt.stage().overlayStack().pop(o.entry);
@@ -286,7 +279,6 @@ void ShopOffers::close(int which) {
   o.resumeTimer = nullptr;
   o.tileS = nullptr;
   runStep(resume);
-  flag = false;
   app.rt.native().setActivityIndicator(false);
 }
 

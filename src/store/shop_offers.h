@@ -20,6 +20,8 @@ class ShopOffers {
   void open(int which, Step resumeTimer, Step tileS, rt::GroupPtr hides);
   // Does nothing unless that offer is up.
   void close(int which);
+  // Up while its entry is on the overlay stack.
+  bool isOpen(int which) const;
 
  private:
   // One offer panel: its numbered elements, its YES/NO sheet, the owner of
@@ -38,8 +40,6 @@ class ShopOffers {
   };
   void buyNow(int which);
   void failed(int which);
-  // The open flag on Shop (shop.specialOpen ...).
-  bool& openFlag(int which);
 
   App& app_;
   Shop& shop_;

@@ -176,7 +176,7 @@ TEST_F(FlowClock, WithoutPurchasesALongBoardEndsStraightAway) {
   startBoard(0, 2100, flagsFor(StoreBuild::Google, Edition::Standard, false));
   runOut();
   EXPECT_FALSE(game().soloGame.extendOn);
-  EXPECT_TRUE(game().userStats.isOn) << "the end screen";
+  EXPECT_TRUE(game().userStats.isOn()) << "the end screen";
   ASSERT_TRUE(pressNewGame());
   EXPECT_EQ(ended(), 1);
 }

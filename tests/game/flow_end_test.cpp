@@ -41,7 +41,7 @@ class FlowEnd : public FlowFixture {
   void endBoard() {
     ASSERT_TRUE(tap(game().btn.spin.button));
     ASSERT_TRUE(tap(app->popup().YesNo.yes));
-    ASSERT_TRUE(game().userStats.isOn);
+    ASSERT_TRUE(game().userStats.isOn());
   }
   // Stars lit on the end screen.
   int litStars() {
@@ -128,7 +128,7 @@ TEST_F(FlowEnd, NewGameWaitsForTheStarsAndDealsOnce) {
   const double games = app->data.SP;
   endBoard();
   ASSERT_TRUE(tap(find("NEW GAME")));
-  EXPECT_TRUE(game().userStats.isOn) << "ignored while the stars light";
+  EXPECT_TRUE(game().userStats.isOn()) << "ignored while the stars light";
   EXPECT_EQ(app->data.SP, games);
   advance(2350);
   EXPECT_FALSE(game().userStats.btnActive);
@@ -141,7 +141,7 @@ TEST_F(FlowEnd, NewGameWaitsForTheStarsAndDealsOnce) {
   ASSERT_TRUE(tap(button));
   tap(button);
   game().userStats.goNext();
-  EXPECT_FALSE(game().userStats.isOn);
+  EXPECT_FALSE(game().userStats.isOn());
   EXPECT_FALSE(find("endScreen"));
   EXPECT_EQ(app->data.SP, games + 1);
   settleInput();

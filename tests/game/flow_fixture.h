@@ -66,7 +66,7 @@ class FlowFixture : public tztest::HeadlessAppFixture {
   // Waits for the end screen's stars, then presses NEW GAME.
   bool pressNewGame() {
     GameVisit& g = game();
-    if (!g.userStats.isOn) return false;
+    if (!g.userStats.isOn()) return false;
     for (int k = 0; k < 50 && !g.userStats.btnActive; ++k) advance(100);
     return tap(find("NEW GAME"));
   }

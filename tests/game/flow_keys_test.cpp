@@ -86,7 +86,7 @@ TEST_F(FlowKeys, EachPressClosesTheTopOverlayAndTheScreenBelowTakesTapsAgain) {
        [this] {
          app->module<tz::Shop>().offerSpecial(nullptr, game().localGroup.group);
        },
-       "offer", [this] { return !app->module<tz::Shop>().specialOpen && game().localGroup.alpha() == 1; }, {}},
+       "offer", [this] { return !app->module<tz::Shop>().specialOpen() && game().localGroup.alpha() == 1; }, {}},
       {"stats panel", [this] { ASSERT_TRUE(tap(game().btn.showStats.button)); }, "statsPanel",
        [this] {
          return !app->module<tz::Stats>().statsOpen() && !find("statsPanel") &&
@@ -185,10 +185,10 @@ TEST_F(FlowKeys, TheEndScreenWaitsForItsStarsThenLeaves) {
   playBoard(32001);
   ASSERT_TRUE(tap(game().btn.spin.button));
   ASSERT_TRUE(tap(app->popup().YesNo.yes));
-  ASSERT_TRUE(game().userStats.isOn);
+  ASSERT_TRUE(game().userStats.isOn());
   EXPECT_EQ(top(), "end screen");
   EXPECT_TRUE(key("back"));
-  EXPECT_TRUE(game().userStats.isOn) << "nothing while the stars light";
+  EXPECT_TRUE(game().userStats.isOn()) << "nothing while the stars light";
   advance(3000);
   back();
   EXPECT_EQ(rt->scenes().current(), "menu");

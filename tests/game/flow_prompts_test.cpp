@@ -70,15 +70,15 @@ TEST_F(Prompts, TheHintGoesWhenTheClockRunsOut) {
   g.word.resume(88, used);
   tztest::dragThrough(*rt, g, {6, 7, 8});
   ASSERT_TRUE(showsText("Tap here to use Powerups!"));
-  for (int k = 0; k < 140 && !g.soloGame.extendOn && !g.userStats.isOn; ++k) advance(500);
-  ASSERT_TRUE(g.soloGame.extendOn || g.userStats.isOn);
+  for (int k = 0; k < 140 && !g.soloGame.extendOn && !g.userStats.isOn(); ++k) advance(500);
+  ASSERT_TRUE(g.soloGame.extendOn || g.userStats.isOn());
   EXPECT_FALSE(showsText("Tap here to use Powerups!"));
   EXPECT_FALSE(rt->stage().overlayStack().has("hint"));
   if (g.soloGame.extendOn) {
     ASSERT_TRUE(tap(find("NO THANKS")));
   }
   advance(500);
-  ASSERT_TRUE(g.userStats.isOn);
+  ASSERT_TRUE(g.userStats.isOn());
   EXPECT_FALSE(showsText("Tap here to use Powerups!"));
 }
 

@@ -179,7 +179,7 @@ TEST_F(MatchGameTest, RealtimeHappyPathToBothResultScreens) {
   // Each side compares its own final score with the other's.
   for (const char* s : {"YOU WON!!", "You: 1,200", "Bob: 900"}) EXPECT_TRUE(ann.shows(s)) << s;
   for (const char* s : {"YOU LOST", "You: 900", "Ann: 1,200"}) EXPECT_TRUE(bob.shows(s)) << s;
-  EXPECT_TRUE(a.matchGame.resultGroupShowing);
+  EXPECT_TRUE(a.matchGame.resultGroupShowing());
   EXPECT_TRUE(ann.rt->particles().hasEmitter("Fireworks1"));
   EXPECT_FALSE(bob.rt->particles().hasEmitter("Fireworks1"));
   // Done: back to the lobby, the room left.
@@ -207,7 +207,7 @@ TEST_F(MatchGameTest, RealtimeEarlyEndWaitsThenTheFinalScoreReplacesTheWaitScree
   // Below the opponent's last score: lost already, but still waiting.
   for (const char* s : {"YOU LOST", "You: 400", "Bob: 5,000*", "* Still waiting for the final score."})
     EXPECT_TRUE(ann.shows(s)) << s;
-  EXPECT_TRUE(a.matchGame.waitGroupShowing);
+  EXPECT_TRUE(a.matchGame.waitGroupShowing());
   // Quit, then NO: the wait screen stays.
   ASSERT_TRUE(ann.tap("match:quit"));
   EXPECT_TRUE(ann.shows("Do you want to quit without waiting for the final score from Bob?"));
@@ -222,7 +222,7 @@ TEST_F(MatchGameTest, RealtimeEarlyEndWaitsThenTheFinalScoreReplacesTheWaitScree
   both(1500);
   // The question goes with the wait screen; the result is built once.
   EXPECT_FALSE(a.txt.quitQ);
-  EXPECT_FALSE(a.matchGame.waitGroupShowing);
+  EXPECT_FALSE(a.matchGame.waitGroupShowing());
   EXPECT_TRUE(ann.shows("Bob: 6,000"));
   EXPECT_TRUE(bob.shows("YOU WON!!"));
   // A late "opscore" never lowers the final score.
@@ -873,13 +873,13 @@ TEST_F(MatchGameTest, MatchScreensAreOnTheOverlayStackAndBackLeadsToTheLobby) {
   // Bob ends first: his wait screen, with the quit question over it.
   GameVisit& b = visit(bob);
   b.matchGame.endLocal();
-  ASSERT_TRUE(b.matchGame.waitGroupShowing);
+  ASSERT_TRUE(b.matchGame.waitGroupShowing());
   EXPECT_TRUE(bob.rt->stage().overlayStack().has("match:wait"));
   ASSERT_TRUE(bob.tap("match:quit"));
   ASSERT_TRUE(b.txt.quitQ);
   ASSERT_TRUE(bob.rt->stage().overlayStack().back());  // the question first
   EXPECT_FALSE(b.txt.quitQ);
-  EXPECT_TRUE(b.matchGame.waitGroupShowing);
+  EXPECT_TRUE(b.matchGame.waitGroupShowing());
   ASSERT_TRUE(bob.rt->stage().overlayStack().back());
   both(600);
   EXPECT_EQ(bob.scene(), "matchGPGS");

@@ -373,7 +373,7 @@ TEST_F(MenuTest, VolumeStepsStayWithinZeroAndOne) {
 TEST_F(MenuTest, GoogleStatsSubMenuAndTheBackKeyChain) {
   tz::Menu& m = startMenu(flagsFor(StoreBuild::Google));
   tap(m.iconButtons["stats"]);
-  EXPECT_TRUE(m.statsMenuOpen);
+  EXPECT_TRUE(m.statsMenuOpen());
   EXPECT_TRUE(showsText("MY STATS"));
   EXPECT_TRUE(showsText("GOOGLE PLAY"));
   EXPECT_EQ(m.mainButtons[0]->alpha, 0);
@@ -385,10 +385,10 @@ TEST_F(MenuTest, GoogleStatsSubMenuAndTheBackKeyChain) {
   key("back");
   EXPECT_FALSE(app->module<tz::Stats>().statsOpen());
   EXPECT_FALSE(find("statsPanel"));
-  EXPECT_TRUE(m.statsMenuOpen);
+  EXPECT_TRUE(m.statsMenuOpen());
   EXPECT_EQ(m.statsSubMenu->alpha, 1);
   key("back");
-  EXPECT_FALSE(m.statsMenuOpen);
+  EXPECT_FALSE(m.statsMenuOpen());
   EXPECT_EQ(m.mainButtons[0]->alpha, 1);
   EXPECT_FALSE(m.statsSubMenu);
   EXPECT_TRUE(rt->native().openAlerts().empty());
@@ -410,7 +410,7 @@ TEST_F(MenuTest, GooglePlayPanelReturnsToTheSubMenu) {
   tap(find("choice:close"));
   EXPECT_FALSE(app->module<tz::Stats>().choiceOpen());
   EXPECT_EQ(m.statsSubMenu->alpha, 1);
-  EXPECT_TRUE(m.statsMenuOpen);
+  EXPECT_TRUE(m.statsMenuOpen());
   // Back with the Google Play panel up shows the sub-menu again.
   tap(google);
   ASSERT_TRUE(app->module<tz::Stats>().choiceOpen());
@@ -424,7 +424,7 @@ TEST_F(MenuTest, GooglePlayPanelReturnsToTheSubMenu) {
   for (auto& c : m.statsSubMenu->children())
     if (c->name == "statsSubMenu:close") close = std::static_pointer_cast<rt::Button>(c);
   tap(close);
-  EXPECT_FALSE(m.statsMenuOpen);
+  EXPECT_FALSE(m.statsMenuOpen());
   EXPECT_EQ(m.mainButtons[1]->alpha, 1);
   EXPECT_EQ(m.iconButtons["sms"]->alpha, 0);
 }

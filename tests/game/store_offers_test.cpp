@@ -28,7 +28,7 @@ class OfferTest : public tztest::StoreFixture {
   }
   bool isOpen(Which w) {
     tz::Shop& s = shop();
-    bool flags[] = {s.specialOpen, s.swapOpen, s.symbolOpen, s.vowelOpen, s.tileOpen};
+    bool flags[] = {s.specialOpen(), s.swapOpen(), s.symbolOpen(), s.vowelOpen(), s.tileOpen()};
     return flags[w];
   }
   static int product(Which w) {
@@ -75,6 +75,43 @@ TEST_F(OfferTest, EachOfferShowsItsProductAndClosesOnNoThanks) {
   s.vowelCloseNow();
   s.tileCloseNow();
   EXPECT_EQ(resumes, 1);
+  noErrors();
+}
+
+// An offer is up exactly while its entry is on the stack: a second open
+// while it is up changes nothing, the back key closes it once, and it opens
+// again afterwards.
+TEST_F(OfferTest, TheBackKeyClosesAnOfferOnceAndItOpensAgain) {
+  startStore(StoreBuild::Apple);
+  auto offers = [this] {
+    int n = 0;
+    for (const auto& name : rt->stage().overlayStack().names()) n += name == "offer";
+    return n;
+  };
+  for (Which w : {Special, Swap, Symbol, Vowel, Tile}) {
+    SCOPED_TRACE(int(w));
+    resumes = 0;
+    open(w);
+    rt::GroupPtr first = view;
+    open(w);
+    EXPECT_EQ(view->alpha, 1) << "the second open hides nothing";
+    EXPECT_EQ(first->alpha, 0);
+    EXPECT_EQ(offers(), 1);
+    // The scene's back key asks the stack first.
+    EXPECT_TRUE(rt->stage().overlayStack().back());
+    EXPECT_FALSE(isOpen(w));
+    EXPECT_EQ(offers(), 0);
+    EXPECT_EQ(first->alpha, 1);
+    EXPECT_EQ(resumes, 1) << "only the open that showed it resumes";
+    EXPECT_FALSE(rt->stage().overlayStack().back()) << "a closed offer takes no back key";
+    EXPECT_EQ(resumes, 1);
+    open(w);
+    EXPECT_TRUE(isOpen(w));
+    EXPECT_EQ(view->alpha, 0);
+    ASSERT_TRUE(tap(find("offer no")));
+    EXPECT_FALSE(isOpen(w));
+    EXPECT_EQ(resumes, 2);
+  }
   noErrors();
 }
 
