@@ -38,6 +38,24 @@ class FlowKeys : public FlowFixture {
   void settleInput() {
     for (int k = 0; k < 100 && !inputOn(); ++k) advance(100);
   }
+  // The extend screen of a board whose three minutes were bought, the hour's
+  // Buy Now tapped: its purchase sheet is up.
+  void openHoursSheet() {
+    makeApp(flagsFor(StoreBuild::Google), 12);
+    auto board = knownTileSet(0, 60);
+    board["MMT"] = 300;
+    writeTileSet(board);
+    enterGame();
+    online = true;
+    tz::fillStoreRecord(*app);
+    tz::startStore(*app);
+    rt->store().showsSheet = true;
+    for (int k = 0; k < 20 && !game().soloGame.extendOn; ++k) advance(500);
+    ASSERT_TRUE(game().soloGame.extendOn);
+    ASSERT_TRUE(tap(find("offer:60 min")));
+    advance(100);
+    ASSERT_EQ(top(), "purchase sheet");
+  }
   bool inGame() { return rt->scenes().current() == "game" && !game().txt.onBackCalled; }
   rt::OverlayStack& stack() { return rt->stage().overlayStack(); }
   std::string top() { return stack().top() ? stack().top()->name : std::string(); }
@@ -291,20 +309,7 @@ TEST_F(FlowKeys, ABackPressLateInTheSpinLeavesAtOnce) {
 // alert then takes the next press, and nothing of the store stays over the
 // screen or the menu after it.
 TEST_F(FlowKeys, EachPressOverTheCancelledHourTakesOneThingAndLeavesNoAlert) {
-  makeApp(flagsFor(StoreBuild::Google), 12);
-  auto board = knownTileSet(0, 60);
-  board["MMT"] = 300;
-  writeTileSet(board);
-  enterGame();
-  online = true;
-  tz::fillStoreRecord(*app);
-  tz::startStore(*app);
-  rt->store().showsSheet = true;
-  for (int k = 0; k < 20 && !game().soloGame.extendOn; ++k) advance(500);
-  ASSERT_TRUE(game().soloGame.extendOn);
-  ASSERT_TRUE(tap(find("offer:60 min")));
-  advance(100);
-  ASSERT_EQ(top(), "purchase sheet");
+  ASSERT_NO_FATAL_FAILURE(openHoursSheet());
   // Two quick presses: the second comes before the store has answered.
   EXPECT_TRUE(key("back"));
   EXPECT_FALSE(stack().has("purchase sheet"));
@@ -459,20 +464,7 @@ TEST_F(FlowKeys, BuildsWithoutABackKeyLeaveTheKeysAlone) {
 }
 
 TEST_F(FlowKeys, TheCancelledHoursAlertTakesTheBackKeyHoweverLongItWaits) {
-  makeApp(flagsFor(StoreBuild::Google), 12);
-  auto board = knownTileSet(0, 60);
-  board["MMT"] = 300;
-  writeTileSet(board);
-  enterGame();
-  online = true;
-  tz::fillStoreRecord(*app);
-  tz::startStore(*app);
-  rt->store().showsSheet = true;
-  for (int k = 0; k < 20 && !game().soloGame.extendOn; ++k) advance(500);
-  ASSERT_TRUE(game().soloGame.extendOn);
-  ASSERT_TRUE(tap(find("offer:60 min")));
-  advance(100);
-  ASSERT_EQ(top(), "purchase sheet");
+  ASSERT_NO_FATAL_FAILURE(openHoursSheet());
   EXPECT_TRUE(key("back"));
   // The player reads the alert before pressing again.
   advance(4000);
