@@ -689,6 +689,31 @@ struct Sending {
   double wallMs = 0, cpu = 0;
 };
 
+// Reads what the clients are sent until `done` says so or `limit` has
+// passed, handing each whole line to `onLine` with its client's index.
+template <class Done, class OnLine>
+void readLines(std::vector<Client>& cs, std::chrono::seconds limit, Done done, OnLine onLine) {
+  std::vector<pollfd> ps(cs.size());
+  const auto until = Clock::now() + limit;
+  while (!done() && Clock::now() < until) {
+    for (size_t i = 0; i < cs.size(); ++i) ps[i] = {cs[i].fd, POLLIN, 0};
+    if (::poll(ps.data(), ps.size(), 500) <= 0) continue;
+    for (size_t i = 0; i < cs.size(); ++i) {
+      if (!(ps[i].revents & POLLIN)) continue;
+      char buf[16384];
+      const ssize_t n = ::recv(cs[i].fd, buf, sizeof buf, 0);
+      if (n <= 0) continue;
+      cs[i].in.append(buf, size_t(n));
+      size_t nl;
+      while ((nl = cs[i].in.find('\n')) != std::string::npos) {
+        const std::string line = cs[i].in.substr(0, nl);
+        cs[i].in.erase(0, nl + 1);
+        onLine(i, line);
+      }
+    }
+  }
+}
+
 // `clients` clients in pairs, every pair trading `rounds` messages each way
 // at once (one in flight per pair): messages delivered, wall time and the
 // server's CPU. The hub's pairs share a room by invitation.
@@ -726,26 +751,12 @@ Sending allSending(bool hub, int port, int clients, int rounds, const std::funct
   for (int p = 0; p < pairs; ++p) sendTo(2 * p, 2 * p + 1, 0);
   Sending r;
   const long want = long(pairs) * 2 * rounds;
-  std::vector<pollfd> ps(cs.size());
-  const auto until = Clock::now() + std::chrono::seconds(120);
-  while (r.messages < want && Clock::now() < until) {
-    for (size_t i = 0; i < cs.size(); ++i) ps[i] = {cs[i].fd, POLLIN, 0};
-    if (::poll(ps.data(), ps.size(), 500) <= 0) continue;
-    for (size_t i = 0; i < cs.size(); ++i) {
-      if (!(ps[i].revents & POLLIN)) continue;
-      char buf[16384];
-      const ssize_t n = ::recv(cs[i].fd, buf, sizeof buf, 0);
-      if (n <= 0) continue;
-      cs[i].in.append(buf, size_t(n));
-      size_t nl;
-      while ((nl = cs[i].in.find('\n')) != std::string::npos) {
-        cs[i].in.erase(0, nl + 1);
-        ++r.messages;
-        const int me = int(i), other = me ^ 1;
-        if (++got[i] + got[size_t(other)] < 2 * rounds) sendTo(me, other, got[i]);
-      }
-    }
-  }
+  readLines(cs, std::chrono::seconds(120), [&] { return r.messages >= want; },
+            [&](size_t i, const std::string&) {
+              ++r.messages;
+              const int me = int(i), other = me ^ 1;
+              if (++got[i] + got[size_t(other)] < 2 * rounds) sendTo(me, other, got[i]);
+            });
   r.wallMs = usSince(t0) / 1000;
   r.cpu = serverCpu() - cpu0;
   for (auto& c : cs) c.close();
@@ -779,30 +790,16 @@ Rooms createRooms(int port, int clients, int total, const std::function<double()
   const auto t0 = Clock::now();
   int busy = 0;
   for (size_t i = 0; i < cs.size(); ++i) busy += ask(i) ? 1 : 0;
-  std::vector<pollfd> ps(cs.size());
-  const auto until = Clock::now() + std::chrono::seconds(300);
-  while (busy > 0 && Clock::now() < until) {
-    for (size_t i = 0; i < cs.size(); ++i) ps[i] = {cs[i].fd, POLLIN, 0};
-    if (::poll(ps.data(), ps.size(), 500) <= 0) continue;
-    for (size_t i = 0; i < cs.size(); ++i) {
-      if (!(ps[i].revents & POLLIN)) continue;
-      char buf[16384];
-      const ssize_t n = ::recv(cs[i].fd, buf, sizeof buf, 0);
-      if (n <= 0) continue;
-      cs[i].in.append(buf, size_t(n));
-      size_t nl;
-      while ((nl = cs[i].in.find('\n')) != std::string::npos) {
-        const json f = json::parse(cs[i].in.substr(0, nl), nullptr, false);
-        cs[i].in.erase(0, nl + 1);
-        if (!f.is_object() || !f.contains("re") || f["re"] != rid[i]) continue;  // events, leave replies
-        if (f.value("ok", false) && f.contains("roomID")) {
-          ++r.made;
-          cs[i].send(json{{"op", "leaveRoom"}, {"roomID", f["roomID"]}}.dump());
-        }
-        if (!ask(i)) --busy;
-      }
-    }
-  }
+  readLines(cs, std::chrono::seconds(300), [&] { return busy == 0; },
+            [&](size_t i, const std::string& line) {
+              const json f = json::parse(line, nullptr, false);
+              if (!f.is_object() || !f.contains("re") || f["re"] != rid[i]) return;  // events, leave replies
+              if (f.value("ok", false) && f.contains("roomID")) {
+                ++r.made;
+                cs[i].send(json{{"op", "leaveRoom"}, {"roomID", f["roomID"]}}.dump());
+              }
+              if (!ask(i)) --busy;
+            });
   r.wallMs = usSince(t0) / 1000;
   r.cpu = serverCpu() - cpu0;
   for (auto& c : cs) c.close();
